@@ -1,0 +1,1 @@
+// Hooks the framework calls up into the application.
