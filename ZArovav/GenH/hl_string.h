@@ -3,7 +3,7 @@
 #include <string>
 
 // Padding of a number text. The width counts digits only; sign and decimal point are extra.
-enum str_format_type {
+enum str_format_type : int {
   str_no_pad = 0,     // only the digits the value needs
   str_zero_pad = 1,   // leading zeros up to the width
   str_blank_pad = 2,  // leading blanks up to the width
