@@ -1,0 +1,116 @@
+// The real program, run without any display: the command-line stage prints and exits 0.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "UTL_cmdline.h"
+#include "cmnd.h"
+#include "harness/test_env.h"
+
+namespace {
+
+struct program_run {
+  vt_run_result r;
+  std::string log;  // the run's log file
+};
+
+program_run run_program(const std::vector<std::string>& args) {
+  vt_temp_dir home("home");
+  std::vector<std::string> argv{vt_program()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  program_run p;
+  p.r = vt_run(argv, {"DISPLAY=", "HOME=" + home.path.substr(0, home.path.size() - 1)},
+               home.path);
+  p.log = vt_read_file(home / "Vantrel Installer Log.txt");
+  return p;
+}
+
+std::string lines(const std::vector<std::string>& v) {
+  std::string s;
+  for (const std::string& l : v) s += l + "\n";
+  return s;
+}
+
+TEST(ProgramCommandLine, PrintingOptions) {
+  std::string all;
+  for (int i = 0; i < cmnd.count(); ++i) {
+    char buf[200];
+    snprintf(buf, sizeof buf, "%-50s %s\n", cmnd.paths[i].c_str(), cmnd.descriptions[i].c_str());
+    all += buf;
+  }
+  const std::string help = std::string(UTL_help_text) + "\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string want;
+  } cases[] = {
+      {{"--version"}, "Vantrel DVD Installer 2.06r1\n"},
+      {{"--help"}, help},
+      {{"-h"}, help},
+      {{"--version", "--help"}, "Vantrel DVD Installer 2.06r1\n"},  // the version wins
+      {{"--cmnds=all", "--help"}, all},                               // the commands win
+      {{"--cmnds=all"}, all},
+      {{"--cmnds"}, "sim/\n"},  // no value: the top of the tree
+      {{"--cmnds="}, "sim/\n"},
+      {{"--cmnds=sim/"}, lines({"general/", "none/", "operation/"})},  // sorted
+      {{"--cmnds=sim/operation/"}, lines({"quicktime_record_toggle", "quit", "screenshot"})},
+      {{"--cmnds=sim/general/left"}, "_fast\n"},
+      {{"--cmnds=nothing/"}, ""},
+      {{"--cmnds=ALL"}, ""},  // only "all" lists everything
+  };
+  for (const auto& c : cases) {
+    program_run p = run_program(c.args);
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_EQ(p.r.status, 0) << shown << p.r.output;
+    EXPECT_EQ(p.r.output, c.want) << shown;
+  }
+}
+
+TEST(ProgramCommandLine, HelpShape) {
+  program_run p = run_program({"--help"});
+  ASSERT_EQ(p.r.status, 0);
+  EXPECT_EQ(p.r.output.rfind("Usage: Vantrel [options...]\n", 0), 0u);
+  EXPECT_EQ(std::count(p.r.output.begin(), p.r.output.end(), '\n'), 118);
+  EXPECT_EQ(p.r.output.substr(p.r.output.size() - 2), "\n\n");  // ends with an empty line
+}
+
+TEST(ProgramCommandLine, CommandsListedInRegistryOrder) {
+  program_run p = run_program({"--cmnds=all"});
+  ASSERT_EQ(p.r.status, 0);
+  EXPECT_EQ(std::count(p.r.output.begin(), p.r.output.end(), '\n'), 28);
+  EXPECT_EQ(p.r.output.substr(0, 70),
+            "sim/none/none                                      Do nothing at all!\n");
+}
+
+// The options are in the log before the program ends on a printing option.
+TEST(ProgramCommandLine, LogHoldsTheOptions) {
+  program_run p = run_program({"--lang=de", "--lang=fr", "--dref:sim/x=1", "--version"});
+  ASSERT_EQ(p.r.status, 0);
+  EXPECT_EQ(p.log.rfind("Installer log.txt for Vantrel DVD Installer 2.06r1 compiled on ", 0), 0u);
+  EXPECT_NE(p.log.find("\nKestrow folder:'', case sensitive=1\n\n"), std::string::npos);
+  EXPECT_NE(p.log.find("     '--lang'='de'\n"
+                       "WARNING: command line option --lang=frused twice.\n"
+                       "     '--lang'='fr'\n"
+                       "     '--dref:sim/x'='1'\n"
+                       "     '--version'\n"),
+            std::string::npos)
+      << p.log;
+}
+
+TEST(ProgramCommandLine, PlainRunPrintsVersionAndEnds) {
+  program_run p = run_program({"--lang=en", "--dref:sim/x=1"});
+  EXPECT_EQ(p.r.status, 0);
+  EXPECT_EQ(p.r.output.rfind("Vantrel DVD Installer 2.06r1\n", 0), 0u) << p.r.output;
+  EXPECT_NE(p.log.find("     '--lang'='en'\n"), std::string::npos);
+}
+
+// Without HOME the log lands in the working folder.
+TEST(ProgramCommandLine, NoHomeLogsInWorkingFolder) {
+  vt_temp_dir work("work");
+  vt_run_result r = vt_run({vt_program(), "--version"}, {"DISPLAY=", "HOME="}, work.path);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(vt_read_file(work / "Vantrel Installer Log.txt").find("     '--version'\n"),
+            std::string::npos);
+}
+
+}  // namespace
