@@ -5,11 +5,11 @@
 float wx, wy, wx1, wy1, wx2, wy2, wx3, wy3, wx4, wy4, wx5, wy5;
 
 int scratch_dx, scratch_dy;
-alignas(16) static unsigned char scratch_storage[scratch_size + 15];
+alignas(16) static unsigned char scratch_array_storage[scratch_size + 15];
 unsigned char* scratch_array;
 
 void scratch_init() {
-  uintptr_t p = reinterpret_cast<uintptr_t>(scratch_storage);
+  uintptr_t p = reinterpret_cast<uintptr_t>(scratch_array_storage);
   scratch_array = reinterpret_cast<unsigned char*>((p + 15) & ~uintptr_t(15));
 }
 
@@ -51,6 +51,12 @@ stg_struct stg;  // zero storage
 
 int is_demo;
 uint32_t magv;
+namespace {
+// Clears magv when the unit's objects are destroyed at exit.
+struct magv_reset {
+  ~magv_reset() { magv = 0; }
+} magv_at_exit;
+}  // namespace
 plg_struct plg;
 std::vector<int> vec_loa, vec_hia, vec_fix, vec_nav;
 std::vector<int> loa_lcl_to_wrl, hia_lcl_to_wrl, fix_lcl_to_wrl, vor_lcl_to_wrl, ndb_lcl_to_wrl;

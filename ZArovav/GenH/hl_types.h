@@ -68,6 +68,10 @@ struct mnw_struct {
   int keylist_up;
   int frame_profile;
   int prefs_found;
+  // Words of the keyboard layer (not saved anywhere):
+  int key_down;        // 1 between a passed-on key press and the next passed-on release
+  int last_char;       // low seven bits of the last typed character; read by nothing
+  int keys_suspended;  // non-zero: only Return and Enter reach the key bindings; set by nothing
 };
 extern mnw_struct mnw;
 
@@ -102,7 +106,7 @@ extern stg_struct stg;
 
 // Objects that nothing in the installer touches after construction.
 extern int is_demo;
-extern uint32_t magv;
+extern uint32_t magv;  // 0 at start, set to 0 again at exit
 struct plg_struct { int unused[16]; };
 extern plg_struct plg;
 extern std::vector<int> vec_loa, vec_hia, vec_fix, vec_nav;
