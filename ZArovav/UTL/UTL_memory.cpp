@@ -118,3 +118,10 @@ void dump_mem_stats(const char* reason) {
 void DumpMemCmd() { dump_mem_stats("Remote command (from plugin)"); }
 
 static UTL_remote_cmd dump_mem_now("Dump Memory Info", DumpMemCmd);
+
+// Named on every link line (ZArovav/CMakeLists.txt) so that this unit, and with it the
+// allocation operators, is always part of the program.
+extern "C" {
+extern const int UTL_memory_linked;
+const int UTL_memory_linked = 1;
+}
