@@ -10,13 +10,17 @@ class UTL_cmdline {
   void init_unix(int argc, const char** argv);
   // Parses one command-line string (no quoting), then runs init_common().
   int init_win(const char* line);
-  // Handles "--cmnds", "--version", "-h"/"--help": prints and exits 0; else returns 0.
+  // The printing options, first match wins: "--cmnds" (=all: every command of the registry
+  // `cmnd` with its description; else the sorted next level below the value as a path),
+  // "--version", "-h"/"--help". Each prints on standard output and exits the process with 0;
+  // without them returns 0.
   int init_common();
   // 1 when an item had exactly this key (with or without a value).
   int has_option(const char* key) const;
   // The value of key; empty when absent or given without a value.
   std::string get_option(const char* key) const;
-  // Applies the "--dref:" options (which change nothing in this program).
+  // Makes a data_ref for every "--dref:<name>" key (in key order; the bare prefix is skipped).
+  // Data references hold nothing in this program, so this changes nothing.
   void set_datarefs();
 
   // Parses one item (split at the first '='), warns on a repeat and logs it.
@@ -31,5 +35,5 @@ class UTL_cmdline {
 
 extern UTL_cmdline cmdline;
 
-// The help text printed by "--help" and "-h".
+// The help text printed by "--help" and "-h" (117 lines, each ending in a line feed).
 extern const char* const UTL_help_text;
