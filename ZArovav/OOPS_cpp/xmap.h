@@ -26,10 +26,10 @@ class xmap_class {
   xmap_class(const xmap_class&) = delete;
   xmap_class& operator=(const xmap_class&) = delete;
 
-  // Re-opens the view (length 0: to the end of the file), releasing what it held. Returns beg:
+  // Re-opens the view (length 0: to the end of the file), releasing what it held. Returns begin:
   // null when no view could be made, and then `err` holds the reason (errno: ENOENT, EACCES,
   // EISDIR, ENOMEM for a file too large to map, EINVAL for a range past the end of the file;
-  // ENOENT for a missing resource). An empty file gives an open view with beg == end (not null).
+  // ENOENT for a missing resource). An empty file gives an open view with begin == end (not null).
   // A relative path holding "\" or ":" or the application folder is a programming error (crash
   // alert).
   char* retry(const std::string& path, int64_t offset = 0, int64_t length = 0);
@@ -37,16 +37,16 @@ class xmap_class {
   void close();
   // Sets the unit to which mapping offsets are rounded down (start-up: the page size).
   static void set_granularity(int g);
-  // Copies length bytes from the cursor and advances it; with `flip` set, reverses every whole
+  // Copies length bytes from the cursor and advances it; with `byte_order` set, reverses every whole
   // 4-byte word of the copy. A read past the end is a programming error (crash alert).
   void read_n_rev(void* dst, long length);
   // Writes the line under the cursor with its line number to the log. The cursor stays.
   void TXT_xer_line();
 
   // Number of bytes in the view (0 when empty or not open).
-  int64_t size() const { return beg ? (int64_t)(end - beg) : 0; }
+  int64_t size() const { return begin ? (int64_t)(end - begin) : 0; }
   // True when the view is open (possibly without bytes).
-  bool is_open() const { return beg != nullptr; }
+  bool is_open() const { return begin != nullptr; }
 
   // --- header check and writer (see below) ---
   // Checks the framework header at the start of the view against the 0-ended list of accepted
@@ -62,12 +62,12 @@ class xmap_class {
   // Closes `ouf` when the view was opened for writing; a failed close sets ouf's fail state.
   void io_file_close();
 
-  // Fields, readable by the view's users; readers parse from `cur` up to `end`.
-  int flip = 0;          // byte-order flag: set by the binary header check for big-endian files
+  // Fields, readable by the view's users; readers parse from `cursor` up to `end`.
+  int byte_order = 0;    // byte-order flag: set by the binary header check for big-endian files
   std::string path;      // the path last passed to retry, unchanged
   int io_mode = 0;       // set by io_file_open
-  char* beg = nullptr;   // first byte of the view; null when no view is open
-  char* cur = nullptr;   // read cursor
+  char* begin = nullptr; // first byte of the view; null when no view is open
+  char* cursor = nullptr;// read cursor
   char* end = nullptr;   // one past the last byte
   int fd = -1;           // the file's descriptor, -1 when none
   int embedded = 0;      // 1: the memory is a built-in resource and is never released
