@@ -83,6 +83,7 @@ std::string temp_dir;  // with '/', "" until made
 bool temp_tried = false;
 bool temp_keep = false;
 bool temp_atexit = false;
+pid_t temp_owner = 0;  // only the process that made the folder removes it, not forked children
 
 void temp_at_exit() { FILE_temp_remove(); }
 
@@ -94,6 +95,7 @@ int temp_make_locked() {
   if (!mkdtemp(templ)) return errno;
   chmod(templ, 0700);
   temp_dir = std::string(templ) + "/";
+  temp_owner = getpid();
   if (!temp_atexit) {
     temp_atexit = true;
     atexit(temp_at_exit);
@@ -127,7 +129,9 @@ void FILE_temp_hand_over() {
 int FILE_temp_adopt(const std::string& folder) {
   std::string f = folder;
   while (f.size() > 1 && f.back() == '/') f.pop_back();
-  if (f.compare(0, 5, "/tmp/") != 0 || f.find('/', 5) != std::string::npos || f.size() <= 5)
+  std::string leaf = f.size() > 5 ? f.substr(5) : std::string();
+  if (f.compare(0, 5, "/tmp/") != 0 || leaf.empty() || leaf == "." || leaf == ".." ||
+      leaf.find('/') != std::string::npos)
     return EPERM;
   struct stat st;
   if (lstat(f.c_str(), &st) != 0) return errno;
@@ -135,6 +139,7 @@ int FILE_temp_adopt(const std::string& folder) {
   std::lock_guard<std::mutex> g(temp_mu);
   if (!temp_dir.empty()) return EEXIST;
   temp_dir = f + "/";
+  temp_owner = getpid();
   temp_tried = true;
   if (!temp_atexit) {
     temp_atexit = true;
@@ -147,7 +152,7 @@ void FILE_temp_remove() {
   std::string d;
   {
     std::lock_guard<std::mutex> g(temp_mu);
-    if (temp_keep || temp_dir.empty()) return;
+    if (temp_keep || temp_dir.empty() || temp_owner != getpid()) return;
     d = temp_dir;
     temp_dir.clear();
   }

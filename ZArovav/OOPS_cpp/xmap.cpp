@@ -402,6 +402,8 @@ void conditional_scanner::scan_more() {
     while (cur < end && !is_eol(*cur)) ++cur;
     while (cur < end && is_blank_any(*cur)) ++cur;
   };
+  // The condition of an IF or ELSE IF. A name missing from the table is stepped over as well:
+  // it belongs to the statement, which the reader never sees.
   auto condition = [&]() {
     skip_sp();
     bool neg = false;
@@ -409,7 +411,13 @@ void conditional_scanner::scan_more() {
       neg = true;
       cur += 3;
     }
-    return get_conditional(neg);
+    char* before = cur;
+    int v = get_conditional(neg);
+    if (cur == before) {
+      skip_sp();
+      while (cur < end && !is_blank_any(*cur)) ++cur;
+    }
+    return v;
   };
   for (;;) {
     if (cur >= end) return;
