@@ -106,7 +106,10 @@ static void log_copy_failure(const std::string& s, const std::string& d, int cod
 static int copy_one(const std::string& src, const std::string& dst, bool no_follow) {
   std::string s = resolved(src), d = resolved(dst);
   int in = open(s.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return ENOENT;
+  if (in < 0) {
+    log_copy_failure(s, d, errno);
+    return ENOENT;
+  }
   struct stat ss, ds;
   if (fstat(in, &ss) != 0) {
     int e = errno;
@@ -129,6 +132,7 @@ static int copy_one(const std::string& src, const std::string& dst, bool no_foll
   }
   if (out < 0) {
     ::close(in);
+    log_copy_failure(s, d, -out);
     return ENOENT;
   }
   char* buf = copy_buffer();
@@ -199,6 +203,12 @@ static int copy_tree(const std::string& s, const std::string& d) {
     // Listed before the destination is made, so a destination inside the source is not copied
     // into itself.
     int e = list_all(s, names);
+    // A link standing where a destination folder goes would carry the copy outside the tree.
+    struct stat ds;
+    if (lstat(d.c_str(), &ds) == 0 && S_ISLNK(ds.st_mode)) {
+      log_copy_failure(s, d, ENOTDIR);
+      return ENOTDIR;
+    }
     make_folder(d + "/");
     if (e) return e;
     for (const std::string& n : names) {

@@ -309,8 +309,9 @@ bool ouf_open(const std::string& path, int form, int version, const std::string&
     }
     if (ouf.good()) return true;
     if (attempt == 0) {
+      // The folder the file sits in; a trailing '/' belongs to the last component.
       std::string folder = path;
-      size_t s = folder.rfind('/');
+      size_t s = folder.size() > 1 ? folder.rfind('/', folder.size() - 2) : std::string::npos;
       folder = (s == std::string::npos) ? std::string() : folder.substr(0, s);
       make_folder(folder);
     }

@@ -292,6 +292,13 @@ TEST_F(WithLog, TreeCopyNeverWritesThroughADestinationLink) {
   ASSERT_EQ(symlink((outside / "victim").c_str(), (dir / "dst/file").c_str()), 0);
   EXPECT_NE(copy_file_recursive(dir / "src", dir / "dst"), 0);
   EXPECT_EQ(vt_read_file(outside / "victim"), "precious");
+  // The same with a linked folder in the destination.
+  ASSERT_TRUE(vt_mkdirs(dir / "src2/sub"));
+  ASSERT_TRUE(vt_write_file(dir / "src2/sub/victim", "new"));
+  ASSERT_TRUE(vt_mkdirs(dir / "dst2"));
+  ASSERT_EQ(symlink(outside.path.c_str(), (dir / "dst2/sub").c_str()), 0);
+  EXPECT_EQ(copy_file_recursive(dir / "src2", dir / "dst2"), ENOTDIR);
+  EXPECT_EQ(vt_read_file(outside / "victim"), "precious");
 }
 
 TEST_F(WithLog, TreeCopyOfAFileAndOfAMissingSource) {
