@@ -36,10 +36,11 @@ struct wins_origin_t {
 };
 extern wins_origin_t wins;
 
+typedef int UTL_stat_type;
 class UTL_stat {
  public:
   float value;
-  UTL_stat(const char* name, int kind, float start) : value(start) {}
+  UTL_stat(const char* name, UTL_stat_type kind, float start) : value(start) {}
 };
 
 enum str_format_type { fmt_none = 0, fmt_zeros = 1, fmt_spaces = 2, fmt_zeros_plus = 3 };
