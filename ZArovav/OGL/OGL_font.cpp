@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "UTL_resources_standin.h"
+#include "UTL_resources.h"
 #include "butn_label_standin.h"
 #include "hl_alert.h"
 #include "hl_types.h"
-#include "xmap_standin.h"
+#include "xmap.h"
 
 TT_font_info* tt_font[2] = {nullptr, nullptr};
 std::string tt_names[2] = {"RESOURCE:DejaVuSans.ttf", "RESOURCE:DejaVuSansBold.ttf"};

@@ -9,7 +9,7 @@
 #include "UTL_cmdline.h"
 #include "butn_label_standin.h"
 #include "hl_types.h"
-#include "xmap_standin.h"
+#include "xmap.h"
 
 const lang_info_t kLangInfo[6] = {
     {"|English", "English/", nullptr, nullptr, "en", 9, 1},

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "FILE_paths_standin.h"
+#include "FILE_paths.h"
 #include "UTL_cmdline.h"
 #include "http_standin.h"
 #include "hl_types.h"
-#include "xmap_standin.h"
+#include "xmap.h"
 
 pref_class pref;
 const char* const kPrefFileName = "Vantrel Installer.prf";
