@@ -157,6 +157,32 @@ void THREAD_create(void* (*fn)(void*), void* arg, unsigned long* h1, unsigned lo
   if (want_gl && !rec.gl_wanted) glExt.threaded_ogl_failed();
 }
 
+// Runs the thread's function; anything thrown out of it comes back as a record in *escaped.
+// NOTE: UBSan (GCC 12) reports the catch of abi::__forced_unwind as a reference bound to null:
+// the unwind that pthread_exit starts carries no C++ object. Nothing reads the reference.
+__attribute__((no_sanitize("undefined"))) static bool run_guarded(void* (*fn)(void*), void* arg,
+                                                                   void** result,
+                                                                   exce_class* escaped) {
+  try {
+    *result = fn(arg);
+    return false;
+  } catch (abi::__forced_unwind&) {
+    // The thread is ending through the fatal hand-over (pthread_exit): not an error, and
+    // swallowing it would abort the process.
+    throw;
+  } catch (exce_class& e) {
+    *escaped = e;
+    escaped->MakeFatal();
+  } catch (std::exception& e) {
+    *escaped = exce_class("Caught an unhandled C++ exception", e.what(), "", "", __FILE__,
+                          __LINE__, t_crash);
+  } catch (...) {
+    *escaped = exce_class("Caught an unhandled unknown exception", "", "", "", __FILE__,
+                          __LINE__, t_crash);
+  }
+  return true;
+}
+
 void* THREAD_launch(void* arg) {
   launch_record* rec = static_cast<launch_record*>(arg);
   if (rec->gl_wanted && !MACIBM_set_context_loader(rec->loader)) rec->gl_wanted = 0;
@@ -164,26 +190,11 @@ void* THREAD_launch(void* arg) {
   void* fn_arg = rec->argument;
   UTL_message_queue_write(rec->start_queue, (void*)nullptr);  // rec is gone after this
 
+  void* result = nullptr;
   exce_class escaped;
-  try {
-    return fn(fn_arg);
-  } catch (abi::__forced_unwind&) {
-    // The thread is ending through the fatal hand-over (pthread_exit): not an error, and
-    // swallowing it would abort the process.
-    throw;
-  } catch (exce_class& e) {
-    escaped = e;
-    escaped.MakeFatal();
-  } catch (std::exception& e) {
-    escaped = exce_class("Caught an unhandled C++ exception", e.what(), "", "", __FILE__,
-                         __LINE__, t_crash);
-  } catch (...) {
-    escaped = exce_class("Caught an unhandled unknown exception", "", "", "", __FILE__,
-                         __LINE__, t_crash);
-  }
   // Outside the handler: the hand-over ends this thread.
-  THREAD_send_exception(escaped);
-  return nullptr;
+  if (run_guarded(fn, fn_arg, &result, &escaped)) THREAD_send_exception(escaped);
+  return result;
 }
 
 // ---------------------------------------------------------------------------------------------

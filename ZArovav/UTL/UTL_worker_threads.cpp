@@ -19,6 +19,7 @@ UTL_worker_threads::UTL_worker_threads(int thread_count, int task_limit)
       h1_(thread_count > 0 ? thread_count : 0, 0),
       h2_(h1_.size(), 0),
       h3_(h1_.size(), 0) {
+  UTL_critical_section_create(&lost_lock_);
   UTL_critical_section_lock(&s_pools_lock);
   live_pools().insert(this);
   UTL_critical_section_unlock(&s_pools_lock);
@@ -45,6 +46,8 @@ UTL_worker_threads::~UTL_worker_threads() {
   stop_workers(0);
   delete job_q_;
   delete done_q_;
+  for (UTL_work_task* t : lost_list_) delete t;
+  UTL_critical_section_destroy(&lost_lock_);
 }
 
 void UTL_worker_threads::stop_all() {
@@ -98,19 +101,26 @@ namespace {
 // Lives on the worker's stack: a fatal alert ends the thread by unwinding it, and this is how
 // the pool learns that the task in hand is lost and the worker gone.
 struct worker_watch {
-  std::atomic<int>& live;
-  std::atomic<int>& lost;
+  UTL_worker_threads* pool;
   UTL_work_task* running = nullptr;
-  ~worker_watch() {
-    if (running) lost.fetch_add(1);
-    live.fetch_sub(1);
-  }
+  ~worker_watch() { UTL_worker_threads::worker_ended(pool, running); }
 };
 }  // namespace
 
+void UTL_worker_threads::worker_ended(UTL_worker_threads* pool, UTL_work_task* lost) {
+  if (lost) {
+    UTL_critical_section_lock(&pool->lost_lock_);
+    pool->lost_list_.push_back(lost);
+    UTL_critical_section_unlock(&pool->lost_lock_);
+    pool->lost_tasks_.fetch_add(1);
+  }
+  // Last: a wait that sees no worker left also sees every loss and every retired task.
+  pool->live_workers_.fetch_sub(1);
+}
+
 void* UTL_worker_threads::thread_func(void* arg) {
   UTL_worker_threads* pool = static_cast<UTL_worker_threads*>(arg);
-  worker_watch watch{pool->live_workers_, pool->lost_tasks_};
+  worker_watch watch{pool};
   for (;;) {
     void* item = UTL_message_queue_read(pool->job_q_, -1);
     if (!item) return nullptr;

@@ -27,7 +27,8 @@ class UTL_worker_threads {
   // Starts thread_count workers (0 starts none); the limit bounds outstanding tasks. Owner.
   UTL_worker_threads(int thread_count, int task_limit);
   // Lets the workers run every queued task, then stops and joins them. Tasks still in the done
-  // queue are dropped, not deleted. Owner.
+  // queue are dropped, not deleted; only tasks lost with their worker are deleted here, since
+  // no owner can ever get them back. Owner.
   ~UTL_worker_threads();
   UTL_worker_threads(const UTL_worker_threads&) = delete;
   UTL_worker_threads& operator=(const UTL_worker_threads&) = delete;
@@ -48,6 +49,8 @@ class UTL_worker_threads {
 
   // Body of every worker.
   static void* thread_func(void* pool);
+  // Called as a worker ends, normally or unwound inside a task (lost: that task, else null).
+  static void worker_ended(UTL_worker_threads* pool, UTL_work_task* lost);
 
   // Stops every live pool's workers after their current task (queued tasks stay unrun) and
   // joins them, so no worker outlives the thread layer. The pools stay valid for their owners.
@@ -68,5 +71,8 @@ class UTL_worker_threads {
   // Workers still running, and tasks whose worker died inside them (not yet written off).
   std::atomic<int> live_workers_{0};
   std::atomic<int> lost_tasks_{0};
+  // The lost tasks themselves: nobody can collect them, so the pool deletes them at the end.
+  pthread_mutex_t lost_lock_;
+  std::vector<UTL_work_task*> lost_list_;
   bool stopped_ = false;
 };
