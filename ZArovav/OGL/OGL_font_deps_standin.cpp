@@ -65,12 +65,6 @@ void tman_class::bind_ref(int slot, int unit, int env) {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
-void flt_to_str(float value, std::string* out, int width, int decimals, str_format_type style) {
-  char buf[64];
-  snprintf(buf, sizeof buf, style == fmt_zeros || style == fmt_zeros_plus ? "%0*.*f" : "%*.*f",
-           width + (decimals > 0 ? 1 : 0), decimals > 0 ? decimals : 0, (double)value);
-  *out = buf;
-}
 
 void BTN_frame1(int, float, float, float, int) {}
 void BTN_util_draw_label(float, float, int, const std::string&, int) {}

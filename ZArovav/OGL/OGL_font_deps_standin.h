@@ -2,8 +2,7 @@
 // STAND-IN: what text drawing needs from other layers before they exist, replaced by their
 // issues: the GL state switch and palette (GL layer: OGL_state.h, colr.h, OGL_draw.h), the
 // texture manager (texture-manager issue: tman), the sub-window origin (application shell:
-// wins), the widget label drawing (widget toolkit: butn), the statistics registry and the number
-// text (foundation issue: UTL_stat, flt_to_str). Only the calls text drawing makes are here.
+// wins), the widget label drawing (widget toolkit: butn). Only the calls text drawing makes are here.
 #include <string>
 
 typedef int ogl_fog_mode;
@@ -36,15 +35,8 @@ struct wins_origin_t {
 };
 extern wins_origin_t wins;
 
-typedef int UTL_stat_type;
-class UTL_stat {
- public:
-  float value;
-  UTL_stat(const char* name, UTL_stat_type kind, float start) : value(start) {}
-};
-
-enum str_format_type { fmt_none = 0, fmt_zeros = 1, fmt_spaces = 2, fmt_zeros_plus = 3 };
-void flt_to_str(float value, std::string* out, int width, int decimals, str_format_type style);
+#include "UTL_stats.h"
+#include "hl_string.h"
 
 void BTN_frame1(int style, float x, float y, float width, int colour);
 void BTN_util_draw_label(float x, float y, int justification, const std::string& text, int highlight);
