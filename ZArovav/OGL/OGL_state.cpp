@@ -13,7 +13,8 @@
 int num_units = 1;
 float local_transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-// Every change of the active unit in the framework ends by selecting unit 0 again, so the plain
+// Units are selected with glActiveTexture, the core name of glActiveTextureARB (the GL
+// library exports only the core entry point). Every change of the active unit in the framework ends by selecting unit 0 again, so the plain
 // enable/disable below acts on unit 0.
 void OGL_setstate(ogl_fog_mode fog, int units, ogl_lit_mode lit, ogl_al_mode al,
                   ogl_deR_mode de_r, ogl_deW_mode de_w) {
@@ -47,15 +48,15 @@ void OGL_setstate(ogl_fog_mode fog, int units, ogl_lit_mode lit, ogl_al_mode al,
     if (units > 1 || o_tex > 1) {
       for (int i = 0; i < 8; ++i)
         if (o_tex <= i && i < units) {
-          glActiveTextureARB(GL_TEXTURE0_ARB + i);
+          glActiveTexture(GL_TEXTURE0 + i);
           glEnable(GL_TEXTURE_2D);
         }
       for (int i = 0; i < 8; ++i)
         if (units <= i && i < o_tex) {
-          glActiveTextureARB(GL_TEXTURE0_ARB + i);
+          glActiveTexture(GL_TEXTURE0 + i);
           glDisable(GL_TEXTURE_2D);
         }
-      glActiveTextureARB(GL_TEXTURE0_ARB);
+      glActiveTexture(GL_TEXTURE0);
     }
   }
 

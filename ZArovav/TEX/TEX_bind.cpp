@@ -115,7 +115,7 @@ void TEX_bind_ref(int name, int unit, int env_mode, unsigned int target) {
   if (gKillTex.value != 0 && name != 359) name = 934;
   if (o_tex[unit] == name && o_mod[unit] == mode) return;
 
-  if (unit > 0) glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+  if (unit > 0) glActiveTexture(GL_TEXTURE0 + unit);
   if (name != o_tex[unit]) {
     glBindTexture(target, (GLuint)name);
     o_tex[unit] = name;
@@ -128,7 +128,7 @@ void TEX_bind_ref(int name, int unit, int env_mode, unsigned int target) {
     if (p) set_preset(*p);
     else glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
   }
-  if (unit > 0) glActiveTextureARB(GL_TEXTURE0_ARB);
+  if (unit > 0) glActiveTexture(GL_TEXTURE0);
 }
 
 void TEX_reset_bind() {
@@ -144,9 +144,9 @@ static void set_env_colour(int unit, const float c[4]) {
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, c);
     return;
   }
-  glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+  glActiveTexture(GL_TEXTURE0 + unit);
   glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, c);
-  glActiveTextureARB(GL_TEXTURE0_ARB);
+  glActiveTexture(GL_TEXTURE0);
 }
 
 void TEX_set_tint(int unit, float r, float g, float b, float a) {
