@@ -1,6 +1,7 @@
 // Opens the console window the way start-up does and reports what it got:
-//   ogl_window_probe [--alias_req=N] [other options...]
-// prints "alias_got=N samples=S" and exits 0; the failure paths (no display, no GLX visual)
+//   ogl_window_probe [--alias_req=N] [--log=path] [--full_first] [other options...]
+// prints "alias_got=N samples=S size=WxH x_errors=E" and exits 0; --full_first asks for the
+// full-screen state before the window exists, as start-up does on a small screen; the failure paths (no display, no GLX visual)
 // print their line on standard output and exit 1 from inside cons_make.
 #include <GL/glx.h>
 
@@ -22,11 +23,24 @@ int main(int argc, const char** argv) {
   reno.alias_req = cmdline.has_option("--alias_req")
                        ? std::atoi(cmdline.get_option("--alias_req").c_str())
                        : 0;
+  if (cmdline.has_option("--log")) xer.open(cmdline.get_option("--log"));
+  if (cmdline.has_option("--full_first")) {
+    cons.display = XOpenDisplay(nullptr);
+    if (!cons.display) return 2;
+    LIN_install_x_error_handler();
+    wins.full_dx = 1024;
+    wins.full_dy = 768;
+    wins.full_screen = 0;
+    MACIBM_go_full_screen(2);
+  }
   cons.cons_make(0);
+  XSync(cons.display, False);
   int samples = -1;
   glXGetConfig(cons.display, cons.visual, GLX_SAMPLES_ARB, &samples);
-  std::printf("alias_got=%d samples=%d\n", reno.alias_got, samples);
+  std::printf("alias_got=%d samples=%d size=%dx%d x_errors=%d\n", reno.alias_got, samples,
+              wins.pix_dx, wins.pix_dy, LIN_x_error_count());
   cons.cons_nuke(0);
   XCloseDisplay(cons.display);
+  xer.close();
   return 0;
 }
