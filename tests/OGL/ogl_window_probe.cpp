@@ -1,5 +1,6 @@
 // Opens the console window the way start-up does and reports what it got:
-//   ogl_window_probe [--alias_req=N] [--log=path] [--full_first] [other options...]
+//   ogl_window_probe [--alias_req=N] [--log=path] [--full_first] [--modes] [other options...]
+// --modes prints the display-mode list (one "mode: <text>" line each) instead of a window;
 // prints "alias_got=N samples=S size=WxH x_errors=E" and exits 0; --full_first asks for the
 // full-screen state before the window exists, as start-up does on a small screen; the failure paths (no display, no GLX visual)
 // print their line on standard output and exit 1 from inside cons_make.
@@ -24,6 +25,14 @@ int main(int argc, const char** argv) {
                        ? std::atoi(cmdline.get_option("--alias_req").c_str())
                        : 0;
   if (cmdline.has_option("--log")) xer.open(cmdline.get_option("--log"));
+  if (cmdline.has_option("--modes")) {
+    cons.display = XOpenDisplay(nullptr);
+    if (!cons.display) return 2;
+    MACIBM_find_monitor_modes();
+    for (const monitor_res_struct& m : g_res_vec) std::printf("mode: %s\n", m.text.c_str());
+    XCloseDisplay(cons.display);
+    return 0;
+  }
   if (cmdline.has_option("--full_first")) {
     cons.display = XOpenDisplay(nullptr);
     if (!cons.display) return 2;

@@ -74,22 +74,26 @@ struct private_xvfb {
       _exit(127);
     }
     close(fd[1]);
-    pollfd p = {fd[0], POLLIN, 0};
-    char buf[32];
-    if (poll(&p, 1, 30000) > 0) {
-      ssize_t n = read(fd[0], buf, sizeof buf - 1);
-      if (n > 0) {
-        buf[n] = 0;
-        display = ":" + std::string(buf).substr(0, std::string(buf).find('\n'));
-      }
+    // The server writes the number, then a line end: read up to the line end, and keep the
+    // pipe open while the server lives (closing it early makes its second write fail).
+    read_fd = fd[0];
+    std::string got;
+    pollfd p = {read_fd, POLLIN, 0};
+    while (got.find('\n') == std::string::npos && poll(&p, 1, 30000) > 0) {
+      char buf[32];
+      ssize_t n = read(read_fd, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, (size_t)n);
     }
-    close(fd[0]);
+    if (got.find('\n') != std::string::npos) display = ":" + got.substr(0, got.find('\n'));
   }
+  int read_fd = -1;
   ~private_xvfb() {
     if (pid > 0) {
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
     }
+    if (read_fd >= 0) close(read_fd);
   }
 };
 
@@ -237,7 +241,7 @@ TEST_F(ConsoleWindow, NoGlxVisualExitsWithALine) {
   private_xvfb x({"-screen", "0", "1024x768x24", "-extension", "GLX"});
   ASSERT_FALSE(x.display.empty()) << "private Xvfb did not start";
   vt_run_result r = vt_run({VT_WINDOW_PROBE, "--alias_req=2"}, {"DISPLAY=" + x.display, kNoLeakCheck});
-  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(r.status, 1) << r.output << x.display;
   EXPECT_TRUE(contains(r.output, "Whoah -- no matter how hard I tried, I failed to get a GLX "
                                  "visual."))
       << r.output;
@@ -257,6 +261,102 @@ TEST_F(ConsoleWindow, SmallScreenMakesNoRequestOnAMissingWindow) {
   EXPECT_TRUE(contains(vt_read_file(log),
                        "The window was last: 800,600 and my monitor is 640,480.  Setting "
                        "window to 1024x768 it fits on screen.\n"));
+}
+
+// Without XRandR the mode list holds the current screen size (rate unknown).
+TEST_F(ConsoleWindow, ModeListWithoutXrandr) {
+  private_xvfb x({"-screen", "0", "1152x864x24", "-extension", "RANDR"});
+  ASSERT_FALSE(x.display.empty()) << "private Xvfb did not start";
+  vt_run_result r = vt_run({VT_WINDOW_PROBE, "--modes"}, {"DISPLAY=" + x.display, kNoLeakCheck});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "mode: Default Monitor Settings\nmode: 1152 x 864, 32 bit color\n");
+}
+
+TEST_F(ConsoleWindow, ModeListFromXrandr) {
+  MACIBM_find_monitor_modes();
+  ASSERT_GE(g_res_vec.size(), 1u);
+  EXPECT_EQ(g_res_vec[0].text, "Default Monitor Settings");
+  EXPECT_EQ(g_res_vec[0].width, 0);
+  bool screen_listed = false;
+  for (const monitor_res_struct& m : g_res_vec)
+    screen_listed = screen_listed || (m.width == 1280 && m.height == 1024 && m.depth == 32);
+  EXPECT_TRUE(screen_listed);  // the harness's 1280 x 1024 screen
+  g_res_vec.clear();
+}
+
+// X errors are logged with the server's text; the process goes on.
+TEST_F(ConsoleWindow, XErrorsAreLoggedNotFatal) {
+  std::string path = fresh_log("xerr.txt");
+  int before = LIN_x_error_count();
+  XMapWindow(cons.display, (Window)0x7ffffff);
+  XSync(cons.display, False);
+  EXPECT_EQ(LIN_x_error_count(), before + 1);
+  EXPECT_TRUE(contains(log_text(path), "X11: BadWindow")) << log_text(path);
+}
+
+TEST_F(ConsoleWindow, SecondConsoleAndLoaderContext) {
+  EXPECT_EQ(cons.num_cons(-1), 1);
+  EXPECT_EQ(cons.num_cons(2), 0);
+  Window second = cons.windows[1];
+  EXPECT_NE(second, 0u);
+  cons.num_cons(2);  // already two: nothing new
+  EXPECT_EQ(cons.windows[1], second);
+  EXPECT_EQ(cons.num_cons(-1), 2);
+  EXPECT_EQ(glXGetCurrentContext(), cons.contexts[0]);
+  int x = 0, y = 0;
+  Window child;
+  XSync(cons.display, False);
+  XTranslateCoordinates(cons.display, second, DefaultRootWindow(cons.display), 0, 0, &x, &y,
+                        &child);
+  EXPECT_EQ(x, 800);  // where a windowed window 0 ends
+  cons.num_cons(1);
+  EXPECT_EQ(cons.windows[1], 0u);
+  EXPECT_EQ(cons.num_cons(-1), 1);
+
+  GLXContext loader = cons.cons_make_loader();
+  ASSERT_NE(loader, nullptr);
+  glXDestroyContext(cons.display, loader);
+  EXPECT_EQ(glXGetCurrentContext(), cons.contexts[0]);
+}
+
+// Full screen is the window manager's state: requests only, the screen mode never changes.
+TEST_F(ConsoleWindow, FullScreenAndBack) {
+  auto requests = [](auto f) {
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+  };
+  auto origin = [] {
+    int x = 0, y = 0;
+    Window child;
+    XSync(cons.display, False);
+    XTranslateCoordinates(cons.display, cons.windows[0], DefaultRootWindow(cons.display), 0, 0,
+                          &x, &y, &child);
+    return std::pair<int, int>(x, y);
+  };
+  wins.full_screen = 0;
+  EXPECT_EQ(requests([] { MACIBM_go_full_screen(0); }), "");  // already windowed
+  // With no full-screen size the screen's own size is used: the window is left to the WM.
+  EXPECT_EQ(requests([] { MACIBM_go_full_screen(1); }), "Setting draggable to: 0\n");
+  EXPECT_EQ(wins.full_screen, 1);
+  EXPECT_EQ(requests([] { MACIBM_go_full_screen(1); }), "");
+  EXPECT_EQ(requests([] { MACIBM_go_full_screen(2); }), "Setting draggable to: 0\n");
+  // Back to windowed: 600 is lower than the screen, so draggable, centred at 800 x 600.
+  EXPECT_EQ(requests([] { MACIBM_go_full_screen(0); }), "Setting draggable to: 1\n");
+  EXPECT_EQ(origin(), (std::pair<int, int>(240, 212)));
+  EXPECT_EQ(wins.desk_depth, 24);
+  // While quitting, going windowed only sends the requests.
+  MACIBM_go_full_screen(1);
+  XMoveWindow(cons.display, cons.windows[0], 10, 20);
+  app_done = 1;
+  EXPECT_EQ(requests([] { MACIBM_go_full_screen(0); }), "Setting draggable to: 1\n");
+  app_done = 0;
+  EXPECT_EQ(origin(), (std::pair<int, int>(10, 20)));
+  XMoveWindow(cons.display, cons.windows[0], 0, 0);
+  XSync(cons.display, False);
+  EXPECT_EQ(MACIBM_set_monitor_res(1024, 768, 32, 60), 1);
+  EXPECT_EQ(MACIBM_set_monitor_res(0, 0, 0, 0), 1);
+  EXPECT_EQ(resize_recurse, 0);
 }
 
 // ---- Capability report ----
