@@ -1,5 +1,9 @@
 // STAND-IN: the menu bar, replaced by the widget-toolkit issue.
+// Once mbar.h is in the tree it is used instead.
 #pragma once
+#if __has_include("mbar.h")
+#include "mbar.h"
+#else
 
 class mbar_class {
  public:
@@ -8,3 +12,4 @@ class mbar_class {
 };
 
 extern mbar_class mbar;
+#endif

@@ -1,5 +1,6 @@
 // STAND-IN: the sub-window switch, replaced by the application-shell issue. It lays the
 // sub-window out and sets the 2-D projection; focus, menus, tool-tips and titles come later.
+#if !__has_include("wins.h")
 #include <algorithm>
 #include <cmath>
 
@@ -33,3 +34,4 @@ void wins_class::start_win(int id) {
   float q = std::round((pix_dy - swin_dy * scale) / 2);
   swin_y = std::max(0.0f, std::trunc(q / scale));
 }
+#endif

@@ -1,5 +1,9 @@
 // STAND-IN: the sub-window record and switch, replaced by the application-shell issue.
+// Once wins.h is in the tree it is used instead.
 #pragma once
+#if __has_include("wins.h")
+#include "wins.h"
+#else
 // `wins`: the current sub-window and the window's geometry. UI units are pixels / pix_scale
 // (1), y up. Zero-filled at load; main thread only.
 
@@ -23,3 +27,4 @@ class wins_class {
 };
 
 extern wins_class wins;
+#endif

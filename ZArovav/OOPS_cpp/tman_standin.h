@@ -1,6 +1,9 @@
-// STAND-IN: the texture manager, replaced by the texture-manager issue (its tman_class derives
-// from tman_load_flags and binds slots through their texture objects).
+// STAND-IN: the texture manager, replaced by the texture-manager issue (tman.h, whose tman_class
+// derives from tman_load_flags). Once that header is in the tree it is used instead.
 #pragma once
+#if __has_include("tman.h")
+#include "tman.h"
+#else
 #include "TEX_tman_flags.h"
 
 class tman_class : public tman_load_flags {
@@ -10,3 +13,4 @@ class tman_class : public tman_load_flags {
 };
 
 extern tman_class tman;
+#endif
