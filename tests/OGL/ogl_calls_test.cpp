@@ -392,6 +392,28 @@ TEST_F(GlCalls, RepeatedPrimitivesChangeNoState) {
   TEX_reset_bind();
 }
 
+static int count(const calls_t& c, const std::string& what) {
+  int n = 0;
+  for (const std::string& s : c) n += s == what;
+  return n;
+}
+
+TEST_F(GlCalls, CirclesAndArcs) {
+  OGL_setstate(1, 0, 1, 1, 1, 1);
+  // r 2.5: one line per unit step, dy = -2.5 .. 2.5.
+  calls_t c = calls_of([] { OGL_fillcircle(0, 1, 50, 50, 2.5f); });
+  EXPECT_EQ(count(c, "glBegin"), 6);
+  EXPECT_EQ(count(calls_of([] { OGL_fillcircle(0, 1, 50, 50, 0); }), "glBegin"), 1);
+  EXPECT_EQ(calls_of([] { OGL_fillcircle(0, 1, 50, 50, -1); }), calls_t{});
+  EXPECT_EQ(count(calls_of([] { OGL_framecircle(0, 1, 50, 50, 10); }), "glVertex2f"), 73);
+  c = calls_of([] { OGL_arc(0, 50, 50, 5, 10, 30, 20); });  // a1 below a0: empty block
+  EXPECT_EQ(count(c, "glBegin"), 1);
+  EXPECT_EQ(count(c, "glVertex2f"), 0);
+  EXPECT_EQ(count(calls_of([] { OGL_arc(0, 50, 50, 5, 10, 30, 30); }), "glVertex2f"), 2);
+  EXPECT_EQ(count(calls_of([] { OGL_arc(0, 50, 50, 5, 10, 0, 90); }), "glVertex2f"), 182);
+  EXPECT_EQ(count(calls_of([] { OGL_grayrect(0, 0, 5, 5, 0.5f); }), "glColor4f"), 1);
+}
+
 TEST_F(GlCalls, PixelSpecBeforeTheFirstFrameMakesNoGlCall) {
   wins.cur_win = -1;
   wins.pix_dx = 1280;

@@ -46,8 +46,12 @@ int main(int argc, const char** argv) {
   XSync(cons.display, False);
   int samples = -1;
   glXGetConfig(cons.display, cons.visual, GLX_SAMPLES_ARB, &samples);
-  std::printf("alias_got=%d samples=%d size=%dx%d x_errors=%d\n", reno.alias_got, samples,
-              wins.pix_dx, wins.pix_dy, LIN_x_error_count());
+  int px = 0, py = 0;
+  Window child;
+  XTranslateCoordinates(cons.display, cons.windows[0], DefaultRootWindow(cons.display), 0, 0,
+                        &px, &py, &child);
+  std::printf("alias_got=%d samples=%d size=%dx%d pos=%d,%d x_errors=%d\n", reno.alias_got,
+              samples, wins.pix_dx, wins.pix_dy, px, py, LIN_x_error_count());
   cons.cons_nuke(0);
   XCloseDisplay(cons.display);
   xer.close();

@@ -224,8 +224,11 @@ TEST_F(ConsoleWindow, MultisampleFallbackPicksAnOfferedVisual) {
     EXPECT_LE(got, req);
     EXPECT_GE(got, 0);
     const int level_samples[] = {0, 2, 4, 8, 16};
-    if (got == 0) EXPECT_LE(samples, 1) << r.output;
-    else EXPECT_GE(samples, level_samples[got]) << r.output;
+    if (got == 0) {
+      EXPECT_LE(samples, 1) << r.output;
+    } else {
+      EXPECT_GE(samples, level_samples[got]) << r.output;
+    }
   }
 }
 
@@ -378,6 +381,14 @@ TEST_F(ConsoleWindow, CapabilityReportInTheLog) {
   EXPECT_GE(reno.tex_units, 1);
   EXPECT_EQ(contains(log, "framebuf_avail   : 1\n"), glExt.framebuf_avail == 1);
   EXPECT_NE(reno.gl_version, nullptr);
+  // Entry points of the features found are looked up.
+  if (glExt.framebuf_avail) {
+    EXPECT_NE(glExt.glBindFramebufferEXT, nullptr);
+  }
+  if (glExt.shad_objs_avail) {
+    EXPECT_NE(glExt.glUseProgramObjectARB, nullptr);
+  }
+  EXPECT_NE(OGL_extensions::glGetProcAddress("glBindBufferARB"), nullptr);
   // Mesa offers multitexturing and GL 1.4: no quit alert (the probe returned).
   EXPECT_EQ(glExt.multitex_avail, 1);
 }
@@ -536,6 +547,26 @@ TEST_F(ConsoleWindow, FrameEndColourFollowsNightAndMonochrome) {
     EXPECT_FLOAT_EQ(cur[1], c.g);
     EXPECT_FLOAT_EQ(cur[2], c.b);
   }
+}
+
+TEST_F(ConsoleWindow, ScreenSizeViewports) {
+  GLint vp[4];
+  OGL_screensize(4, 10.7f, 20, 110, 70);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  EXPECT_EQ(vp[0], 10);
+  EXPECT_EQ(vp[2], 99);
+  EXPECT_EQ(vp[3], 50);
+  OGL_screensize(2, 1, 2, 3, 4);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  EXPECT_EQ(vp[2], 800);
+  EXPECT_EQ(vp[3], 600);
+}
+
+TEST_F(ConsoleWindow, MonitorOffsetsPlaceTheWindow) {
+  vt_run_result r = vt_run({VT_WINDOW_PROBE, "--monitor_offset_x=300", "--monitor_offset_y=40"},
+                           {kNoLeakCheck});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, "pos=300,40")) << r.output;
 }
 
 TEST_F(ConsoleWindow, LiveResizeFollowsTheNewSize) {
