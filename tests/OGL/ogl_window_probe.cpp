@@ -52,7 +52,11 @@ int main(int argc, const char** argv) {
                         &px, &py, &child);
   std::printf("alias_got=%d samples=%d size=%dx%d pos=%d,%d x_errors=%d\n", reno.alias_got,
               samples, wins.pix_dx, wins.pix_dy, px, py, LIN_x_error_count());
+  // Tearing down twice finds nothing left to destroy.
   cons.cons_nuke(0);
+  cons.cons_nuke(0);
+  XSync(cons.display, False);
+  std::printf("after_nuke_x_errors=%d\n", LIN_x_error_count());
   XCloseDisplay(cons.display);
   xer.close();
   return 0;

@@ -314,6 +314,7 @@ TEST_F(ConsoleWindow, SecondConsoleAndLoaderContext) {
   EXPECT_EQ(x, 800);  // where a windowed window 0 ends
   cons.num_cons(1);
   EXPECT_EQ(cons.windows[1], 0u);
+  EXPECT_EQ(cons.contexts[1], nullptr);
   EXPECT_EQ(cons.num_cons(-1), 1);
 
   GLXContext loader = cons.cons_make_loader();
@@ -567,6 +568,7 @@ TEST_F(ConsoleWindow, MonitorOffsetsPlaceTheWindow) {
                            {kNoLeakCheck});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(contains(r.output, "pos=300,40")) << r.output;
+  EXPECT_TRUE(contains(r.output, "after_nuke_x_errors=0")) << r.output;
 }
 
 TEST_F(ConsoleWindow, LiveResizeFollowsTheNewSize) {
