@@ -9,6 +9,7 @@
 #include "OGL_camera.h"
 #include "OGL_extensions.h"
 #include "OGL_matrix.h"
+#include "OGL_state.h"
 #include "OGL_tokens.h"
 #include "OGL_view.h"
 #include "UTL_cmdline.h"
@@ -223,6 +224,16 @@ TEST(Matrix, AffineFitWithLapack) {
     EXPECT_NEAR(X, neg[2 * k], 1e-4);
     EXPECT_NEAR(Y, neg[2 * k + 1], 1e-4);
   }
+}
+
+TEST(Matrix, LocalTransformStorage) {
+  expect_matrix_near(OGL_get_local_transform(), I, 0);
+  float m[16];
+  buildRotationf(m, 30, 0, 0, 1);
+  OGL_set_local_transform(m);
+  expect_matrix_near(OGL_get_local_transform(), m, 0);
+  OGL_reset_local_transform();
+  expect_matrix_near(local_transform, I, 0);
 }
 
 // ---- Camera ----

@@ -571,6 +571,18 @@ TEST_F(ConsoleWindow, MonitorOffsetsPlaceTheWindow) {
   EXPECT_TRUE(contains(r.output, "after_nuke_x_errors=0")) << r.output;
 }
 
+// Both vsync wishes ask for a swap interval of 2 x 1 + 1.
+TEST_F(ConsoleWindow, VsyncWishesSetTheSwapInterval) {
+  std::string log = *g_dir / "vsync.txt";
+  vt_run_result r = vt_run({VT_WINDOW_PROBE, "--use_vsync1", "--use_vsync2", "--log=" + log},
+                           {kNoLeakCheck});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, "swap=3")) << r.output;
+  EXPECT_FALSE(contains(vt_read_file(log), "WARNING")) << vt_read_file(log);
+  r = vt_run({VT_WINDOW_PROBE}, {kNoLeakCheck});
+  EXPECT_TRUE(contains(r.output, "swap=-1")) << r.output;  // nothing asked: not called
+}
+
 TEST_F(ConsoleWindow, LiveResizeFollowsTheNewSize) {
   MACIBM_live_resize(0, 500);  // ignored
   EXPECT_EQ(wins.pix_dx, 800);
