@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "UTL_monitor.h"
-#include "UTL_translate_standin.h"
+#include "UTL_translate.h"
 #include "cons.h"
 #include "hl_types.h"
 #include "wins_standin.h"

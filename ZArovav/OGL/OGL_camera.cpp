@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "OGL_matrix.h"
-#include "UTL_stat_standin.h"
+#include "UTL_stats.h"
 #include "wins_standin.h"
 
 UTL_stat gKillCull("perf/kill_cull", (UTL_stat_type)4, 0.0f);

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "UTL_cmdline.h"
-#include "UTL_translate_standin.h"
+#include "UTL_translate.h"
 #include "cons.h"
 #include "hl_alert.h"
 #include "hl_types.h"
@@ -364,7 +364,7 @@ void OGL_extensions::init_extensions() {
         0,
         UTL_translate_string("I can not find a 3-D accelerator card that can handle OpenGL that has correctly installed drivers."),
         UTL_translate_string("I will still let you run the simulator, but the frame rate will NOT allow for a good simulation."),
-        UTL_translate_string("For realistic flight, use the edition of Vantrel made for computers without 3-D acceleration, or a 3-D accelerator card that can handle OpenGL."),
+        UTL_translate_string("For realistic flight you need the edition of Vantrel made for computers without 3-D acceleration, or a 3-D accelerator card that can handle OpenGL."),
         UTL_translate_string("See ") + web_site +
             UTL_translate_string(" for a list of the currently-compatible 3-D video cards."),
         1, src, __LINE__);

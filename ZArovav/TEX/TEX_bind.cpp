@@ -3,7 +3,7 @@
 #include <GL/glext.h>
 
 #include "OGL_extensions.h"
-#include "UTL_stat_standin.h"
+#include "UTL_stats.h"
 #include "hl_types.h"
 #include "reno.h"
 

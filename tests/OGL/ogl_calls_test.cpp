@@ -18,7 +18,7 @@
 #include "OGL_view.h"
 #include "TEX_bind.h"
 #include "UTL_cmdline.h"
-#include "UTL_stat_standin.h"
+#include "UTL_stats.h"
 #include "colr.h"
 #include "cons.h"
 #include "harness/test_env.h"

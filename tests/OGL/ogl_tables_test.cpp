@@ -15,7 +15,7 @@
 #include "UTL_cmdline.h"
 #include "harness/test_env.h"
 #include "TEX_tman_flags.h"
-#include "UTL_stat_standin.h"
+#include "UTL_stats.h"
 #include "colr.h"
 #include "cons.h"
 #include "hl_types.h"
