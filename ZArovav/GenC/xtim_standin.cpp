@@ -1,0 +1,20 @@
+// STAND-IN: the frame clock, replaced by the application-shell issue.
+#include "xtim_standin.h"
+
+#include <sys/time.h>
+
+#include <mutex>
+
+xtim_class xtim;
+
+uint64_t xtim_class::microsecs() {
+  static uint64_t base;
+  static std::once_flag once;
+  auto now = [] {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return (uint64_t)tv.tv_sec * 1000000u + (uint64_t)tv.tv_usec;
+  };
+  std::call_once(once, [&] { base = now(); });
+  return now() - base;
+}
