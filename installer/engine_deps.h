@@ -3,7 +3,9 @@
 // the fixed worker pools and the thread layer's error hand-over, the clock and translations.
 // Each comes from its own header; until that layer is in the tree its stand-in serves.
 #if __has_include("FILE_ops.h")
+#include "FILE_errors.h"
 #include "FILE_ops.h"
+#include "FILE_paths.h"
 #else
 #include "FILE_ops_standin.h"
 #endif
@@ -22,8 +24,9 @@
 #else
 #include "xmap_standin.h"
 #endif
-#if __has_include("UTL_thread.h")
+#if __has_include("UTL_worker_threads.h")
 #include "UTL_thread.h"
+#include "UTL_worker_threads.h"
 #else
 #include "UTL_thread_standin.h"
 #endif

@@ -416,7 +416,21 @@ void delete_files() {
     v.up_to_date = 0;
     v.installed_md5 = "NONE";
   }
+  // make_dirs has already made the folders of the files about to be installed; one that is
+  // empty now only waits for its files, and unpacking cannot recreate it.
+  std::set<std::string> needed;
+  for (size_t e = 0; e < sim_info.size(); ++e) {
+    const file_version_struct& v = sim_info[e].current();
+    if (!v.install || !version_passes(v)) continue;
+    std::string p = v.path;
+    trim_dest_folder(p);
+    for (size_t s; (s = p.rfind('/')) != std::string::npos;) {
+      p.erase(s);
+      if (!p.empty()) needed.insert(dest_dir_path + p + "/");
+    }
+  }
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    if (needed.count(*it)) continue;
     std::vector<std::string> names;
     std::vector<int> kinds;
     if (opensave_getitems(*it, 0, names, kinds) != 0) continue;

@@ -1,4 +1,4 @@
-// STAND-IN: the frame clock, replaced by the application-shell issue.
+// STAND-IN: the frame clock, replaced by the application-shell issue (profiling is off).
 #include "xtim_standin.h"
 
 #include <sys/time.h>
@@ -6,6 +6,8 @@
 #include <mutex>
 
 xtim_class xtim;
+
+void xtim_class::profile_chart(const char* label, int end) {}
 
 uint64_t xtim_class::microsecs() {
   static uint64_t base;

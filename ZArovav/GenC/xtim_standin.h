@@ -1,11 +1,13 @@
-#pragma once
 // STAND-IN: the frame clock, replaced by the application-shell issue.
+#pragma once
 #include <cstdint>
 
 class xtim_class {
  public:
-  float run_time = 0.0f;  // seconds since start, advanced once per frame
-  // Microseconds since the first call in the run. Any thread.
+  // A frame-profiling mark; writes nothing while frame profiling is off.
+  static void profile_chart(const char* label, int end);
+  // Microseconds since the first call in the run, from gettimeofday. Any thread.
   static uint64_t microsecs();
+  float run_time = 0.0f;  // seconds since start, advanced once per frame. Main thread.
 };
 extern xtim_class xtim;

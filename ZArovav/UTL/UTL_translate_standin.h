@@ -1,6 +1,6 @@
+// STAND-IN: translation lookup, replaced by the translation issue.
 #pragma once
-// STAND-IN: translation lookup, replaced by the translations issue.
 #include <string>
 
-// The text in the user's language; the text itself when none. Main thread.
+// The text in the user's language; the text itself when no translation exists.
 std::string UTL_translate_string(const std::string& english, int table = 0);

@@ -365,6 +365,23 @@ TEST_F(Model, DeleteFilesRemovesEmptiedFoldersOnly) {
   }
 }
 
+// A folder that loses its last file but is about to receive a flagged file must stay: the
+// unpacking does not make folders.
+TEST_F(Model, DeleteFilesKeepsFoldersOfFlaggedFiles) {
+  std::string r = "DIR V/\n"
+                  "FILE 1 0 0 1 1 GONE p/q/old.txt\n"
+                  "FILE 1 0 0 1 1 " + std::string(kMd5A) + " p/q/new.txt\n";
+  ASSERT_EQ(read_directory_text(dir, r), 3);
+  dest_dir_path = dir / "Sim/";
+  sim_info[0].current().do_delete = 1;
+  sim_info[1].current().install = 1;
+  ASSERT_EQ(make_dirs(), 0);
+  vt_write_file(dest_dir_path + "p/q/old.txt", "1");
+  delete_files();
+  EXPECT_FALSE(vt_exists(dest_dir_path + "p/q/old.txt"));
+  EXPECT_TRUE(vt_exists(dest_dir_path + "p/q"));
+}
+
 TEST_F(Model, FailedDeletionIsReportedAndNotMarkedGone) {
   ASSERT_EQ(read_directory_text(dir, "FILE 1 0 0 1 1 GONE V/d/f.txt\n"), 3);
   dest_dir_path = dir / "Sim/";
