@@ -2,6 +2,10 @@
 // Helpers for the install-engine tests: directory files, the sample-disc generator, state reset.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <time.h>
+
+#include <cstring>
 #include <string>
 
 #include "harness/test_env.h"
@@ -33,6 +37,11 @@ inline int make_sample_discs(const std::string& out, const std::string& extra = 
 
 // Settings that every engine test starts from.
 inline void reset_engine_state() {
+  // NOTE: glibc's tzset frees and copies its zone name on every call while TZ is unset (under a
+  // lock ThreadSanitizer cannot see); the archive reader calls it from every unpack worker. With
+  // TZ set the calls after the first change nothing.
+  setenv("TZ", "UTC", 0);
+  tzset();
   sim_info.clear();
   memset(&stg, 0, sizeof stg);
   stg.target_os = 3;
