@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "hl_types.h"
 #include "ins_globals.h"
 #include "ins_tasks.h"
 #include "utils.h"
