@@ -330,6 +330,43 @@ TEST_F(Discs, TwoDiscInstallFromPartlyInstalledToRegisteredCopy) {
   else unsetenv("HOME");
 }
 
+TEST_F(Discs, DiscBoundaryAndQuitCallback) {
+  insert(disc(1), mnt);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(demo.check_any(0, 1), 1);
+  testing::internal::GetCapturedStderr();
+  read_disc_directory();
+  ASSERT_EQ(checksum_directory_to_end(0), 1);
+  scenery_take_all();
+  decide_all();
+  // An unflagged entry of another disc among this disc's entries does not end the disc.
+  int exe = entry_of("Vantrel.exe");
+  ASSERT_EQ(sim_info[exe].current().install, 0);
+  sim_info[exe].current().disk_num = 2;
+  ASSERT_EQ(make_dirs(), 0);
+  int cursor = 0;
+  ASSERT_EQ(run_install(cursor, 1), 2);
+  EXPECT_EQ(cursor, entry_of("Aircraft/Heavy/Liner/Liner.acf"));
+
+  // Quitting mid-pass: everything already queued is still copied and unpacked.
+  for (auto& h : sim_info) {
+    h.current().up_to_date = 0;
+    h.current().installed_md5 = "NONE";
+  }
+  cursor = 0;
+  EXPECT_EQ(install_files(cursor, 1), 0);
+  int queued_to = cursor;
+  EXPECT_EQ(install_files_kill(), 1);
+  EXPECT_EQ(copy_pool, nullptr);
+  EXPECT_EQ(unzip_pool, nullptr);
+  for (int i = 0; i < queued_to; ++i) {
+    const auto& v = sim_info[i].current();
+    if (!v.install) continue;
+    EXPECT_EQ(v.up_to_date, 1) << v.path;
+  }
+  EXPECT_EQ(list_files(temp_path).size(), 0u);
+}
+
 // ---- Failure paths ---------------------------------------------------------------------------
 
 TEST_F(Discs, DamagedArchiveFailsItsFileAndThePassGoesOn) {
