@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine_fixture.h"
+#include "hl_alert.h"
 #include "ins_tasks.h"
 
 namespace {
@@ -183,6 +184,27 @@ TEST_F(Refusal, SignatureMustBeHexOrGone) {
     EXPECT_REFUSED(read_directory_text(dir, std::string("FILE 1 0 0 1 1 ") + s + " R/a.txt\n"),
                    "signature that is not valid")
         << s;
+}
+
+// A worker ended by a fatal alert never hands its task back: the quit callback must end the
+// run with that worker's alert instead of waiting for the task for ever.
+class dying_task : public UTL_work_task {
+ public:
+  void do_it() override { MACIBM_alert(0, "the worker died here", "", "", "", t_quit); }
+  int check_error(std::string& m) override { return 0; }
+};
+
+TEST_F(Refusal, QuitCallbackDoesNotHangOnAWorkerThatDied) {
+  EXPECT_REFUSED(
+      {
+#if __has_include("hl_thread.h")
+        THREAD_init();
+#endif
+        checksum_workers = new UTL_worker_threads(1, 4);
+        checksum_workers->enqueue_task(new dying_task);
+        checksum_directory_kill();
+      },
+      "the worker died here");
 }
 
 // ---- Helpers -------------------------------------------------------------------------------
