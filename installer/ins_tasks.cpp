@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "hl_types.h"
 #include "ins_globals.h"
 #include "utils.h"

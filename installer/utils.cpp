@@ -204,11 +204,9 @@ int read_directory(const std::string& path, std::string text) {
   bool first_file = true;
   sc.skip_blanks_and_eols();
   while (!sc.at_end()) {
-    const char* line_start = sc.c;
     std::string key;
     while (!sc.at_end() && !is_blank(*sc.c) && !is_eol(*sc.c)) key += *sc.c++;
     bool keyword_ok = !sc.at_end() && is_blank(*sc.c);
-    (void)line_start;
     if (keyword_ok && key == "DIR") {
       prefix = sc.rest_of_line();
     } else if (keyword_ok && key == "DISK") {

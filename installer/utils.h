@@ -24,7 +24,7 @@ struct file_version_struct {
   int install = 0;
   int do_delete = 0;
   float progress = 0;
-  ~file_version_struct() {}
+  // The implicit destructor releases the three strings and nothing else.
 };
 
 // All versions of one path in file order; the last is the current one. Never empty.
