@@ -387,7 +387,17 @@ TEST_F(Discs, DamagedArchiveFailsItsFileAndThePassGoesOn) {
   ASSERT_EQ(make_dirs(), 0);
   int cursor = 0;
   std::vector<std::string> errors;
+  stg.log_actions = 1;
+  vt_temp_dir logdir("log");
+  xer.open(logdir / "log.txt");
   ASSERT_EQ(run_install(cursor, 1, &errors), 1);
+  xer.close();
+  std::string log = vt_read_file(logdir / "log.txt");
+  EXPECT_NE(log.find("EXPANDING file " + dest_dir_path + "Airfoils/naca0012.afl, with result=0.\n"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("EXPANDING file " + dest_dir_path + "Airfoils/naca2412.afl, with result="),
+            std::string::npos);
+  EXPECT_NE(log.find(". I was unable to unzip the file "), std::string::npos);
   ASSERT_EQ(errors.size(), 2u);
   for (auto& e : errors) EXPECT_NE(e.find("I was unable to unzip the file " + temp_path), std::string::npos) << e;
   int a = entry_of("Airfoils/naca2412.afl");

@@ -376,7 +376,11 @@ TEST_F(Model, DeleteFilesRemovesEmptiedFoldersOnly) {
   vt_write_file(dest_dir_path + "p/stays.txt", "1");
   for (auto& h : sim_info) h.current().do_delete = 1;
   stg.log_actions = 0;
+  vt_temp_dir logdir("log");
+  xer.open(logdir / "log.txt");
   delete_files();
+  xer.close();
+  EXPECT_EQ(vt_read_file(logdir / "log.txt"), "") << "per-file lines only with _log_actions";
   EXPECT_FALSE(vt_exists(dest_dir_path + "x"));
   EXPECT_FALSE(vt_exists(dest_dir_path + "p/q"));
   EXPECT_TRUE(vt_exists(dest_dir_path + "p/stays.txt"));
