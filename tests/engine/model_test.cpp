@@ -1,6 +1,7 @@
 // Directory model and reader, filters and sizes, folders and deletion.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -195,15 +196,20 @@ class dying_task : public UTL_work_task {
 };
 
 TEST_F(Refusal, QuitCallbackDoesNotHangOnAWorkerThatDied) {
-  EXPECT_REFUSED(
+  // The run ends through the alert; ThreadSanitizer may add its own exit code for the dead,
+  // never joined worker, so any normal exit counts.
+  EXPECT_EXIT(
       {
+        dup2(2, 1);
 #if __has_include("hl_thread.h")
         THREAD_init();
 #endif
         checksum_workers = new UTL_worker_threads(1, 4);
         checksum_workers->enqueue_task(new dying_task);
         checksum_directory_kill();
+        _exit(99);
       },
+      [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 99; },
       "the worker died here");
 }
 
