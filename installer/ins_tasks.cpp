@@ -1,0 +1,223 @@
+// Install engine, worker side.
+//
+// Sections:
+//   Checksum pass          checksum_task, checksum_directory, checksum_directory_kill
+//   Installation from disc dvd_unpack_task, install_files, install_files_kill
+#include "ins_tasks.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "hl_types.h"
+#include "ins_globals.h"
+#include "utils.h"
+
+// Waiting on a pool polls, and shows pending worker errors between polls: a worker ended by a
+// fatal alert never hands its task back, and only its record can end the wait.
+static UTL_work_task* poll_retired(UTL_worker_threads* pool) {
+  for (;;) {
+    if (pool->count_total_tasks() <= 0) return nullptr;
+    if (UTL_work_task* t = pool->check_retired_tasks()) return t;
+    THREAD_check_exception(0);
+    usleep(1000);
+  }
+}
+
+static double clock_seconds() { return (double)xtim_class::microsecs() / 1000000.0; }
+
+// ============================================================================================
+// Checksum pass
+// ============================================================================================
+
+UTL_worker_threads* checksum_workers = nullptr;
+
+checksum_task::checksum_task(int first, int end, int q) : first_entry(first), end_entry(end), quick(q) {}
+
+void checksum_task::do_it() {
+  for (int i = first_entry; i < end_entry; ++i) {
+    int last = (int)sim_info[i].versions.size() - 1;
+    file_version_struct& v = sim_info[i].versions[last];
+    if (!want_this_f(i, last)) continue;
+    std::string rel = v.path;
+    trim_dest_folder(rel);
+    std::string full = dest_dir_path + rel;
+    std::string md5 = "NONE";
+    if (!quick)
+      calc_file_md5(full, md5);
+    else if (file_exists(full))
+      md5 = v.wanted_md5;
+    v.installed_md5 = md5;
+    v.up_to_date = md5 == v.wanted_md5 ? 1 : 0;
+  }
+}
+
+int checksum_task::check_error(std::string& message) {
+  message.clear();
+  return 0;
+}
+
+int checksum_directory(int& cursor, int quick, float& progress) {
+  if (!dir_exists(dest_dir_path)) {
+    for (auto& h : sim_info) {
+      h.current().installed_md5 = "NONE";
+      h.current().up_to_date = h.current().wanted_md5 == "NONE";
+    }
+    return 1;
+  }
+  if (!checksum_workers) {
+    int n = UTL_count_processors();
+    checksum_workers = new UTL_worker_threads(n, 4 * n);
+    xer << " Start of MD5 at " << clock_seconds() << "\n";
+  }
+  int n = (int)sim_info.size();
+  while (cursor < n && checksum_workers->has_free_slot()) {
+    int size = std::min(n - cursor, 10);
+    checksum_workers->enqueue_task(new checksum_task(cursor, cursor + size, quick));
+    cursor += size;
+  }
+  while (UTL_work_task* t = checksum_workers->check_retired_tasks()) delete t;
+  progress = n ? (float)cursor / (float)n : 0.0f;
+  if (cursor == n && checksum_workers->count_total_tasks() == 0) {
+    delete checksum_workers;
+    checksum_workers = nullptr;
+    xer << " End of MD5 at " << clock_seconds() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int checksum_directory_kill() {
+  if (!checksum_workers) return 1;
+  while (UTL_work_task* t = poll_retired(checksum_workers)) delete t;
+  delete checksum_workers;
+  checksum_workers = nullptr;
+  return 1;
+}
+
+int checksum_directory_to_end(int quick) {
+  int cursor = 0;
+  float progress = 0;
+  while (!checksum_directory(cursor, quick, progress)) {
+    THREAD_check_exception(0);
+    usleep(1000);
+  }
+  return 1;
+}
+
+// ============================================================================================
+// Installation from disc
+// ============================================================================================
+
+UTL_worker_threads* copy_pool = nullptr;
+UTL_worker_threads* unzip_pool = nullptr;
+int install_err_num = 0;
+std::string install_err_msg;
+
+dvd_unpack_task::dvd_unpack_task(int index, const std::string& temp_folder) : entry(index) {
+  const file_version_struct& v = sim_info[index].current();
+  std::string suffix = suffix_for_file(index);
+  src_path = dvd_path + install_name + "/" + v.path + suffix;
+  tmp_path = temp_folder + v.wanted_md5 + "_" + std::to_string(index) + suffix;
+  std::string rel = v.path;
+  trim_dest_folder(rel);
+  dst_path = dest_dir_path + rel;
+}
+
+dvd_unpack_task::~dvd_unpack_task() {
+  if (stg.log_actions) {
+    std::string line = "EXPANDING file " + dst_path + ", with result=" + std::to_string(result) + ".";
+    if (result != 0) line += " " + msg;
+    xer << line << "\n";
+  }
+}
+
+void dvd_unpack_task::do_it() {
+  if (pass == 0) {
+    pass = 1;
+    result = copy_file(src_path, tmp_path);
+    if (result != 0) {
+      msg = "I was unable to copy the file " + src_path + " from the DVD to the hard drive.";
+      delete_file(tmp_path);  // a partial copy would only fill the temporary folder
+    }
+    return;
+  }
+  if (result != 0) return;
+  std::string folder;
+  size_t slash = dst_path.size() >= 2 ? dst_path.rfind('/', dst_path.size() - 2) : std::string::npos;
+  folder = slash == std::string::npos ? std::string() : dst_path.substr(0, slash + 1);
+  bool is_7z = tmp_path.size() >= 3 && tmp_path.compare(tmp_path.size() - 3, 3, ".7z") == 0;
+  int code = is_7z ? p7z_to_file(tmp_path, folder, nullptr, 0)
+                   : zip_to_file(tmp_path, folder, nullptr, 0);
+  delete_file(tmp_path);
+  if (code != 0) {
+    result = code;
+    msg = "I was unable to unzip the file " + tmp_path + " to the folder " + folder + ".";
+    return;
+  }
+  file_version_struct& v = sim_info[entry].current();
+  v.installed_md5 = v.wanted_md5;
+  v.up_to_date = 1;
+}
+
+int dvd_unpack_task::check_error(std::string& message) {
+  message = msg;
+  return result;
+}
+
+int install_files(int& cursor, int disk) {
+  if (!copy_pool) copy_pool = new UTL_worker_threads(1, 30);
+  if (!unzip_pool) {
+    int n = UTL_count_processors();
+    unzip_pool = new UTL_worker_threads(n, 30);
+  }
+  int n = (int)sim_info.size();
+  while (cursor < n && !sim_info[cursor].current().install) ++cursor;
+  while (cursor < n && copy_pool->has_free_slot()) {
+    const file_version_struct& v = sim_info[cursor].current();
+    if (v.disk_num != disk) break;
+    if (v.install) copy_pool->enqueue_task(new dvd_unpack_task(cursor, temp_path));
+    ++cursor;
+  }
+  while (unzip_pool->has_free_slot()) {
+    UTL_work_task* t = copy_pool->check_retired_tasks();
+    if (!t) break;
+    unzip_pool->enqueue_task(t);
+  }
+  while (UTL_work_task* t = unzip_pool->check_retired_tasks()) {
+    install_err_num = t->check_error(install_err_msg);
+    delete t;
+    if (install_err_num != 0) return 3;
+  }
+  bool idle = copy_pool->count_total_tasks() == 0 && unzip_pool->count_total_tasks() == 0;
+  if (cursor == n && idle) {
+    delete copy_pool;
+    delete unzip_pool;
+    copy_pool = unzip_pool = nullptr;
+    return 1;
+  }
+  if (cursor < n && idle && sim_info[cursor].current().disk_num != disk &&
+      sim_info[cursor].current().install)
+    return 2;
+  return 0;
+}
+
+int install_files_kill() {
+  if (!copy_pool) return 1;
+  while (UTL_work_task* t = poll_retired(copy_pool)) unzip_pool->enqueue_task(t);
+  while (UTL_work_task* t = poll_retired(unzip_pool)) delete t;
+  delete copy_pool;
+  delete unzip_pool;
+  copy_pool = unzip_pool = nullptr;
+  return 1;
+}
+
+int install_files_get_error(std::string& message) {
+  message = install_err_msg;
+  int code = install_err_num;
+  install_err_num = 0;
+  install_err_msg.clear();
+  return code;
+}
+
+int path_has_no_file(std::string path) { return !path.empty() && path.back() == '/' ? 1 : 0; }

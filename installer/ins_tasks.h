@@ -1,0 +1,65 @@
+#pragma once
+// Install engine, worker side: the checksum pass and the installation from disc. The pass
+// functions are called by the main thread (once a frame, or in a loop that shows the workers'
+// errors between polls); the tasks run on the pools' threads and write only their own entries.
+#include <string>
+
+#include "engine_deps.h"
+
+// --- Checksum pass ---------------------------------------------------------------------------
+extern UTL_worker_threads* checksum_workers;
+
+// MD5 (or, in quick mode, presence) of the installed files of up to ten entries.
+class checksum_task : public UTL_work_task {
+ public:
+  checksum_task(int first, int end, int quick);
+  void do_it() override;
+  int check_error(std::string& message) override;
+
+  int first_entry;
+  int end_entry;
+  int quick;
+};
+
+// One step of the pass: 1 when complete (or nothing to do), 0 while it runs. cursor starts at
+// 0 and belongs to the caller; progress = share of entries handed out. Never waits.
+int checksum_directory(int& cursor, int quick, float& progress);
+// Quit callback: waits for the tasks in flight (showing workers' fatal errors between polls,
+// so a worker that died cannot hang it), destroys the pool, returns 1.
+int checksum_directory_kill();
+// Runs a whole pass inside one frame, showing workers' fatal errors between polls. Returns 1.
+int checksum_directory_to_end(int quick);
+
+// --- Installation from disc ------------------------------------------------------------------
+extern UTL_worker_threads* copy_pool;
+extern UTL_worker_threads* unzip_pool;
+extern int install_err_num;
+extern std::string install_err_msg;
+
+// Copies one entry's archive from the disc to the temporary folder (copy pool), then unpacks
+// it into the installation (unpack pool). Paths are fixed on the main thread at construction.
+class dvd_unpack_task : public UTL_work_task {
+ public:
+  dvd_unpack_task(int index, const std::string& temp_folder);
+  ~dvd_unpack_task() override;
+  void do_it() override;
+  int check_error(std::string& message) override;
+
+  int entry;
+  int pass = 0;
+  std::string src_path;
+  std::string tmp_path;
+  std::string dst_path;
+  std::string msg;
+  int result = 0;
+};
+
+// One step of the pass: 0 running, 1 all flagged entries installed (pools destroyed), 2 the
+// entry at cursor lies on another disc and everything from this disc is done, 3 a file failed
+// (install_files_get_error tells which; call again to go on). Never waits.
+int install_files(int& cursor, int disk);
+// Quit callback: finishes every file already queued, destroys both pools, returns 1.
+int install_files_kill();
+// The last failure's code and message, then clears both.
+int install_files_get_error(std::string& message);
+int path_has_no_file(std::string path);

@@ -1,0 +1,527 @@
+// Install engine, main-thread side.
+//
+// Sections:
+//   Directory file       read_directory and the path/tile helpers
+//   Filters and sizes    want_this_f, the tile grids, recalc_disk_sizes
+//   Folders              make_dirs, make_dir_error, delete_files
+//   Registration         register_new_vantrel, locate_all_vantrels, path_is_to_a_sim
+#include "utils.h"
+
+#include <errno.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "engine_deps.h"
+#include "hl_alert.h"
+#include "hl_types.h"
+#include "ins_globals.h"
+
+std::vector<file_history_struct> sim_info;
+std::set<std::string> deleted_files;
+int g_want_sim = 1;
+int g_want_global = 1;
+
+// ============================================================================================
+// Directory file
+// ============================================================================================
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_eol(char c) { return c == '\r' || c == '\n' || c == 0; }
+
+// Byte-by-byte cursor over the records of the view.
+struct dir_scanner {
+  const char* c;
+  const char* e;
+
+  bool at_end() const { return c >= e; }
+  void skip_blanks() {
+    while (c < e && is_blank(*c)) ++c;
+  }
+  void skip_to_eol() {
+    while (c < e && !is_eol(*c)) ++c;
+  }
+  void skip_blanks_and_eols() {
+    while (c < e && (is_blank(*c) || is_eol(*c))) ++c;
+  }
+  std::string word() {
+    skip_blanks();
+    const char* s = c;
+    while (c < e && !is_blank(*c) && !is_eol(*c)) ++c;
+    return std::string(s, c);
+  }
+  // Every byte counts as a digit; wraps rather than overflowing (values that large are junk).
+  int integer() {
+    skip_blanks();
+    if (c >= e || is_eol(*c)) return 0;
+    bool neg = false;
+    if (*c == '-' && c + 1 < e) {
+      neg = true;
+      ++c;
+    }
+    if (c < e && *c == '+') {
+      neg = false;
+      ++c;
+    }
+    uint32_t v = 0;
+    while (c < e && !is_blank(*c) && !is_eol(*c)) v = v * 10u + (uint32_t)(*c++ - '0');
+    if (neg) v = 0u - v;
+    return (int)v;
+  }
+  std::string rest_of_line() {
+    skip_blanks();
+    const char* s = c;
+    skip_to_eol();
+    return std::string(s, c);
+  }
+};
+
+bool is_hex_md5(const std::string& s) {
+  if (s.size() != 32) return false;
+  for (char ch : s)
+    if (!isxdigit((unsigned char)ch)) return false;
+  return true;
+}
+
+// A directory path must stay below the destination once its root folder is dropped.
+bool directory_path_safe(const std::string& p) {
+  if (p.empty() || p[0] == '/') return false;
+  size_t slash = p.find('/');
+  if (slash == std::string::npos) return p != "." && p != "..";
+  size_t s = slash + 1;
+  for (;;) {
+    size_t n = p.find('/', s);
+    std::string comp = p.substr(s, n == std::string::npos ? std::string::npos : n - s);
+    if (comp.empty() || comp == "." || comp == "..") return false;
+    if (n == std::string::npos) return true;
+    s = n + 1;
+  }
+}
+
+bool ends_with_nocase(const std::string& s, const char* suf) {
+  size_t n = strlen(suf);
+  if (s.size() < n) return false;
+  return strcasecmp(s.c_str() + s.size() - n, suf) == 0;
+}
+
+// Index of the '/' before a path's last component, passing over a '/' in the last position
+// for paths of three or more bytes; npos when there is none.
+size_t last_separator(const std::string& p) {
+  if (p.empty()) return std::string::npos;
+  size_t start = p.size() - 1;
+  if (p.size() >= 3 && p.back() == '/') start = p.size() - 2;
+  return p.rfind('/', start);
+}
+
+}  // namespace
+
+int str_to_int(const std::string& s) {
+  if (s.empty()) return -1;
+  for (char ch : s)
+    if (!(ch >= '0' && ch <= '9') && ch != '+' && ch != '-') return -1;
+  int sign = 1;
+  size_t i = 0;
+  if (s[0] == '+' || s[0] == '-') {
+    sign = s[0] == '-' ? -1 : 1;
+    i = 1;
+  }
+  size_t n = s.size() - i;
+  if (n == 0 || n >= 10) return -1;
+  int v = 0, pow = 1;
+  for (size_t k = s.size(); k-- > i;) {
+    int d = s[k] == '+' ? 1 : s[k] == '-' ? -1 : s[k] - '0';
+    v += d * pow;
+    pow *= 10;
+  }
+  return sign * v;
+}
+
+void get_path_with_path(std::string& out, const std::string& path) {
+  size_t pos = last_separator(path);
+  out = pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}
+
+void trim_dest_folder(std::string& path) {
+  size_t pos = path.find('/');
+  if (pos != std::string::npos) path.erase(0, pos + 1);
+}
+
+std::string suffix_for_file(int entry) {
+  return sim_info[entry].current().path.find("Global Scenery") != std::string::npos ? ".7z"
+                                                                                     : ".zip";
+}
+
+int is_global_scenery_f(const char* path) {
+  std::string p = path ? path : "";
+  bool kind = p.find("Global Scenery/") != std::string::npos ||
+              p.find("/-global overlays-/") != std::string::npos ||
+              p.find("/-global terrain-/") != std::string::npos ||
+              p.find("/default scenery/DSF 820") != std::string::npos;
+  return kind && p.size() > 4 && ends_with_nocase(p, ".dsf") ? 1 : 0;
+}
+
+int find_sector(int* lon, int* lat, std::string path) {
+  size_t pos = path.empty() ? std::string::npos
+                            : path.rfind('/', path.back() == '/' && path.size() > 1
+                                                  ? path.size() - 2
+                                                  : path.size() - 1);
+  std::string name = pos == std::string::npos ? path : path.substr(pos + 1);
+  std::string lat_txt = name.substr(0, 3);
+  std::string lon_txt = name.size() > 3 ? name.substr(3, 4) : std::string();
+  *lat = (str_to_int(lat_txt) + 90) / 10;
+  *lon = (str_to_int(lon_txt) + 180) / 10;
+  return (*lat >= 0 && *lat <= 17 && *lon >= 0 && *lon <= 35) ? 1 : 0;
+}
+
+// A directory this program cannot act on safely: nothing of it is kept, and the run ends.
+static int refuse_directory(const std::string& l1, const std::string& what) {
+  sim_info.clear();
+  MACIBM_alert(0, l1, "This is impossible to download or delete!", "It is:", what, t_quit);
+  return 2;
+}
+
+int read_directory(const std::string& path, std::string text) {
+  deleted_files.clear();
+  stg.size_sum_1 = stg.size_sum_2 = 0;
+  stg.num_to_install = stg.num_to_delete = 0;
+  sim_info.clear();
+
+  xmap_class view(path, 0, 0);
+  if (!view.begin) {
+    MACIBM_alert(0, "I tried to read a directory file that does not exist!", "The file is:",
+                 path, "", t_quit);
+    return 2;
+  }
+  static const int versions[] = {840, 900, 0};
+  if (view.check_file(10001, versions, "INSTALLER", nullptr) == 0) return 2;
+
+  dir_scanner sc{view.cursor, view.end};
+  std::string prefix, prev_path;
+  int disk = 0;
+  bool first_file = true;
+  sc.skip_blanks_and_eols();
+  while (!sc.at_end()) {
+    std::string key;
+    while (!sc.at_end() && !is_blank(*sc.c) && !is_eol(*sc.c)) key += *sc.c++;
+    bool keyword_ok = !sc.at_end() && is_blank(*sc.c);
+    if (keyword_ok && key == "DIR") {
+      prefix = sc.rest_of_line();
+    } else if (keyword_ok && key == "DISK") {
+      disk = sc.integer();
+      sc.skip_to_eol();
+    } else if (keyword_ok && key == "FILE") {
+      file_version_struct v;
+      sc.integer();
+      int plat = sc.integer();
+      v.platform = plat < 0 ? 0 : plat > 6 ? 6 : plat;
+      v.second_num = sc.integer();
+      v.download_size = (float)sc.integer();
+      v.installed_size = (float)sc.integer();
+      v.wanted_md5 = sc.word();
+      std::string full = prefix + sc.rest_of_line();
+      v.path = full;
+      v.disk_num = disk;
+      v.is_global = is_global_scenery_f(full.c_str());
+      if (v.is_global && !find_sector(&v.lon_index, &v.lat_index, full)) v.is_global = 0;
+      if (first_file || full != prev_path) sim_info.emplace_back();
+      first_file = false;
+      prev_path = full;
+      if (!full.empty() && full.back() == '/')
+        return refuse_directory(
+            "I am reading the directory text file and found a path that has no file!", full);
+      if (!directory_path_safe(full))
+        return refuse_directory(
+            "I am reading the directory text file and found a path outside the install folder!",
+            full);
+      if (v.wanted_md5 != "GONE" && !is_hex_md5(v.wanted_md5))
+        return refuse_directory(
+            "I am reading the directory text file and found a signature that is not valid!",
+            full + "  sig=" + v.wanted_md5);
+      sim_info.back().versions.push_back(v);
+    } else {
+      sc.skip_to_eol();
+    }
+    sc.skip_blanks_and_eols();
+  }
+
+  memset(stg.have_tile, 0, sizeof stg.have_tile);
+  stg.has_global = stg.has_sim = 0;
+  for (auto& h : sim_info) {
+    const file_version_struct& v = h.current();
+    if (v.is_global) {
+      stg.have_tile[v.lon_index][v.lat_index] = 1;
+      stg.has_global = 1;
+    } else {
+      stg.has_sim = 1;
+    }
+  }
+  return 3;
+}
+
+// ============================================================================================
+// Filters and sizes
+// ============================================================================================
+
+void set_install_filter(int want_sim, int want_global) {
+  g_want_sim = want_sim;
+  g_want_global = want_global;
+}
+
+static int system_passes(const file_version_struct& v) {
+  int t = stg.target_os;
+  return t == 0 || v.platform == 0 || v.platform == t || (v.platform == 6 && t == 3);
+}
+
+static int version_passes(const file_version_struct& v) {
+  if (v.is_global ? g_want_global != 1 : g_want_sim != 1) return 0;
+  return system_passes(v);
+}
+
+int want_this_f(int entry, int version) {
+  return version_passes(sim_info[entry].versions[version]);
+}
+
+void scenery_take_none() { memset(stg.want_tile, 0, sizeof stg.want_tile); }
+
+void scenery_take_all() { memcpy(stg.want_tile, stg.have_tile, sizeof stg.want_tile); }
+
+void scenery_from_install() {
+  scenery_take_none();
+  for (auto& h : sim_info) {
+    const file_version_struct& v = h.current();
+    if (v.is_global && v.installed_md5 != "NONE") stg.want_tile[v.lon_index][v.lat_index] = 1;
+  }
+}
+
+void recalc_disk_sizes() {
+  stg.size_sum_1 = stg.size_sum_2 = 0;
+  stg.num_to_install = stg.num_to_delete = 0;
+  for (auto& h : sim_info) {
+    const file_version_struct& v = h.current();
+    bool passes = version_passes(v);
+    bool tile_wanted = v.is_global && stg.want_tile[v.lon_index][v.lat_index];
+    if (v.wanted_md5 != "GONE" && !v.up_to_date && passes && (!v.is_global || tile_wanted)) {
+      stg.num_to_install++;
+      stg.size_sum_1 += v.download_size;
+      stg.size_sum_2 += v.installed_size;
+    }
+    if (v.wanted_md5 == "GONE" && v.up_to_date && passes) stg.num_to_delete++;
+    if (v.is_global && !tile_wanted && v.up_to_date && g_want_global == 1 && system_passes(v))
+      stg.num_to_delete++;
+  }
+}
+
+// ============================================================================================
+// Folders
+// ============================================================================================
+
+void make_dir_error(std::string path, int code) {
+  MACIBM_alert(0,
+               UTL_translate_string("I am unable to install or update Vantrel. An error occurred "
+                                    "while creating new folders. Make sure you are installing "
+                                    "to a directory that you have access to!"),
+               UTL_translate_string("Error: ") + error_str(code),
+               UTL_translate_string("Install Location: ") + dest_dir_path,
+               UTL_translate_string("Install Path:") + path, t_notice);
+}
+
+int make_dirs() {
+  if (dest_dir_path.empty()) {
+    // No destination chosen: nothing sensible to make, and nothing may be installed.
+    make_dir_error(dest_dir_path, ENOENT);
+    return ENOENT;
+  }
+  std::string dest = dest_dir_path.substr(0, dest_dir_path.size() - 1);
+  size_t first = dest.find('/');
+  for (size_t i = first == std::string::npos ? dest.size() : first + 1; i <= dest.size(); ++i) {
+    if (i < dest.size() && dest[i] != '/') continue;
+    std::string part = dest.substr(0, i);
+    int code = make_folder(part);
+    if (show_make_dir_err(code)) {
+      make_dir_error(part, code);
+      return code;
+    }
+  }
+
+  std::set<std::string> folders;
+  for (size_t e = 0; e < sim_info.size(); ++e) {
+    const file_version_struct& v = sim_info[e].current();
+    if (!v.install || !version_passes(v)) continue;
+    std::string p = v.path;
+    trim_dest_folder(p);
+    for (size_t s; (s = p.rfind('/')) != std::string::npos;) {
+      p.erase(s);
+      if (!p.empty()) folders.insert(p);
+    }
+  }
+  for (const std::string& f : folders) {
+    int code = make_folder(dest_dir_path + f);
+    if (show_make_dir_err(code)) {
+      make_dir_error(dest_dir_path + f, code);
+      return code;
+    }
+  }
+
+  static const std::string standard[] = {out_path,
+                                         out_path + "FMS plans",
+                                         out_path + "logbooks",
+                                         out_path + "replays",
+                                         out_path + "situations",
+                                         rsrc_path,
+                                         out_path + "preferences"};
+  for (const std::string& f : standard) {
+    int code = make_folder(dest_dir_path + f);
+    if (show_make_dir_err(code)) make_dir_error(dest_dir_path + f, code);
+  }
+  return 0;
+}
+
+void delete_files() {
+  std::set<std::string> folders;
+  for (auto& h : sim_info) {
+    file_version_struct& v = h.current();
+    if (!v.do_delete) continue;
+    std::string rel = v.path;
+    trim_dest_folder(rel);
+    std::string full = dest_dir_path + rel;
+    stg.file_action = 0;
+    int code = delete_file(full);
+    if (stg.log_actions)
+      xer << "DELETING  file " << full << ", with result=" << code << ".\n";
+
+    std::string folder;
+    get_path_with_path(folder, full);
+    while (folder.size() > dest_dir_path.size()) {
+      folders.insert(folder);
+      folder.pop_back();
+      std::string up;
+      get_path_with_path(up, folder);
+      folder = up;
+    }
+    // A file that is already gone is as good as deleted.
+    if (code != 0 && code != ENOENT) {
+      // The file is still there: say so, and keep its entry as it was so that a later
+      // repair sees it again.
+      if (!stg.log_actions)
+        xer << "DELETING  file " << full << ", with result=" << code << ".\n";
+      MACIBM_alert(0, UTL_translate_string("Could not delete a file that I no longer want to have!"),
+                   error_str(code), full, "", t_notice);
+      continue;
+    }
+    v.up_to_date = 0;
+    v.installed_md5 = "NONE";
+  }
+  // make_dirs has already made the folders of the files about to be installed; one that is
+  // empty now only waits for its files, and unpacking cannot recreate it.
+  std::set<std::string> needed;
+  for (size_t e = 0; e < sim_info.size(); ++e) {
+    const file_version_struct& v = sim_info[e].current();
+    if (!v.install || !version_passes(v)) continue;
+    std::string p = v.path;
+    trim_dest_folder(p);
+    for (size_t s; (s = p.rfind('/')) != std::string::npos;) {
+      p.erase(s);
+      if (!p.empty()) needed.insert(dest_dir_path + p + "/");
+    }
+  }
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    if (needed.count(*it)) continue;
+    std::vector<std::string> names;
+    std::vector<int> kinds;
+    if (opensave_getitems(*it, 0, names, kinds) != 0) continue;
+    int code = delete_file(*it);
+    if (stg.log_actions)
+      xer << "cleanup: DELETING  file " << *it << ", with result=" << code << ".\n";
+  }
+}
+
+// ============================================================================================
+// Registration
+// ============================================================================================
+
+static const char* kRegFile = "vantrel_install.txt";
+
+// Reads every line whole; a line ends at LF, and its text at the first NUL or CR.
+static std::vector<std::string> read_lines(FILE* f) {
+  std::vector<std::string> lines;
+  std::string cur;
+  bool any = false;
+  for (int ch; (ch = fgetc(f)) != EOF;) {
+    any = true;
+    if (ch == '\n') {
+      size_t cut = cur.find_first_of(std::string("\r\0", 2));
+      lines.push_back(cut == std::string::npos ? cur : cur.substr(0, cut));
+      cur.clear();
+      any = false;
+    } else {
+      cur += (char)ch;
+    }
+  }
+  if (any) {
+    size_t cut = cur.find_first_of(std::string("\r\0", 2));
+    lines.push_back(cut == std::string::npos ? cur : cur.substr(0, cut));
+  }
+  return lines;
+}
+
+void register_new_vantrel() {
+  std::string folder;
+  get_OS_abs_path(os_dir_prefs, folder);
+  if (folder.empty()) {
+    xer << "WARNING: registration of this kestrow folder failed!\n";
+    return;
+  }
+  std::string path = folder + kRegFile;
+  bool needs_newline = false;
+  if (FILE* f = fopen(path.c_str(), "r")) {
+    for (const std::string& l : read_lines(f))
+      if (l == dest_dir_path) {
+        fclose(f);
+        return;
+      }
+    // Appending after a last line without its line end would merge two folders into one.
+    if (fseek(f, -1, SEEK_END) == 0) needs_newline = fgetc(f) != '\n';
+    fclose(f);
+  }
+  FILE* f = fopen(path.c_str(), "a");
+  if (!f) {
+    xer << "WARNING: could not append registration file: " << path << "\n";
+    return;
+  }
+  if (needs_newline) fputc('\n', f);
+  fputs(dest_dir_path.c_str(), f);
+  fputc('\n', f);
+  if (fclose(f) != 0) xer << "WARNING: could not append registration file: " << path << "\n";
+}
+
+void locate_all_vantrels() {
+  all_kestrows.clear();
+  std::string folder;
+  get_OS_abs_path(os_dir_prefs, folder);
+  if (folder.empty()) {
+    xer << "WARNING: registration of this kestrow folder failed!\n";
+    return;
+  }
+  FILE* f = fopen((folder + kRegFile).c_str(), "r");
+  if (!f) return;
+  for (const std::string& l : read_lines(f))
+    if (dir_exists(l)) all_kestrows.push_back(l);
+  fclose(f);
+}
+
+int path_is_to_a_sim() {
+  std::vector<std::string> names;
+  std::vector<int> kinds;
+  opensave_getitems(dest_dir_path, 0, names, kinds);
+  static const char* words[] = {"Airfoils", "Instructions", "Output", "Resources"};
+  bool seen[4] = {false, false, false, false};
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (kinds[i] != 1) continue;
+    for (int w = 0; w < 4; ++w)
+      if (names[i].find(words[w]) != std::string::npos) seen[w] = true;
+  }
+  return seen[0] && seen[1] && seen[2] && seen[3] ? 1 : 0;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// Install engine, main-thread side: the directory model and its reader, the install filters
+// with tile grids and size sums, folder creation and deletion, and the registration file of
+// installed copies. Every function here is for the main thread, and none may run while a
+// checksum, copy or unpack pool exists (their tasks hold entry indices into sim_info).
+#include <set>
+#include <string>
+#include <vector>
+
+// One version of one installable file.
+struct file_version_struct {
+  int platform = 0;        // 0 every system; 1 APL, 2 IBM, 3 LIN; 6 also LIN; clamped 0..6
+  int second_num = 0;      // copied from the record, read by nothing
+  float download_size = 0; // kilobytes
+  float installed_size = 0;// kilobytes
+  std::string wanted_md5;  // 32 hex digits or "GONE"
+  std::string installed_md5;  // "" after reading, an MD5 or "NONE" after a checksum pass
+  std::string path;        // full directory path; its first component is the root folder
+  int disk_num = 0;
+  int up_to_date = 0;
+  int is_global = 0;
+  int lat_index = 0;       // tile row 0..17 from 90 S
+  int lon_index = 0;       // tile column 0..35 from 180 W
+  int install = 0;
+  int do_delete = 0;
+  float progress = 0;
+  // The implicit destructor releases the three strings and nothing else.
+};
+
+// All versions of one path in file order; the last is the current one. Never empty.
+struct file_history_struct {
+  std::vector<file_version_struct> versions;
+  file_version_struct& current() { return versions.back(); }
+  const file_version_struct& current() const { return versions.back(); }
+};
+
+extern std::vector<file_history_struct> sim_info;
+// Folders (with '/') that lost a file in a web install pass and may now be empty.
+extern std::set<std::string> deleted_files;
+
+// --- Directory file -----------------------------------------------------------------------
+// Reads the directory file into sim_info: 3 when read, 2 when its header is refused (model
+// empty). A missing file, a path that has no file, a path that leaves the installation folder
+// or a malformed signature end the program with a quit alert; nothing of such a file is kept.
+int read_directory(const std::string& path, std::string text);
+// The value of a short signed decimal text (1 to 9 digits after an optional sign), else -1.
+int str_to_int(const std::string& s);
+// out = the folder part of path ("a/b/c.txt" -> "a/b/", "a/b/c/" -> "a/b/", "c" -> "").
+void get_path_with_path(std::string& out, const std::string& path);
+// Drops everything up to and including the first '/'; a path without '/' stays.
+void trim_dest_folder(std::string& path);
+// ".7z" when the entry's current path contains "Global Scenery", else ".zip".
+std::string suffix_for_file(int entry);
+// 1 for a global-scenery ".dsf" path, else 0.
+int is_global_scenery_f(const char* path);
+// Tile of a global-scenery file from its name; 1 when it lies on the 36 x 18 grid.
+int find_sector(int* lon, int* lat, std::string path);
+
+// --- Install filters, tiles and sizes --------------------------------------------------------
+extern int g_want_sim;
+extern int g_want_global;
+void set_install_filter(int want_sim, int want_global);
+// 1 when the version passes the kind and system rule. Also called on checksum workers.
+int want_this_f(int entry, int version);
+void scenery_take_none();
+void scenery_take_all();
+void scenery_from_install();
+void recalc_disk_sizes();
+
+// --- Folder creation and deletion ------------------------------------------------------------
+// Makes the destination path, the folders of flagged files and the standard folders.
+// 0, or the code of the first required folder that could not be made (after a notice).
+int make_dirs();
+// Notice alert for a folder that could not be made.
+void make_dir_error(std::string path, int code);
+// Deletes every file flagged for deletion, then the folders this left empty.
+void delete_files();
+
+// --- Registration of installed copies --------------------------------------------------------
+// Appends dest_dir_path to ~/.vantrel/vantrel_install.txt unless a line already equals it.
+void register_new_vantrel();
+// Rebuilds all_kestrows from the registration file (existing folders only).
+void locate_all_vantrels();
+// 1 when dest_dir_path holds folders named with "Airfoils", "Instructions", "Output" and
+// "Resources", else 0.
+int path_is_to_a_sim();

@@ -1,0 +1,482 @@
+// The install engine against generated discs, bind-mounted in a private mount namespace:
+// disc discovery, the whole road of a two-disc install, and its failure paths.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "demo.h"
+#include "engine_fixture.h"
+#include "harness/mount_ns.h"
+#include "ins_tasks.h"
+
+namespace {
+
+std::string strip_slash(const std::string& p) { return p.substr(0, p.size() - 1); }
+
+std::vector<std::string> list_files(const std::string& folder) {
+  std::vector<std::string> names;
+  std::vector<int> kinds;
+  opensave_getitems(folder, 0, names, kinds);
+  return names;
+}
+
+// What the decisions give when nothing was changed by hand: install what is missing or old,
+// delete what is withdrawn or lies in a tile no longer wanted.
+void decide_all() {
+  for (size_t i = 0; i < sim_info.size(); ++i) {
+    file_version_struct& v = sim_info[i].current();
+    v.install = v.do_delete = 0;
+    if (!want_this_f((int)i, (int)sim_info[i].versions.size() - 1)) continue;
+    bool present = v.installed_md5 != "NONE";
+    bool tile_ok = !v.is_global || stg.want_tile[v.lon_index][v.lat_index];
+    if (!tile_ok || v.wanted_md5 == "GONE")
+      v.do_delete = present;
+    else
+      v.install = v.installed_md5 != v.wanted_md5;
+  }
+}
+
+// Polls the install pass as the wizard does once a frame; failures are collected and the pass
+// goes on. Returns 1 or 2.
+int run_install(int& cursor, int disk, std::vector<std::string>* errors = nullptr) {
+  for (;;) {
+    int r = install_files(cursor, disk);
+    if (r == 3) {
+      std::string msg;
+      int code = install_files_get_error(msg);
+      EXPECT_NE(code, 0);
+      if (errors) errors->push_back(msg);
+      continue;
+    }
+    if (r != 0) return r;
+    usleep(500);
+  }
+}
+
+class Discs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    set_ = new vt_temp_dir("discs");
+    ASSERT_EQ(make_sample_discs(strip_slash(set_->path)), 0);
+  }
+  static void TearDownTestSuite() {
+    delete set_;
+    set_ = nullptr;
+  }
+  void SetUp() override {
+    VT_REQUIRE_MOUNT_NS();
+    reset_engine_state();
+    demo.mount_table = "/etc/mtab";
+    demo.set_key_file("");
+    temp_path = tmp.path;
+    dest_dir_path = work / "Install/Vantrel/";
+  }
+  void TearDown() override {
+    install_files_kill();
+    checksum_directory_kill();
+    for (auto& m : mounted_) vt_ns_unmount(m);
+  }
+  // Bind-mounts a disc folder at mnt (a folder path with '/').
+  void insert(const std::string& disc, const std::string& mnt) {
+    vt_mkdirs(mnt);
+    ASSERT_EQ(vt_ns_bind(strip_slash(disc), strip_slash(mnt)), 0);
+    mounted_.push_back(strip_slash(mnt));
+  }
+  void eject(const std::string& mnt) {
+    ASSERT_EQ(vt_ns_unmount(strip_slash(mnt)), 0);
+    mounted_.erase(std::find(mounted_.begin(), mounted_.end(), strip_slash(mnt)));
+  }
+  // The welcome step's reading of the directory from the disc found.
+  void read_disc_directory() {
+    ASSERT_EQ(zip_to_file(dvd_path + install_name + "/directory.txt.zip", temp_path, nullptr, 0), 0);
+    ASSERT_EQ(read_directory(temp_path + "directory.txt", ""), 3);
+    ASSERT_EQ(delete_file(temp_path + "directory.txt"), 0);
+  }
+  int entry_of(const std::string& rel) {
+    for (size_t i = 0; i < sim_info.size(); ++i)
+      if (sim_info[i].current().path == "Vantrel/" + rel) return (int)i;
+    ADD_FAILURE() << "no entry " << rel;
+    return 0;
+  }
+  std::string disc(int n) { return set_->path + "disc" + std::to_string(n) + "/"; }
+
+  static vt_temp_dir* set_;
+  vt_temp_dir work{"work"};
+  vt_temp_dir tmp{"tmp"};
+  std::string mnt = work / "media/dvd/";
+
+ private:
+  std::vector<std::string> mounted_;
+};
+vt_temp_dir* Discs::set_ = nullptr;
+
+// ---- Disc discovery --------------------------------------------------------------------------
+
+TEST_F(Discs, FindsABindMountedDiscAndNamesItsFilesystemType) {
+  insert(disc(1), mnt);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(demo.check_any(0, 1), 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(dvd_path, mnt);
+  EXPECT_NE(err.find("LINUX: I saw filesystem type \""), std::string::npos) << err;
+  EXPECT_NE(err.find("\", but I wanted \"udf\""), std::string::npos) << err;
+}
+
+TEST_F(Discs, CacheForcedSearchAndLog) {
+  vt_temp_dir logdir("log");
+  xer.open(logdir / "log.txt");
+  insert(disc(1), mnt);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(demo.check_any(0, 1), 1);
+  eject(mnt);
+  // Within the hour the slot answers from its cache without looking or logging.
+  xtim.run_time += 10;
+  EXPECT_EQ(demo.check_any(0, 0), 1);
+  xer.flush();
+  EXPECT_EQ(vt_read_file(logdir / "log.txt"), "<not found>\n");
+  // A forced search notices the disc is gone; dvd_path keeps the old mount point.
+  EXPECT_EQ(demo.check_any(0, 1), 0);
+  EXPECT_EQ(dvd_path, mnt);
+  // After the hour the slot searches again by itself.
+  insert(disc(2), mnt);
+  dvd_path.clear();
+  xtim.run_time += 3601;
+  EXPECT_EQ(demo.check_any(0, 0), 1);
+  EXPECT_EQ(dvd_path, mnt);
+  EXPECT_EQ(demo.check_any(1, 1), 0);  // slot 1 never searches
+  testing::internal::GetCapturedStderr();
+  xer.close();
+  EXPECT_EQ(vt_read_file(logdir / "log.txt"), "<not found>\n<not found>\n<not found>\n<not found>\n");
+}
+
+TEST_F(Discs, FirstMountedDiscWinsAndKeyFilePicksTheDisc) {
+  std::string a = work / "a/", b = work / "b/";
+  insert(disc(1), a);
+  insert(disc(2), b);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(demo.check_any(0, 1), 1);
+  EXPECT_EQ(dvd_path, a);
+  // A file only disc 2 carries.
+  demo.set_key_file("Vantrel 10/Vantrel/Aircraft/Heavy/Liner/Liner.acf.zip");
+  EXPECT_EQ(demo.check_any(0, 1), 1);
+  EXPECT_EQ(dvd_path, b);
+  // A key file is enough: no identification file needed.
+  std::string bare = work / "bare/";
+  vt_mkdirs(bare + "k");
+  vt_write_file(bare + "k/key.zip", "x");
+  eject(a);
+  eject(b);
+  insert(bare, a);
+  demo.set_key_file("k/key.zip");
+  EXPECT_EQ(demo.check_any(0, 1), 1);
+  EXPECT_EQ(dvd_path, a);
+  demo.set_key_file("");
+  EXPECT_EQ(demo.check_any(0, 1), 0);  // and without it, no "dvd_version.txt": no disc
+  testing::internal::GetCapturedStderr();
+}
+
+TEST_F(Discs, WrongIdentificationIsNotADisc) {
+  std::string fake = work / "fake/";
+  vt_mkdirs(fake);
+  vt_write_file(fake + "dvd_version.txt", "I\n800 version\nDVD\n");
+  insert(fake, mnt);
+  EXPECT_EQ(demo.check_any(0, 1), 0);
+  EXPECT_EQ(dvd_path, "");
+}
+
+TEST_F(Discs, UnreadableMountTableNoticeOncePerRun) {
+  demo.mount_table = work / "no-mtab";
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  demo.check_any(0, 1);
+  demo.check_any(0, 1);
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  size_t first = out.find("I could not open /etc/mtab!");
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find("I could not open /etc/mtab!", first + 1), std::string::npos);
+  EXPECT_NE(err.find("fopen"), std::string::npos);
+}
+
+// ---- The whole road --------------------------------------------------------------------------
+
+TEST_F(Discs, TwoDiscInstallFromPartlyInstalledToRegisteredCopy) {
+  vt_temp_dir home("home");
+  const char* old_home = getenv("HOME");
+  std::string saved_home = old_home ? old_home : "";
+  setenv("HOME", strip_slash(home.path).c_str(), 1);
+
+  insert(disc(1), mnt);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(demo.check_any(0, 1), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("LINUX: I saw filesystem type"),
+            std::string::npos);
+  read_disc_directory();
+  ASSERT_EQ(sim_info.size(), 21u);
+  EXPECT_EQ(stg.has_global, 1);
+  EXPECT_EQ(stg.has_sim, 1);
+
+  // An empty destination: every file is missing.
+  EXPECT_EQ(checksum_directory_to_end(0), 1);
+  for (auto& h : sim_info) EXPECT_EQ(h.current().installed_md5, "NONE");
+
+  // A copy an older release left behind, with one file already current.
+  ASSERT_EQ(vt_sh("mkdir -p '" + dest_dir_path + "Instructions' && cp -a '" + set_->path +
+                  "old/.' '" + dest_dir_path + "' && unzip -q '" + dvd_path +
+                  "Vantrel 10/Vantrel/Instructions/Manual.txt.zip' -d '" + dest_dir_path +
+                  "Instructions'"),
+            0);
+  EXPECT_EQ(checksum_directory_to_end(0), 1);
+  int naca = entry_of("Airfoils/naca0012.afl"), manual = entry_of("Instructions/Manual.txt");
+  int gone = entry_of("Resources/plugins/obsolete/deep/old_plugin.xpl");
+  int exe = entry_of("Vantrel.exe");
+  EXPECT_EQ(sim_info[naca].current().installed_md5, sim_info[naca].versions[1].wanted_md5);
+  EXPECT_EQ(sim_info[naca].current().up_to_date, 0);
+  EXPECT_EQ(sim_info[manual].current().up_to_date, 1);
+  EXPECT_EQ(sim_info[gone].current().installed_md5, sim_info[gone].versions[0].wanted_md5);
+  EXPECT_EQ(sim_info[exe].current().installed_md5, "NONE");  // not for this system: untouched
+
+  scenery_take_all();
+  decide_all();
+  EXPECT_EQ(sim_info[manual].current().install, 0);
+  EXPECT_EQ(sim_info[exe].current().install, 0);
+  EXPECT_EQ(sim_info[gone].current().do_delete, 1);
+  ASSERT_EQ(make_dirs(), 0);
+  EXPECT_TRUE(vt_exists(dest_dir_path + "Output/preferences"));
+  EXPECT_TRUE(vt_exists(dest_dir_path + "Global Scenery/-global terrain-/-34+150"));
+  register_new_vantrel();
+  stg.log_actions = 1;
+  delete_files();
+  EXPECT_FALSE(vt_exists(dest_dir_path + "Resources/plugins/obsolete"));
+  EXPECT_FALSE(vt_exists(dest_dir_path + "Global Scenery/-global terrain-/+60+020"));
+  EXPECT_TRUE(vt_exists(dest_dir_path + "Resources/plugins"));  // keep.txt is on its way
+
+  // Disc 1, up to the first file of disc 2.
+  current_disk = 1;
+  int cursor = 0;
+  ASSERT_EQ(run_install(cursor, current_disk), 2);
+  want_file_disk = cursor;
+  EXPECT_EQ(sim_info[cursor].current().disk_num, 2);
+  for (int i = 0; i < cursor; ++i) {
+    const auto& v = sim_info[i].current();
+    if (v.install) {
+      EXPECT_EQ(v.up_to_date, 1) << v.path;
+    }
+  }
+  EXPECT_EQ(list_files(temp_path).size(), 0u) << "archive copies left behind";
+
+  // The disc change: the key file is on disc 2 only.
+  std::string key = install_name + "/" + sim_info[want_file_disk].current().path +
+                    suffix_for_file(want_file_disk);
+  demo.set_key_file(key);
+  EXPECT_EQ(demo.check_any(0, 1), 0);
+  demo.set_key_file("");
+  eject(mnt);
+  dvd_path.clear();
+  insert(disc(2), mnt);
+  demo.set_key_file(key);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(demo.check_any(0, 1), 1);
+  testing::internal::GetCapturedStderr();
+  demo.set_key_file("");
+  EXPECT_EQ(dvd_path, mnt);
+  current_disk = 2;
+  ASSERT_EQ(run_install(cursor, current_disk), 1);
+  EXPECT_EQ(copy_pool, nullptr);
+  EXPECT_EQ(unzip_pool, nullptr);
+
+  // Every installed file is the directory's, every withdrawn one is gone.
+  int installed = 0;
+  for (auto& h : sim_info) {
+    const auto& v = h.current();
+    std::string rel = v.path;
+    trim_dest_folder(rel);
+    if (v.wanted_md5 == "GONE") {
+      EXPECT_FALSE(vt_exists(dest_dir_path + rel)) << rel;
+      continue;
+    }
+    if (v.platform == 1 || v.platform == 2) {
+      EXPECT_FALSE(vt_exists(dest_dir_path + rel)) << rel;
+      continue;
+    }
+    std::string md5;
+    ASSERT_EQ(calc_file_md5(dest_dir_path + rel, md5), 0) << rel;
+    EXPECT_EQ(md5, v.wanted_md5) << rel;
+    EXPECT_EQ(v.installed_md5, v.wanted_md5) << rel;
+    installed += v.install;
+  }
+  EXPECT_EQ(installed, 15);
+  EXPECT_EQ(list_files(temp_path).size(), 0u);
+  EXPECT_EQ(checksum_directory_to_end(0), 1);
+  for (auto& h : sim_info) {
+    const auto& v = h.current();
+    if (v.wanted_md5 != "GONE" && v.platform != 1 && v.platform != 2) {
+      EXPECT_EQ(v.up_to_date, 1) << v.path;
+    }
+  }
+
+  // Registered once; the copy is recognised as a simulator and its program runs.
+  register_new_vantrel();
+  EXPECT_EQ(vt_read_file(home / ".vantrel/vantrel_install.txt"), dest_dir_path + "\n");
+  locate_all_vantrels();
+  EXPECT_EQ(all_kestrows, std::vector<std::string>{dest_dir_path});
+  EXPECT_EQ(path_is_to_a_sim(), 1);
+  vt_run_result ran = vt_run({dest_dir_path + "Vantrel-i686"});
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_NE(ran.output.find("Vantrel stand-in ran"), std::string::npos) << ran.output;
+  EXPECT_TRUE(vt_exists(dest_dir_path + "Output/vantrel_ran.txt"));
+
+  if (old_home) setenv("HOME", saved_home.c_str(), 1);
+  else unsetenv("HOME");
+}
+
+TEST_F(Discs, DiscBoundaryAndQuitCallback) {
+  insert(disc(1), mnt);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(demo.check_any(0, 1), 1);
+  testing::internal::GetCapturedStderr();
+  read_disc_directory();
+  ASSERT_EQ(checksum_directory_to_end(0), 1);
+  scenery_take_all();
+  decide_all();
+  // An unflagged entry of another disc among this disc's entries does not end the disc.
+  int exe = entry_of("Vantrel.exe");
+  ASSERT_EQ(sim_info[exe].current().install, 0);
+  sim_info[exe].current().disk_num = 2;
+  ASSERT_EQ(make_dirs(), 0);
+  int cursor = 0;
+  ASSERT_EQ(run_install(cursor, 1), 2);
+  EXPECT_EQ(cursor, entry_of("Aircraft/Heavy/Liner/Liner.acf"));
+
+  // Quitting mid-pass: everything already queued is still copied and unpacked.
+  for (auto& h : sim_info) {
+    h.current().up_to_date = 0;
+    h.current().installed_md5 = "NONE";
+  }
+  cursor = 0;
+  EXPECT_EQ(install_files(cursor, 1), 0);
+  int queued_to = cursor;
+  EXPECT_EQ(install_files_kill(), 1);
+  EXPECT_EQ(copy_pool, nullptr);
+  EXPECT_EQ(unzip_pool, nullptr);
+  for (int i = 0; i < queued_to; ++i) {
+    const auto& v = sim_info[i].current();
+    if (!v.install) continue;
+    EXPECT_EQ(v.up_to_date, 1) << v.path;
+  }
+  EXPECT_EQ(list_files(temp_path).size(), 0u);
+}
+
+// ---- Failure paths ---------------------------------------------------------------------------
+
+TEST_F(Discs, DamagedArchiveFailsItsFileAndThePassGoesOn) {
+  vt_temp_dir own("own");
+  ASSERT_EQ(make_sample_discs(strip_slash(own.path), "--discs 1"), 0);
+  std::string bad = own / "disc1/Vantrel 10/Vantrel/Airfoils/naca2412.afl.zip";
+  std::string bad7z = own / "disc1/Vantrel 10/Vantrel/Global Scenery/-global terrain-/-34+150/-34+151.dsf.7z";
+  ASSERT_EQ(truncate(bad.c_str(), 40), 0);
+  ASSERT_EQ(truncate(bad7z.c_str(), 40), 0);
+  insert(own / "disc1/", mnt);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(demo.check_any(0, 1), 1);
+  testing::internal::GetCapturedStderr();
+  read_disc_directory();
+  ASSERT_EQ(checksum_directory_to_end(0), 1);
+  scenery_take_all();
+  decide_all();
+  ASSERT_EQ(make_dirs(), 0);
+  int cursor = 0;
+  std::vector<std::string> errors;
+  stg.log_actions = 1;
+  vt_temp_dir logdir("log");
+  xer.open(logdir / "log.txt");
+  ASSERT_EQ(run_install(cursor, 1, &errors), 1);
+  xer.close();
+  std::string log = vt_read_file(logdir / "log.txt");
+  EXPECT_NE(log.find("EXPANDING file " + dest_dir_path + "Airfoils/naca0012.afl, with result=0.\n"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("EXPANDING file " + dest_dir_path + "Airfoils/naca2412.afl, with result="),
+            std::string::npos);
+  EXPECT_NE(log.find(". I was unable to unzip the file "), std::string::npos);
+  ASSERT_EQ(errors.size(), 2u);
+  for (auto& e : errors) EXPECT_NE(e.find("I was unable to unzip the file " + temp_path), std::string::npos) << e;
+  int a = entry_of("Airfoils/naca2412.afl");
+  int s = entry_of("Global Scenery/-global terrain-/-34+150/-34+151.dsf");
+  EXPECT_EQ(sim_info[a].current().up_to_date, 0);
+  EXPECT_EQ(sim_info[a].current().installed_md5, "NONE");
+  EXPECT_EQ(sim_info[s].current().up_to_date, 0);
+  EXPECT_EQ(sim_info[entry_of("Airfoils/naca0012.afl")].current().up_to_date, 1);
+  EXPECT_EQ(list_files(temp_path).size(), 0u) << "a failed unpack leaves no copy behind";
+}
+
+TEST_F(Discs, DiscPulledMidPass) {
+  vt_temp_dir own("own");
+  ASSERT_EQ(make_sample_discs(strip_slash(own.path), "--discs 1 --extra-files 60 --extra-kb 2"), 0);
+  insert(own / "disc1/", mnt);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(demo.check_any(0, 1), 1);
+  testing::internal::GetCapturedStderr();
+  read_disc_directory();
+  ASSERT_EQ(checksum_directory_to_end(0), 1);
+  scenery_take_all();
+  decide_all();
+  ASSERT_EQ(make_dirs(), 0);
+  int cursor = 0;
+  EXPECT_EQ(install_files(cursor, 1), 0);
+  ASSERT_LT(cursor, (int)sim_info.size()) << "the copy pool's limit holds the rest back";
+  eject(mnt);
+  std::vector<std::string> errors;
+  EXPECT_EQ(run_install(cursor, 1, &errors), 1);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors.back().find("I was unable to copy the file " + mnt), std::string::npos)
+      << errors.back();
+  EXPECT_NE(errors.back().find("from the DVD to the hard drive."), std::string::npos);
+  // Nothing counts as installed unless it is there, whole.
+  int installed = 0;
+  for (auto& h : sim_info) {
+    const auto& v = h.current();
+    if (!v.install || !v.up_to_date) continue;
+    std::string rel = v.path, md5;
+    trim_dest_folder(rel);
+    ASSERT_EQ(calc_file_md5(dest_dir_path + rel, md5), 0) << rel;
+    EXPECT_EQ(md5, v.wanted_md5) << rel;
+    ++installed;
+  }
+  EXPECT_LT(installed, 60);
+  EXPECT_EQ(list_files(temp_path).size(), 0u);
+}
+
+TEST_F(Discs, DestinationWithoutSpace) {
+  vt_temp_dir own("own");
+  ASSERT_EQ(make_sample_discs(strip_slash(own.path), "--discs 1 --file-kb 48"), 0);
+  insert(own / "disc1/", mnt);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(demo.check_any(0, 1), 1);
+  testing::internal::GetCapturedStderr();
+  read_disc_directory();
+  std::string small = work / "small/";
+  vt_mkdirs(small);
+  ASSERT_EQ(vt_ns_tmpfs(strip_slash(small), "160k"), 0);
+  dest_dir_path = small + "Vantrel/";
+  ASSERT_EQ(checksum_directory_to_end(0), 1);
+  scenery_take_all();
+  decide_all();
+  ASSERT_EQ(make_dirs(), 0);
+  int cursor = 0;
+  std::vector<std::string> errors;
+  EXPECT_EQ(run_install(cursor, 1, &errors), 1);
+  vt_ns_unmount(strip_slash(small));
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors[0].find("I was unable to unzip the file"), std::string::npos) << errors[0];
+  int installed = 0, failed = 0;
+  for (auto& h : sim_info) {
+    const auto& v = h.current();
+    if (!v.install) continue;
+    if (v.up_to_date) ++installed;
+    else ++failed;
+  }
+  EXPECT_EQ(failed, (int)errors.size());
+  EXPECT_EQ(list_files(temp_path).size(), 0u);
+}
+
+}  // namespace
