@@ -81,7 +81,8 @@ int TEX_load_bmp(const std::string& path, xmap_class& view, unsigned char*& pixe
     return 0;
   }
   if (!pixels) {
-    pixels = (unsigned char*)malloc((size_t)bytes);
+    // Zeroed, so that rows a truncated file does not hold never show stale heap bytes.
+    pixels = (unsigned char*)calloc(1, (size_t)bytes);
     if (!pixels) return 0;
   }
   if (pow2 && (desc.row_pad > 0 || rows > height)) memset(pixels, 0, (size_t)bytes);
