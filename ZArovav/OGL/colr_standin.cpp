@@ -1,6 +1,8 @@
 // STAND-IN: the palette's gamma values and gamma table, replaced by the window/GL issue.
 #include "colr_standin.h"
 
+#include <GL/gl.h>
+
 #include <cmath>
 
 colr_class colr;
@@ -19,3 +21,5 @@ void colr_class::rebuild_gamma() {
   }
   gamma_differs = file_gamma != screen_gamma;
 }
+
+void col_to_gl(int, float alpha) { glColor4f(1, 1, 1, alpha); }

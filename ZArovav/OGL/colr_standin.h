@@ -12,3 +12,6 @@ class colr_class {
   unsigned char gamma_table[256];
 };
 extern colr_class colr;
+
+// The colour rule; this stand-in knows only white (every palette index the texture code uses).
+void col_to_gl(int index, float alpha);
