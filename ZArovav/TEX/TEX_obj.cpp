@@ -295,7 +295,8 @@ int TEX_obj::load() {
       // A DDS file without a mip chain is treated like an unreadable file.
       if (TEX_load_dds(chosen, view, dds_data, dd) && dd.has_mips) {
         desc = dd;
-        dds = got = 1;
+        dds = true;
+        got = 1;
       }
     } else {
       if (view.begin[0] == 'B' && view.begin[1] == 'M') {
