@@ -24,9 +24,18 @@ static bool is_scratch_path(const std::string& p) {
 
 tman_class::tman_class() { UTL_critical_section_create(&lock); }
 
+// Texture objects outlive the manager at exit (the GL context is gone by then, and a reference
+// released late must still find its object); they stay listed here rather than being lost.
+static std::vector<TEX_obj*>* tman_orphans = nullptr;
+
 tman_class::~tman_class() {
   UTL_critical_section_destroy(&lock);
   tman_is_dead = 1;
+  tman_orphans = new std::vector<TEX_obj*>();
+  for (TEX_obj* o : slots)
+    if (o) tman_orphans->push_back(o);
+  path_map.clear();
+  slots.clear();
 }
 
 size_t tman_class::slot_count() {

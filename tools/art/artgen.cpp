@@ -53,7 +53,7 @@ static void make_strips(canvas& c) {
   }
   // 2 push button and 3 its lit look.
   strip_button(c, 304, 486, 26, 52, 6, rgb8(230, 234, 240), rgb8(252, 253, 254), border, 1);
-  strip_button(c, 304, 459, 26, 52, 6, rgb8(38, 96, 190), rgb8(66, 130, 228), rgb8(30, 76, 150), 1);
+  strip_button(c, 304, 459, 26, 52, 6, C(art::accent), C(art::accent), rgb8(30, 76, 150), 1);
   // 4 progress track, 5 progress fill.
   strip_button(c, 112, 161, 16, 28, 7, C(art::progress_track), C(art::progress_track), border, 1);
   strip_button(c, 83, 161, 16, 28, 7, C(art::accent), C(art::accent), rgb8(36, 90, 178), 1);
