@@ -7,22 +7,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool UTL_path_is_resource(std::string& path) {
+int UTL_path_is_resource(std::string& path) {
   if (path.size() > 8 && path.compare(0, 9, "RESOURCE:") == 0) {
     path.erase(0, 9);
-    return true;
+    return 1;
   }
-  return false;
+  return 0;
 }
 
-const char* UTL_resource_get_memory(const std::string& name, int& size) {
+char* UTL_resource_get_memory(const std::string& name, int& size) {
   std::string sym = name;
   for (char& c : sym)
     if (c == '.' || c == '-') c = '_';
   void* self = dlopen(nullptr, RTLD_LAZY);
   if (!self) return nullptr;
-  const char* b = (const char*)dlsym(self, ("_binary_" + sym + "_start").c_str());
-  const char* e = (const char*)dlsym(self, ("_binary_" + sym + "_end").c_str());
+  char* b = (char*)dlsym(self, ("_binary_" + sym + "_start").c_str());
+  char* e = (char*)dlsym(self, ("_binary_" + sym + "_end").c_str());
   dlclose(self);
   if (!b || !e || e < b) return nullptr;
   size = (int)(e - b);

@@ -27,6 +27,6 @@ class xmap_class {
 };
 
 // The start address and byte size of a built-in resource; null when the name is not built in.
-const char* UTL_resource_get_memory(const std::string& name, int& size);
+char* UTL_resource_get_memory(const std::string& name, int& size);
 // When path begins "RESOURCE:" (and is longer than 8 characters) strips the prefix and returns true.
-bool UTL_path_is_resource(std::string& path);
+int UTL_path_is_resource(std::string& path);

@@ -258,6 +258,15 @@ TEST(TexGlDeath, BadSlotsAndBinds) {
                     "Null texture - how\\?[^r]*ref=   500");
   EXPECT_ALERT_EXIT(tman.load_texture(tex_fail_silent, 5, 0x200000, tex_load_now, "x.png"),
                     testing::KilledBySignal(SIGABRT), "invalid filter type");
+  // Memory pixels of a size that is not a power of two need a flag word that allows it.
+  EXPECT_ALERT_EXIT(TEX_obj(6, 0, 0, nullptr, 3, 4, "mem"), testing::ExitedWithCode(0),
+                    "non-power-of-2 dims");
+  // A picture wider than 2048 is shrunk to the GL's limit, then refused by its unscaled width.
+  vt_temp_dir dir("wide");
+  std::vector<uint8_t> row(4096 * 3, 1);
+  ASSERT_EQ(TEX_save_png(dir / "w.png", TEX_image_desc{GL_RGB, 4096, 1, 0, 0}, row.data()), 1);
+  EXPECT_ALERT_EXIT(tman.load_texture(tex_fail_silent, 7, 0x201, tex_load_now, dir / "w.png"),
+                    testing::KilledBySignal(SIGABRT), "greater than 2048");
 }
 
 TEST(TexGl, ResolutionSettingShrinksInPlace) {
