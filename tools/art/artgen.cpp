@@ -51,6 +51,8 @@ static void make_strips(canvas& c) {
     c.round_rect(S, 487, S + 100, 511, 0, bar_b, bar_t);
     c.set_rect((int)S, 487, (int)S + 100, 488, border);
   }
+  // Those two strips are 26 high from row 487: their top row wraps to row 0 of the atlas.
+  c.set_rect(1, 0, 202, 1, bar_t);
   // 2 push button and 3 its lit look.
   strip_button(c, 304, 486, 26, 52, 6, rgb8(230, 234, 240), rgb8(252, 253, 254), border, 1);
   strip_button(c, 304, 459, 26, 52, 6, C(art::accent), C(art::accent), rgb8(30, 76, 150), 1);
