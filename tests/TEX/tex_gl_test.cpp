@@ -349,6 +349,22 @@ TEST(TexGl, BackgroundTiles) {
   EXPECT_EQ(t5[((size_t)300 * 512) * 4 + 3], 0);
   auto t15 = read_back(412);
   for (size_t i = 0; i < t15.size(); i += 4097) EXPECT_EQ(t15[i], 0);
+
+  // Drawn with no sub-window current in an 800 x 600 window: the picture's rectangle ends at the
+  // window's right edge (x -224..800, y 0..768) and the 4 x 4 tiles are spread over it, so a
+  // picture smaller than 2048 x 2048 shows its tiles scaled: pixel (10, 10) samples tile
+  // texel (469, 28).
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  wins.pix_dx = 800;
+  wins.pix_dy = 600;
+  OGL_plot_back_tex(0);
+  glFinish();
+  uint8_t px[4];
+  glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  EXPECT_NEAR(px[0], 469 / 4, 1);
+  EXPECT_NEAR(px[1], 28 / 4, 1);
+  EXPECT_EQ(px[2], 255);
 }
 
 // The generated art on screen: atlas pieces and the world map drawn with OGL_2dquad, read back

@@ -97,6 +97,20 @@ TEST(TexRle, TileRoundTrips) {
   }
 }
 
+// A tile whose rows all lie beyond the stored rows (after the end word) is transparent black.
+TEST(TexRle, TileBeyondStoredRowsIsZero) {
+  std::vector<uint32_t> img(1024 * 1024, 0xFF336699);
+  TEX_image_desc d = {GL_RGBA, 1024, 1024, 0, 0};
+  unsigned char* rle = nullptr;
+  TEX_pack_image_rle(d, (const unsigned char*)img.data(), 2048, 2048, 512, rle);
+  std::vector<uint32_t> tile(512 * 512, 0xDEADBEEF);
+  TEX_unpack_image_rle(rle, 3 * 512 * 2048 + 3 * 512, 1536, 512, 512, (unsigned char*)tile.data());
+  for (size_t i = 0; i < tile.size(); i += 997) ASSERT_EQ(tile[i], 0u) << i;
+  TEX_unpack_image_rle(rle, 512 * 2048 + 512, 1536, 512, 512, (unsigned char*)tile.data());
+  EXPECT_EQ(tile[0], 0xFF336699u);
+  free(rle);
+}
+
 TEST(TexRle, CompositeMultiMixAndPlanes) {
   std::vector<uint8_t> src = {10, 20, 30, 255};
   TEX_image_desc d = {GL_RGBA, 1, 1, 0, 0};
