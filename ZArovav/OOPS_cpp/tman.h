@@ -49,6 +49,8 @@ class tman_class : public tman_load_flags {
   // thread, GL context current.
   void TEX_init();
 
+  // Slot accessors: each takes the lock for the lookup only; a negative, too high or empty slot
+  // gives false, 0, 0.0, empty text or null. Any thread; the objects returned stay the manager's.
   bool tex_exists(int slot);
   bool tex_loaded(int slot);
   bool tex_err(int slot);

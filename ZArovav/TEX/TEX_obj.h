@@ -71,21 +71,31 @@ class TEX_obj : public UTL_pool_task {
   float get_scale(float wanted, int width, int height);
   // Binds the texture, or the blank texture (name 934) while it is not usable. Main thread.
   void bind(int unit, int env_mode);
+  // One more reference (atomic); a count that does not turn positive is a crash alert. Any thread.
   void retain();
+  // One reference less; returns the new count (the object stays in its slot at 0). Any thread.
   int release_suspend();
   // One reference less; at 0 the object leaves the manager's tables and deletes itself.
   void release_kill();
   bool has_refs() const { return ref_count.load() != 0; }
+  // Called by the manager's unload_texture; nothing to do.
   void nuke_all_refs() {}
+  // The next load reads new_path (the flag word stays). Main thread.
   void change_path(const std::string& new_path, tex_fail_mode mode);
+  // The next load uploads these pixels (fail mode 4). Main thread.
   void change_mem(unsigned char* pixels, int width, int height, const std::string& name);
+  // Takes ownership of ev and destroys the evaluator it replaces. Any thread.
   void replace_evaluator(TEX_evaluator* ev);
+  // Queues one load on the pool (once while queued), holding a reference for it.
   void queue_load(UTL_threadpool* pool);
+  // The pool's entry: load, then drop the pool's reference. Returns 0: the pool keeps the object.
   int do_it(int worker) override;
   const char* get_debug_name() override { return path.c_str(); }
 
+  // Objects alive / objects whose load has finished. Any thread.
   static int total_texes();
   static int loaded_texes();
+  // Creates the queue of GL names to delete (start-up) / deletes them all and the queue. Main thread.
   static void init_texes();
   static void kill_texes();
   // Deletes the GL names queued by loads off the main thread. Main thread, once a frame.
