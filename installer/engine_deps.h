@@ -22,7 +22,8 @@
 #if __has_include("xmap.h")
 #include "xmap.h"
 #else
-#include "xmap_standin.h"
+#include "xmap.h"
+#include "UTL_resources.h"
 #endif
 #if __has_include("UTL_worker_threads.h")
 #include "UTL_thread.h"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "OGL_back_tex_standin.h"
+#include "OGL_back_tex.h"
 #include "OGL_state.h"
 #include "OGL_view.h"
 #include "TEX_bind.h"

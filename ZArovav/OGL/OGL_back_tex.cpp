@@ -6,9 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "OGL_tex_deps_standin.h"
+#include "OGL_extensions.h"
+#include "reno.h"
+#include "OGL_state.h"
+#include "TEX_bind.h"
+#include "TEX_tman_flags.h"
+#include "OGL_draw.h"
 #include "TEX_RLE.h"
-#include "colr_standin.h"
+#include "colr.h"
 #include "hl_alert.h"
 #include "hl_consts.h"
 #include "hl_types.h"

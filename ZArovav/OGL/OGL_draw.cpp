@@ -6,7 +6,7 @@
 
 #include "colr.h"
 #include "hl_types.h"
-#include "tman_standin.h"
+#include "tman.h"
 #include "wins_standin.h"
 
 void OGL_line(int colour, float alpha, float x1, float y1, float x2, float y2) {

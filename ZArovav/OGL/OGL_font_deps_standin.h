@@ -9,7 +9,7 @@
 #include "UTL_stats.h"
 #include "hl_string.h"
 #include "colr.h"
-#include "tman_standin.h"
+#include "tman.h"
 #include "wins_standin.h"
 
 void BTN_frame1(int style, float x, float y, float width, int colour);

@@ -12,7 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "OGL_tex_deps_standin.h"
+#include "OGL_extensions.h"
+#include "reno.h"
+#include "OGL_state.h"
+#include "TEX_bind.h"
+#include "TEX_tman_flags.h"
+#include "OGL_draw.h"
 #include "TEX_obj.h"
 
 const int tman_first_auto_slot = 1243;

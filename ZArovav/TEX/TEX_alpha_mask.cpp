@@ -1,7 +1,12 @@
 // A loaded texture turned into a black mask whose opacity is the inverse of its red channel.
 #include <GL/gl.h>
 
-#include "OGL_tex_deps_standin.h"
+#include "OGL_extensions.h"
+#include "reno.h"
+#include "OGL_state.h"
+#include "TEX_bind.h"
+#include "TEX_tman_flags.h"
+#include "OGL_draw.h"
 #include "TEX_utils.h"
 #include "hl_types.h"
 #include "tman.h"

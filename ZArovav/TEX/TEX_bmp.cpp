@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "TEX_limits.h"
-#include "colr_standin.h"
+#include "colr.h"
 #include "hl_alert.h"
-#include "xmap_standin.h"
+#include "xmap.h"
+#include "UTL_resources.h"
 
 namespace {
 // Reads little-endian fields from the view's cursor; a field that does not lie wholly inside

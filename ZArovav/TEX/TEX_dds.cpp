@@ -7,9 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "colr_standin.h"
+#include "colr.h"
 #include "hl_alert.h"
-#include "xmap_standin.h"
+#include "xmap.h"
+#include "UTL_resources.h"
 
 static uint32_t rd32(const unsigned char* p) {
   return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);

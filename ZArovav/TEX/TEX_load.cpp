@@ -7,7 +7,8 @@
 #include "TEX_png.h"
 #include "TEX_utils.h"
 #include "hl_alert.h"
-#include "xmap_standin.h"
+#include "xmap.h"
+#include "UTL_resources.h"
 
 int TEX_load_any(const std::string& path, unsigned char*& pixels, unsigned int want_format,
                  int row_len, png_alpha_mode alpha_mode, int gamma, TEX_image_desc& desc) {

@@ -10,7 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "OGL_tex_deps_standin.h"
+#include "OGL_extensions.h"
+#include "reno.h"
+#include "OGL_state.h"
+#include "TEX_bind.h"
+#include "TEX_tman_flags.h"
+#include "OGL_draw.h"
 #include "TEX_bmp.h"
 #include "TEX_dds.h"
 #include "TEX_png.h"
@@ -18,7 +23,8 @@
 #include "hl_alert.h"
 #include "hl_types.h"
 #include "tman.h"
-#include "xmap_standin.h"
+#include "xmap.h"
+#include "UTL_resources.h"
 
 static std::atomic<int> total_texes_ctr{0};
 static std::atomic<int> loaded_texes_ctr{0};

@@ -6,7 +6,10 @@
 #include <atomic>
 #include <string>
 
-#include "UTL_thread_tex_standin.h"
+#include "UTL_thread.h"
+#include "UTL_message_queue.h"
+#include "UTL_threadpool.h"
+#include "hl_thread.h"
 
 // What a failed load reports: nothing; the scenery, aircraft or installer failure flag (and a
 // log line); or a quit alert naming the file.

@@ -8,10 +8,11 @@
 #include <cstring>
 
 #include "TEX_limits.h"
-#include "colr_standin.h"
+#include "colr.h"
 #include "hl_alert.h"
 #include "hl_types.h"
-#include "xmap_standin.h"
+#include "xmap.h"
+#include "UTL_resources.h"
 
 namespace {
 // What the libpng callbacks need: the view being read (or null when writing) and the path for

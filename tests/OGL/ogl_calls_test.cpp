@@ -17,6 +17,8 @@
 #include "OGL_state.h"
 #include "OGL_view.h"
 #include "TEX_bind.h"
+#include "TEX_obj.h"
+#include "tman.h"
 #include "UTL_cmdline.h"
 #include "UTL_stats.h"
 #include "colr.h"
@@ -200,6 +202,12 @@ class GlCalls : public testing::Test {
     wins.cur_win = 0;
     OGL_pix_specs(0);
     wins.start_win(0);
+    scratch_init();
+    tman.TEX_init();
+    // A small texture in slot 9 for the textured-quad cases.
+    // The manager takes the pixels over and frees them.
+    unsigned char* pixels = (unsigned char*)calloc(4 * 4 * 4, 1);
+    tman.load_texture_mem_idx(9, 0x201, pixels, 4, 4, "slot-9");
   }
   static void TearDownTestSuite() {
     cons.cons_nuke(0);
@@ -381,7 +389,7 @@ TEST_F(GlCalls, RepeatedPrimitivesChangeNoState) {
   };
   calls_t first = state_calls(calls_of([&] { quad(9, 1); }));
   EXPECT_EQ(first.front(), "glEnable(TEXTURE_2D)");
-  EXPECT_EQ(first[1], "glBindTexture(9)");
+  EXPECT_EQ(first[1], "glBindTexture(" + std::to_string(tman.get_known_obj(9)->gl_name) + ")");
   EXPECT_EQ(state_calls(calls_of([&] { quad(9, 1); })), calls_t{});
   EXPECT_EQ(state_calls(calls_of([&] { quad(0, 1); })), calls_t{});
   EXPECT_EQ(state_calls(calls_of([&] { quad(0, 0); })), calls_t{"glDisable(TEXTURE_2D)"});

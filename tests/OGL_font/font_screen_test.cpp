@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "OGL_extensions.h"
 #include "OGL_font.h"
+#include "tman.h"
 #include "UTL_translate.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
@@ -117,6 +119,12 @@ class TextOnScreen : public ::testing::Test {
   void SetUp() override {
     scratch_init();
     if (!win.ok()) GTEST_SKIP() << "no GLX context on this display";
+    static bool gl_ready = false;
+    if (!gl_ready) {
+      glExt.init_extensions();
+      tman.TEX_init();
+      gl_ready = true;
+    }
   }
   void TearDown() override {
     mnw.lang = 0;

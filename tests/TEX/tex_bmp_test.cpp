@@ -1,7 +1,7 @@
 // 24-bit bitmaps made byte by byte by the test (and one by ImageMagick).
 #include <cstring>
 
-#include "OGL/colr_standin.h"
+#include "colr.h"
 #include "TEX_bmp.h"
 #include "hl_types.h"
 #include "tex_fixtures.h"

@@ -1,7 +1,7 @@
 // DDS headers, DXT block flips and gamma correction, and the DDS writer through libsquish.
 #include <cstring>
 
-#include "OGL/colr_standin.h"
+#include "colr.h"
 #include "TEX_dds.h"
 #include "tex_fixtures.h"
 

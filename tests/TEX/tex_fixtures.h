@@ -10,7 +10,8 @@
 
 #include "harness/test_env.h"
 #include "TEX_utils.h"
-#include "xmap_standin.h"
+#include "xmap.h"
+#include "UTL_resources.h"
 
 // Writes raw top-down pixels (channels 3 = RGB, 4 = RGBA, 1 = grey) and turns them into the
 // given ImageMagick output ("PNG24:x.png", "BMP3:x.bmp", ...). Returns the path.

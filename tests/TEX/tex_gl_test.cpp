@@ -9,12 +9,17 @@
 #include <cstring>
 
 #include "OGL_back_tex.h"
-#include "OGL_tex_deps_standin.h"
+#include "OGL_extensions.h"
+#include "reno.h"
+#include "OGL_state.h"
+#include "TEX_bind.h"
+#include "TEX_tman_flags.h"
+#include "OGL_draw.h"
 #include "TEX_dds.h"
 #include "TEX_png.h"
 #include "UTL_cmdline.h"
 #include "art_spec.h"
-#include "colr_standin.h"
+#include "colr.h"
 #include "shell_tex_standin.h"
 #include "hl_types.h"
 #include "tex_fixtures.h"
@@ -29,6 +34,8 @@ class gl_env : public testing::Environment {
     gl = new glx_context();
     ASSERT_TRUE(gl->open()) << "no GLX context on " << (getenv("DISPLAY") ? getenv("DISPLAY") : "?");
     glExt.init_extensions();
+    reno.reno_init();
+    reno.tex_res = 5;
     scratch_init();
     tman.TEX_init();
   }

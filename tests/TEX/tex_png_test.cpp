@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "OGL/colr_standin.h"
+#include "colr.h"
 #include "TEX_png.h"
 #include "hl_types.h"
 #include "tex_fixtures.h"
