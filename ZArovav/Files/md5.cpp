@@ -4,6 +4,10 @@
 // is hashed kills the thread with SIGBUS, and files over 4 GB need no address space this way.
 #include "md5.h"
 
+// NOTE: the digest loop is optimised even in Debug builds: the tests hash files of several
+// gigabytes, which unoptimised code under the sanitizers takes minutes for.
+#pragma GCC optimize("O2")
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
