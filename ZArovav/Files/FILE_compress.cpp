@@ -30,6 +30,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -464,20 +465,39 @@ int copy_entry_data(unzFile zf, const zip_entry& e, int fd, std::vector<char>& b
   return 0;
 }
 
-// The entry's stored date as local time (zip dates carry no zone), daylight saving decided by
-// the conversion.
+// The zone is read once for all threads; afterwards localtime_r only reads it.
+// NOTE: glibc's mktime re-reads the zone on every call, freeing its old copy under a lock that
+// ThreadSanitizer cannot see; local dates are therefore converted with timegm and the offset
+// localtime_r reports, which gives the same result without touching the zone again.
+void zone_ready() {
+  static std::once_flag once;
+  std::call_once(once, tzset);
+}
+
+time_t local_to_time(struct tm t) {
+  zone_ready();
+  time_t guess = timegm(&t);
+  struct tm lt;
+  localtime_r(&guess, &lt);
+  time_t r = guess - lt.tm_gmtoff;
+  // Near a change of daylight saving the offset at the result itself decides.
+  struct tm lt2;
+  localtime_r(&r, &lt2);
+  if (lt2.tm_gmtoff != lt.tm_gmtoff) r = guess - lt2.tm_gmtoff;
+  return r;
+}
+
+// The entry's stored date as local time (zip dates carry no zone).
 time_t zip_entry_time(const zip_entry& e) {
-  time_t now = time(nullptr);
   struct tm t;
-  localtime_r(&now, &t);
+  memset(&t, 0, sizeof t);
   t.tm_sec = (int)e.info.tmu_date.tm_sec;
   t.tm_min = (int)e.info.tmu_date.tm_min;
   t.tm_hour = (int)e.info.tmu_date.tm_hour;
   t.tm_mday = (int)e.info.tmu_date.tm_mday;
   t.tm_mon = (int)e.info.tmu_date.tm_mon;
   t.tm_year = (int)e.info.tmu_date.tm_year - 1900;
-  t.tm_isdst = -1;
-  return mktime(&t);
+  return local_to_time(t);
 }
 
 void log_entry_failure(const char* what, int code, const std::string& out_path) {
@@ -834,6 +854,7 @@ int file_to_zip(const std::string& src, const std::string& zip_path) {
     zip_fileinfo zi;
     memset(&zi, 0, sizeof zi);
     struct tm t;
+    zone_ready();
     localtime_r(&st.st_mtime, &t);
     zi.tmz_date.tm_sec = (uInt)t.tm_sec;
     zi.tmz_date.tm_min = (uInt)t.tm_min;

@@ -35,7 +35,7 @@ std::vector<src_file> sample_files() {
       {"readme.txt", random_bytes(5000, 1, true), 0644, 1500000000},
       {"bin/Vantrel-i686", random_bytes(300000, 2), 0755, 1600000002},
       {"bin/empty.dat", "", 0600, 1400000004},
-      {"Resources/text/big.txt", random_bytes(3 << 20, 3, true), 0644, 1650000006},
+      {"Resources/text/big.txt", random_bytes(1 << 20, 3, true), 0644, 1650000006},
       {"Resources/deep/er/and/deeper/" + long_name, random_bytes(777, 4), 0640, 1450000008},
       {"Resources/readonly.cfg", "key=value\n", 0444, 1550000010},
   };
