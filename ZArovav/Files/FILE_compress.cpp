@@ -35,7 +35,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "FILE_layer_standin.h"
+#include "FILE_layer.h"
 #include "hl_types.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -419,7 +419,7 @@ struct zip_entry {
   std::string name;  // as stored
 };
 
-// Streams the current entry's bytes to fd in large pieces. Returns 0, ARC_ERR_ZIP_READ,
+// Streams the current entry's bytes to fd in large pieces. Returns 0, err_zip_short_read,
 // ARC_ERR_SHORT_WRITE, or the zip library's code (a checksum mismatch shows at the close).
 int copy_entry_data(unzFile zf, const zip_entry& e, int fd, std::vector<char>& buf,
                     std::string* text = nullptr) {
@@ -434,7 +434,7 @@ int copy_entry_data(unzFile zf, const zip_entry& e, int fd, std::vector<char>& b
     if (n < 0) {
       unzCloseCurrentFile(zf);
       RECORD_LOC();
-      return ARC_ERR_ZIP_READ;
+      return err_zip_short_read;
     }
     if (n == 0) break;
     total += (uint64_t)n;
@@ -460,7 +460,7 @@ int copy_entry_data(unzFile zf, const zip_entry& e, int fd, std::vector<char>& b
   }
   if (total != e.info.uncompressed_size) {
     RECORD_LOC();
-    return ARC_ERR_ZIP_READ;
+    return err_zip_short_read;
   }
   return 0;
 }
@@ -580,7 +580,7 @@ int zip_to_file(const std::string& zip_path, const std::string& out_dir, std::st
         << "In c-form, it is " << zpath.c_str() << "\n"
         << "The size is " << zpath.size() << "\n";
     RECORD_LOC();
-    code = ARC_ERR_OPEN_ARCHIVE;
+    code = err_zip_open;
   } else {
     dest_tree tree;
     std::string dir = out_dir;
@@ -621,7 +621,7 @@ int zip_to_file(const std::string& zip_path, const std::string& out_dir, std::st
       unsigned long type = (e.info.external_fa >> 16) & S_IFMT;
       if (e.name.compare(0, 8, "__MACOSX") == 0) {
         // Resource forks of another system: nothing to install.
-      } else if (!e.name.empty() && e.name.back() == '/') {
+      } else if ((!e.name.empty() && e.name.back() == '/') || type == S_IFDIR) {
         erc = unzip_folder(tree, out_dir, stored);
       } else if (type == S_IFLNK) {
         erc = unzip_symlink(zf, tree, out_dir, stored, e, buf);
@@ -775,7 +775,7 @@ int p7z_to_file(const std::string& p7z_path, const std::string& out_dir, std::st
   dest_tree tree;
   if (archive_read_open_fd(a, fd, kIoChunk) != ARCHIVE_OK) {
     RECORD_LOC();
-    code = ARC_ERR_OPEN_ARCHIVE;
+    code = err_zip_open;
   } else if ((code = tree.open_root(dir)) != 0) {
     RECORD_LOC();
   }
@@ -788,7 +788,7 @@ int p7z_to_file(const std::string& p7z_path, const std::string& out_dir, std::st
       RECORD_LOC();
       // The archive's header database is read with the first item: not a 7z archive, or one
       // whose header is cut off or damaged, cannot be opened at all.
-      code = first_header ? ARC_ERR_OPEN_ARCHIVE : p7z_code(a);
+      code = first_header ? err_zip_open : p7z_code(a);
       break;
     }
     first_header = false;
@@ -837,7 +837,7 @@ int file_to_zip(const std::string& src, const std::string& zip_path) {
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     RECORD_LOC();
-    code = ARC_ERR_OPEN_READ;
+    code = err_file_open_read;
   }
   zipFile zf = nullptr;
   if (!code) {
@@ -847,7 +847,7 @@ int file_to_zip(const std::string& src, const std::string& zip_path) {
     zf = zipOpen2_64(zpath.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
     if (!zf) {
       RECORD_LOC();
-      code = ARC_ERR_ZIP_CREATE;
+      code = err_zip_create;
     }
   }
   if (!code) {
@@ -880,28 +880,28 @@ int file_to_zip(const std::string& src, const std::string& zip_path) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
           RECORD_LOC();
-          code = ARC_ERR_OPEN_READ;
+          code = err_file_open_read;
           break;
         }
         if (n == 0) break;
         rc = zipWriteInFileInZip(zf, buf.data(), (unsigned)n);
         if (rc != ZIP_OK) {
           RECORD_LOC();
-          code = rc == ZIP_ERRNO ? ARC_ERR_ZIP_WRITE : rc;
+          code = rc == ZIP_ERRNO ? err_zip_short_write : rc;
           break;
         }
       }
       rc = zipCloseFileInZip(zf);
       if (!code && rc != ZIP_OK) {
         RECORD_LOC();
-        code = rc == ZIP_ERRNO ? ARC_ERR_ZIP_WRITE : rc;
+        code = rc == ZIP_ERRNO ? err_zip_short_write : rc;
       }
     }
     // zipClose reports a failed close of the archive file as ZIP_ERRNO.
     rc = zipClose(zf, nullptr);
     if (!code && rc != ZIP_OK) {
       RECORD_LOC();
-      code = rc == ZIP_ERRNO ? ARC_ERR_ZIP_WRITE : rc;
+      code = rc == ZIP_ERRNO ? err_zip_short_write : rc;
     }
     // A half-written archive is no archive.
     if (code) unlink(zpath.c_str());

@@ -12,13 +12,10 @@
 // Calls share no state: several unpacks may run at once on different threads.
 #include <string>
 
-// Result codes of the archive operations beyond errno values.
+// Result codes of the archive operations beyond errno values and the file layer's codes (20001
+// archive cannot be opened, 20002 entry cannot be read to its end, 20003 zip cannot be created,
+// 20004 writing into a zip archive failed, 20006 source file cannot be opened or read).
 enum archive_code_t {
-  ARC_ERR_OPEN_ARCHIVE = 20001,  // a zip or 7z archive cannot be opened
-  ARC_ERR_ZIP_READ = 20002,      // an entry's data cannot be read to its end
-  ARC_ERR_ZIP_CREATE = 20003,    // a zip archive cannot be created
-  ARC_ERR_ZIP_WRITE = 20004,     // writing into a zip archive failed
-  ARC_ERR_OPEN_READ = 20006,     // a source file cannot be opened or read
   ARC_ERR_UNSAFE_NAME = 20015,   // entry name absolute, empty, or with "", "." or ".." parts
   ARC_ERR_LINK_OUT = 20016,      // link entry whose target could leave the destination
   ARC_ERR_THROUGH_LINK = 20017,  // entry path passes through an existing symbolic link
@@ -34,7 +31,7 @@ enum archive_code_t {
 };
 
 // The sentence for one of the archive codes above (never translated), or null for any other code.
-// error_str consults it for the codes its own table lacks.
+// error_str consults it for the codes its own table lacks. Any thread.
 const char* archive_error_text(int code);
 
 // Unpacks every entry of a zip archive (folders, files, unix symbolic links; "__MACOSX" entries

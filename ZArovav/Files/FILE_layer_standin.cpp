@@ -1,5 +1,7 @@
 // STAND-IN: path resolution, error texts and built-in resources, replaced by the files issue.
 // Only what the archive and MD5 code needs, with the real names and behaviour in small.
+#if !(__has_include("FILE_paths.h") && __has_include("FILE_errors.h") && \
+      __has_include("UTL_resources.h"))
 #include "FILE_layer_standin.h"
 
 #include <dirent.h>
@@ -89,3 +91,5 @@ char* UTL_resource_get_memory(const std::string& name, int& size) {
   size = (int)(e - b);
   return b;
 }
+
+#endif  // the real file layer is not there yet

@@ -1,8 +1,17 @@
 // STAND-IN: declarations of the path rules, the error texts and the built-in resources, replaced
-// by the files issue (its FILE_paths / FILE_errors / UTL_resources headers). Same names and
-// signatures as theirs; delete this file and FILE_layer_standin.cpp when those land.
+// by the files issue (FILE_paths.h, FILE_errors.h, UTL_resources.h). Include FILE_layer.h, which
+// takes the real headers as soon as they exist; this file and FILE_layer_standin.cpp then do
+// nothing and can be deleted.
 #pragma once
 #include <string>
+
+enum file_error_code {
+  err_zip_open = 20001,        // a zip or 7z archive cannot be opened
+  err_zip_short_read = 20002,  // short read of a zip entry
+  err_zip_create = 20003,      // a zip archive cannot be created
+  err_zip_short_write = 20004, // short write of a 7z item
+  err_file_open_read = 20006   // a file cannot be opened for reading
+};
 
 // Makes a path full (application folder in front of a relative one) and resolves each component
 // without regard to case where the path does not exist as written. Any thread.

@@ -16,15 +16,11 @@
 #include <cstring>
 #include <memory>
 
-#include "FILE_layer_standin.h"
+#include "FILE_layer.h"
 
 namespace {
 
 const unsigned char PADDING[64] = {0x80};
-
-// The file layer's code for a file that cannot be opened or read ("We could not open a file to
-// read from it").
-const int kCannotRead = 20006;
 
 inline uint32_t load_le32(const unsigned char* p) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -216,7 +212,7 @@ int calc_file_md5(const std::string& path, std::string& sig) {
   if (UTL_path_is_resource(name)) {
     int size = 0;
     const char* mem = UTL_resource_get_memory(name, size);
-    if (!mem) return kCannotRead;
+    if (!mem) return err_file_open_read;
     md5_feed(&ctx, (const unsigned char*)mem, (size_t)size);
     MD5Final(&ctx);
     sig = MD5_digest_text(ctx.digest);
@@ -226,11 +222,11 @@ int calc_file_md5(const std::string& path, std::string& sig) {
   std::string full = path;
   set_path_to_full(full);
   int fd = open(full.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kCannotRead;
+  if (fd < 0) return err_file_open_read;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
-    return kCannotRead;
+    return err_file_open_read;
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
@@ -247,7 +243,7 @@ int calc_file_md5(const std::string& path, std::string& sig) {
     if (n < 0) {
       if (errno == EINTR) continue;
       close(fd);
-      return kCannotRead;
+      return err_file_open_read;
     }
     if (n == 0) break;
     md5_feed(&ctx, buf.get(), (size_t)n);
@@ -256,7 +252,7 @@ int calc_file_md5(const std::string& path, std::string& sig) {
   close(fd);
   // A regular file that ends before the size it had when opened was cut short (or replaced)
   // while being read: its bytes are no signature of any one state of the file.
-  if (S_ISREG(st.st_mode) && total < (uint64_t)st.st_size) return kCannotRead;
+  if (S_ISREG(st.st_mode) && total < (uint64_t)st.st_size) return err_file_open_read;
 
   MD5Final(&ctx);
   sig = MD5_digest_text(ctx.digest);

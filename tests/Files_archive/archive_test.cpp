@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "FILE_compress.h"
-#include "FILE_layer_standin.h"
+#include "FILE_layer.h"
 #include "archive_fixtures.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
@@ -162,6 +162,40 @@ TEST(ZipToFile, FolderAndMacResourceEntries) {
   EXPECT_NE(text.find("Zip to file failed with error err = 2. file = FILE_compress.cpp line = "),
             std::string::npos)
       << text;
+}
+
+// Names longer than the old 256-byte buffer and paths longer than PATH_MAX unpack whole.
+TEST(ZipToFile, NamesOfAnyLength) {
+  vt_temp_dir dir("zlong");
+  std::vector<raw_entry> entries;
+  std::string path;
+  std::vector<std::string> comps;
+  for (int i = 0; i < 25; ++i) {
+    comps.push_back(std::to_string(i) + std::string(200, 'd'));
+    path += comps.back() + "/";
+    entries.push_back({path, "", 040755});
+  }
+  entries.push_back({path + "leaf.txt", "deep"});
+  ASSERT_GT(entries.back().name.size(), 5000u);
+  ASSERT_TRUE(write_raw_zip(dir / "l.zip", entries));
+  ASSERT_TRUE(vt_mkdirs(dir / "out"));
+  ASSERT_EQ(zip_to_file(dir / "l.zip", dir / "out/", nullptr, 0), 0);
+  int fd = open((dir / "out").c_str(), O_RDONLY | O_DIRECTORY);
+  for (const std::string& c : comps) {
+    int next = openat(fd, c.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    ASSERT_GE(next, 0) << c;
+    fd = next;
+  }
+  char buf[8] = {0};
+  int leaf = openat(fd, "leaf.txt", O_RDONLY);
+  close(fd);
+  ASSERT_GE(leaf, 0);
+  EXPECT_EQ(read(leaf, buf, sizeof buf), 4);
+  close(leaf);
+  EXPECT_STREQ(buf, "deep");
+  // rm walks below PATH_MAX by itself; the scratch folder's own clean-up does not.
+  EXPECT_EQ(vt_sh("rm -rf " + dir / "out"), 0);
 }
 
 TEST(ZipToFile, RenameFirstEntry) {
@@ -371,14 +405,14 @@ TEST(HostileArchives, TruncatedArchives) {
   ASSERT_EQ(truncate((dir / "t.zip").c_str(), 5000), 0);
   ASSERT_TRUE(vt_mkdirs(dir / "out"));
   log_capture log(dir);
-  EXPECT_EQ(zip_to_file(dir / "t.zip", dir / "out/", nullptr, 0), ARC_ERR_OPEN_ARCHIVE);
+  EXPECT_EQ(zip_to_file(dir / "t.zip", dir / "out/", nullptr, 0), err_zip_open);
   EXPECT_NE(log.text().find("OK I am about to report that I could not open a zip file"),
             std::string::npos);
   if (!sz.empty()) {
     ASSERT_EQ(vt_sh("cd " + dir / "src" + " && " + sz + " a -bd -bso0 ../t.7z data.txt"), 0);
     ASSERT_EQ(truncate((dir / "t.7z").c_str(), 5000), 0);
     int rc = p7z_to_file(dir / "t.7z", dir / "out/", nullptr, 0);
-    EXPECT_EQ(rc, ARC_ERR_OPEN_ARCHIVE);
+    EXPECT_EQ(rc, err_zip_open);
     EXPECT_NE(log.text().find("7z to file failed with error err = 20001. file = FILE_compress.cpp"),
               std::string::npos)
         << log.text();
@@ -462,7 +496,7 @@ TEST(ZipToFile, ShortWriteIsAFailure) {
 TEST(ZipToFile, MissingArchives) {
   vt_temp_dir dir("miss");
   log_capture log(dir);
-  EXPECT_EQ(zip_to_file(dir / "none.zip", dir.path, nullptr, 0), ARC_ERR_OPEN_ARCHIVE);
+  EXPECT_EQ(zip_to_file(dir / "none.zip", dir.path, nullptr, 0), err_zip_open);
   std::string text = log.text();
   EXPECT_NE(text.find("That incoming file is " + dir / "none.zip"), std::string::npos);
   EXPECT_NE(text.find("Zip to file failed with error err = 20001. file = FILE_compress.cpp line = "),
@@ -471,7 +505,7 @@ TEST(ZipToFile, MissingArchives) {
   EXPECT_EQ(p7z_to_file(dir / "none.7z", dir.path, nullptr, 0), 2);
   // Not a 7z archive at all.
   ASSERT_TRUE(vt_write_file(dir / "junk.7z", "not an archive"));
-  EXPECT_EQ(p7z_to_file(dir / "junk.7z", dir.path, nullptr, 0), ARC_ERR_OPEN_ARCHIVE);
+  EXPECT_EQ(p7z_to_file(dir / "junk.7z", dir.path, nullptr, 0), err_zip_open);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -505,7 +539,7 @@ TEST(FileToZip, ArchiveReadsBackWithUnzipAndZipToFile) {
 TEST(FileToZip, Failures) {
   vt_temp_dir dir("f2zerr");
   log_capture log(dir);
-  EXPECT_EQ(file_to_zip(dir / "missing", dir / "m.zip"), ARC_ERR_OPEN_READ);
+  EXPECT_EQ(file_to_zip(dir / "missing", dir / "m.zip"), err_file_open_read);
   EXPECT_FALSE(vt_exists(dir / "m.zip"));
   EXPECT_NE(log.text().find("file_to_zip failed with error 20006.\nfile = FILE_compress.cpp line = "),
             std::string::npos);
@@ -513,9 +547,9 @@ TEST(FileToZip, Failures) {
   ASSERT_TRUE(vt_write_file(dir / "src.txt", "x"));
   ASSERT_TRUE(vt_write_file(dir / "target.txt", "keep"));
   ASSERT_EQ(symlink((dir / "target.txt").c_str(), (dir / "l.zip").c_str()), 0);
-  EXPECT_EQ(file_to_zip(dir / "src.txt", dir / "l.zip"), ARC_ERR_ZIP_CREATE);
+  EXPECT_EQ(file_to_zip(dir / "src.txt", dir / "l.zip"), err_zip_create);
   EXPECT_EQ(vt_read_file(dir / "target.txt"), "keep");
   // A folder in the archive's place.
   ASSERT_TRUE(vt_mkdirs(dir / "folder.zip"));
-  EXPECT_EQ(file_to_zip(dir / "src.txt", dir / "folder.zip"), ARC_ERR_ZIP_CREATE);
+  EXPECT_EQ(file_to_zip(dir / "src.txt", dir / "folder.zip"), err_zip_create);
 }
