@@ -227,9 +227,13 @@ class dest_tree {
     return 0;
   }
 
-  // Records a name made in folder fd, so later entries differing only in case find it.
+  // Records a name made in folder fd in that folder's map, when it has been read, so later
+  // entries differing only in case find it. A folder not read yet will be read with the name.
   void made(int fd, const std::string& name) {
-    if (names_t* names = names_of(fd)) names->emplace(ascii_lower(name), name);
+    struct stat st;
+    if (names_.empty() || fstat(fd, &st) != 0) return;
+    auto it = names_.find(std::make_pair(st.st_dev, st.st_ino));
+    if (it != names_.end()) it->second.emplace(ascii_lower(name), name);
   }
 
   // Notes that a folder was just made: its (empty) name map needs no reading.
@@ -271,8 +275,8 @@ class dest_tree {
 // 4. Writing one file or link under a temporary name
 // ---------------------------------------------------------------------------------------------
 
-// A name in the entry's own folder that no archive entry uses (entries never begin with ".vt~"
-// followed by the writer's thread and counter at the same time).
+// A hidden name beside the entry's place, unique to this process, thread and call; it is created
+// with O_EXCL, so a clash with an existing entry means another try, never an overwrite.
 std::string temp_name() {
   thread_local unsigned counter = 0;
   char b[64];
