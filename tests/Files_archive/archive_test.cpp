@@ -219,6 +219,7 @@ TEST(P7zToFile, RoundTripOfArchivesMadeBy7z) {
   vt_temp_dir dir("7rt");
   auto files = sample_files();
   make_tree(dir / "src/", files);
+  ASSERT_EQ(symlink("text/big.txt", (dir / "src/Resources/link").c_str()), 0);
   const struct { const char* name; const char* options; } methods[] = {
       {"lzma_solid", "-m0=LZMA -ms=on"},
       {"lzma2_solid", "-m0=LZMA2 -ms=on"},
@@ -230,7 +231,7 @@ TEST(P7zToFile, RoundTripOfArchivesMadeBy7z) {
   for (const auto& m : methods) {
     SCOPED_TRACE(m.name);
     std::string arc = dir / (std::string(m.name) + ".7z");
-    ASSERT_EQ(vt_sh("cd " + dir / "src" + " && " + sz + " a -bd -bso0 " + m.options + " " + arc +
+    ASSERT_EQ(vt_sh("cd " + dir / "src" + " && " + sz + " a -bd -bso0 -snl " + m.options + " " + arc +
                     " . >/dev/null"),
               0);
     std::string out = dir / (std::string("out_") + m.name + "/");
@@ -240,6 +241,9 @@ TEST(P7zToFile, RoundTripOfArchivesMadeBy7z) {
     }
     ASSERT_EQ(p7z_to_file(arc, out, nullptr, 0), 0);
     expect_tree(out, files);
+    char target[64] = {0};
+    ASSERT_GT(readlink((out + "Resources/link").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "text/big.txt");
     expect_no_temporaries(out);
   }
 }
@@ -469,6 +473,21 @@ TEST(HostileArchives, Damaged7zData) {
   EXPECT_TRUE(rc == ARC_ERR_7Z_DATA || rc == ARC_ERR_7Z_CRC) << rc;
   EXPECT_FALSE(vt_exists(dir / "out/data.bin"));
   expect_no_temporaries(dir / "out/");
+}
+
+// An encrypted item cannot be unpacked: the method sentence, nothing written.
+TEST(P7zToFile, EncryptedItemIsUnsupported) {
+  std::string sz = seven_zip();
+  if (sz.empty()) GTEST_SKIP() << "no 7-Zip program installed";
+  vt_temp_dir dir("7enc");
+  ASSERT_TRUE(vt_mkdirs(dir / "src"));
+  ASSERT_TRUE(vt_write_file(dir / "src/secret.txt", "secret"));
+  ASSERT_EQ(vt_sh("cd " + dir / "src" + " && " + sz + " a -bd -bso0 -pSecret ../e.7z secret.txt"), 0);
+  ASSERT_TRUE(vt_mkdirs(dir / "out"));
+  int rc = p7z_to_file(dir / "e.7z", dir / "out/", nullptr, 0);
+  EXPECT_EQ(rc, ARC_ERR_7Z_METHOD);
+  EXPECT_EQ(error_str(rc), archive_error_text(ARC_ERR_7Z_METHOD));
+  EXPECT_TRUE(snapshot_tree(dir / "out/").empty());
 }
 
 // A full disk (here a file-size limit): a short write is a failure with its own sentence and
