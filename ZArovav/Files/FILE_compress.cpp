@@ -453,7 +453,7 @@ int copy_entry_data(unzFile zf, const zip_entry& e, int fd, std::vector<char>& b
     } else if (int w = write_all(fd, buf.data(), (size_t)n)) {
       unzCloseCurrentFile(zf);
       RECORD_LOC();
-      xer << "Zip to file could not write: " << strerror(w) << "\n";
+      xer << "Zip to file could not write: " << error_str(w) << "\n";
       return ARC_ERR_SHORT_WRITE;
     }
   }
@@ -683,7 +683,7 @@ void log_7z_failure(int code, archive* a, const std::string& arc, const std::str
   xer << "7z to file failed with error err = " << code << ". file = " << sErrFile
       << " line = " << sErrLine << ". 7z_file=" << arc << ", out_dir=" << out_dir
       << ", item=" << log_text(item) << ": "
-      << (archive_error_text(code) ? archive_error_text(code) : strerror(code))
+      << (archive_error_text(code) ? std::string(archive_error_text(code)) : error_str(code))
       << (msg ? std::string(" (") + msg + ")" : std::string()) << ".\n";
   if (code == ARC_ERR_UNSAFE_NAME || code == ARC_ERR_LINK_OUT || code == ARC_ERR_THROUGH_LINK)
     xer << "Refused archive entry \"" << log_text(out_dir + item) << "\": "
@@ -712,7 +712,7 @@ int p7z_copy_data(archive* a, int fd) {
     }
     if (int w = write_all(fd, (const char*)block, size)) {
       RECORD_LOC();
-      xer << "7z to file could not write: " << strerror(w) << "\n";
+      xer << "7z to file could not write: " << error_str(w) << "\n";
       return ARC_ERR_SHORT_WRITE;
     }
     pos += (int64_t)size;
