@@ -1,0 +1,918 @@
+// Zip and 7z extraction and the one-file zip writer.
+//
+// Sections:
+//   1. Codes, sentences and the failure location
+//   2. Entry names: checks at the door
+//   3. The destination tree: walking folders without following links
+//   4. Writing one file or link under a temporary name
+//   5. zip_to_file
+//   6. p7z_to_file (libarchive)
+//   7. file_to_zip
+//
+// Nothing here is shared between calls: each call owns its archive handle, its buffers, its
+// folder descriptors and its failure location (kept per thread), so the unpack workers run
+// side by side; the only common object is the log, which writes whole lines under its lock.
+#include "FILE_compress.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <unzip.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "FILE_layer.h"
+#include "hl_types.h"
+
+// ---------------------------------------------------------------------------------------------
+// 1. Codes, sentences and the failure location
+// ---------------------------------------------------------------------------------------------
+
+const char* archive_error_text(int code) {
+  switch (code) {
+    case ARC_ERR_UNSAFE_NAME:
+      return "An archive entry has an unsafe name (absolute, or with an empty, \".\" or \"..\" "
+             "part), so it was not unpacked";
+    case ARC_ERR_LINK_OUT:
+      return "An archive entry is a symbolic link that could point outside the destination "
+             "folder, so it was not unpacked";
+    case ARC_ERR_THROUGH_LINK:
+      return "An archive entry would be written through a symbolic link, so it was not unpacked";
+    case ARC_ERR_SHORT_WRITE:
+      return "We were unable to write an unpacked file completely. Perhaps your hard drive is "
+             "full";
+    case ARC_ERR_CLOSE:
+      return "We were unable to finish writing an unpacked file (closing it failed). Perhaps "
+             "your hard drive is full";
+    case ARC_ERR_7Z_DATA:
+      return "The 7z file is damaged: its data cannot be decoded";
+    case ARC_ERR_7Z_CRC:
+      return "The 7z file is damaged: the checksum of an unpacked file does not match";
+    case ARC_ERR_7Z_METHOD:
+      return "The 7z file uses a compression method that we cannot unpack";
+    case ARC_ERR_7Z_READ:
+      return "We were unable to read from a 7z file. It may be truncated or damaged";
+    case ARC_ERR_7Z_MEMORY:
+      return "There was not enough memory to unpack a 7z file";
+    case ARC_ERR_ZIP_BAD:
+      return "The zip file is damaged";
+    case ARC_ERR_ZIP_CRC:
+      return "The zip file is damaged: the checksum of an unpacked file does not match";
+    default:
+      return nullptr;
+  }
+}
+
+namespace {
+
+// The source file and line of the step that failed last, for the failure lines. Kept per
+// thread: unpack workers failing at once each log their own step.
+thread_local const char* sErrFile = "";
+thread_local int sErrLine = -1;
+#define RECORD_LOC() (sErrFile = "FILE_compress.cpp", sErrLine = __LINE__)
+
+// Entry names and link targets come from the archive: their control characters are written
+// escaped, so a name cannot forge log lines.
+std::string log_text(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7f) {
+      char b[8];
+      snprintf(b, sizeof b, "\\x%02x", c);
+      out += b;
+    } else {
+      out += (char)c;
+    }
+  }
+  return out;
+}
+
+// Large buffers keep the system calls few; one per call, never shared.
+const size_t kIoChunk = 1u << 20;
+
+// ---------------------------------------------------------------------------------------------
+// 2. Entry names: checks at the door
+// ---------------------------------------------------------------------------------------------
+
+// Splits a stored name into its components. A folder name may end in one '/'. Refused: empty
+// names, absolute names, NUL bytes, and empty, "." or ".." components.
+bool split_entry_name(const std::string& name, bool folder, std::vector<std::string>& comps) {
+  comps.clear();
+  std::string n = name;
+  if (folder && !n.empty() && n.back() == '/') n.pop_back();
+  if (n.empty() || n[0] == '/' || n.find('\0') != std::string::npos) return false;
+  size_t start = 0;
+  for (;;) {
+    size_t end = n.find('/', start);
+    std::string c = n.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (c.empty() || c == "." || c == "..") return false;
+    comps.push_back(c);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+// A link placed `depth` folders below the destination stays inside it when its target is
+// relative and climbs ("..") only at its start and no higher than the destination. A ".." after
+// a named component is refused too: the named component may itself be a link, and the kernel
+// would then climb from wherever that link leads.
+bool link_target_inside(const std::string& target, size_t depth) {
+  if (target.empty() || target[0] == '/' || target.find('\0') != std::string::npos) return false;
+  size_t ups = 0;
+  bool named = false;
+  size_t start = 0;
+  while (start <= target.size()) {
+    size_t end = target.find('/', start);
+    if (end == std::string::npos) end = target.size();
+    std::string c = target.substr(start, end - start);
+    if (c == "..") {
+      if (named || ++ups > depth) return false;
+    } else if (!c.empty() && c != ".") {
+      named = true;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// 3. The destination tree: walking folders without following links
+// ---------------------------------------------------------------------------------------------
+
+std::string ascii_lower(const std::string& s) {
+  std::string r = s;
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+  return r;
+}
+
+// The open destination folder. Entry paths are walked one component at a time below it with
+// openat and O_NOFOLLOW, so no link (planted before or made by the archive) is ever followed, and
+// paths of any length work. Components are matched without regard to case as the path rules
+// do: the exact spelling when it exists, else the first entry of the folder that differs from it
+// only in case. Each folder's names are read once per unpack and kept in a small map.
+class dest_tree {
+ public:
+  ~dest_tree() {
+    if (parent_fd_ >= 0 && parent_fd_ != root_fd_) close(parent_fd_);
+    if (root_fd_ >= 0) close(root_fd_);
+  }
+  int open_root(const std::string& dir) {
+    root_fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return root_fd_ >= 0 ? 0 : errno;
+  }
+
+  // Opens the folder holding the entry (all components but the last). Returns 0 with parent set
+  // (owned by the tree, valid until the next call), ARC_ERR_THROUGH_LINK, or errno.
+  int parent_of(const std::vector<std::string>& comps, int& parent) {
+    std::string key;
+    for (size_t i = 0; i + 1 < comps.size(); ++i) key += comps[i] + '/';
+    if (parent_fd_ >= 0 && key == parent_key_) {
+      parent = parent_fd_;
+      return 0;
+    }
+    if (parent_fd_ >= 0 && parent_fd_ != root_fd_) close(parent_fd_);
+    parent_fd_ = -1;
+    int fd = root_fd_;
+    for (size_t i = 0; i + 1 < comps.size(); ++i) {
+      std::string real;
+      int rc = resolve(fd, comps[i], real);
+      int next = rc ? -1 : openat(fd, real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next < 0) {
+        if (!rc) rc = errno;
+        if (rc == ELOOP || rc == ENOTDIR) {
+          struct stat st;
+          if (fstatat(fd, real.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            rc = ARC_ERR_THROUGH_LINK;
+        }
+        if (fd != root_fd_) close(fd);
+        return rc;
+      }
+      if (fd != root_fd_) close(fd);
+      fd = next;
+    }
+    parent_fd_ = fd;
+    parent_key_ = key;
+    parent = fd;
+    return 0;
+  }
+
+  // The spelling of `name` to use inside folder fd: itself when it exists or nothing matches,
+  // else its first case variant. Returns 0 or errno.
+  int resolve(int fd, const std::string& name, std::string& real) {
+    real = name;
+    struct stat st;
+    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return 0;
+    if (errno != ENOENT) return errno;
+    names_t* names = names_of(fd);
+    if (!names) return 0;
+    auto it = names->find(ascii_lower(name));
+    if (it != names->end()) real = it->second;
+    return 0;
+  }
+
+  // Records a name made in folder fd in that folder's map, when it has been read, so later
+  // entries differing only in case find it. A folder not read yet will be read with the name.
+  void made(int fd, const std::string& name) {
+    struct stat st;
+    if (names_.empty() || fstat(fd, &st) != 0) return;
+    auto it = names_.find(std::make_pair(st.st_dev, st.st_ino));
+    if (it != names_.end()) it->second.emplace(ascii_lower(name), name);
+  }
+
+  // Notes that a folder was just made: its (empty) name map needs no reading.
+  void made_folder(int parent, const std::string& name) {
+    struct stat st;
+    if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      names_[{st.st_dev, st.st_ino}];
+  }
+
+ private:
+  typedef std::unordered_map<std::string, std::string> names_t;
+  names_t* names_of(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return nullptr;
+    auto key = std::make_pair(st.st_dev, st.st_ino);
+    auto it = names_.find(key);
+    if (it != names_.end()) return &it->second;
+    names_t& names = names_[key];
+    int dfd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return &names;
+    DIR* d = fdopendir(dfd);
+    if (!d) {
+      close(dfd);
+      return &names;
+    }
+    // The first spelling in the folder's order wins, as in the path rules.
+    while (dirent* e = readdir(d)) names.emplace(ascii_lower(e->d_name), e->d_name);
+    closedir(d);
+    return &names;
+  }
+
+  int root_fd_ = -1;
+  int parent_fd_ = -1;
+  std::string parent_key_;
+  std::map<std::pair<dev_t, ino_t>, names_t> names_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// 4. Writing one file or link under a temporary name
+// ---------------------------------------------------------------------------------------------
+
+// A hidden name beside the entry's place, unique to this process, thread and call; it is created
+// with O_EXCL, so a clash with an existing entry means another try, never an overwrite.
+std::string temp_name() {
+  thread_local unsigned counter = 0;
+  char b[64];
+  snprintf(b, sizeof b, ".vt~%ld.%ld.%u", (long)getpid(), (long)syscall(SYS_gettid), ++counter);
+  return b;
+}
+
+// Writes all of buf, retrying partial writes. Returns 0 or errno.
+int write_all(int fd, const char* buf, size_t n) {
+  while (n) {
+    ssize_t w = write(fd, buf, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (w == 0) return ENOSPC;
+    buf += w;
+    n -= (size_t)w;
+  }
+  return 0;
+}
+
+// One file being written: created under a temporary name with O_EXCL|O_NOFOLLOW beside its
+// place, then given its mode and date, closed, and renamed over the final name. rename replaces
+// an existing file or link itself (never what a link points to); an unfinished file is removed.
+class out_file {
+ public:
+  out_file(int parent, std::string final_name) : parent_(parent), final_(std::move(final_name)) {}
+  ~out_file() { discard(); }
+
+  int create() {
+    for (int tries = 0; tries < 8; ++tries) {
+      tmp_ = temp_name();
+      fd_ = openat(parent_, tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   0600);
+      if (fd_ >= 0) return 0;
+      if (errno != EEXIST) break;
+    }
+    tmp_.clear();
+    RECORD_LOC();
+    return errno;
+  }
+  int fd() const { return fd_; }
+
+  // Mode (never 000), date (when given: seconds since the epoch), close, rename into place.
+  int finish(mode_t mode, bool has_time, time_t mtime, long mtime_nsec) {
+    if (fchmod(fd_, mode) != 0) {
+      RECORD_LOC();
+      return errno;
+    }
+    if (has_time) {
+      struct timespec ts[2] = {{mtime, mtime_nsec}, {mtime, mtime_nsec}};
+      if (futimens(fd_, ts) != 0) {
+        RECORD_LOC();
+        return errno;
+      }
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) {
+      RECORD_LOC();
+      return ARC_ERR_CLOSE;
+    }
+    if (renameat(parent_, tmp_.c_str(), parent_, final_.c_str()) != 0) {
+      RECORD_LOC();
+      return errno;
+    }
+    tmp_.clear();
+    return 0;
+  }
+
+  void discard() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!tmp_.empty()) unlinkat(parent_, tmp_.c_str(), 0);
+    tmp_.clear();
+  }
+
+ private:
+  int parent_;
+  std::string final_;
+  std::string tmp_;
+  int fd_ = -1;
+};
+
+// Makes the link target -> parent/final_name in the same replace-by-rename way.
+int write_link(int parent, const std::string& final_name, const std::string& target) {
+  for (int tries = 0; tries < 8; ++tries) {
+    std::string tmp = temp_name();
+    if (symlinkat(target.c_str(), parent, tmp.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      RECORD_LOC();
+      return errno;
+    }
+    if (renameat(parent, tmp.c_str(), parent, final_name.c_str()) != 0) {
+      int e = errno;
+      unlinkat(parent, tmp.c_str(), 0);
+      RECORD_LOC();
+      return e;
+    }
+    return 0;
+  }
+  RECORD_LOC();
+  return EEXIST;
+}
+
+// Places one entry: checks its name (and link target), opens its folder, picks the spelling.
+// Returns 0 with parent and real name set, or a failure code with the location recorded.
+int place_entry(dest_tree& tree, const std::string& stored, bool folder, const std::string* target,
+                std::vector<std::string>& comps, int& parent, std::string& real) {
+  if (!split_entry_name(stored, folder, comps)) {
+    RECORD_LOC();
+    return ARC_ERR_UNSAFE_NAME;
+  }
+  if (target && !link_target_inside(*target, comps.size() - 1)) {
+    RECORD_LOC();
+    return ARC_ERR_LINK_OUT;
+  }
+  int rc = tree.parent_of(comps, parent);
+  if (rc) {
+    RECORD_LOC();
+    return rc;
+  }
+  rc = tree.resolve(parent, comps.back(), real);
+  if (rc) {
+    RECORD_LOC();
+    return rc;
+  }
+  return 0;
+}
+
+// Unix permission bits of a stored mode; archives made without them, or holding 000, give 0644.
+mode_t file_mode(unsigned long stored) {
+  mode_t m = (mode_t)(stored & 0777);
+  return m ? m : 0644;
+}
+
+// ---------------------------------------------------------------------------------------------
+// 5. zip_to_file
+// ---------------------------------------------------------------------------------------------
+
+struct zip_entry {
+  unz_file_info64 info;
+  std::string name;  // as stored
+};
+
+// Streams the current entry's bytes to fd in large pieces. Returns 0, err_zip_short_read,
+// ARC_ERR_SHORT_WRITE, or the zip library's code (a checksum mismatch shows at the close).
+int copy_entry_data(unzFile zf, const zip_entry& e, int fd, std::vector<char>& buf,
+                    std::string* text = nullptr) {
+  int rc = unzOpenCurrentFile(zf);
+  if (rc != UNZ_OK) {
+    RECORD_LOC();
+    return rc;
+  }
+  uint64_t total = 0;
+  for (;;) {
+    int n = unzReadCurrentFile(zf, buf.data(), (unsigned)buf.size());
+    if (n < 0) {
+      unzCloseCurrentFile(zf);
+      RECORD_LOC();
+      return err_zip_short_read;
+    }
+    if (n == 0) break;
+    total += (uint64_t)n;
+    if (text) {
+      // A link target larger than any path is no target.
+      if (total > 65536) {
+        unzCloseCurrentFile(zf);
+        RECORD_LOC();
+        return ARC_ERR_LINK_OUT;
+      }
+      text->append(buf.data(), (size_t)n);
+    } else if (int w = write_all(fd, buf.data(), (size_t)n)) {
+      unzCloseCurrentFile(zf);
+      RECORD_LOC();
+      xer << "Zip to file could not write: " << error_str(w) << "\n";
+      return ARC_ERR_SHORT_WRITE;
+    }
+  }
+  rc = unzCloseCurrentFile(zf);
+  if (rc != UNZ_OK) {
+    RECORD_LOC();
+    return rc;
+  }
+  if (total != e.info.uncompressed_size) {
+    RECORD_LOC();
+    return err_zip_short_read;
+  }
+  return 0;
+}
+
+// The zone is read once for all threads; afterwards localtime_r only reads it.
+// NOTE: glibc's mktime re-reads the zone on every call, freeing its old copy under a lock that
+// ThreadSanitizer cannot see; local dates are therefore converted with timegm and the offset
+// localtime_r reports, which gives the same result without touching the zone again.
+void zone_ready() {
+  static std::once_flag once;
+  std::call_once(once, tzset);
+}
+
+time_t local_to_time(struct tm t) {
+  zone_ready();
+  time_t guess = timegm(&t);
+  struct tm lt;
+  localtime_r(&guess, &lt);
+  time_t r = guess - lt.tm_gmtoff;
+  // Near a change of daylight saving the offset at the result itself decides.
+  struct tm lt2;
+  localtime_r(&r, &lt2);
+  if (lt2.tm_gmtoff != lt.tm_gmtoff) r = guess - lt2.tm_gmtoff;
+  return r;
+}
+
+// The entry's stored date as local time (zip dates carry no zone).
+time_t zip_entry_time(const zip_entry& e) {
+  struct tm t;
+  memset(&t, 0, sizeof t);
+  t.tm_sec = (int)e.info.tmu_date.tm_sec;
+  t.tm_min = (int)e.info.tmu_date.tm_min;
+  t.tm_hour = (int)e.info.tmu_date.tm_hour;
+  t.tm_mday = (int)e.info.tmu_date.tm_mday;
+  t.tm_mon = (int)e.info.tmu_date.tm_mon;
+  t.tm_year = (int)e.info.tmu_date.tm_year - 1900;
+  return local_to_time(t);
+}
+
+void log_entry_failure(const char* what, int code, const std::string& out_path) {
+  xer << what << code << ". file = " << sErrFile << " line = " << sErrLine
+      << ". inFile=" << log_text(out_path) << ".\n";
+  if (code == ARC_ERR_UNSAFE_NAME || code == ARC_ERR_LINK_OUT || code == ARC_ERR_THROUGH_LINK)
+    xer << "Refused archive entry \"" << log_text(out_path) << "\": " << archive_error_text(code)
+        << ".\n";
+}
+
+int unzip_file(unzFile zf, dest_tree& tree, const std::string& out_dir, const std::string& stored,
+               const zip_entry& e, std::vector<char>& buf) {
+  std::vector<std::string> comps;
+  int parent = -1;
+  std::string real;
+  int rc = place_entry(tree, stored, false, nullptr, comps, parent, real);
+  if (!rc) {
+    out_file out(parent, real);
+    rc = out.create();
+    if (!rc) rc = copy_entry_data(zf, e, out.fd(), buf);
+    if (!rc) {
+      // Only archives made on unix carry a mode in the upper half of the attributes; the date
+      // is applied with it, as before.
+      unsigned long attrs = e.info.external_fa;
+      rc = out.finish(file_mode(attrs >> 16), attrs != 0, attrs ? zip_entry_time(e) : 0, 0);
+    }
+    if (!rc) tree.made(parent, real);
+  }
+  if (rc) log_entry_failure("Zip to file failed with error ", rc, out_dir + stored);
+  return rc;
+}
+
+int unzip_symlink(unzFile zf, dest_tree& tree, const std::string& out_dir,
+                  const std::string& stored, const zip_entry& e, std::vector<char>& buf) {
+  std::string target;
+  int rc = copy_entry_data(zf, e, -1, buf, &target);
+  std::vector<std::string> comps;
+  int parent = -1;
+  std::string real;
+  if (!rc) rc = place_entry(tree, stored, false, &target, comps, parent, real);
+  if (!rc) rc = write_link(parent, real, target);
+  if (!rc) tree.made(parent, real);
+  if (rc) {
+    log_entry_failure("Zip to symlink failed with error ", rc, out_dir + stored);
+    if (rc == ARC_ERR_LINK_OUT) xer << "The link points to \"" << log_text(target) << "\".\n";
+  }
+  return rc;
+}
+
+int unzip_folder(dest_tree& tree, const std::string& out_dir, const std::string& stored) {
+  std::vector<std::string> comps;
+  int parent = -1;
+  std::string real;
+  int rc = place_entry(tree, stored, true, nullptr, comps, parent, real);
+  if (!rc) {
+    if (mkdirat(parent, real.c_str(), 0755) == 0) {
+      tree.made(parent, real);
+      tree.made_folder(parent, real);
+    } else if (errno != EEXIST) {
+      // A folder that exists already is no failure.
+      rc = errno;
+      RECORD_LOC();
+    }
+  }
+  if (rc) log_entry_failure("Zip to file failed with error ", rc, out_dir + stored);
+  return rc;
+}
+
+}  // namespace
+
+int zip_to_file(const std::string& zip_path, const std::string& out_dir, std::string* name,
+                int rename) {
+  std::string zpath = zip_path;
+  set_path_to_full(zpath);
+  int code = 0;
+  unzFile zf = unzOpen64(zpath.c_str());
+  if (!zf) {
+    xer << "OK I am about to report that I could not open a zip file for extraction!\n"
+        << "That incoming file is " << zpath << "\n"
+        << "In c-form, it is " << zpath.c_str() << "\n"
+        << "The size is " << zpath.size() << "\n";
+    RECORD_LOC();
+    code = err_zip_open;
+  } else {
+    dest_tree tree;
+    std::string dir = out_dir;
+    set_path_to_full(dir);
+    code = tree.open_root(dir);
+    if (code) RECORD_LOC();
+    std::vector<char> buf(kIoChunk);
+    std::vector<char> namebuf(4096);
+    bool first = true;
+    // An archive without entries has nothing to unpack (and no first entry to go to).
+    unz_global_info64 gi;
+    if (!code && unzGetGlobalInfo64(zf, &gi) == UNZ_OK && gi.number_entry == 0) {
+      unzClose(zf);
+      return 0;
+    }
+    int rc = code ? UNZ_OK + 1 : unzGoToFirstFile(zf);
+    while (!code && rc == UNZ_OK) {
+      zip_entry e;
+      rc = unzGetCurrentFileInfo64(zf, &e.info, namebuf.data(), (uLong)namebuf.size(), nullptr, 0,
+                                   nullptr, 0);
+      if (rc == UNZ_OK && e.info.size_filename >= namebuf.size()) {
+        // Names of any length: ask again with room for this one.
+        namebuf.resize(e.info.size_filename + 1);
+        rc = unzGetCurrentFileInfo64(zf, &e.info, namebuf.data(), (uLong)namebuf.size(), nullptr,
+                                     0, nullptr, 0);
+      }
+      if (rc != UNZ_OK) {
+        xer << "unzGetCurrentFileInfo err != UNZ_OK! err=" << rc << "\n";
+        break;
+      }
+      e.name.assign(namebuf.data(), e.info.size_filename);
+      std::string stored = e.name;
+      if (first && rename && name) stored = *name;
+      if (first && name) *name = e.name;
+      first = false;
+
+      int erc = 0;
+      unsigned long type = (e.info.external_fa >> 16) & S_IFMT;
+      if (e.name.compare(0, 8, "__MACOSX") == 0) {
+        // Resource forks of another system: nothing to install.
+      } else if ((!e.name.empty() && e.name.back() == '/') || type == S_IFDIR) {
+        erc = unzip_folder(tree, out_dir, stored);
+      } else if (type == S_IFLNK) {
+        erc = unzip_symlink(zf, tree, out_dir, stored, e, buf);
+      } else {
+        erc = unzip_file(zf, tree, out_dir, stored, e, buf);
+      }
+      if (erc) {
+        xer << "UNZIP zip_to_file failed with err=" << erc << "\n";
+        RECORD_LOC();
+        code = erc;
+        break;
+      }
+      rc = unzGoToNextFile(zf);
+    }
+    if (!code && rc != UNZ_END_OF_LIST_OF_FILE) {
+      RECORD_LOC();
+      code = rc;
+    }
+    unzClose(zf);
+  }
+  if (code)
+    xer << "Zip to file failed with error err = " << code << ". file = " << sErrFile
+        << " line = " << sErrLine << ". zip_file=" << zpath << ", out_dir=" << out_dir << ".\n";
+  return code;
+}
+
+// ---------------------------------------------------------------------------------------------
+// 6. p7z_to_file (libarchive)
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// NOTE: libarchive 3.6 reports 7z failures by message text with ARCHIVE_ERRNO_MISC, so the kind
+// of failure is read from the message; real errno values (memory, I/O) come through as such.
+// Its format and programming errors use EILSEQ and EINVAL, which are not I/O failures.
+int p7z_code(archive* a) {
+  int en = archive_errno(a);
+  const char* msg = archive_error_string(a);
+  std::string m = msg ? msg : "";
+  if (en == ENOMEM || m.find("allocate memory") != std::string::npos) return ARC_ERR_7Z_MEMORY;
+  if (m.find("CRC") != std::string::npos || m.find("checksum") != std::string::npos)
+    return ARC_ERR_7Z_CRC;
+  if (m.find("nsupported") != std::string::npos || m.find("Unknown") != std::string::npos ||
+      m.find("not supported") != std::string::npos || m.find("ncrypted") != std::string::npos)
+    return ARC_ERR_7Z_METHOD;
+  if (m.find("runcated") != std::string::npos || m.find("premature") != std::string::npos ||
+      (en > 0 && en != EILSEQ && en != EINVAL))
+    return ARC_ERR_7Z_READ;
+  return ARC_ERR_7Z_DATA;
+}
+
+void log_7z_failure(int code, archive* a, const std::string& arc, const std::string& out_dir,
+                    const std::string& item) {
+  const char* msg = a ? archive_error_string(a) : nullptr;
+  xer << "7z to file failed with error err = " << code << ". file = " << sErrFile
+      << " line = " << sErrLine << ". 7z_file=" << arc << ", out_dir=" << out_dir
+      << ", item=" << log_text(item) << ": "
+      << (archive_error_text(code) ? std::string(archive_error_text(code)) : error_str(code))
+      << (msg ? std::string(" (") + msg + ")" : std::string()) << ".\n";
+  if (code == ARC_ERR_UNSAFE_NAME || code == ARC_ERR_LINK_OUT || code == ARC_ERR_THROUGH_LINK)
+    xer << "Refused archive entry \"" << log_text(out_dir + item) << "\": "
+        << archive_error_text(code) << ".\n";
+}
+
+// Streams the current item's data to fd. Returns 0 or a code.
+int p7z_copy_data(archive* a, int fd) {
+  int64_t pos = 0;
+  for (;;) {
+    const void* block;
+    size_t size;
+    la_int64_t offset;
+    int r = archive_read_data_block(a, &block, &size, &offset);
+    if (r == ARCHIVE_EOF) break;
+    if (r != ARCHIVE_OK) {
+      RECORD_LOC();
+      return p7z_code(a);
+    }
+    if (offset != pos) {
+      if (lseek(fd, offset, SEEK_SET) < 0) {
+        RECORD_LOC();
+        return errno;
+      }
+      pos = offset;
+    }
+    if (int w = write_all(fd, (const char*)block, size)) {
+      RECORD_LOC();
+      xer << "7z to file could not write: " << error_str(w) << "\n";
+      return ARC_ERR_SHORT_WRITE;
+    }
+    pos += (int64_t)size;
+  }
+  // A file that ends in a hole gets its full length.
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size < pos && ftruncate(fd, pos) != 0) {
+    RECORD_LOC();
+    return ARC_ERR_SHORT_WRITE;
+  }
+  return 0;
+}
+
+int p7z_item(archive* a, archive_entry* ent, dest_tree& tree, const std::string& stored) {
+  std::vector<std::string> comps;
+  int parent = -1;
+  std::string real;
+  if (archive_entry_filetype(ent) == AE_IFLNK) {
+    const char* t = archive_entry_symlink_utf8(ent);
+    if (!t) t = archive_entry_symlink(ent);
+    std::string target = t ? t : "";
+    int rc = place_entry(tree, stored, false, &target, comps, parent, real);
+    if (!rc) rc = write_link(parent, real, target);
+    if (!rc) tree.made(parent, real);
+    return rc;
+  }
+  int rc = place_entry(tree, stored, false, nullptr, comps, parent, real);
+  if (rc) return rc;
+  out_file out(parent, real);
+  rc = out.create();
+  if (!rc) rc = p7z_copy_data(a, out.fd());
+  if (!rc) {
+    // libarchive gives 0666 to items stored without unix permissions.
+    mode_t perm = archive_entry_perm(ent) & 0777;
+    if (perm == 0666) perm = 0;
+    rc = out.finish(file_mode(perm), archive_entry_mtime_is_set(ent) != 0,
+                    archive_entry_mtime(ent), archive_entry_mtime_nsec(ent));
+  }
+  if (!rc) tree.made(parent, real);
+  return rc;
+}
+
+}  // namespace
+
+int p7z_to_file(const std::string& p7z_path, const std::string& out_dir, std::string* name,
+                int rename) {
+  std::string arc = p7z_path;
+  set_path_to_full(arc);
+  std::string dir = out_dir;
+  set_path_to_full(dir);
+  int fd = open(arc.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+
+  archive* a = archive_read_new();
+  if (!a) {
+    close(fd);
+    RECORD_LOC();
+    log_7z_failure(ARC_ERR_7Z_MEMORY, nullptr, arc, out_dir, "");
+    return ARC_ERR_7Z_MEMORY;
+  }
+  archive_read_support_format_7zip(a);
+  int code = 0;
+  std::string item;
+  dest_tree tree;
+  if (archive_read_open_fd(a, fd, kIoChunk) != ARCHIVE_OK) {
+    RECORD_LOC();
+    code = err_zip_open;
+  } else if ((code = tree.open_root(dir)) != 0) {
+    RECORD_LOC();
+  }
+  bool first_header = true, first_file = true;
+  while (!code) {
+    archive_entry* ent;
+    int r = archive_read_next_header(a, &ent);
+    if (r == ARCHIVE_EOF) break;
+    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+      RECORD_LOC();
+      // The archive's header database is read with the first item: not a 7z archive, or one
+      // whose header is cut off or damaged, cannot be opened at all.
+      code = first_header ? err_zip_open : p7z_code(a);
+      break;
+    }
+    first_header = false;
+    const char* p = archive_entry_pathname_utf8(ent);
+    if (!p) p = archive_entry_pathname(ent);
+    item = p ? p : "";
+    if (archive_entry_filetype(ent) == AE_IFDIR) continue;  // folders exist beforehand
+    std::string stored = item;
+    if (first_file && rename && name) stored = *name;
+    first_file = false;
+    if (name) *name = out_dir + stored;
+    code = p7z_item(a, ent, tree, stored);
+  }
+  if (code) log_7z_failure(code, a, arc, out_dir, item);
+  archive_read_free(a);
+  close(fd);
+  return code;
+}
+
+// ---------------------------------------------------------------------------------------------
+// 7. file_to_zip
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Opens the archive being written without following a link at its path.
+voidpf ZCALLBACK open_nofollow(voidpf opaque, const void* filename, int mode) {
+  int fd = open((const char*)filename, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                0644);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "wb");
+  if (!f) close(fd);
+  return f;
+}
+
+}  // namespace
+
+int file_to_zip(const std::string& src, const std::string& zip_path) {
+  std::string spath = src, zpath = zip_path;
+  set_path_to_full(spath);
+  set_path_to_full(zpath);
+  std::string entry = spath.substr(spath.rfind('/') + 1);
+
+  int code = 0;
+  int fd = open(spath.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    RECORD_LOC();
+    code = err_file_open_read;
+  }
+  zipFile zf = nullptr;
+  if (!code) {
+    zlib_filefunc64_def io;
+    fill_fopen64_filefunc(&io);
+    io.zopen64_file = open_nofollow;
+    zf = zipOpen2_64(zpath.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
+    if (!zf) {
+      RECORD_LOC();
+      code = err_zip_create;
+    }
+  }
+  if (!code) {
+    zip_fileinfo zi;
+    memset(&zi, 0, sizeof zi);
+    struct tm t;
+    zone_ready();
+    localtime_r(&st.st_mtime, &t);
+    zi.tmz_date.tm_sec = (uInt)t.tm_sec;
+    zi.tmz_date.tm_min = (uInt)t.tm_min;
+    zi.tmz_date.tm_hour = (uInt)t.tm_hour;
+    zi.tmz_date.tm_mday = (uInt)t.tm_mday;
+    zi.tmz_date.tm_mon = (uInt)t.tm_mon;
+    zi.tmz_date.tm_year = (uInt)(t.tm_year + 1900);
+    zi.external_fa = (uLong)st.st_mode << 16;
+    // "Made by" unix (3) so that readers take the mode from the upper attribute bits.
+    const uLong made_by = (3u << 8) | 20;
+    int zip64 = (uint64_t)st.st_size >= 0xffffffffu;
+    int rc = zipOpenNewFileInZip4_64(zf, entry.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr,
+                                     Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
+                                     DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, made_by, 0,
+                                     zip64);
+    if (rc != ZIP_OK) {
+      RECORD_LOC();
+      code = rc;
+    } else {
+      std::vector<char> buf(kIoChunk);
+      for (;;) {
+        ssize_t n = read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          RECORD_LOC();
+          code = err_file_open_read;
+          break;
+        }
+        if (n == 0) break;
+        rc = zipWriteInFileInZip(zf, buf.data(), (unsigned)n);
+        if (rc != ZIP_OK) {
+          RECORD_LOC();
+          code = rc == ZIP_ERRNO ? err_zip_short_write : rc;
+          break;
+        }
+      }
+      rc = zipCloseFileInZip(zf);
+      if (!code && rc != ZIP_OK) {
+        RECORD_LOC();
+        code = rc == ZIP_ERRNO ? err_zip_short_write : rc;
+      }
+    }
+    // zipClose reports a failed close of the archive file as ZIP_ERRNO.
+    rc = zipClose(zf, nullptr);
+    if (!code && rc != ZIP_OK) {
+      RECORD_LOC();
+      code = rc == ZIP_ERRNO ? err_zip_short_write : rc;
+    }
+    // A half-written archive is no archive.
+    if (code) unlink(zpath.c_str());
+  }
+  if (fd >= 0) close(fd);
+  if (code)
+    xer << "file_to_zip failed with error " << code << ".\nfile = " << sErrFile
+        << " line = " << sErrLine << "\n";
+  return code;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Unpacking zip and 7z archives into a folder, and writing a one-file zip archive.
+//
+// Every operation returns 0 or a result code whose sentence error_str gives: the file layer's
+// own codes (below and in the error table), an errno value, or a zip library code (negative).
+// A failure is also written to the log `xer` with the source file and line of the step that
+// failed and the entry concerned. Entries are checked at the door: a name that is absolute or has
+// an empty, "." or ".." part, a link that could point outside the destination, or a path that
+// would pass through an existing symbolic link is refused, and nothing is written outside the
+// destination folder. Each file is written under a temporary name beside its place and renamed
+// over it only once complete, so a failed unpack never leaves a half-written file behind.
+// Calls share no state: several unpacks may run at once on different threads.
+#include <string>
+
+// Result codes of the archive operations beyond errno values and the file layer's codes (20001
+// archive cannot be opened, 20002 entry cannot be read to its end, 20003 zip cannot be created,
+// 20004 writing into a zip archive failed, 20006 source file cannot be opened or read).
+enum archive_code_t {
+  ARC_ERR_UNSAFE_NAME = 20015,   // entry name absolute, empty, or with "", "." or ".." parts
+  ARC_ERR_LINK_OUT = 20016,      // link entry whose target could leave the destination
+  ARC_ERR_THROUGH_LINK = 20017,  // entry path passes through an existing symbolic link
+  ARC_ERR_SHORT_WRITE = 20018,   // an unpacked file could not be written completely
+  ARC_ERR_CLOSE = 20019,         // closing an unpacked file failed
+  ARC_ERR_7Z_DATA = 20020,       // 7z data cannot be decoded
+  ARC_ERR_7Z_CRC = 20021,        // 7z checksum mismatch
+  ARC_ERR_7Z_METHOD = 20022,     // 7z compression method or filter not supported
+  ARC_ERR_7Z_READ = 20023,       // 7z archive cannot be read (truncated, I/O error)
+  ARC_ERR_7Z_MEMORY = 20024,     // not enough memory to decode a 7z block
+  ARC_ERR_ZIP_BAD = -103,        // minizip: the zip archive is damaged
+  ARC_ERR_ZIP_CRC = -105,        // minizip: an entry's checksum does not match
+};
+
+// The sentence for one of the archive codes above (never translated), or null for any other code.
+// error_str consults it for the codes its own table lacks. Any thread.
+const char* archive_error_text(int code);
+
+// Unpacks every entry of a zip archive (folders, files, unix symbolic links; "__MACOSX" entries
+// are skipped) into out_dir, which ends in '/'. Files keep their unix mode (& 0777; 0644 when the
+// archive has none) and their stored date. With rename non-zero the first entry is written as
+// *name; a non-null name receives the first entry's stored name. Stops at the first failing
+// entry (entries before it stay). Any thread.
+int zip_to_file(const std::string& zip_path, const std::string& out_dir, std::string* name,
+                int rename);
+
+// Unpacks every file item of a 7z archive into out_dir (ending in '/'); folder items are skipped,
+// so the folders must exist. Items keep a stored unix mode (else 0644) and date. With rename
+// non-zero the first file item is written as *name; a non-null name receives each item's output
+// path. 7z decoding failures give the ARC_ERR_7Z_* codes. Any thread.
+int p7z_to_file(const std::string& p7z_path, const std::string& out_dir, std::string* name,
+                int rename);
+
+// Writes src as the only entry of a new zip archive at zip_path (deflate, default level), named by
+// the part of src after its last '/', with src's date and mode; a partial archive is removed on
+// failure. Does not follow a symbolic link at zip_path. Any thread.
+int file_to_zip(const std::string& src, const std::string& zip_path);

@@ -1,0 +1,574 @@
+// Unpacking real zip and 7z archives made by the command-line tools, hostile archives, and the
+// one-file zip writer.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "FILE_compress.h"
+#include "FILE_layer.h"
+#include "archive_fixtures.h"
+#include "harness/test_env.h"
+#include "hl_types.h"
+
+namespace {
+
+struct src_file {
+  std::string rel;
+  std::string data;
+  mode_t mode;
+  time_t mtime;  // even seconds: zip dates have two-second steps
+};
+
+// A source tree with folders, an empty file and an empty folder, modes, dates, a long name, a
+// deep path and a link inside the tree.
+std::vector<src_file> sample_files() {
+  std::string long_name(240, 'n');
+  return {
+      {"readme.txt", random_bytes(5000, 1, true), 0644, 1500000000},
+      {"bin/Vantrel-i686", random_bytes(300000, 2), 0755, 1600000002},
+      {"bin/empty.dat", "", 0600, 1400000004},
+      {"Resources/text/big.txt", random_bytes(1 << 20, 3, true), 0644, 1650000006},
+      {"Resources/deep/er/and/deeper/" + long_name, random_bytes(777, 4), 0640, 1450000008},
+      {"Resources/readonly.cfg", "key=value\n", 0444, 1550000010},
+  };
+}
+
+void make_tree(const std::string& root, const std::vector<src_file>& files) {
+  for (const src_file& f : files) {
+    std::string path = root + f.rel;
+    ASSERT_TRUE(vt_mkdirs(path.substr(0, path.rfind('/'))));
+    ASSERT_TRUE(vt_write_file(path, f.data));
+    ASSERT_EQ(chmod(path.c_str(), f.mode), 0);
+    struct timeval tv[2] = {{f.mtime, 0}, {f.mtime, 0}};
+    ASSERT_EQ(utimes(path.c_str(), tv), 0);
+  }
+}
+
+// Every byte, mode and date of the source files is in the destination.
+void expect_tree(const std::string& dest, const std::vector<src_file>& files, bool dates = true) {
+  for (const src_file& f : files) {
+    std::string path = dest + f.rel;
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << f.rel;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << f.rel;
+    EXPECT_EQ(st.st_mode & 0777, f.mode) << f.rel;
+    if (dates) {
+      EXPECT_NEAR((double)st.st_mtime, (double)f.mtime, 2.0) << f.rel;
+    }
+    EXPECT_TRUE(vt_read_file(path) == f.data) << f.rel;
+  }
+}
+
+// No temporary name is left anywhere below root.
+void expect_no_temporaries(const std::string& root) {
+  for (const auto& e : snapshot_tree(root))
+    EXPECT_EQ(e.first.find(".vt~"), std::string::npos) << e.first;
+}
+
+struct log_capture {
+  std::string path;
+  explicit log_capture(const vt_temp_dir& dir) : path(dir / "log.txt") { xer.open(path); }
+  ~log_capture() { xer.close(); }
+  std::string text() { return read_log(path); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Round trips
+// ---------------------------------------------------------------------------------------------
+
+TEST(ZipToFile, RoundTripOfArchiveMadeByZip) {
+  vt_temp_dir dir("zrt");
+  auto files = sample_files();
+  make_tree(dir / "src/", files);
+  ASSERT_TRUE(vt_mkdirs(dir / "src/empty_folder"));
+  ASSERT_EQ(symlink("text/big.txt", (dir / "src/Resources/link").c_str()), 0);
+  ASSERT_EQ(vt_sh("cd " + dir / "src" + " && zip -qry ../t.zip ."), 0);
+
+  ASSERT_TRUE(vt_mkdirs(dir / "out"));
+  ASSERT_EQ(zip_to_file(dir / "t.zip", dir / "out/", nullptr, 0), 0);
+  expect_tree(dir / "out/", files);
+  struct stat st;
+  EXPECT_EQ(stat((dir / "out/empty_folder").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  char target[64] = {0};
+  ASSERT_GT(readlink((dir / "out/Resources/link").c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "text/big.txt");
+
+  // Unpacking again over the installed copy replaces every file in place.
+  ASSERT_TRUE(vt_write_file(dir / "out/readme.txt", "locally changed"));
+  ASSERT_EQ(zip_to_file(dir / "t.zip", dir / "out/", nullptr, 0), 0);
+  expect_tree(dir / "out/", files);
+  expect_no_temporaries(dir / "out/");
+}
+
+// Archives made without unix modes (other systems), or holding mode 000, give 0644 files and
+// 0755 folders; a stored 0755 stays executable.
+TEST(ZipToFile, EntriesWithoutUnixModes) {
+  vt_temp_dir dir("zmode");
+  ASSERT_TRUE(write_raw_zip(dir / "m.zip", {{"Folder/", "", 0},
+                                           {"Folder/plain.txt", "abc", 0},
+                                           {"zero.txt", "x", 0100000},
+                                           {"tool", "#!/bin/sh\n", 0100755}}));
+  ASSERT_TRUE(vt_mkdirs(dir / "out"));
+  ASSERT_EQ(zip_to_file(dir / "m.zip", dir / "out/", nullptr, 0), 0);
+  const struct { const char* rel; mode_t mode; } want[] = {
+      {"Folder", 0755}, {"Folder/plain.txt", 0644}, {"zero.txt", 0644}, {"tool", 0755}};
+  umask(022);
+  for (const auto& w : want) {
+    struct stat st;
+    ASSERT_EQ(stat((dir / "out/" + w.rel).c_str(), &st), 0) << w.rel;
+    EXPECT_EQ(st.st_mode & 0777, w.mode) << w.rel;
+  }
+}
+
+// Entries land in existing folders whose names differ only in case, as the path rules say.
+TEST(ZipToFile, ExistingFoldersMatchedWithoutCase) {
+  vt_temp_dir dir("zcase");
+  ASSERT_TRUE(vt_mkdirs(dir / "out/Resources/Plugins"));
+  ASSERT_TRUE(write_raw_zip(dir / "c.zip", {{"resources/PLUGINS/a.txt", "A"},
+                                           {"RESOURCES/new/", ""},
+                                           {"Resources/NEW/b.txt", "B"}}));
+  ASSERT_EQ(zip_to_file(dir / "c.zip", dir / "out/", nullptr, 0), 0);
+  EXPECT_EQ(vt_read_file(dir / "out/Resources/Plugins/a.txt"), "A");
+  EXPECT_EQ(vt_read_file(dir / "out/Resources/new/b.txt"), "B");
+  EXPECT_FALSE(vt_exists(dir / "out/resources"));
+  EXPECT_FALSE(vt_exists(dir / "out/Resources/NEW"));
+}
+
+TEST(ZipToFile, FolderAndMacResourceEntries) {
+  vt_temp_dir dir("zfold");
+  ASSERT_TRUE(write_raw_zip(dir / "f.zip", {{"__MACOSX/", "", 040755},
+                                           {"__MACOSX/._a.txt", "fork"},
+                                           {"a.txt", "a"},
+                                           {"missing/sub/", "", 040755}}));
+  ASSERT_TRUE(vt_mkdirs(dir / "out"));
+  log_capture log(dir);
+  // The folder entry's parent does not exist: 2, after the entries before it were unpacked.
+  EXPECT_EQ(zip_to_file(dir / "f.zip", dir / "out/", nullptr, 0), 2);
+  EXPECT_EQ(vt_read_file(dir / "out/a.txt"), "a");
+  EXPECT_FALSE(vt_exists(dir / "out/__MACOSX"));
+  std::string text = log.text();
+  EXPECT_NE(text.find("UNZIP zip_to_file failed with err=2"), std::string::npos) << text;
+  EXPECT_NE(text.find("Zip to file failed with error err = 2. file = FILE_compress.cpp line = "),
+            std::string::npos)
+      << text;
+}
+
+// Names longer than the old 256-byte buffer and paths longer than PATH_MAX unpack whole.
+TEST(ZipToFile, NamesOfAnyLength) {
+  vt_temp_dir dir("zlong");
+  std::vector<raw_entry> entries;
+  std::string path;
+  std::vector<std::string> comps;
+  for (int i = 0; i < 25; ++i) {
+    comps.push_back(std::to_string(i) + std::string(200, 'd'));
+    path += comps.back() + "/";
+    entries.push_back({path, "", 040755});
+  }
+  entries.push_back({path + "leaf.txt", "deep"});
+  ASSERT_GT(entries.back().name.size(), 5000u);
+  ASSERT_TRUE(write_raw_zip(dir / "l.zip", entries));
+  ASSERT_TRUE(vt_mkdirs(dir / "out"));
+  ASSERT_EQ(zip_to_file(dir / "l.zip", dir / "out/", nullptr, 0), 0);
+  int fd = open((dir / "out").c_str(), O_RDONLY | O_DIRECTORY);
+  for (const std::string& c : comps) {
+    int next = openat(fd, c.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    ASSERT_GE(next, 0) << c;
+    fd = next;
+  }
+  char buf[8] = {0};
+  int leaf = openat(fd, "leaf.txt", O_RDONLY);
+  close(fd);
+  ASSERT_GE(leaf, 0);
+  EXPECT_EQ(read(leaf, buf, sizeof buf), 4);
+  close(leaf);
+  EXPECT_STREQ(buf, "deep");
+  // rm walks below PATH_MAX by itself; the scratch folder's own clean-up does not.
+  EXPECT_EQ(vt_sh("rm -rf " + dir / "out"), 0);
+}
+
+TEST(ZipToFile, RenameFirstEntry) {
+  vt_temp_dir dir("zren");
+  ASSERT_TRUE(write_raw_zip(dir / "r.zip", {{"stored.txt", "one"}, {"second.txt", "two"}}));
+  ASSERT_TRUE(vt_mkdirs(dir / "out"));
+  std::string name = "renamed.txt";
+  ASSERT_EQ(zip_to_file(dir / "r.zip", dir / "out/", &name, 1), 0);
+  EXPECT_EQ(name, "stored.txt");
+  EXPECT_EQ(vt_read_file(dir / "out/renamed.txt"), "one");
+  EXPECT_EQ(vt_read_file(dir / "out/second.txt"), "two");
+  EXPECT_FALSE(vt_exists(dir / "out/stored.txt"));
+}
+
+// 7-Zip archives in the forms the discs use: solid blocks of several items, LZMA and LZMA2, a
+// BCJ-filtered executable, and stored items. The folders exist beforehand, as the install engine
+// makes them.
+TEST(P7zToFile, RoundTripOfArchivesMadeBy7z) {
+  std::string sz = seven_zip();
+  if (sz.empty()) GTEST_SKIP() << "no 7-Zip program installed";
+  vt_temp_dir dir("7rt");
+  auto files = sample_files();
+  make_tree(dir / "src/", files);
+  ASSERT_EQ(symlink("text/big.txt", (dir / "src/Resources/link").c_str()), 0);
+  const struct { const char* name; const char* options; } methods[] = {
+      {"lzma_solid", "-m0=LZMA -ms=on"},
+      {"lzma2_solid", "-m0=LZMA2 -ms=on"},
+      {"lzma2_blocks", "-m0=LZMA2 -ms=2f"},  // several solid blocks, two items each
+      {"bcj_lzma", "-m0=BCJ -m1=LZMA -ms=on"},
+      {"bcj_lzma2", "-mf=BCJ -m0=LZMA2 -ms=off"},
+      {"copy", "-m0=Copy"},
+  };
+  for (const auto& m : methods) {
+    SCOPED_TRACE(m.name);
+    std::string arc = dir / (std::string(m.name) + ".7z");
+    ASSERT_EQ(vt_sh("cd " + dir / "src" + " && " + sz + " a -bd -bso0 -snl " + m.options + " " + arc +
+                    " . >/dev/null"),
+              0);
+    std::string out = dir / (std::string("out_") + m.name + "/");
+    for (const src_file& f : files) {
+      size_t slash = f.rel.rfind('/');
+      ASSERT_TRUE(vt_mkdirs(out + (slash == std::string::npos ? "" : f.rel.substr(0, slash))));
+    }
+    ASSERT_EQ(p7z_to_file(arc, out, nullptr, 0), 0);
+    expect_tree(out, files);
+    char target[64] = {0};
+    ASSERT_GT(readlink((out + "Resources/link").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "text/big.txt");
+    expect_no_temporaries(out);
+  }
+}
+
+// A folder item is skipped; a file item whose folder is missing fails with 2.
+TEST(P7zToFile, FolderItemsAreNotMade) {
+  vt_temp_dir dir("7fold");
+  ASSERT_TRUE(write_raw_7z(dir / "f.7z", {{"a.txt", "a"}, {"sub", "", 040755}, {"sub/b.txt", "b"}}));
+  ASSERT_TRUE(vt_mkdirs(dir / "out"));
+  EXPECT_EQ(p7z_to_file(dir / "f.7z", dir / "out/", nullptr, 0), 2);
+  EXPECT_EQ(vt_read_file(dir / "out/a.txt"), "a");
+  ASSERT_TRUE(vt_mkdirs(dir / "out/sub"));
+  EXPECT_EQ(p7z_to_file(dir / "f.7z", dir / "out/", nullptr, 0), 0);
+  EXPECT_EQ(vt_read_file(dir / "out/sub/b.txt"), "b");
+}
+
+TEST(P7zToFile, ItemsWithoutModesAndEmptyItems) {
+  vt_temp_dir dir("7mode");
+  ASSERT_TRUE(write_raw_7z(dir / "m.7z", {{"none.txt", "x", 0100000},
+                                         {"empty.txt", "", 0100644},
+                                         {"run.sh", "#!/bin/sh\n", 0100755}}));
+  ASSERT_TRUE(vt_mkdirs(dir / "out"));
+  std::string name;
+  ASSERT_EQ(p7z_to_file(dir / "m.7z", dir / "out/", &name, 0), 0);
+  // The name receives each item's output path in turn: the last item's at the end.
+  EXPECT_EQ(name.compare(0, (dir / "out/").size(), dir / "out/"), 0) << name;
+  struct stat st;
+  ASSERT_EQ(stat((dir / "out/none.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  ASSERT_EQ(stat((dir / "out/empty.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  ASSERT_EQ(stat((dir / "out/run.sh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hostile archives
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+struct hostile_case {
+  const char* attack;
+  raw_entry entry;
+  int code;
+};
+
+std::vector<hostile_case> hostile_cases(const std::string& outside) {
+  return {
+      // An entry "../x" must not land beside the destination.
+      {"dot-dot", {"../escaped.txt", "evil"}, ARC_ERR_UNSAFE_NAME},
+      {"dot-dot inside", {"a/../../escaped.txt", "evil"}, ARC_ERR_UNSAFE_NAME},
+      // An absolute name must not be written where it points.
+      {"absolute", {outside + "abs.txt", "evil"}, ARC_ERR_UNSAFE_NAME},
+      {"empty name", {"", "evil"}, ARC_ERR_UNSAFE_NAME},
+      {"dot component", {"./a.txt", "evil"}, ARC_ERR_UNSAFE_NAME},
+      {"empty component", {"a//b.txt", "evil"}, ARC_ERR_UNSAFE_NAME},
+      // A link to somewhere outside must not be made, relative or absolute.
+      {"link absolute", {"l", outside, 0120777}, ARC_ERR_LINK_OUT},
+      {"link climbs out", {"sub/l", "../../escaped", 0120777}, ARC_ERR_LINK_OUT},
+      {"link climbs through a name", {"l", "x/../..", 0120777}, ARC_ERR_LINK_OUT},
+  };
+}
+
+}  // namespace
+
+TEST(HostileArchives, RefusedNamesAndLinks) {
+  for (bool seven : {false, true}) {
+    vt_temp_dir dir("hostile");
+    std::string outside = dir / "outside/";
+    ASSERT_TRUE(vt_mkdirs(outside));
+    ASSERT_TRUE(vt_write_file(outside + "keep.txt", "untouched"));
+    for (const hostile_case& c : hostile_cases(outside)) {
+      SCOPED_TRACE(std::string(seven ? "7z " : "zip ") + c.attack);
+      if (seven && !*c.entry.name.c_str()) continue;  // the 7z writer refuses empty names itself
+      std::string arc = dir / (seven ? "h.7z" : "h.zip");
+      std::vector<raw_entry> entries = {{"sub/first.txt", "ok"}, c.entry};
+      ASSERT_TRUE(seven ? write_raw_7z(arc, entries) : write_raw_zip(arc, entries));
+      std::string dest = dir / "dest/";
+      ASSERT_TRUE(vt_mkdirs(dest + "sub"));
+      auto before = snapshot_tree(dir.path);
+      log_capture log(dir);
+      int rc = seven ? p7z_to_file(arc, dest, nullptr, 0) : zip_to_file(arc, dest, nullptr, 0);
+      EXPECT_EQ(rc, c.code);
+      EXPECT_EQ(error_str(rc), archive_error_text(c.code));
+      std::string text = log.text();
+      // The log names the entry and says why.
+      EXPECT_NE(text.find("Refused archive entry \"" + dest + c.entry.name + "\""),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find(archive_error_text(c.code)), std::string::npos) << text;
+      // Only the harmless first entry was written; nothing else anywhere changed.
+      auto after = snapshot_tree(dir.path);
+      after.erase("log.txt");
+      before.erase("log.txt");
+      after.erase("dest/sub/first.txt");
+      EXPECT_EQ(before, after);
+      vt_sh("rm -rf " + dest);
+    }
+  }
+}
+
+// A link planted in the destination (or made by the archive itself) must not carry a later
+// entry's bytes to where it points.
+TEST(HostileArchives, NoWriteThroughLinks) {
+  vt_temp_dir dir("through");
+  std::string outside = dir / "outside/";
+  std::string dest = dir / "dest/";
+  ASSERT_TRUE(vt_mkdirs(outside));
+  ASSERT_TRUE(vt_mkdirs(dest + "sub"));
+  ASSERT_TRUE(vt_write_file(outside + "victim.txt", "untouched"));
+  ASSERT_EQ(symlink(outside.c_str(), (dest + "planted").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "victim.txt").c_str(), (dest + "victim.txt").c_str()), 0);
+
+  const struct { const char* attack; std::vector<raw_entry> entries; int code; } cases[] = {
+      {"planted folder link", {{"planted/victim.txt", "evil"}}, ARC_ERR_THROUGH_LINK},
+      {"link made by the archive, then a file through it",
+       {{"inner", "sub", 0120777}, {"inner/f.txt", "evil"}}, ARC_ERR_THROUGH_LINK},
+      // A planted link at a file's own place is replaced, not written through.
+      {"planted file link", {{"victim.txt", "new"}}, 0},
+  };
+  for (bool seven : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(seven ? "7z " : "zip ") + c.attack);
+      std::string arc = dir / (seven ? "t.7z" : "t.zip");
+      ASSERT_TRUE(seven ? write_raw_7z(arc, c.entries) : write_raw_zip(arc, c.entries));
+      auto before = snapshot_tree(outside);
+      int rc = seven ? p7z_to_file(arc, dest, nullptr, 0) : zip_to_file(arc, dest, nullptr, 0);
+      EXPECT_EQ(rc, c.code);
+      EXPECT_EQ(snapshot_tree(outside), before);
+      EXPECT_EQ(vt_read_file(outside + "victim.txt"), "untouched");
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(lstat((dest + "victim.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(vt_read_file(dest + "victim.txt"), "new");
+  EXPECT_FALSE(vt_exists(dest + "sub/f.txt"));
+  expect_no_temporaries(dest);
+}
+
+// Links that stay inside are made as stored, relative targets included.
+TEST(HostileArchives, InsideLinksAreKept) {
+  vt_temp_dir dir("inlink");
+  ASSERT_TRUE(write_raw_zip(dir / "l.zip", {{"a/", "", 040755},
+                                           {"a/b/", "", 040755},
+                                           {"a/b/up", "../../top.txt", 0120777},
+                                           {"a/here", "./b", 0120777}}));
+  ASSERT_TRUE(vt_mkdirs(dir / "out"));
+  ASSERT_EQ(zip_to_file(dir / "l.zip", dir / "out/", nullptr, 0), 0);
+  char t[64] = {0};
+  ASSERT_GT(readlink((dir / "out/a/b/up").c_str(), t, sizeof t - 1), 0);
+  EXPECT_STREQ(t, "../../top.txt");
+}
+
+// A cut-off archive cannot be opened; the code says so and nothing is written.
+TEST(HostileArchives, TruncatedArchives) {
+  std::string sz = seven_zip();
+  vt_temp_dir dir("trunc");
+  ASSERT_TRUE(vt_mkdirs(dir / "src"));
+  ASSERT_TRUE(vt_write_file(dir / "src/data.txt", random_bytes(200000, 9, true)));
+  ASSERT_EQ(vt_sh("cd " + dir / "src" + " && zip -q ../t.zip data.txt"), 0);
+  ASSERT_EQ(truncate((dir / "t.zip").c_str(), 5000), 0);
+  ASSERT_TRUE(vt_mkdirs(dir / "out"));
+  log_capture log(dir);
+  EXPECT_EQ(zip_to_file(dir / "t.zip", dir / "out/", nullptr, 0), err_zip_open);
+  EXPECT_NE(log.text().find("OK I am about to report that I could not open a zip file"),
+            std::string::npos);
+  if (!sz.empty()) {
+    ASSERT_EQ(vt_sh("cd " + dir / "src" + " && " + sz + " a -bd -bso0 ../t.7z data.txt"), 0);
+    ASSERT_EQ(truncate((dir / "t.7z").c_str(), 5000), 0);
+    int rc = p7z_to_file(dir / "t.7z", dir / "out/", nullptr, 0);
+    EXPECT_EQ(rc, err_zip_open);
+    EXPECT_NE(log.text().find("7z to file failed with error err = 20001. file = FILE_compress.cpp"),
+              std::string::npos)
+        << log.text();
+  }
+  EXPECT_TRUE(snapshot_tree(dir / "out/").empty());
+}
+
+// A damaged byte in a stored entry: the checksum catches it, the code has its sentence, and the
+// file installed before stays as it was (the damaged bytes are never renamed over it).
+TEST(HostileArchives, CorruptChecksum) {
+  std::string sz = seven_zip();
+  vt_temp_dir dir("crc");
+  std::string payload = "PAYLOAD-" + random_bytes(100000, 5, true);
+  ASSERT_TRUE(vt_mkdirs(dir / "src"));
+  ASSERT_TRUE(vt_write_file(dir / "src/data.txt", payload));
+  ASSERT_EQ(vt_sh("cd " + dir / "src" + " && zip -q -0 ../c.zip data.txt"), 0);
+  if (!sz.empty()) {
+    ASSERT_EQ(vt_sh("cd " + dir / "src" + " && " + sz + " a -bd -bso0 -m0=Copy ../c.7z data.txt"),
+              0);
+  }
+  for (const char* arc : {"c.zip", "c.7z"}) {
+    if (!vt_exists(dir / arc)) continue;
+    SCOPED_TRACE(arc);
+    std::string bytes = vt_read_file(dir / arc);
+    size_t at = bytes.find("PAYLOAD-");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 50000] ^= 0x20;
+    ASSERT_TRUE(vt_write_file(dir / arc, bytes));
+    std::string out = dir / (std::string("out_") + arc + "/");
+    ASSERT_TRUE(vt_mkdirs(out));
+    ASSERT_TRUE(vt_write_file(out + "data.txt", "installed before"));
+    bool seven = std::string(arc) == "c.7z";
+    int rc = seven ? p7z_to_file(dir / arc, out, nullptr, 0) : zip_to_file(dir / arc, out, nullptr, 0);
+    EXPECT_EQ(rc, seven ? ARC_ERR_7Z_CRC : ARC_ERR_ZIP_CRC);
+    EXPECT_EQ(error_str(rc), archive_error_text(rc));
+    EXPECT_EQ(vt_read_file(out + "data.txt"), "installed before");
+    expect_no_temporaries(out);
+  }
+}
+
+// Damaged LZMA data gives one of the 7z sentences, never an errno text.
+TEST(HostileArchives, Damaged7zData) {
+  std::string sz = seven_zip();
+  if (sz.empty()) GTEST_SKIP() << "no 7-Zip program installed";
+  vt_temp_dir dir("7bad");
+  ASSERT_TRUE(vt_mkdirs(dir / "src"));
+  ASSERT_TRUE(vt_write_file(dir / "src/data.bin", random_bytes(400000, 11, true)));
+  ASSERT_EQ(vt_sh("cd " + dir / "src" + " && " + sz + " a -bd -bso0 -m0=LZMA ../d.7z data.bin"), 0);
+  std::string bytes = vt_read_file(dir / "d.7z");
+  for (size_t i = 100; i < 140; ++i) bytes[i] = (char)~bytes[i];
+  ASSERT_TRUE(vt_write_file(dir / "d.7z", bytes));
+  ASSERT_TRUE(vt_mkdirs(dir / "out"));
+  int rc = p7z_to_file(dir / "d.7z", dir / "out/", nullptr, 0);
+  EXPECT_TRUE(rc == ARC_ERR_7Z_DATA || rc == ARC_ERR_7Z_CRC) << rc;
+  EXPECT_FALSE(vt_exists(dir / "out/data.bin"));
+  expect_no_temporaries(dir / "out/");
+}
+
+// An encrypted item cannot be unpacked: the method sentence, nothing written.
+TEST(P7zToFile, EncryptedItemIsUnsupported) {
+  std::string sz = seven_zip();
+  if (sz.empty()) GTEST_SKIP() << "no 7-Zip program installed";
+  vt_temp_dir dir("7enc");
+  ASSERT_TRUE(vt_mkdirs(dir / "src"));
+  ASSERT_TRUE(vt_write_file(dir / "src/secret.txt", "secret"));
+  ASSERT_EQ(vt_sh("cd " + dir / "src" + " && " + sz + " a -bd -bso0 -pSecret ../e.7z secret.txt"), 0);
+  ASSERT_TRUE(vt_mkdirs(dir / "out"));
+  int rc = p7z_to_file(dir / "e.7z", dir / "out/", nullptr, 0);
+  EXPECT_EQ(rc, ARC_ERR_7Z_METHOD);
+  EXPECT_EQ(error_str(rc), archive_error_text(ARC_ERR_7Z_METHOD));
+  EXPECT_TRUE(snapshot_tree(dir / "out/").empty());
+}
+
+// A full disk (here a file-size limit): a short write is a failure with its own sentence and
+// leaves no partial file.
+TEST(ZipToFile, ShortWriteIsAFailure) {
+  vt_temp_dir dir("short");
+  ASSERT_TRUE(write_raw_zip(dir / "s.zip", {{"big.bin", random_bytes(300000, 3)}}));
+  ASSERT_TRUE(write_raw_7z(dir / "s.7z", {{"big.bin", random_bytes(300000, 3)}}));
+  ASSERT_TRUE(vt_mkdirs(dir / "out"));
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  struct rlimit lim = {100000, old.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+  int zrc = zip_to_file(dir / "s.zip", dir / "out/", nullptr, 0);
+  int src = p7z_to_file(dir / "s.7z", dir / "out/", nullptr, 0);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(zrc, ARC_ERR_SHORT_WRITE);
+  EXPECT_EQ(src, ARC_ERR_SHORT_WRITE);
+  EXPECT_EQ(error_str(ARC_ERR_SHORT_WRITE), archive_error_text(ARC_ERR_SHORT_WRITE));
+  EXPECT_TRUE(snapshot_tree(dir / "out/").empty());
+}
+
+TEST(ZipToFile, MissingArchives) {
+  vt_temp_dir dir("miss");
+  log_capture log(dir);
+  EXPECT_EQ(zip_to_file(dir / "none.zip", dir.path, nullptr, 0), err_zip_open);
+  std::string text = log.text();
+  EXPECT_NE(text.find("That incoming file is " + dir / "none.zip"), std::string::npos);
+  EXPECT_NE(text.find("Zip to file failed with error err = 20001. file = FILE_compress.cpp line = "),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(p7z_to_file(dir / "none.7z", dir.path, nullptr, 0), 2);
+  // Not a 7z archive at all.
+  ASSERT_TRUE(vt_write_file(dir / "junk.7z", "not an archive"));
+  EXPECT_EQ(p7z_to_file(dir / "junk.7z", dir.path, nullptr, 0), err_zip_open);
+}
+
+// ---------------------------------------------------------------------------------------------
+// file_to_zip
+// ---------------------------------------------------------------------------------------------
+
+TEST(FileToZip, ArchiveReadsBackWithUnzipAndZipToFile) {
+  vt_temp_dir dir("f2z");
+  std::string data = random_bytes(2 << 20, 21, true);
+  ASSERT_TRUE(vt_write_file(dir / "tool.sh", data));
+  ASSERT_EQ(chmod((dir / "tool.sh").c_str(), 0750), 0);
+  struct timeval tv[2] = {{1500000000, 0}, {1500000000, 0}};
+  ASSERT_EQ(utimes((dir / "tool.sh").c_str(), tv), 0);
+  ASSERT_EQ(file_to_zip(dir / "tool.sh", dir / "t.zip"), 0);
+
+  ASSERT_TRUE(vt_mkdirs(dir / "cli"));
+  ASSERT_EQ(vt_sh("cd " + dir / "cli" + " && unzip -q ../t.zip"), 0);
+  EXPECT_TRUE(vt_read_file(dir / "cli/tool.sh") == data);
+  struct stat st;
+  ASSERT_EQ(stat((dir / "cli/tool.sh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0750u);
+
+  ASSERT_TRUE(vt_mkdirs(dir / "ours"));
+  ASSERT_EQ(zip_to_file(dir / "t.zip", dir / "ours/", nullptr, 0), 0);
+  ASSERT_EQ(stat((dir / "ours/tool.sh").c_str(), &st), 0);
+  EXPECT_TRUE(vt_read_file(dir / "ours/tool.sh") == data);
+  EXPECT_EQ(st.st_mode & 0777, 0750u);
+  EXPECT_NEAR((double)st.st_mtime, 1500000000.0, 2.0);
+}
+
+TEST(FileToZip, Failures) {
+  vt_temp_dir dir("f2zerr");
+  log_capture log(dir);
+  EXPECT_EQ(file_to_zip(dir / "missing", dir / "m.zip"), err_file_open_read);
+  EXPECT_FALSE(vt_exists(dir / "m.zip"));
+  EXPECT_NE(log.text().find("file_to_zip failed with error 20006.\nfile = FILE_compress.cpp line = "),
+            std::string::npos);
+  // A link at the archive's path is not followed.
+  ASSERT_TRUE(vt_write_file(dir / "src.txt", "x"));
+  ASSERT_TRUE(vt_write_file(dir / "target.txt", "keep"));
+  ASSERT_EQ(symlink((dir / "target.txt").c_str(), (dir / "l.zip").c_str()), 0);
+  EXPECT_EQ(file_to_zip(dir / "src.txt", dir / "l.zip"), err_zip_create);
+  EXPECT_EQ(vt_read_file(dir / "target.txt"), "keep");
+  // A folder in the archive's place.
+  ASSERT_TRUE(vt_mkdirs(dir / "folder.zip"));
+  EXPECT_EQ(file_to_zip(dir / "src.txt", dir / "folder.zip"), err_zip_create);
+}
