@@ -1,5 +1,7 @@
 #include "FILE_errors.h"
 
+#include "FILE_compress.h"
+
 #include <cerrno>
 #include <cstdio>
 
@@ -60,6 +62,8 @@ std::string error_str(int code) {
   if (code == 0) return std::string();
   for (const err_msg_t* r = kErrMsgs; r->text; ++r)
     if (r->code == code) return r->text;
+  // The archive layer's own failures (hostile entries, write failures, 7z damage).
+  if (const char* t = archive_error_text(code)) return t;
   char buf[48];
   std::snprintf(buf, sizeof buf, "Error code %d", code);
   return buf;
