@@ -328,6 +328,23 @@ void make_dir_error(std::string path, int code) {
                UTL_translate_string("Install Path:") + path, t_notice);
 }
 
+// Every folder (relative to the destination, no trailing '/') that holds a file about to be
+// installed, parents included.
+static std::set<std::string> install_folders() {
+  std::set<std::string> folders;
+  for (size_t e = 0; e < sim_info.size(); ++e) {
+    const file_version_struct& v = sim_info[e].current();
+    if (!v.install || !version_passes(v)) continue;
+    std::string p = v.path;
+    trim_dest_folder(p);
+    for (size_t s; (s = p.rfind('/')) != std::string::npos;) {
+      p.erase(s);
+      if (!p.empty()) folders.insert(p);
+    }
+  }
+  return folders;
+}
+
 int make_dirs() {
   if (dest_dir_path.empty()) {
     // No destination chosen: nothing sensible to make, and nothing may be installed.
@@ -346,18 +363,7 @@ int make_dirs() {
     }
   }
 
-  std::set<std::string> folders;
-  for (size_t e = 0; e < sim_info.size(); ++e) {
-    const file_version_struct& v = sim_info[e].current();
-    if (!v.install || !version_passes(v)) continue;
-    std::string p = v.path;
-    trim_dest_folder(p);
-    for (size_t s; (s = p.rfind('/')) != std::string::npos;) {
-      p.erase(s);
-      if (!p.empty()) folders.insert(p);
-    }
-  }
-  for (const std::string& f : folders) {
+  for (const std::string& f : install_folders()) {
     int code = make_folder(dest_dir_path + f);
     if (show_make_dir_err(code)) {
       make_dir_error(dest_dir_path + f, code);
@@ -417,16 +423,7 @@ void delete_files() {
   // make_dirs has already made the folders of the files about to be installed; one that is
   // empty now only waits for its files, and unpacking cannot recreate it.
   std::set<std::string> needed;
-  for (size_t e = 0; e < sim_info.size(); ++e) {
-    const file_version_struct& v = sim_info[e].current();
-    if (!v.install || !version_passes(v)) continue;
-    std::string p = v.path;
-    trim_dest_folder(p);
-    for (size_t s; (s = p.rfind('/')) != std::string::npos;) {
-      p.erase(s);
-      if (!p.empty()) needed.insert(dest_dir_path + p + "/");
-    }
-  }
+  for (const std::string& f : install_folders()) needed.insert(dest_dir_path + f + "/");
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     if (needed.count(*it)) continue;
     std::vector<std::string> names;

@@ -30,14 +30,6 @@ void cross3(const float* a, const float* b, float* out) {
   out[1] = a[2] * b[0] - a[0] * b[2];
   out[2] = a[0] * b[1] - a[1] * b[0];
 }
-void transform4(const float* m, const float* in, float* out) {
-  for (int row = 0; row < 4; ++row)
-    out[row] = m[row] * in[0] + m[4 + row] * in[1] + m[8 + row] * in[2] + m[12 + row] * in[3];
-}
-float clamp_between(float v, float a, float b) {
-  float lo = a < b ? a : b, hi = a < b ? b : a;
-  return v < lo ? lo : (v > hi ? hi : v);
-}
 // The central tenth of a range, kept within its bounds.
 void central_tenth(float& lo, float& hi) {
   float a = lo + 0.45f * (hi - lo), b = lo + 0.55f * (hi - lo);

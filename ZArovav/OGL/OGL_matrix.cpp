@@ -179,17 +179,6 @@ int invert(T* out, const T* in) {
   return 1;
 }
 
-// v := m x (x, y, z, w)
-void transform4(const float* m, const float* in, float* out) {
-  for (int row = 0; row < 4; ++row)
-    out[row] = m[row] * in[0] + m[4 + row] * in[1] + m[8 + row] * in[2] + m[12 + row] * in[3];
-}
-
-float clamp_between(float v, float a, float b) {
-  float lo = a < b ? a : b, hi = a < b ? b : a;
-  return v < lo ? lo : (v > hi ? hi : v);
-}
-
 void grow(float* p, float* mn, float* mx) {
   for (int i = 0; i < 3; ++i) {
     if (p[i] < mn[i]) mn[i] = p[i];
@@ -206,6 +195,16 @@ void point_at_y(const float* p1, const float* p2, float y, float* out) {
 }
 
 }  // namespace
+
+void transform4(const float* m, const float* in, float* out) {
+  for (int row = 0; row < 4; ++row)
+    out[row] = m[row] * in[0] + m[4 + row] * in[1] + m[8 + row] * in[2] + m[12 + row] * in[3];
+}
+
+float clamp_between(float v, float a, float b) {
+  float lo = a < b ? a : b, hi = a < b ? b : a;
+  return v < lo ? lo : (v > hi ? hi : v);
+}
 
 void setIdentityMatrixf(float* m) { set_identity(m); }
 void setIdentityMatrixd(double* m) { set_identity(m); }

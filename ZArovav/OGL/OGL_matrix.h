@@ -26,6 +26,10 @@ void applyTranslationd(double* m, double x, double y, double z);
 // Returns 1 and writes the inverse; 0 and `out` untouched when singular. in may equal out.
 int invertMatrixf(float* out, const float* in);
 int invertMatrixd(double* out, const double* in);
+// out := m x (x, y, z, w) for the point in; out must not be in.
+void transform4(const float* m, const float* in, float* out);
+// v held within a and b, whichever of the two is the lower.
+float clamp_between(float v, float a, float b);
 
 // m := Ry(-a) x Rx(b) x Rz(-c); extract_eulersf inverts it.
 void make_eulersf(float* m, float a, float b, float c);

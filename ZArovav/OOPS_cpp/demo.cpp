@@ -7,17 +7,8 @@
 
 #include "hl_alert.h"
 #include "hl_types.h"
-#if __has_include("xmap.h")
 #include "xmap.h"
-#else
-#include "xmap.h"
-#include "UTL_resources.h"
-#endif
-#if __has_include("xtim.h")
-#include "xtim.h"
-#else
 #include "xtim_standin.h"
-#endif
 
 demo_class demo;
 

@@ -11,6 +11,7 @@
 
 #include "FILE_errors.h"
 #include "FILE_ops.h"
+#include "harness/log_test.h"
 #include "harness/mount_ns.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
@@ -35,18 +36,8 @@ std::string link_target(const std::string& p) {
 }
 
 // The log goes to a file of the test's own so failure lines can be checked.
-struct WithLog : ::testing::Test {
-  vt_temp_dir dir{"ops"};
-  std::string log_path;
-  void SetUp() override {
-    log_path = dir / "log.txt";
-    xer.open(log_path);
-  }
-  void TearDown() override { xer.close(); }
-  std::string log() {
-    xer.flush();
-    return vt_read_file(log_path);
-  }
+struct WithLog : vt_log_test {
+  WithLog() : vt_log_test("ops") {}
 };
 
 // ---------------------------------------------------------------------------------------------

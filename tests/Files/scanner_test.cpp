@@ -1,23 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "harness/log_test.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
 #include "xmap.h"
 
 namespace {
 
-struct Scanner : ::testing::Test {
-  vt_temp_dir dir{"scan"};
-  std::string log_path;
-  void SetUp() override {
-    log_path = dir / "log.txt";
-    xer.open(log_path);
-  }
-  void TearDown() override { xer.close(); }
-  std::string log() {
-    xer.flush();
-    return vt_read_file(log_path);
-  }
+struct Scanner : vt_log_test {
+  Scanner() : vt_log_test("scan") {}
   // Reads the text the way a line reader does: scan, take the line, step over its end, scan.
   // Empty remainders (the line break after an IF's variable) are not collected.
   std::string read_all(const std::string& text, const conditional_t* vars) {

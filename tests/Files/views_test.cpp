@@ -6,26 +6,18 @@
 
 #include "FILE_paths.h"
 #include "cwd_guard.h"
+#include "harness/log_test.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
 #include "xmap.h"
 
 namespace {
 
-struct Views : ::testing::Test {
-  vt_temp_dir dir{"views"};
-  std::string log_path;
-  void SetUp() override {
-    log_path = dir / "log.txt";
-    xer.open(log_path);
-  }
+struct Views : vt_log_test {
+  Views() : vt_log_test("views") {}
   void TearDown() override {
-    xer.close();
+    vt_log_test::TearDown();
     xmap_class::set_granularity(0);
-  }
-  std::string log() {
-    xer.flush();
-    return vt_read_file(log_path);
   }
 };
 

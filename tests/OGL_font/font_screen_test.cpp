@@ -3,10 +3,7 @@
 // them: lines stay inside the wrap width, the returned y counts the lines, Russian text drawn
 // after English is condensed like its measure, and an atlas of blanks still binds a texture.
 #include <gtest/gtest.h>
-// After gtest: Xlib defines None and Bool as macros.
 #include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
 #include <png.h>
 
 #include <cstdio>
@@ -16,48 +13,12 @@
 #include "OGL_font.h"
 #include "tman.h"
 #include "UTL_translate.h"
+#include "harness/glx_window.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
 
 namespace {
 const int W = 800, H = 600;
-
-struct gl_window {
-  Display* dpy = nullptr;
-  Window win = 0;
-  GLXContext ctx = nullptr;
-  gl_window() {
-    dpy = XOpenDisplay(nullptr);
-    if (!dpy) return;
-    int attrs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, 0};
-    XVisualInfo* vi = glXChooseVisual(dpy, DefaultScreen(dpy), attrs);
-    if (!vi) return;
-    XSetWindowAttributes swa = {};
-    swa.colormap = XCreateColormap(dpy, RootWindow(dpy, vi->screen), vi->visual, AllocNone);
-    win = XCreateWindow(dpy, RootWindow(dpy, vi->screen), 0, 0, W, H, 0, vi->depth, InputOutput,
-                        vi->visual, CWColormap, &swa);
-    ctx = glXCreateContext(dpy, vi, nullptr, True);
-    XFree(vi);
-    XMapWindow(dpy, win);
-    XSync(dpy, False);
-    glXMakeCurrent(dpy, win, ctx);
-    glViewport(0, 0, W, H);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, W, 0, H, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-  }
-  ~gl_window() {
-    if (ctx) {
-      glXMakeCurrent(dpy, 0, nullptr);
-      glXDestroyContext(dpy, ctx);
-    }
-    if (win) XDestroyWindow(dpy, win);
-    if (dpy) XCloseDisplay(dpy);
-  }
-  bool ok() const { return ctx != nullptr; }
-};
 
 // Grey levels of the back buffer, row 0 at the bottom (the drawing space's y).
 std::vector<unsigned char> grab() {
@@ -118,7 +79,7 @@ class TextOnScreen : public ::testing::Test {
  protected:
   void SetUp() override {
     scratch_init();
-    if (!win.ok()) GTEST_SKIP() << "no GLX context on this display";
+    if (!win.open(W, H)) GTEST_SKIP() << "no GLX context on this display";
     static bool gl_ready = false;
     if (!gl_ready) {
       glExt.init_extensions();
@@ -130,7 +91,7 @@ class TextOnScreen : public ::testing::Test {
     mnw.lang = 0;
     UTL_translate_clear();
   }
-  gl_window win;
+  glx_window win;
 };
 
 TEST_F(TextOnScreen, TitleAndWrappedParagraphInEveryLanguage) {

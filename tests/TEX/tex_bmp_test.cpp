@@ -44,6 +44,12 @@ void load(const std::string& path, loaded& out, unsigned want, int row_len, int 
   xmap_class v(path, 0, 0);
   out.ok = TEX_load_bmp(path, v, out.px, want, row_len, pow2, out.d);
 }
+// Writes the bitmap's bytes to path, then loads it.
+void write_and_load(const std::string& path, const std::string& file, loaded& out, unsigned want,
+                    int pow2) {
+  vt_write_file(path, file);
+  load(path, out, want, 0, pow2);
+}
 }  // namespace
 
 // 3x2: file rows of 12 bytes (9 of pixels, 3 of padding); bottom row first as stored.
@@ -53,9 +59,8 @@ TEST(TexBmp, ExactPixelsAndPow2Padding) {
   std::vector<uint8_t> rows = {
       3, 2, 1, 6, 5, 4, 255, 0, 255, 0, 0, 0,       // bottom: (1,2,3) (4,5,6) magenta
       10, 20, 31, 255, 1, 255, 0, 0, 0, 0, 0, 0};   // top: (31,20,10) (255,1,255) black
-  vt_write_file(dir / "a.bmp", bmp(3, 2, rows));
   loaded rgb;
-  load(dir / "a.bmp", rgb, GL_RGB, 0, 0);
+  write_and_load(dir / "a.bmp", bmp(3, 2, rows), rgb, GL_RGB, 0);
   ASSERT_EQ(rgb.ok, 1);
   EXPECT_EQ(rgb.d.width, 3);
   EXPECT_EQ(rgb.d.height, 2);
@@ -78,9 +83,8 @@ TEST(TexBmp, ExactPixelsAndPow2Padding) {
 TEST(TexBmp, GammaTableAndImageMagickFile) {
   vt_temp_dir dir("bmp");
   std::vector<uint8_t> rows = {0, 0, 0, 255, 255, 255, 0, 128, 64, 0, 0, 0};
-  vt_write_file(dir / "g.bmp", bmp(3, 1, rows));
   loaded l;
-  load(dir / "g.bmp", l, GL_RGB, 0, 0);
+  write_and_load(dir / "g.bmp", bmp(3, 1, rows), l, GL_RGB, 0);
   ASSERT_EQ(colr.gamma_differs, 1);
   EXPECT_EQ(l.px[0], 0);
   EXPECT_EQ(l.px[3], 255);
@@ -102,9 +106,8 @@ TEST(TexBmp, DamagedFiles) {
   vt_temp_dir dir("bmp");
   // Rows missing from the file leave their (zeroed) destination bytes as they were.
   std::vector<uint8_t> one_row = {1, 2, 3, 0};
-  vt_write_file(dir / "short.bmp", bmp(1, 4, one_row));
   loaded s;
-  load(dir / "short.bmp", s, GL_RGBA, 0, 1);
+  write_and_load(dir / "short.bmp", bmp(1, 4, one_row), s, GL_RGBA, 1);
   ASSERT_EQ(s.ok, 1);
   EXPECT_EQ(s.px[0], 3);
   EXPECT_EQ(s.px[4], 0);
@@ -112,9 +115,8 @@ TEST(TexBmp, DamagedFiles) {
   // Negative, zero and absurd sizes are refused before anything is allocated.
   const int sizes[][2] = {{4, -4}, {0, 3}, {-1, 1}, {100000, 100000}, {1 << 30, 2}};
   for (auto& wh : sizes) {
-    vt_write_file(dir / "bad.bmp", bmp(wh[0], wh[1], one_row));
     loaded b;
-    load(dir / "bad.bmp", b, GL_RGB, 0, 0);
+    write_and_load(dir / "bad.bmp", bmp(wh[0], wh[1], one_row), b, GL_RGB, 0);
     EXPECT_EQ(b.ok, 0) << wh[0] << "x" << wh[1];
     EXPECT_EQ(b.px, nullptr);
   }

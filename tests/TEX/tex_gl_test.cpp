@@ -1,9 +1,10 @@
 // Texture objects and the texture manager on a real GL context (Xvfb, Mesa's software GL):
 // the start-up slots, automatic slots, reloads in place, failures, DDS uploads, the alpha mask
 // and the background tiles, and a screenshot of the generated art drawn with OGL_2dquad.
-#include "glx_context.h"
-
+#include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <GL/gl.h>
 
 #include <cmath>
 #include <cstring>
@@ -21,18 +22,22 @@
 #include "art_spec.h"
 #include "colr.h"
 #include "shell_tex_standin.h"
+#include "harness/glx_window.h"
 #include "hl_types.h"
 #include "tex_fixtures.h"
 #include "tman.h"
 
 namespace {
-glx_context* gl = nullptr;
+glx_window* gl = nullptr;
 
 class gl_env : public testing::Environment {
  public:
   void SetUp() override {
-    gl = new glx_context();
+    gl = new glx_window();
     ASSERT_TRUE(gl->open()) << "no GLX context on " << (getenv("DISPLAY") ? getenv("DISPLAY") : "?");
+    glDisable(GL_DITHER);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glAlphaFunc(GL_GREATER, 0);
     glExt.init_extensions();
     reno.reno_init();
     reno.tex_res = 5;

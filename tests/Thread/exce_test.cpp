@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -12,6 +11,7 @@
 #include "hl_alert.h"
 #include "hl_thread.h"
 #include "hl_types.h"
+#include "thread_layer_fixture.h"
 
 namespace {
 
@@ -59,24 +59,8 @@ TEST(ErrorRecord, LogAndContinue) {
   }
 }
 
-struct ReportTest : ::testing::Test {
-  std::unique_ptr<vt_temp_dir> dir;
-  void SetUp() override {
-    dir.reset(new vt_temp_dir("rep"));
-    xer.open(*dir / "log.txt");
-    cmdline.clear();
-    THREAD_init();
-  }
-  void TearDown() override {
-    THREAD_shutdown();
-    xer.close();
-    cmdline.clear();
-  }
-  std::string log() {
-    xer.flush();
-    return vt_read_file(*dir / "log.txt");
-  }
-};
+// Records are shown through the thread layer, started for each test.
+using ReportTest = ThreadLayer;
 
 // On the main thread a record is an alert of its own severity with its own source line; in an
 // automated run a quit or crash record ends the process with status 1.
@@ -92,7 +76,7 @@ TEST_F(ReportTest, OnTheMainThreadAsAnAlert) {
   for (row& r : rows) {
     EXPECT_EXIT(
         {
-          if (chdir(dir->path.c_str()) != 0) _exit(9);
+          if (chdir(dir.path.c_str()) != 0) _exit(9);
           cmdline.add_item("--qa_script");
           r.rec.Report();
           _exit(7);

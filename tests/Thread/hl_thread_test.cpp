@@ -19,6 +19,7 @@
 #include "hl_thread.h"
 #include "hl_thread_gl_standin.h"
 #include "hl_types.h"
+#include "thread_layer_fixture.h"
 
 // A process that ends through a fatal alert leaves the worker that raised it ended but never
 // joined; that is the design, not a leak to report.
@@ -31,28 +32,6 @@ int count_of(const std::string& hay, const std::string& needle) {
   for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
   return n;
 }
-
-struct ThreadLayer : ::testing::Test {
-  std::unique_ptr<vt_temp_dir> dir;
-  std::string log_path;
-  void SetUp() override {
-    dir.reset(new vt_temp_dir("thr"));
-    log_path = *dir / "log.txt";
-    xer.open(log_path);
-    cmdline.clear();
-    glExt.threaded_avail = 0;  // as the capability probe leaves it
-    THREAD_init();
-  }
-  void TearDown() override {
-    THREAD_shutdown();
-    xer.close();
-    cmdline.clear();
-  }
-  std::string log() {
-    xer.flush();
-    return vt_read_file(log_path);
-  }
-};
 
 // A job for the fixed pools that raises an alert of the given type (-1: none), then marks that
 // it went on.
@@ -273,7 +252,7 @@ TEST_F(ThreadLayer, DrainReturnsWhenNoWorkerIsLeft) {
 TEST_F(ThreadLayer, FatalFromWorkerShownByTheMainThreadsDrain) {
   int shown = 0;
   for (int type : {t_quit, t_crash}) {
-    std::string cwd = *dir / ("cwd" + std::to_string(type));
+    std::string cwd = dir / ("cwd" + std::to_string(type));
     ASSERT_TRUE(vt_mkdirs(cwd));
     EXPECT_EXIT(
         {
@@ -299,7 +278,7 @@ TEST_F(ThreadLayer, FatalRecordIsShownBeforeWarnings) {
   EXPECT_EXIT(
       {
         cmdline.add_item("--qa_script");
-        if (chdir(dir->path.c_str()) != 0) _exit(9);
+        if (chdir(dir.path.c_str()) != 0) _exit(9);
         std::thread t([] {
           MACIBM_alert(0, "just a warning", "", "", "", t_notice);
           MACIBM_alert(0, "the end", "", "", "", t_quit);

@@ -92,6 +92,22 @@ class Discs : public ::testing::Test {
     ASSERT_EQ(read_directory(temp_path + "directory.txt", ""), 3);
     ASSERT_EQ(delete_file(temp_path + "directory.txt"), 0);
   }
+  // Inserts a disc at mnt, finds it (its filesystem notice kept off the output) and reads the
+  // directory from it.
+  void insert_and_read(const std::string& disc) {
+    insert(disc, mnt);
+    testing::internal::CaptureStderr();
+    int found = demo.check_any(0, 1);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(found, 1);
+    read_disc_directory();
+  }
+  // Checksums what is installed, takes every scenery tile and makes the default decisions.
+  void checksum_and_decide() {
+    ASSERT_EQ(checksum_directory_to_end(0), 1);
+    scenery_take_all();
+    decide_all();
+  }
   int entry_of(const std::string& rel) {
     for (size_t i = 0; i < sim_info.size(); ++i)
       if (sim_info[i].current().path == "Vantrel/" + rel) return (int)i;
@@ -331,14 +347,8 @@ TEST_F(Discs, TwoDiscInstallFromPartlyInstalledToRegisteredCopy) {
 }
 
 TEST_F(Discs, DiscBoundaryAndQuitCallback) {
-  insert(disc(1), mnt);
-  testing::internal::CaptureStderr();
-  ASSERT_EQ(demo.check_any(0, 1), 1);
-  testing::internal::GetCapturedStderr();
-  read_disc_directory();
-  ASSERT_EQ(checksum_directory_to_end(0), 1);
-  scenery_take_all();
-  decide_all();
+  ASSERT_NO_FATAL_FAILURE(insert_and_read(disc(1)));
+  ASSERT_NO_FATAL_FAILURE(checksum_and_decide());
   // An unflagged entry of another disc among this disc's entries does not end the disc.
   int exe = entry_of("Vantrel.exe");
   ASSERT_EQ(sim_info[exe].current().install, 0);
@@ -376,14 +386,8 @@ TEST_F(Discs, DamagedArchiveFailsItsFileAndThePassGoesOn) {
   std::string bad7z = own / "disc1/Vantrel 10/Vantrel/Global Scenery/-global terrain-/-34+150/-34+151.dsf.7z";
   ASSERT_EQ(truncate(bad.c_str(), 40), 0);
   ASSERT_EQ(truncate(bad7z.c_str(), 40), 0);
-  insert(own / "disc1/", mnt);
-  testing::internal::CaptureStderr();
-  ASSERT_EQ(demo.check_any(0, 1), 1);
-  testing::internal::GetCapturedStderr();
-  read_disc_directory();
-  ASSERT_EQ(checksum_directory_to_end(0), 1);
-  scenery_take_all();
-  decide_all();
+  ASSERT_NO_FATAL_FAILURE(insert_and_read(own / "disc1/"));
+  ASSERT_NO_FATAL_FAILURE(checksum_and_decide());
   ASSERT_EQ(make_dirs(), 0);
   int cursor = 0;
   std::vector<std::string> errors;
@@ -412,14 +416,8 @@ TEST_F(Discs, DamagedArchiveFailsItsFileAndThePassGoesOn) {
 TEST_F(Discs, DiscPulledMidPass) {
   vt_temp_dir own("own");
   ASSERT_EQ(make_sample_discs(strip_slash(own.path), "--discs 1 --extra-files 60 --extra-kb 2"), 0);
-  insert(own / "disc1/", mnt);
-  testing::internal::CaptureStderr();
-  ASSERT_EQ(demo.check_any(0, 1), 1);
-  testing::internal::GetCapturedStderr();
-  read_disc_directory();
-  ASSERT_EQ(checksum_directory_to_end(0), 1);
-  scenery_take_all();
-  decide_all();
+  ASSERT_NO_FATAL_FAILURE(insert_and_read(own / "disc1/"));
+  ASSERT_NO_FATAL_FAILURE(checksum_and_decide());
   ASSERT_EQ(make_dirs(), 0);
   int cursor = 0;
   EXPECT_EQ(install_files(cursor, 1), 0);
@@ -449,18 +447,12 @@ TEST_F(Discs, DiscPulledMidPass) {
 TEST_F(Discs, DestinationWithoutSpace) {
   vt_temp_dir own("own");
   ASSERT_EQ(make_sample_discs(strip_slash(own.path), "--discs 1 --file-kb 48"), 0);
-  insert(own / "disc1/", mnt);
-  testing::internal::CaptureStderr();
-  ASSERT_EQ(demo.check_any(0, 1), 1);
-  testing::internal::GetCapturedStderr();
-  read_disc_directory();
+  ASSERT_NO_FATAL_FAILURE(insert_and_read(own / "disc1/"));
   std::string small = work / "small/";
   vt_mkdirs(small);
   ASSERT_EQ(vt_ns_tmpfs(strip_slash(small), "160k"), 0);
   dest_dir_path = small + "Vantrel/";
-  ASSERT_EQ(checksum_directory_to_end(0), 1);
-  scenery_take_all();
-  decide_all();
+  ASSERT_NO_FATAL_FAILURE(checksum_and_decide());
   ASSERT_EQ(make_dirs(), 0);
   int cursor = 0;
   std::vector<std::string> errors;

@@ -8,6 +8,7 @@
 
 #include "engine_fixture.h"
 #include "hl_alert.h"
+#include "hl_thread.h"
 #include "ins_tasks.h"
 
 namespace {
@@ -201,9 +202,7 @@ TEST_F(Refusal, QuitCallbackDoesNotHangOnAWorkerThatDied) {
   EXPECT_EXIT(
       {
         dup2(2, 1);
-#if __has_include("hl_thread.h")
         THREAD_init();
-#endif
         checksum_workers = new UTL_worker_threads(1, 4);
         checksum_workers->enqueue_task(new dying_task);
         checksum_directory_kill();
