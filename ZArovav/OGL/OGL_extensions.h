@@ -81,6 +81,10 @@ class OGL_extensions {
 
 extern OGL_extensions glExt;
 
+class UTL_stat;
+// Statistic "fbo/flush_per_frame" (kind 2): frame buffers flushed per frame.
+extern UTL_stat g_fbo_flushes;
+
 // The version number of a GL_VERSION text: major * 100 + minor * 10 ("2.1.2 Mesa" gives 210);
 // a text that does not start "%d.%d" is judged by its first three characters (else 100). A null
 // text counts as empty. Pure; any thread.

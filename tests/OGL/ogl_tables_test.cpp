@@ -23,6 +23,7 @@
 #include "wins_standin.h"
 
 extern UTL_stat gKillClip;
+extern UTL_stat gKillCull, gExtraNearConst, gExtraNearRatio, gKillTex, g_font_tex_mem;
 
 namespace {
 
@@ -327,6 +328,36 @@ TEST(Camera, ProjectToPixels) {
   EXPECT_NEAR(out[0], 20, 1e-3);
   EXPECT_NEAR(out[1], 290, 1e-3);
   wins.swin_x = wins.swin_y = 0;
+}
+
+// ---- Statistics and remote commands of the rendering library ----
+
+// Every statistic the rendering units make is registered under its name and kind once the
+// registry is switched on, and the shader-reload command is in the remote-command list.
+TEST(RenderingStatistics, RegisteredByNameAndKind) {
+  const struct { UTL_stat* stat; const char* name; UTL_stat_type kind; float start; } want[] = {
+      {&gKillCull, "perf/kill_cull", 4, 0.0f},
+      {&gKillClip, "perf/kill_clip", 4, 0.0f},
+      {&gExtraNearConst, "shadow/csm/pad_near_const", 4, 5.0f},
+      {&gExtraNearRatio, "shadow/csm/pad_near_ratio", 4, 1.0f},
+      {&gKillTex, "perf/kill_tex", 4, 0.0f},
+      {&g_font_tex_mem, "font/tex_mem", 0, 0.0f},
+      {&g_fbo_flushes, "fbo/flush_per_frame", 2, 0.0f},
+  };
+  UTL_stat::init_stats();
+  for (const auto& w : want) {
+    SCOPED_TRACE(w.name);
+    EXPECT_STREQ(w.stat->name, w.name);
+    EXPECT_EQ(w.stat->kind, w.kind);
+    EXPECT_FLOAT_EQ(w.stat->value, w.start);
+    auto it = UTL_stat::registered().find(w.kind);
+    ASSERT_NE(it, UTL_stat::registered().end());
+    EXPECT_EQ(it->second.count(w.stat), 1u);
+  }
+  bool reload = false;
+  for (UTL_remote_cmd* c = UTL_remote_cmd::cmd_list; c; c = c->next)
+    if (std::string(c->name) == "Reload Pixel Shaders...") reload = c->callback != nullptr;
+  EXPECT_TRUE(reload);
 }
 
 // ---- Palette ----
