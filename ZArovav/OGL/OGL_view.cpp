@@ -1,0 +1,103 @@
+#include "OGL_view.h"
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+
+#include "OGL_camera.h"
+#include "colr.h"
+#include "cons.h"
+#include "hl_types.h"
+#include "wins_standin.h"
+#include "xtim_standin.h"
+
+void OGL_pix_specs(int) {
+  int w = wins.pix_dx, h = wins.pix_dy;
+  wins.view_x0 = 0;
+  wins.view_y0 = 0;
+  wins.view_dx = (float)w;
+  wins.view_dy = (float)h;
+  wins.pix_scale = 1.0f;
+  float x0 = (w - ui_design_dx) * 0.5f;
+  wins.design_x0 = x0 > 0 ? x0 : 0;
+  if (wins.cur_win == -1) {
+    wins.design_x0 = 0;
+    return;
+  }
+  if (wins.cur_win >= 0) OGL_viewport(2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f, 0, 1);
+}
+
+void OGL_viewport(int type, float left, float view_x0, float bottom, float view_y0, float right,
+                  float view_x1, float near_z, float top, float view_y1, float far_z, float div,
+                  int fit_aspect, int from_window) {
+  if (type == 2 && from_window) {
+    left = wins.view_x0;
+    bottom = wins.view_y0;
+    right = wins.view_dx;
+    top = wins.view_dy;
+    view_x0 = view_y0 = 0;
+    view_x1 = (float)wins.pix_dx;
+    view_y1 = (float)wins.pix_dy;
+    near_z = -1;
+    far_z = 1;
+  }
+  if (type == 3) {
+    left *= near_z;
+    right *= near_z;
+    bottom *= near_z;
+    top *= near_z;
+    view_x0 *= wins.pix_scale;
+    view_y0 *= wins.pix_scale;
+    view_x1 *= wins.pix_scale;
+    view_y1 *= wins.pix_scale;
+  }
+  float vw = view_x1 - view_x0, vh = view_y1 - view_y0;
+  if (fit_aspect) {
+    bottom *= vh / vw;
+    top *= vh / vw;
+  }
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  if (type == 2)
+    xcam.SetupOrtho(left / div, right / div, bottom / div, top / div, near_z, far_z);
+  else if (type == 3)
+    xcam.SetupFrustum(left / div, right / div, bottom / div, top / div, near_z, far_z);
+  glViewport((int)view_x0, (int)view_y0, (int)vw, (int)vh);
+  xcam.Identity();
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixf(xcam.projection);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(xcam.modelview);
+  xcam.modelview_stale = 0;
+}
+
+void OGL_screensize(int type, float x0, float y0, float x1, float y1) {
+  if (type == 2) {
+    glViewport(0, 0, wins.pix_dx, wins.pix_dy);
+    return;
+  }
+  if (type == 3) {
+    x0 *= wins.pix_scale;
+    y0 *= wins.pix_scale;
+    x1 *= wins.pix_scale;
+    y1 *= wins.pix_scale;
+  }
+  glViewport((int)x0, (int)y0, (int)(x1 - x0), (int)(y1 - y0));
+}
+
+void OGL_sbuff() {
+  float r = 1, g = 1, b = 1;
+  if (colr.darkness > 0) {
+    float v = 1 - 2 * colr.darkness;
+    g = b = v < 0 ? 0 : (v > 1 ? 1 : v);
+  } else if (colr.monochrome) {
+    r = 0;
+    b = 0;
+  }
+  float a = ren.global_alpha;
+  if (a > 0.99f) glColor3f(r, g, b);
+  else glColor4f(r, g, b, a);
+  xtim_class::profile_chart("sb1", 0);
+  if (cons.display && cons.windows[cons.cur_console])
+    glXSwapBuffers(cons.display, cons.windows[cons.cur_console]);
+  xtim_class::profile_chart("sb2", 0);
+}

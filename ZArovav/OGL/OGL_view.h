@@ -1,0 +1,22 @@
+#pragma once
+// Projection, viewport and the end of a frame. Main thread, GL context current.
+
+// The design area the screens are laid out in, in UI units.
+const int ui_design_dx = 800;
+const int ui_design_dy = 600;
+
+// Recomputes the pixel specification of `wins` from pix_dx/pix_dy (extent 0, 0, pix_dx,
+// pix_dy; pixel scale 1; design_x0 centring the design area, 0 while cur_win is -1) and, when a
+// sub-window is current, sets the 2-D projection. The argument is not used.
+void OGL_pix_specs(int);
+// type 2: orthographic, type 3: perspective (bounds at unit distance), other: viewport and the
+// camera's current matrices only. With type 2 and from_window set, the whole window 1:1.
+// Leaves GL in model-view mode with the camera's matrices loaded.
+void OGL_viewport(int type, float left, float view_x0, float bottom, float view_y0, float right,
+                  float view_x1, float near_z, float top, float view_y1, float far_z, float div,
+                  int fit_aspect, int from_window);
+// Only the GL viewport: type 2 the whole window, type 3 scaled by the pixel scale.
+void OGL_screensize(int type, float x0, float y0, float x1, float y1);
+// Ends a frame: current colour from the palette's night/monochrome state and the global alpha,
+// then swaps the buffers of the current console window.
+void OGL_sbuff();
