@@ -1,0 +1,78 @@
+#pragma once
+// A pool of a fixed number of plain worker threads that run long file jobs (checksums, archive
+// copies, unpacking) off the main thread. One owning thread creates the pool, allocates every
+// task, enqueues it, collects finished tasks by polling, reads each result and deletes the task.
+// The pool never reports anything by itself and never deletes a task.
+//
+// A worker that dies inside a task (a fatal alert ends its thread) loses that task: it never
+// reaches the done queue. The waits notice such losses, so a drain always ends.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "UTL_message_queue.h"
+
+class UTL_work_task {
+ public:
+  // The owner deletes a collected task through this interface.
+  virtual ~UTL_work_task() {}
+  // Runs the job on a worker thread. Must not draw, touch the UI or throw.
+  virtual void do_it() = 0;
+  // After collection: the result code (0 success) and the error text (empty when none).
+  virtual int check_error(std::string& message) = 0;
+};
+
+class UTL_worker_threads {
+ public:
+  // Starts thread_count workers (0 starts none); the limit bounds outstanding tasks. Owner.
+  UTL_worker_threads(int thread_count, int task_limit);
+  // Lets the workers run every queued task, then stops and joins them. Tasks still in the done
+  // queue are dropped, not deleted; only tasks lost with their worker are deleted here, since
+  // no owner can ever get them back. Owner.
+  ~UTL_worker_threads();
+  UTL_worker_threads(const UTL_worker_threads&) = delete;
+  UTL_worker_threads& operator=(const UTL_worker_threads&) = delete;
+
+  // Hands a task to the pool (the limit is not checked: ask has_free_slot first). Owner.
+  void enqueue_task(UTL_work_task* task);
+  // 1 while fewer tasks than the limit are outstanding. Owner.
+  int has_free_slot();
+  // Tasks handed to the pool and not yet collected (or written off as lost by a wait). Owner.
+  int count_total_tasks();
+  // A finished task, or null when none is waiting; never blocks. The caller owns the result.
+  // Owner.
+  UTL_work_task* check_retired_tasks();
+  // The next finished task; null at once when nothing is outstanding, and null when every
+  // outstanding task was lost with its worker or no worker is left to run it. Between polls it
+  // shows pending worker errors on the main thread (a fatal one ends the program). Owner.
+  UTL_work_task* wait_retired_tasks();
+
+  // Body of every worker.
+  static void* thread_func(void* pool);
+  // Called as a worker ends, normally or unwound inside a task (lost: that task, else null).
+  static void worker_ended(UTL_worker_threads* pool, UTL_work_task* lost);
+
+  // Stops every live pool's workers after their current task (queued tasks stay unrun) and
+  // joins them, so no worker outlives the thread layer. The pools stay valid for their owners.
+  // Main thread, at shutdown.
+  static void stop_all();
+
+  // Poll interval of the waits, in milliseconds.
+  static const int wait_poll_ms = 250;
+
+ private:
+  void stop_workers(int at_front);
+
+  UTL_message_queue<void*>* job_q_;
+  UTL_message_queue<void*>* done_q_;
+  int task_limit_;
+  int outstanding_;
+  std::vector<unsigned long> h1_, h2_, h3_;
+  // Workers still running, and tasks whose worker died inside them (not yet written off).
+  std::atomic<int> live_workers_{0};
+  std::atomic<int> lost_tasks_{0};
+  // The lost tasks themselves: nobody can collect them, so the pool deletes them at the end.
+  pthread_mutex_t lost_lock_;
+  std::vector<UTL_work_task*> lost_list_;
+  bool stopped_ = false;
+};

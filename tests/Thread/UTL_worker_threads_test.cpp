@@ -1,0 +1,231 @@
+// The fixed worker pool, driven the way the install engine drives it: a checksum pool, a copy
+// pool and an unpack pool fed and collected once per simulated frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "UTL_thread.h"
+#include "UTL_worker_threads.h"
+
+namespace {
+
+// Counts how often each task id ran in each stage.
+struct run_table {
+  std::vector<std::atomic<int>> runs[3];
+  explicit run_table(int n) {
+    for (auto& r : runs) r = std::vector<std::atomic<int>>(n);
+  }
+};
+
+// A stand-in for the engine's work: a checksum task (stage 0), or a file task that runs once in
+// the copy pool (stage 1) and once more in the unpack pool (stage 2), keeping its own stage.
+class stage_task : public UTL_work_task {
+ public:
+  stage_task(run_table* t, int id, int first_stage) : table_(t), id_(id), stage_(first_stage) {}
+  void do_it() override {
+    table_->runs[stage_][id_].fetch_add(1);
+    // A little real work so that tasks overlap and finish out of order.
+    unsigned h = (unsigned)id_;
+    for (int i = 0; i < 2000 + (id_ % 7) * 1500; ++i) h = h * 2654435761u + (unsigned)i;
+    sum_ = h;
+    if (stage_ == 2 && id_ % 11 == 5) {
+      code_ = 3;
+      message_ = "unpack of file " + std::to_string(id_) + " failed";
+    }
+    ++stage_;
+  }
+  int check_error(std::string& message) override {
+    message = message_;
+    return code_;
+  }
+  int id() const { return id_; }
+  int stage() const { return stage_; }
+
+ private:
+  run_table* table_;
+  int id_;
+  int stage_;
+  unsigned sum_ = 0;
+  int code_ = 0;
+  std::string message_;
+};
+
+TEST(WorkerPool, ChainOfThreePoolsPolledOncePerFrame) {
+  const int cpus = std::min(UTL_count_processors(), 4);
+  const int checksum_limit = 4 * cpus, copy_limit = 30, unpack_limit = 30;
+  const int checksum_tasks = 400, files = 250;
+  run_table table(std::max(checksum_tasks, files));
+
+  auto* checksum = new UTL_worker_threads(cpus, checksum_limit);
+  auto* copy = new UTL_worker_threads(1, copy_limit);
+  auto* unpack = new UTL_worker_threads(cpus, unpack_limit);
+
+  int next_checksum = 0, next_file = 0, checksums_done = 0, files_done = 0, failures = 0;
+  int max_checksum = 0, max_copy = 0, max_unpack = 0, frames = 0;
+  std::vector<int> copy_order;
+  for (;;) {
+    ++frames;
+    // Fill.
+    while (checksum->has_free_slot() && next_checksum < checksum_tasks)
+      checksum->enqueue_task(new stage_task(&table, next_checksum++, 0));
+    while (copy->has_free_slot() && next_file < files)
+      copy->enqueue_task(new stage_task(&table, next_file++, 1));
+    max_checksum = std::max(max_checksum, checksum->count_total_tasks());
+    max_copy = std::max(max_copy, copy->count_total_tasks());
+
+    // Collect.
+    while (UTL_work_task* t = checksum->check_retired_tasks()) {
+      std::string msg;
+      EXPECT_EQ(t->check_error(msg), 0);
+      ++checksums_done;
+      delete t;
+    }
+    while (unpack->has_free_slot()) {
+      UTL_work_task* t = copy->check_retired_tasks();
+      if (!t) break;
+      copy_order.push_back(static_cast<stage_task*>(t)->id());
+      unpack->enqueue_task(t);
+    }
+    max_unpack = std::max(max_unpack, unpack->count_total_tasks());
+    while (UTL_work_task* t = unpack->check_retired_tasks()) {
+      auto* st = static_cast<stage_task*>(t);
+      EXPECT_EQ(st->stage(), 3);
+      std::string msg;
+      if (t->check_error(msg)) {
+        ++failures;
+        EXPECT_EQ(msg, "unpack of file " + std::to_string(st->id()) + " failed");
+      }
+      ++files_done;
+      delete t;
+    }
+
+    bool all_queued = next_checksum == checksum_tasks && next_file == files;
+    if (all_queued && checksum->count_total_tasks() == 0 && copy->count_total_tasks() == 0 &&
+        unpack->count_total_tasks() == 0)
+      break;
+    UTL_sleep(1);  // the rest of the frame
+  }
+  delete checksum;
+  delete copy;
+  delete unpack;
+
+  EXPECT_EQ(checksums_done, checksum_tasks);
+  EXPECT_EQ(files_done, files);
+  EXPECT_EQ(failures, (files + 5) / 11);
+  EXPECT_LE(max_checksum, checksum_limit);
+  EXPECT_LE(max_copy, copy_limit);
+  EXPECT_LE(max_unpack, unpack_limit);
+  for (int i = 0; i < checksum_tasks; ++i) EXPECT_EQ(table.runs[0][i].load(), 1) << i;
+  for (int i = 0; i < files; ++i) {
+    EXPECT_EQ(table.runs[1][i].load(), 1) << "copy of " << i;
+    EXPECT_EQ(table.runs[2][i].load(), 1) << "unpack of " << i;
+  }
+  // The copy pool's single worker hands tasks back in the order they went in.
+  std::vector<int> want(files);
+  for (int i = 0; i < files; ++i) want[i] = i;
+  EXPECT_EQ(copy_order, want);
+  EXPECT_GT(frames, 1);
+}
+
+// The drain of a quit callback: hand copy-pool tasks on first, then wait for the unpack pool.
+TEST(WorkerPool, DrainWithWorkInFlight) {
+  run_table table(60);
+  auto* copy = new UTL_worker_threads(1, 30);
+  auto* unpack = new UTL_worker_threads(2, 30);
+  for (int i = 0; i < 30; ++i) copy->enqueue_task(new stage_task(&table, i, 1));
+  int done = 0;
+  while (UTL_work_task* t = copy->wait_retired_tasks()) unpack->enqueue_task(t);
+  EXPECT_EQ(copy->count_total_tasks(), 0);
+  EXPECT_EQ(unpack->count_total_tasks(), 30);
+  while (UTL_work_task* t = unpack->wait_retired_tasks()) {
+    ++done;
+    delete t;
+  }
+  EXPECT_EQ(done, 30);
+  EXPECT_EQ(unpack->count_total_tasks(), 0);
+  EXPECT_EQ(unpack->wait_retired_tasks(), nullptr);
+  delete copy;
+  delete unpack;
+}
+
+TEST(WorkerPool, EmptyPollsAndLimits) {
+  auto* pool = new UTL_worker_threads(2, 3);
+  EXPECT_EQ(pool->wait_retired_tasks(), nullptr);  // nothing outstanding: no wait
+  EXPECT_EQ(pool->check_retired_tasks(), nullptr);
+  EXPECT_EQ(pool->count_total_tasks(), 0);
+  EXPECT_EQ(pool->has_free_slot(), 1);
+  delete pool;
+  for (int limit : {0, -1, -30}) {
+    UTL_worker_threads p(1, limit);
+    EXPECT_EQ(p.has_free_slot(), 0) << limit;
+  }
+}
+
+class counting_task : public UTL_work_task {
+ public:
+  explicit counting_task(std::atomic<int>* ran) : ran_(ran) {}
+  void do_it() override {
+    UTL_sleep(2);
+    ran_->fetch_add(1);
+  }
+  int check_error(std::string& m) override {
+    m.clear();
+    return 0;
+  }
+
+ private:
+  std::atomic<int>* ran_;
+};
+
+// Deleting a pool waits for every queued task; finished tasks that were never collected are
+// neither handed back nor deleted (the owner still holds them).
+TEST(WorkerPool, DeleteRunsQueuedWorkAndLeavesTasksAlone) {
+  std::atomic<int> ran{0};
+  std::vector<std::unique_ptr<counting_task>> tasks;
+  auto* pool = new UTL_worker_threads(1, 30);
+  for (int i = 0; i < 12; ++i) {
+    tasks.emplace_back(new counting_task(&ran));
+    pool->enqueue_task(tasks.back().get());
+  }
+  delete pool;
+  EXPECT_EQ(ran.load(), 12);
+}
+
+TEST(WorkerPool, PoolWithoutThreadsNeverRuns) {
+  std::atomic<int> ran{0};
+  counting_task t(&ran);
+  auto* pool = new UTL_worker_threads(0, 5);
+  pool->enqueue_task(&t);
+  EXPECT_EQ(pool->count_total_tasks(), 1);
+  EXPECT_EQ(pool->check_retired_tasks(), nullptr);
+  EXPECT_EQ(pool->count_total_tasks(), 1);
+  // Nobody will ever run it: the wait gives up instead of hanging.
+  EXPECT_EQ(pool->wait_retired_tasks(), nullptr);
+  delete pool;
+  EXPECT_EQ(ran.load(), 0);
+}
+
+// A task handed from one pool to another is counted in one pool at a time.
+TEST(WorkerPool, HandOverMovesTheCount) {
+  run_table table(1);
+  UTL_worker_threads a(1, 2), b(1, 2);
+  a.enqueue_task(new stage_task(&table, 0, 1));
+  EXPECT_EQ(a.count_total_tasks(), 1);
+  UTL_work_task* t = a.wait_retired_tasks();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(a.count_total_tasks(), 0);
+  b.enqueue_task(t);
+  EXPECT_EQ(b.count_total_tasks(), 1);
+  t = b.wait_retired_tasks();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(static_cast<stage_task*>(t)->stage(), 3);
+  EXPECT_EQ(table.runs[1][0].load(), 1);
+  EXPECT_EQ(table.runs[2][0].load(), 1);
+  delete t;
+}
+
+}  // namespace
