@@ -13,6 +13,10 @@
 #include "UTL_mem.h"
 #include "UTL_stats.h"
 #include "hl_types.h"
+#include "FILE_paths.h"
+#include "UTL_resources.h"
+#include "xmap.h"
+#include <unistd.h>
 
 static const char* const installer_version = "Vantrel DVD Installer 2.06r1";
 
@@ -59,6 +63,10 @@ int main(int argc, const char** argv) {
   open_log();
   // "--help", "-h", "--version" and "--cmnds" print and end the program in here.
   cmdline.init_unix(argc, argv);
+  xmap_class::set_granularity((int)sysconf(_SC_PAGESIZE));
+  FILE_temp_init();
+  int status = 0;
+  if (UTL_resource_dump_option(&status)) return status;
 
   UTL_stat::init_stats();
   UTL_remote_cmd::init_remote_cmds();

@@ -1,0 +1,547 @@
+// File operations of the file layer.
+//
+// Sections: folders and entries | copying | deleting trees | free space, renaming, launching |
+// executables | folder listings
+#include "FILE_ops.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "FILE_cmnd_standin.h"
+#include "hl_alert.h"
+#include "hl_types.h"
+
+// ---------------------------------------------------------------------------------------------
+// Folders and entries
+
+static std::string resolved(const std::string& path) {
+  std::string p = path;
+  set_path_to_full(p);
+  return p;
+}
+
+int make_folder(const std::string& path) {
+  std::string p = path;
+  if (!p.empty() && p.back() == '/') p.pop_back();
+  set_path_to_full(p);
+  if (mkdir(p.c_str(), 0755) != 0) return errno;
+  return 0;
+}
+
+bool show_make_dir_err(int code) { return code != 0 && code != EEXIST; }
+
+int delete_file(const std::string& path) {
+  if (path.empty()) return ENOENT;
+  std::string p = resolved(path);
+  if (!p.empty() && p.back() == '/') {
+    p.pop_back();
+    if (rmdir(p.c_str()) != 0) return errno;
+    return 0;
+  }
+  if (unlink(p.c_str()) != 0) return errno;
+  return 0;
+}
+
+bool show_del_err(int) { return false; }
+
+bool dir_exists(const std::string& path) {
+  std::string p = path;
+  if (p.size() > 1 && p.back() == '/') p.pop_back();
+  set_path_to_full(p);
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool file_exists(const std::string& path) {
+  std::string p = resolved(path);
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copying
+
+static const size_t copy_buf_size = 65536;
+
+// Each thread copies through its own buffer, made on its first copy and kept for the thread's
+// life, so copies on different threads never share bytes and no copy allocates.
+static char* copy_buffer() {
+  static thread_local std::unique_ptr<char[]> buf;
+  if (!buf) buf.reset(new char[copy_buf_size]);
+  return buf.get();
+}
+
+static int write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (w == 0) return EIO;
+    p += w;
+    n -= (size_t)w;
+  }
+  return 0;
+}
+
+static void log_copy_failure(const std::string& s, const std::string& d, int code) {
+  xer << "copy_file: could not copy " << s << " to " << d << ": " << error_str(code) << "\n";
+}
+
+// no_follow: never write through a link that stands at the destination (tree copies).
+static int copy_one(const std::string& src, const std::string& dst, bool no_follow) {
+  std::string s = resolved(src), d = resolved(dst);
+  int in = open(s.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    log_copy_failure(s, d, errno);
+    return ENOENT;
+  }
+  struct stat ss, ds;
+  if (fstat(in, &ss) != 0) {
+    int e = errno;
+    ::close(in);
+    return e;
+  }
+  // Opening the destination for writing would empty the source: refuse before touching it.
+  if (stat(d.c_str(), &ds) == 0 && ds.st_dev == ss.st_dev && ds.st_ino == ss.st_ino) {
+    ::close(in);
+    log_copy_failure(s, d, EINVAL);
+    return EINVAL;
+  }
+  int out;
+  if (FILE_in_temp(d)) {
+    out = FILE_temp_create(d, 0600);
+  } else {
+    out = open(d.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (no_follow ? O_NOFOLLOW : 0),
+               0666);
+    if (out < 0) out = -errno;
+  }
+  if (out < 0) {
+    ::close(in);
+    log_copy_failure(s, d, -out);
+    return ENOENT;
+  }
+  char* buf = copy_buffer();
+  int result = 0;
+  for (;;) {
+    ssize_t n = read(in, buf, copy_buf_size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result = errno;
+      break;
+    }
+    if (n == 0) break;
+    result = write_all(out, buf, (size_t)n);
+    if (result) break;
+  }
+  ::close(in);
+  // The executable bits matter: the program copies itself to the temporary folder and starts
+  // the copy.
+  fchmod(out, ss.st_mode & 0777);
+  // A failed close can be the first report of a full disk (delayed allocation, network file
+  // systems): it is a failed copy.
+  if (::close(out) != 0 && result == 0) result = errno;
+  if (result != 0) {
+    // A half-written file would pass for the real one later; take it away and say so.
+    unlink(d.c_str());
+    log_copy_failure(s, d, result);
+  }
+  return result;
+}
+
+int copy_file(const std::string& src, const std::string& dst) { return copy_one(src, dst, false); }
+
+// Names in a folder, hidden ones included, sorted so a copy runs in a repeatable order.
+static int list_all(const std::string& folder, std::vector<std::string>& names) {
+  names.clear();
+  DIR* d = opendir(folder.c_str());
+  if (!d) return errno;
+  while (dirent* e = readdir(d)) {
+    if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+    names.push_back(e->d_name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return 0;
+}
+
+static int copy_tree(const std::string& s, const std::string& d) {
+  struct stat st;
+  if (lstat(s.c_str(), &st) != 0) return ENOENT;
+  if (S_ISLNK(st.st_mode)) {
+    // A link is copied as a link: following it could copy a tree into itself or pull in files
+    // from anywhere on the disk.
+    std::vector<char> target((size_t)(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t n = readlink(s.c_str(), target.data(), target.size() - 1);
+    if (n < 0) return errno;
+    target[(size_t)n] = 0;
+    struct stat ds;
+    if (lstat(d.c_str(), &ds) == 0 && !S_ISDIR(ds.st_mode)) unlink(d.c_str());
+    if (symlink(target.data(), d.c_str()) != 0) {
+      int e = errno;
+      log_copy_failure(s, d, e);
+      return e;
+    }
+    return 0;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    std::vector<std::string> names;
+    // Listed before the destination is made, so a destination inside the source is not copied
+    // into itself.
+    int e = list_all(s, names);
+    // A link standing where a destination folder goes would carry the copy outside the tree.
+    struct stat ds;
+    if (lstat(d.c_str(), &ds) == 0 && S_ISLNK(ds.st_mode)) {
+      log_copy_failure(s, d, ENOTDIR);
+      return ENOTDIR;
+    }
+    make_folder(d + "/");
+    if (e) return e;
+    for (const std::string& n : names) {
+      int r = copy_tree(s + "/" + n, d + "/" + n);
+      if (r) return r;
+    }
+    return 0;
+  }
+  return copy_one(s, d, true);
+}
+
+int copy_file_recursive(const std::string& src, const std::string& dst) {
+  std::string s = resolved(src), d = resolved(dst);
+  return copy_tree(s, d);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deleting trees
+// The walk works on folder descriptors (openat/unlinkat with O_NOFOLLOW): a link is removed as a
+// link and never entered, and a folder swapped for a link during the walk is refused, so
+// nothing outside the given folder is touched.
+
+static void log_delete_failure(const std::string& path, int code) {
+  xer << "recursive_delete_folder: could not delete " << path << ": " << error_str(code) << "\n";
+}
+
+static int delete_contents(int dirfd, const std::string& path) {
+  int dup_fd = dup(dirfd);
+  if (dup_fd < 0) return errno;
+  DIR* d = fdopendir(dup_fd);
+  if (!d) {
+    int e = errno;
+    ::close(dup_fd);
+    return e;
+  }
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) {
+    if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+    names.push_back(e->d_name);
+  }
+  closedir(d);
+  for (const std::string& n : names) {
+    std::string p = path + n;
+    struct stat st;
+    if (fstatat(dirfd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      int e = errno;
+      log_delete_failure(p, e);
+      return e;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      int sub = openat(dirfd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0) {
+        int e = errno == ELOOP ? ENOTDIR : errno;
+        log_delete_failure(p + "/", e);
+        return e;
+      }
+      int r = delete_contents(sub, p + "/");
+      ::close(sub);
+      if (r) return r;
+      if (unlinkat(dirfd, n.c_str(), AT_REMOVEDIR) != 0) {
+        int e = errno;
+        log_delete_failure(p + "/", e);
+        return e;
+      }
+    } else if (unlinkat(dirfd, n.c_str(), 0) != 0) {
+      int e = errno;
+      log_delete_failure(p, e);
+      return e;
+    }
+  }
+  return 0;
+}
+
+static std::string real_or_same(const std::string& p) {
+  char* r = realpath(p.c_str(), nullptr);
+  if (!r) return p;
+  std::string s(r);
+  free(r);
+  return s;
+}
+
+int recursive_delete_folder(const std::string& folder) {
+  if (folder.empty()) return ENOENT;
+  std::string f = resolved(folder);
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  const char* home = getenv("HOME");
+  std::string real = real_or_same(f);
+  if (f.empty() || f == "/" || real == "/" ||
+      (home && *home && (real == real_or_same(home) || f == home))) {
+    xer << "recursive_delete_folder: refusing to delete " << folder << "\n";
+    return EPERM;
+  }
+  int fd = open(f.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    int e = errno == ELOOP ? ENOTDIR : errno;
+    if (e != ENOENT) log_delete_failure(f + "/", e);
+    return e;
+  }
+  int r = delete_contents(fd, f + "/");
+  ::close(fd);
+  if (r) return r;
+  if (rmdir(f.c_str()) != 0) {
+    int e = errno;
+    log_delete_failure(f + "/", e);
+    return e;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Free space, renaming, launching
+
+int get_free_space(const std::string& path, unsigned long long* total,
+                   unsigned long long* free_bytes) {
+  size_t search_end = path.size();
+  if (path.size() > 2 && path.back() == '/') search_end = path.size() - 1;
+  size_t slash = search_end ? path.rfind('/', search_end - 1) : std::string::npos;
+  if (slash == std::string::npos) return ENOENT;
+  std::string folder = path.substr(0, slash + 1);
+  set_path_to_full(folder);
+  struct statfs sf;
+  if (statfs(folder.c_str(), &sf) != 0) return errno;
+  unsigned long long unit = sf.f_frsize ? (unsigned long long)sf.f_frsize
+                                        : (unsigned long long)sf.f_bsize;
+  if (total) *total = unit * (unsigned long long)sf.f_blocks;
+  // What an ordinary user may still write: the blocks kept back for the super-user are not free
+  // for the installer's files.
+  if (free_bytes) *free_bytes = unit * (unsigned long long)sf.f_bavail;
+  return 0;
+}
+
+int rename_file(const std::string& folder, const std::string& old_name, const std::string& new_name) {
+  std::string a = resolved(folder + old_name), b = resolved(folder + new_name);
+  if (rename(a.c_str(), b.c_str()) != 0) return errno;
+  return 0;
+}
+
+int launch_app(const std::string& path, const std::string& arg, int shut_down) {
+  std::string p = path;
+  if (!p.empty() && p.back() == '/') p.pop_back();
+  set_path_to_full(p);
+  xer << "Launching: " << p << " with " << arg << "\n";
+  xer.flush();
+  // Everything the child needs is made before fork: between fork and exec only async-signal-safe
+  // calls are allowed.
+  std::string dash_path = "-path";
+  const char* argv[4] = {p.c_str(), nullptr, nullptr, nullptr};
+  if (!arg.empty()) {
+    argv[1] = dash_path.c_str();
+    argv[2] = arg.c_str();
+  }
+  // The child reports a failed exec through this pipe; a successful exec closes it (O_CLOEXEC),
+  // so the parent reads end-of-file exactly when the program started.
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return errno;
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) {
+    int e = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return e;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    execv(argv[0], const_cast<char* const*>(argv));
+    int e = errno;
+    ssize_t ignored = write(fds[1], &e, sizeof e);
+    (void)ignored;
+    // _exit: the child must not run the parent's atexit handlers or flush its buffers.
+    _exit(e & 0xff);
+  }
+  ::close(fds[1]);
+  int child_err = 0;
+  ssize_t n;
+  do {
+    n = read(fds[0], &child_err, sizeof child_err);
+  } while (n < 0 && errno == EINTR);
+  ::close(fds[0]);
+  if (n == (ssize_t)sizeof child_err) {
+    waitpid(pid, nullptr, 0);
+    xer << "Launching " << p << " failed: " << error_str(child_err) << "\n";
+    return child_err ? child_err : ENOEXEC;
+  }
+  if (shut_down) MACIBM_finishup(1);
+  exit(1);
+}
+
+void eject_dvd(const std::string&) {}
+
+// ---------------------------------------------------------------------------------------------
+// Executables
+
+int make_file_large_address_aware(const std::string& path) {
+  std::string p = resolved(path);
+  FILE* f = fopen(p.c_str(), "r+b");
+  if (!f) return errno;
+  unsigned char hdr[64];
+  if (fread(hdr, 1, 64, f) != 64) {
+    fclose(f);
+    return EIO;
+  }
+  if (hdr[0] != 'M' || hdr[1] != 'Z') {
+    fclose(f);
+    return err_no_mz_header;
+  }
+  uint32_t off = (uint32_t)hdr[60] | ((uint32_t)hdr[61] << 8) | ((uint32_t)hdr[62] << 16) |
+                 ((uint32_t)hdr[63] << 24);
+  if (fseek(f, (long)off, SEEK_SET) != 0) {
+    int e = errno;
+    fclose(f);
+    return e;
+  }
+  unsigned char pe[24];
+  if (fread(pe, 1, 24, f) != 24) {
+    fclose(f);
+    return EIO;
+  }
+  if (pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0) {
+    fclose(f);
+    return err_no_pe_signature;
+  }
+  pe[22] |= 0x20;
+  if (fseek(f, (long)off, SEEK_SET) != 0) {
+    int e = errno;
+    fclose(f);
+    return e;
+  }
+  if (fwrite(pe, 1, 24, f) != 24) {
+    fclose(f);
+    return EIO;
+  }
+  if (fclose(f) != 0) return errno;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folder listings
+
+static int extension_type(const std::string& n) {
+  if (n.size() < 4) return -1;
+  char ext[5];
+  for (int i = 0; i < 4; ++i) {
+    char c = n[n.size() - 4 + i];
+    ext[i] = (c >= 'a' && c <= 'z') ? (char)(c - 32) : c;
+  }
+  ext[4] = 0;
+  static const struct {
+    const char* ext;
+    int type;
+  } table[] = {{".BMP", 2},  {".PNG", 2},  {".ACF", 3},  {".AFL", 4},  {".WPN", 5},
+               {".WAV", 6},  {".OBJ", 7},  {".FDR", 8},  {".SIT", 9},  {".REP", 10},
+               {".FMS", 11}, {".TRA", 13}, {".CAR", 14}, {".SPA", 15}, {".REG", 16},
+               {".DSF", 17}, {".HGT", 18}, {".TXT", 20}, {".PRO", 21}};
+  for (const auto& r : table)
+    if (!strcmp(ext, r.ext)) return r.type;
+  if (!strcmp(ext + 1, ".OZ")) return 19;
+  return -1;
+}
+
+bool opensave_takeit(const std::string& folder, const std::string& name, int listing_type,
+                     int& type) {
+  int e = extension_type(name);
+  if (e >= 0) type = e;
+  if (listing_type == 12) {
+    std::string p = folder + name;
+    std::string panels = bmp_path + "cockpit/-panels-/";
+    panels.resize(panels.size() - 3);
+    if (p.size() >= panels.size() && strncasecmp(p.c_str(), panels.c_str(), panels.size()) == 0)
+      return false;
+    if (p.size() >= 6) {
+      const char* s = p.c_str() + p.size() - 6;
+      for (const char* v : {"-1.", "-2.", "-3.", "-4."})
+        if (strncasecmp(s, v, 3) == 0) return false;
+    }
+  }
+  if (name.empty() || name[0] == '.') return false;
+  if (type == 1) return true;
+  if (type == listing_type || listing_type == 0) return true;
+  if (listing_type == 12 && type == 2) return true;
+  return false;
+}
+
+// Byte by byte after ASCII lower-casing, bytes as signed values (UTF-8 lead bytes sort before
+// ASCII); a name that begins the other sorts first.
+static bool name_before(const std::string& a, const std::string& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    signed char x = (signed char)a[i], y = (signed char)b[i];
+    if (x >= 'A' && x <= 'Z') x = (signed char)(x + 32);
+    if (y >= 'A' && y <= 'Z') y = (signed char)(y + 32);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+int opensave_getitems(const std::string& folder, int listing_type, std::vector<std::string>& names,
+                      std::vector<int>& types) {
+  names.clear();
+  types.clear();
+  if (listing_type == 22 || listing_type == 23) {
+    if (listing_type == 23) cmnd.get_cmds_in_path(folder, names);
+    types.assign(names.size(), listing_type);
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (!names[i].empty() && names[i].back() == '/') {
+        names[i].pop_back();
+        types[i] = 1;
+      }
+    }
+    return (int)names.size();
+  }
+  std::string f = resolved(folder);
+  if (f.size() > 1 && f.back() != '/')
+    MACIBM_alert(0, "Working path does not appear to be a directory!",
+                 "This is not consistent with my labelling practices!",
+                 "I need to end all paths with the directory indicator!", folder, t_crash);
+  DIR* d = opendir(f.empty() ? "." : f.c_str());
+  if (!d) return 0;
+  std::vector<std::pair<std::string, int>> items;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    struct stat st;
+    if (stat((f + n).c_str(), &st) != 0) continue;
+    int t = S_ISDIR(st.st_mode) ? 1 : 0;
+    if (opensave_takeit(folder, n, listing_type, t)) items.emplace_back(n, t);
+  }
+  closedir(d);
+  std::stable_sort(items.begin(), items.end(),
+                   [](const auto& a, const auto& b) { return name_before(a.first, b.first); });
+  for (auto& it : items) {
+    names.push_back(std::move(it.first));
+    types.push_back(it.second);
+  }
+  return (int)names.size();
+}

@@ -1,0 +1,82 @@
+#pragma once
+// Plain file operations of the file layer. Every operation resolves its paths with
+// set_path_to_full first and reports by result code (0, an errno value or a code of
+// FILE_errors.h); none raises an alert. error_str gives the sentence for a code.
+#include <string>
+#include <vector>
+
+#include "FILE_errors.h"
+#include "FILE_paths.h"
+
+// Creates one folder (mode 0755; its parent must exist); one trailing '/' is dropped.
+// 0 or errno (17 when it exists, 2 when the parent is missing). Any thread.
+int make_folder(const std::string& path);
+// True when a make_folder code is a failure worth reporting (neither 0 nor EEXIST).
+bool show_make_dir_err(int code);
+
+// Removes one entry: a path ending in '/' names an empty folder (rmdir), anything else is
+// unlinked (a link itself, never its target). 2 for an empty path; 0 or errno. Any thread.
+int delete_file(const std::string& path);
+// Whether a failed deletion is shown to the user: never (callers log it instead).
+bool show_del_err(int code);
+
+// True when the path names a folder (links followed); one trailing '/' is dropped. Any thread.
+bool dir_exists(const std::string& path);
+// True when the path exists and is not a folder (links followed). Any thread.
+bool file_exists(const std::string& path);
+
+// Copies one file: 0; 2 when either file cannot be opened; EINVAL when source and destination
+// are the same file (nothing is touched); otherwise the errno of the failing read, write or close
+// (for a full disk, ENOSPC). A failed copy removes its partial destination and logs a line. The
+// destination gets the source's permission bits. Inside the temporary folder the destination is
+// created with O_EXCL|O_NOFOLLOW. Each thread copies through its own 64 KB buffer. Any thread.
+int copy_file(const std::string& src, const std::string& dst);
+
+// Copies a file, or a folder tree (paths without a trailing '/'). Hidden entries are copied too;
+// a symbolic link is copied as a link (never followed, never written through). The first failure
+// ends the copy and is returned; what was copied stays. Any thread.
+int copy_file_recursive(const std::string& src, const std::string& dst);
+
+// Deletes a folder (path ending in '/') and everything in it, hidden entries included. Symbolic
+// links are removed as links and never followed, so nothing outside the folder is touched. Refuses
+// an empty path (2), "/" and $HOME (EPERM) and a folder path that is itself a link (ENOTDIR). The
+// first failure ends the deletion, is logged and returned; what was deleted stays deleted.
+int recursive_delete_folder(const std::string& folder);
+
+// Size and free space of the file system holding the path's folder (a folder path ending in '/'
+// measures its parent). free is what an ordinary user may still write. Either pointer may be
+// null. 0 or errno; 2 for a path without '/'. Any thread.
+int get_free_space(const std::string& path, unsigned long long* total, unsigned long long* free_bytes);
+
+// Renames folder + old name to folder + new name. 0 or errno. Any thread.
+int rename_file(const std::string& folder, const std::string& old_name, const std::string& new_name);
+
+// Starts the program (argv: path, then "-path" and arg when arg is not empty). When it started,
+// runs the shutdown with saving when shut_down is non-zero and ends this process with status 1
+// (does not return). When it could not be started, returns the errno of fork or of the program's
+// exec (e.g. 2 for a missing program, 13 for one that is not executable). Main thread.
+int launch_app(const std::string& path, const std::string& arg, int shut_down);
+
+// Does nothing on this platform: the disc stays in the drive.
+void eject_dvd(const std::string& mount_path);
+
+// Sets the large-address-aware flag in a Windows executable's header. 0, errno, 5 on a short
+// read or write, err_no_mz_header or err_no_pe_signature.
+int make_file_large_address_aware(const std::string& path);
+
+// --- Folder listings for dialogs ------------------------------------------------------------
+// Listing types: 0 every entry, 1 folders only, 2..21 (not 12) folders and files of that entry
+// type, 12 folders and images but no cockpit panels, 22 nothing, 23 the command registry.
+// Entry types: 1 folder, 0 file without a known extension, else the extension's code.
+
+// Lists one folder (path ending in '/'), filtered by the listing type and sorted by name without
+// regard to case; names and types are cleared first. Hidden entries ("." first) are never listed;
+// an entry whose stat fails (a dangling link) is skipped. Returns the count; 0 for a folder that
+// cannot be opened. A folder path not ending in '/' is a programming error (crash alert).
+// Any thread, with vectors of its own.
+int opensave_getitems(const std::string& folder, int listing_type, std::vector<std::string>& names,
+                      std::vector<int>& types);
+
+// The filter of opensave_getitems for one entry; `type` comes in as 1 (folder) or 0 (file) and
+// goes out as the extension's code when one is recognised.
+bool opensave_takeit(const std::string& folder, const std::string& name, int listing_type, int& type);

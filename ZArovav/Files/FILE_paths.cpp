@@ -1,0 +1,196 @@
+#include "FILE_paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "FILE_ops.h"
+#include "hl_init_standin.h"
+#include "hl_types.h"
+
+int g_case_sensitive = 1;
+
+bool is_path_full(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+// Case repair of a path that does not exist as written. Works on the caller's string only (no
+// shared buffer, no length limit), so any number of threads may resolve at once. Each component
+// keeps its spelling when that entry exists exactly; otherwise the first entry of its folder
+// that equals it without regard to ASCII case is taken. From the first component without a match
+// on, the path stays as written.
+static void resolve_case(std::string& p) {
+  struct stat st;
+  if (p.empty() || stat(p.c_str(), &st) == 0) return;
+  size_t pos = 0;
+  if (p[0] == '/') pos = 1;
+  while (pos < p.size()) {
+    if (p[pos] == '/') {  // an empty component ("//"): nothing to look up
+      ++pos;
+      continue;
+    }
+    size_t stop = p.find('/', pos);
+    if (stop == std::string::npos) stop = p.size();
+    std::string folder = pos == 0 ? std::string(".") : p.substr(0, pos);
+    std::string here = p.substr(0, stop);
+    if (lstat(here.c_str(), &st) != 0) {
+      DIR* d = opendir(folder.c_str());
+      if (!d) return;
+      bool found = false;
+      size_t len = stop - pos;
+      while (dirent* e = readdir(d)) {
+        if (strlen(e->d_name) == len && strncasecmp(e->d_name, p.c_str() + pos, len) == 0) {
+          p.replace(pos, len, e->d_name, len);
+          found = true;
+          break;
+        }
+      }
+      closedir(d);
+      if (!found) return;
+    }
+    pos = stop + 1;
+  }
+}
+
+void set_path_to_full(std::string& path) {
+  if (path.empty() || path[0] != '/') path = app_path + path;
+  if (g_case_sensitive == 0 || path.empty()) return;
+  resolve_case(path);
+}
+
+void findPath(char* path) {
+  if (!path) return;
+  std::string p(path);
+  resolve_case(p);
+  // Only letters change case, so the resolved text has the same length.
+  if (p.size() == strlen(path)) memcpy(path, p.data(), p.size());
+}
+
+void set_path_to_right_dirchars(std::string& path) {
+  for (char& c : path)
+    if (c == '\\' || c == ':') c = '/';
+}
+
+// --- The private temporary folder --------------------------------------------------------------
+namespace {
+std::mutex temp_mu;
+std::string temp_dir;  // with '/', "" until made
+bool temp_tried = false;
+bool temp_keep = false;
+bool temp_atexit = false;
+pid_t temp_owner = 0;  // only the process that made the folder removes it, not forked children
+
+void temp_at_exit() { FILE_temp_remove(); }
+
+int temp_make_locked() {
+  if (!temp_dir.empty()) return 0;
+  if (temp_tried) return EIO;
+  temp_tried = true;
+  char templ[] = "/tmp/vantrel-XXXXXX";
+  if (!mkdtemp(templ)) return errno;
+  chmod(templ, 0700);
+  temp_dir = std::string(templ) + "/";
+  temp_owner = getpid();
+  if (!temp_atexit) {
+    temp_atexit = true;
+    atexit(temp_at_exit);
+  }
+  return 0;
+}
+}  // namespace
+
+int FILE_temp_init() {
+  std::lock_guard<std::mutex> g(temp_mu);
+  return temp_make_locked();
+}
+
+std::string FILE_temp_path() {
+  std::lock_guard<std::mutex> g(temp_mu);
+  temp_make_locked();
+  return temp_dir;
+}
+
+bool FILE_in_temp(const std::string& full_path) {
+  std::lock_guard<std::mutex> g(temp_mu);
+  return !temp_dir.empty() && full_path.size() > temp_dir.size() &&
+         full_path.compare(0, temp_dir.size(), temp_dir) == 0;
+}
+
+void FILE_temp_hand_over() {
+  std::lock_guard<std::mutex> g(temp_mu);
+  temp_keep = true;
+}
+
+int FILE_temp_adopt(const std::string& folder) {
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  std::string leaf = f.size() > 5 ? f.substr(5) : std::string();
+  if (f.compare(0, 5, "/tmp/") != 0 || leaf.empty() || leaf == "." || leaf == ".." ||
+      leaf.find('/') != std::string::npos)
+    return EPERM;
+  struct stat st;
+  if (lstat(f.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 0777) != 0700) return EPERM;
+  std::lock_guard<std::mutex> g(temp_mu);
+  if (!temp_dir.empty()) return EEXIST;
+  temp_dir = f + "/";
+  temp_owner = getpid();
+  temp_tried = true;
+  if (!temp_atexit) {
+    temp_atexit = true;
+    atexit(temp_at_exit);
+  }
+  return 0;
+}
+
+void FILE_temp_remove() {
+  std::string d;
+  {
+    std::lock_guard<std::mutex> g(temp_mu);
+    if (temp_keep || temp_dir.empty() || temp_owner != getpid()) return;
+    d = temp_dir;
+    temp_dir.clear();
+  }
+  recursive_delete_folder(d);
+}
+
+int FILE_temp_create(const std::string& full_path, int mode) {
+  if (unlink(full_path.c_str()) != 0 && errno != ENOENT) return -errno;
+  int fd = open(full_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  return fd < 0 ? -errno : fd;
+}
+
+// --- Well-known folders -------------------------------------------------------------------------
+void get_OS_abs_path(os_dir_type which, std::string& out) {
+  switch (which) {
+    case os_dir_this_app:
+      MACIBM_set_app_path(&out, 0);
+      return;
+    case os_dir_this_app_path:
+      MACIBM_set_app_path(&out, 1);
+      return;
+    case os_dir_desktop:
+    case os_dir_default_apps: {
+      const char* h = getenv("HOME");
+      if (h) out = std::string(h) + "/";
+      return;
+    }
+    case os_dir_temp: {
+      std::string t = FILE_temp_path();
+      if (!t.empty()) out = t;
+      return;
+    }
+    case os_dir_prefs: {
+      const char* h = getenv("HOME");
+      if (!h) return;
+      out = std::string(h) + "/" + ".vantrel/";
+      mkdir(out.c_str(), 0777);
+      return;
+    }
+  }
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Path rules of the file layer. Paths are UTF-8 with '/' as the only separator; a trailing '/'
+// marks a folder; a path not beginning with '/' is relative to `app_path` (emptied at start-up,
+// so relative to the working folder). Linux names differ by case while the installer's data may
+// not, so every file operation resolves its path component by component without regard to case.
+#include <string>
+
+// Non-zero: the file system is case-sensitive and paths are resolved. Set to 1 by start-up.
+extern int g_case_sensitive;
+
+enum os_dir_type {
+  os_dir_this_app = 0,       // folder of the program's executable, with '/'
+  os_dir_this_app_path = 1,  // the executable itself
+  os_dir_desktop = 2,        // $HOME + "/"
+  os_dir_default_apps = 3,   // $HOME + "/"
+  os_dir_temp = 4,           // this run's private temporary folder, with '/'
+  os_dir_prefs = 5           // $HOME + "/.vantrel/", created on every request
+};
+
+// True when the path is not empty and begins with '/'. Any thread.
+bool is_path_full(const std::string& path);
+
+// Puts `app_path` in front of a relative path, then, when the path does not exist as written,
+// replaces each component by the first entry of its folder that matches it without regard to
+// case (a component spelled exactly as on disk keeps its spelling). Components from the first
+// one without a match stay as written; a trailing '/' is kept. No length limit. Any thread.
+void set_path_to_full(std::string& path);
+
+// The resolution of set_path_to_full on a writable C string, in place; only letters change case,
+// so the length stays. Any thread.
+void findPath(char* path);
+
+// Replaces every '\' and ':' by '/'. Any thread.
+void set_path_to_right_dirchars(std::string& path);
+
+// Assigns the well-known folder to `out`. For os_dir_temp this is the run's private folder,
+// made on first use with mkdtemp under "/tmp/" (mode 0700) and removed at exit; when it cannot be
+// made, out is left unchanged. out is also left unchanged for 2, 3 and 5 when HOME is not set,
+// and for unknown values. Values 0 and 1: main thread only; the others: any thread.
+void get_OS_abs_path(os_dir_type which, std::string& out);
+
+// --- The private temporary folder ---------------------------------------------------------
+// Makes the run's temporary folder now (start-up calls it; get_OS_abs_path does it on first use
+// too). Returns 0 or errno. Any thread; only the first call makes the folder.
+int FILE_temp_init();
+// The folder with its trailing '/', or "" when it could not be made (making it when needed).
+std::string FILE_temp_path();
+// True when the full path lies inside the temporary folder.
+bool FILE_in_temp(const std::string& full_path);
+// The run that starts its own copy from the disc hands the folder to that copy: this run then
+// leaves it in place at exit. Main thread.
+void FILE_temp_hand_over();
+// Takes over a folder handed over by the run that started this one: it must be a real folder
+// (not a link) directly under "/tmp/", owned by this user, mode 0700. Must be called before the
+// folder is first used. Returns 0 or errno (EPERM for a folder that fails those checks).
+int FILE_temp_adopt(const std::string& folder);
+// Removes the temporary folder and everything in it now (also run at exit). Main thread.
+void FILE_temp_remove();
+// Opens a new file for writing inside the temporary folder: O_CREAT|O_EXCL|O_NOFOLLOW, mode
+// 0600 unless given; an existing entry of that name (file or link) is removed first, never
+// written through. Returns the descriptor (caller closes) or -errno.
+int FILE_temp_create(const std::string& full_path, int mode = 0600);

@@ -1,0 +1,469 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "FILE_errors.h"
+#include "FILE_ops.h"
+#include "harness/mount_ns.h"
+#include "harness/test_env.h"
+#include "hl_types.h"
+
+namespace {
+
+std::string bytes(size_t n, unsigned seed = 7) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = (char)((i * 131 + seed) & 0xff);
+  return s;
+}
+
+mode_t mode_of(const std::string& p) {
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+std::string link_target(const std::string& p) {
+  char buf[4096];
+  ssize_t n = readlink(p.c_str(), buf, sizeof buf - 1);
+  return n < 0 ? std::string() : std::string(buf, (size_t)n);
+}
+
+// The log goes to a file of the test's own so failure lines can be checked.
+struct WithLog : ::testing::Test {
+  vt_temp_dir dir{"ops"};
+  std::string log_path;
+  void SetUp() override {
+    log_path = dir / "log.txt";
+    xer.open(log_path);
+  }
+  void TearDown() override { xer.close(); }
+  std::string log() {
+    xer.flush();
+    return vt_read_file(log_path);
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// error_str
+
+TEST(ErrorStr, EveryCodeGivesItsSentence) {
+  struct {
+    int code;
+    const char* text;
+  } rows[] = {
+      {20001, "We were unable to open a zip file. It may be missing or damaged"},
+      {20002, "We were unable to read from a zip file (short-read error). It may be missing or damaged"},
+      {20003, "We were unable to create a zip file"},
+      {20004, "We were unable to write to a zip file. It may be missing or damaged"},
+      {20005, "We cannot compress a zip file because its source file resource fork is more than 2 GB. The source file is probably damaged"},
+      {20006, "We could not open a file to read from it"},
+      {20007, "We were unable to connct to the network due to an internal reconnect error"},
+      {20008, "We wre unable to connect to the network due to a bad state error"},
+      {20009, "We could not allocate a connection to the network"},
+      {20010, "We could not write the incoming file from the web to disk"},
+      {20011, "We could not find the server over the network"},
+      {20012, "Part of the downloaded zip file is corrupted (the resource fork header is bad)"},
+      {11, "Resource temporarily unavailable"},
+      {35, "Resource deadlock avoided"},
+      {36, "File name too long"},
+      {38, "Function not implemented"},
+      {39, "Directory not empty"},
+      {84, "Wide character encoding error"},
+      {7, "Argument list too long"},
+      {13, "Permission denied. Perhaps you do not have access to a directory or file system"},
+      {9, "Bad file descriptor"},
+      {16, "Device busy"},
+      {10, "No child processes"},
+      {33, "Numerical argument out of domain"},
+      {17, "File exists"},
+      {14, "Bad address"},
+      {27, "File too large"},
+      {4, "Interrupted system call"},
+      {22, "Invalid argument"},
+      {5, "Input/output error"},
+      {21, "Is a directory"},
+      {24, "Too many open files"},
+      {31, "Too many links"},
+      {23, "Too many open files in system"},
+      {19, "Operation not supported by device"},
+      {2, "No such file or directory"},
+      {8, "Exec format error"},
+      {37, "No locks available"},
+      {12, "Out of memory"},
+      {28, "No space left on device. Perhaps your hard drive is full"},
+      {20, "Not a directory"},
+      {25, "Inappropriate ioctl for device"},
+      {6, "Device not configured"},
+      {1, "Operation not permitted. Perhaps you do not have access to a directory or file system"},
+      {32, "Broken pipe"},
+      {34, "Result too large"},
+      {30, "The destination file system is read-only"},
+      {29, "Illegal seek"},
+      {3, "No such process"},
+      {18, "Cross-device link"},
+  };
+  ASSERT_EQ(sizeof rows / sizeof rows[0], 50u);
+  for (size_t i = 0; i < 50; ++i) {
+    EXPECT_EQ(error_str(rows[i].code), rows[i].text) << rows[i].code;
+    EXPECT_EQ(kErrMsgs[i].code, rows[i].code) << "row " << i;
+  }
+  EXPECT_EQ(kErrMsgs[50].code, 0);
+  EXPECT_EQ(kErrMsgs[50].text, nullptr);
+}
+
+TEST(ErrorStr, ZeroAndUnknownCodes) {
+  EXPECT_EQ(error_str(0), "");
+  for (int c : {20013, 20014, -1, 75, 40, 123456})
+    EXPECT_EQ(error_str(c), "Error code " + std::to_string(c));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folders and single entries
+
+TEST_F(WithLog, MakeFolderAndDeleteFileCodes) {
+  EXPECT_EQ(make_folder(dir / "f/"), 0);
+  EXPECT_EQ(make_folder(dir / "f/"), EEXIST);
+  EXPECT_EQ(make_folder(dir / "missing/child"), ENOENT);
+  EXPECT_FALSE(show_make_dir_err(0));
+  EXPECT_FALSE(show_make_dir_err(EEXIST));
+  EXPECT_TRUE(show_make_dir_err(ENOENT));
+  EXPECT_TRUE(show_make_dir_err(EROFS));
+
+  EXPECT_EQ(delete_file(""), ENOENT);
+  ASSERT_TRUE(vt_write_file(dir / "f/inner", "x"));
+  EXPECT_EQ(delete_file(dir / "f/"), ENOTEMPTY);
+  EXPECT_EQ(delete_file(dir / "f"), EISDIR);  // a folder without its '/' is not removed
+  EXPECT_TRUE(vt_exists(dir / "f/inner"));
+  EXPECT_EQ(delete_file(dir / "F/INNER"), 0);  // resolved without regard to case
+  EXPECT_EQ(delete_file(dir / "f/"), 0);
+  EXPECT_FALSE(vt_exists(dir / "f"));
+  EXPECT_FALSE(show_del_err(0));
+  EXPECT_FALSE(show_del_err(EACCES));
+
+  // A link is removed as a link; its target stays.
+  ASSERT_TRUE(vt_mkdirs(dir / "target"));
+  ASSERT_TRUE(vt_write_file(dir / "target/keep", "k"));
+  ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "link").c_str()), 0);
+  EXPECT_TRUE(dir_exists(dir / "link/"));
+  EXPECT_EQ(delete_file(dir / "link"), 0);
+  EXPECT_EQ(vt_read_file(dir / "target/keep"), "k");
+}
+
+TEST_F(WithLog, ExistenceTests) {
+  ASSERT_TRUE(vt_write_file(dir / "File.txt", "x"));
+  ASSERT_TRUE(vt_mkdirs(dir / "Sub"));
+  EXPECT_TRUE(file_exists(dir / "file.TXT"));
+  EXPECT_FALSE(file_exists(dir / "sub"));
+  EXPECT_TRUE(dir_exists(dir / "SUB/"));
+  EXPECT_TRUE(dir_exists(dir / "sub"));
+  EXPECT_FALSE(dir_exists(dir / "file.txt"));
+  EXPECT_FALSE(file_exists(dir / "nothing"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// copy_file
+
+TEST_F(WithLog, CopyKeepsBytesAndPermissionBits) {
+  for (size_t n : {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(65537), size_t(131072)}) {
+    std::string src = dir / ("src" + std::to_string(n)), dst = dir / ("dst" + std::to_string(n));
+    ASSERT_TRUE(vt_write_file(src, bytes(n)));
+    ASSERT_EQ(chmod(src.c_str(), 0751), 0);
+    EXPECT_EQ(copy_file(src, dst), 0) << n;
+    EXPECT_EQ(vt_read_file(dst), bytes(n)) << n;
+    EXPECT_EQ(mode_of(dst), 0751u) << n;
+  }
+  // A read-only source gives a read-only copy; copying over an existing file replaces it.
+  ASSERT_TRUE(vt_write_file(dir / "ro", "read only"));
+  ASSERT_EQ(chmod((dir / "ro").c_str(), 0444), 0);
+  ASSERT_TRUE(vt_write_file(dir / "old", "a much longer old content"));
+  EXPECT_EQ(copy_file(dir / "ro", dir / "old"), 0);
+  EXPECT_EQ(vt_read_file(dir / "old"), "read only");
+  EXPECT_EQ(mode_of(dir / "old"), 0444u);
+}
+
+TEST_F(WithLog, CopyFailuresLeaveTheDestinationAlone) {
+  ASSERT_TRUE(vt_write_file(dir / "dst", "untouched"));
+  EXPECT_EQ(copy_file(dir / "missing", dir / "dst"), ENOENT);
+  EXPECT_EQ(vt_read_file(dir / "dst"), "untouched");
+  ASSERT_TRUE(vt_write_file(dir / "src", "s"));
+  EXPECT_EQ(copy_file(dir / "src", dir / "no/such/folder/dst"), ENOENT);
+}
+
+// Copying a file onto itself would empty it: refused, whichever spelling or link names it.
+TEST_F(WithLog, CopyOntoItselfIsRefused) {
+  ASSERT_TRUE(vt_write_file(dir / "Same.bin", bytes(70000)));
+  ASSERT_EQ(symlink((dir / "Same.bin").c_str(), (dir / "alias").c_str()), 0);
+  EXPECT_EQ(copy_file(dir / "Same.bin", dir / "Same.bin"), EINVAL);
+  EXPECT_EQ(copy_file(dir / "same.BIN", dir / "SAME.bin"), EINVAL);
+  EXPECT_EQ(copy_file(dir / "Same.bin", dir / "alias"), EINVAL);
+  EXPECT_EQ(vt_read_file(dir / "Same.bin"), bytes(70000));
+  EXPECT_NE(log().find("copy_file: could not copy"), std::string::npos);
+}
+
+// A file-size limit makes the write fail part-way: the copy reports EFBIG, removes the partial
+// file and logs it, instead of leaving a short file that passes for the real one.
+TEST_F(WithLog, CopyIntoAFileSizeLimitFailsCleanly) {
+  ASSERT_TRUE(vt_write_file(dir / "big", bytes(300000)));
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl = {100000, 100000};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    int r = copy_file(dir / "big", dir / "copy");
+    xer.flush();
+    _exit(r);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), EFBIG);
+  EXPECT_FALSE(vt_exists(dir / "copy"));
+  EXPECT_NE(log().find("File too large"), std::string::npos) << log();
+}
+
+// A full disk: a 1 MB tmpfs receives a 3 MB copy.
+TEST_F(WithLog, CopyOntoAFullDiskReportsNoSpace) {
+  VT_REQUIRE_MOUNT_NS();
+  vt_temp_dir small("small");
+  std::string mnt = small.path.substr(0, small.path.size() - 1);
+  ASSERT_EQ(vt_ns_tmpfs(mnt, "1M"), 0);
+  ASSERT_TRUE(vt_write_file(dir / "big", bytes(3 << 20)));
+  EXPECT_EQ(copy_file(dir / "big", small / "big"), ENOSPC);
+  EXPECT_FALSE(vt_exists(small / "big"));
+  EXPECT_NE(log().find("No space left on device"), std::string::npos);
+  // The tree copy stops at the same failure and returns it.
+  ASSERT_TRUE(vt_mkdirs(dir / "tree/a"));
+  ASSERT_TRUE(vt_write_file(dir / "tree/a/one", "1"));
+  ASSERT_TRUE(vt_write_file(dir / "tree/b_big", bytes(3 << 20)));
+  EXPECT_EQ(copy_file_recursive(dir / "tree", small / "tree"), ENOSPC);
+  EXPECT_EQ(vt_read_file(small / "tree/a/one"), "1");
+  EXPECT_FALSE(vt_exists(small / "tree/b_big"));
+
+  unsigned long long total = 0, avail = 0;
+  EXPECT_EQ(get_free_space(small / "tree/a/one", &total, &avail), 0);
+  EXPECT_EQ(total, 1ull << 20);
+  EXPECT_LE(avail, total);
+  EXPECT_EQ(vt_ns_unmount(mnt), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree copies
+
+TEST_F(WithLog, TreeCopyKeepsHiddenEntriesAndCopiesLinksAsLinks) {
+  vt_temp_dir outside("outside");
+  ASSERT_TRUE(vt_write_file(outside / "secret", "outside"));
+  std::string s = dir / "src";
+  ASSERT_TRUE(vt_mkdirs(s + "/sub/deeper"));
+  ASSERT_TRUE(vt_mkdirs(s + "/models.obj"));
+  ASSERT_TRUE(vt_write_file(s + "/models.obj/a.txt", "in a folder named like a file"));
+  ASSERT_TRUE(vt_write_file(s + "/.hidden", "h"));
+  ASSERT_TRUE(vt_write_file(s + "/sub/deeper/f.bin", bytes(100000)));
+  ASSERT_TRUE(vt_write_file(s + "/ro.txt", "r"));
+  ASSERT_EQ(chmod((s + "/ro.txt").c_str(), 0444), 0);
+  ASSERT_EQ(symlink("sub/deeper/f.bin", (s + "/rel_link").c_str()), 0);
+  ASSERT_EQ(symlink(outside.path.c_str(), (s + "/out_link").c_str()), 0);
+  ASSERT_EQ(symlink(s.c_str(), (s + "/sub/loop").c_str()), 0);
+
+  std::string d = dir / "dst";
+  EXPECT_EQ(copy_file_recursive(s, d), 0);
+  EXPECT_EQ(vt_read_file(d + "/.hidden"), "h");
+  EXPECT_EQ(vt_read_file(d + "/models.obj/a.txt"), "in a folder named like a file");
+  EXPECT_EQ(vt_read_file(d + "/sub/deeper/f.bin"), bytes(100000));
+  EXPECT_EQ(mode_of(d + "/ro.txt"), 0444u);
+  EXPECT_EQ(link_target(d + "/rel_link"), "sub/deeper/f.bin");
+  EXPECT_EQ(link_target(d + "/out_link"), outside.path);
+  EXPECT_EQ(link_target(d + "/sub/loop"), s);
+  EXPECT_FALSE(vt_exists(d + "/out_link_copy"));
+}
+
+// A link planted in the destination tree must not redirect a write outside it.
+TEST_F(WithLog, TreeCopyNeverWritesThroughADestinationLink) {
+  vt_temp_dir outside("outside");
+  ASSERT_TRUE(vt_write_file(outside / "victim", "precious"));
+  ASSERT_TRUE(vt_mkdirs(dir / "src"));
+  ASSERT_TRUE(vt_write_file(dir / "src/file", "new"));
+  ASSERT_TRUE(vt_mkdirs(dir / "dst"));
+  ASSERT_EQ(symlink((outside / "victim").c_str(), (dir / "dst/file").c_str()), 0);
+  EXPECT_NE(copy_file_recursive(dir / "src", dir / "dst"), 0);
+  EXPECT_EQ(vt_read_file(outside / "victim"), "precious");
+  // The same with a linked folder in the destination.
+  ASSERT_TRUE(vt_mkdirs(dir / "src2/sub"));
+  ASSERT_TRUE(vt_write_file(dir / "src2/sub/victim", "new"));
+  ASSERT_TRUE(vt_mkdirs(dir / "dst2"));
+  ASSERT_EQ(symlink(outside.path.c_str(), (dir / "dst2/sub").c_str()), 0);
+  EXPECT_EQ(copy_file_recursive(dir / "src2", dir / "dst2"), ENOTDIR);
+  EXPECT_EQ(vt_read_file(outside / "victim"), "precious");
+}
+
+TEST_F(WithLog, TreeCopyOfAFileAndOfAMissingSource) {
+  ASSERT_TRUE(vt_write_file(dir / "one", "1"));
+  EXPECT_EQ(copy_file_recursive(dir / "one", dir / "two"), 0);
+  EXPECT_EQ(vt_read_file(dir / "two"), "1");
+  EXPECT_EQ(copy_file_recursive(dir / "none", dir / "three"), ENOENT);
+}
+
+// ---------------------------------------------------------------------------------------------
+// recursive_delete_folder
+
+TEST_F(WithLog, RecursiveDeleteRemovesEverythingInsideAndNothingOutside) {
+  vt_temp_dir outside("outside");
+  ASSERT_TRUE(vt_mkdirs(outside / "keep"));
+  ASSERT_TRUE(vt_write_file(outside / "keep/file", "outside file"));
+  std::string t = dir / "Tree/";
+  ASSERT_TRUE(vt_mkdirs(t + "sub/.hidden_dir/x"));
+  ASSERT_TRUE(vt_mkdirs(t + "scenery.dsf"));  // a folder named like a file
+  ASSERT_TRUE(vt_write_file(t + "scenery.dsf/inner", "i"));
+  ASSERT_TRUE(vt_write_file(t + ".hidden", "h"));
+  ASSERT_TRUE(vt_write_file(t + "sub/.hidden_dir/x/y", "y"));
+  ASSERT_TRUE(vt_write_file(t + "readonly.txt", "r"));
+  ASSERT_EQ(chmod((t + "readonly.txt").c_str(), 0444), 0);
+  ASSERT_EQ(symlink((outside / "keep").c_str(), (t + "dir_link").c_str()), 0);
+  ASSERT_EQ(symlink((outside / "keep/file").c_str(), (t + "sub/file_link").c_str()), 0);
+  ASSERT_EQ(symlink("/nonexistent/place", (t + "dangling").c_str()), 0);
+
+  EXPECT_EQ(recursive_delete_folder(dir / "tree/"), 0);  // case-variant spelling
+  EXPECT_FALSE(vt_exists(t));
+  EXPECT_EQ(vt_read_file(outside / "keep/file"), "outside file");
+}
+
+// Paths whose deletion would wipe the system or the user's files are refused outright.
+TEST_F(WithLog, RecursiveDeleteRefusesRootHomeAndEmpty) {
+  vt_temp_dir home("home");
+  ASSERT_TRUE(vt_write_file(home / "document", "mine"));
+  std::string h = home.path.substr(0, home.path.size() - 1);
+  const char* old = getenv("HOME");
+  std::string saved = old ? old : "";
+  setenv("HOME", h.c_str(), 1);
+  EXPECT_EQ(recursive_delete_folder(""), ENOENT);
+  EXPECT_EQ(recursive_delete_folder("/"), EPERM);
+  EXPECT_EQ(recursive_delete_folder("//"), EPERM);
+  EXPECT_EQ(recursive_delete_folder("/tmp/../"), EPERM);
+  EXPECT_EQ(recursive_delete_folder(home.path), EPERM);
+  EXPECT_EQ(recursive_delete_folder(h), EPERM);
+  EXPECT_EQ(recursive_delete_folder(h + "/../" + h.substr(h.rfind('/') + 1) + "/"), EPERM);
+  EXPECT_EQ(vt_read_file(home / "document"), "mine");
+  EXPECT_NE(log().find("refusing to delete"), std::string::npos);
+  if (old) setenv("HOME", saved.c_str(), 1);
+  else unsetenv("HOME");
+}
+
+// The folder given is itself a link: its target is someone else's folder and stays.
+TEST_F(WithLog, RecursiveDeleteOfALinkedFolderIsRefused) {
+  vt_temp_dir outside("outside");
+  ASSERT_TRUE(vt_write_file(outside / "file", "x"));
+  ASSERT_EQ(symlink(outside.path.c_str(), (dir / "link").c_str()), 0);
+  EXPECT_EQ(recursive_delete_folder(dir / "link/"), ENOTDIR);
+  EXPECT_EQ(vt_read_file(outside / "file"), "x");
+  EXPECT_EQ(recursive_delete_folder(dir / "missing/"), ENOENT);
+}
+
+// A failure part-way (a read-only file system inside the tree) stops the deletion, returns its
+// code and is logged; what was deleted before stays deleted.
+TEST_F(WithLog, RecursiveDeleteReportsAFailure) {
+  VT_REQUIRE_MOUNT_NS();
+  vt_temp_dir disc("disc");
+  ASSERT_TRUE(vt_write_file(disc / "on_disc", "d"));
+  std::string t = dir / "tree/";
+  ASSERT_TRUE(vt_mkdirs(t));
+  ASSERT_TRUE(vt_write_file(t + "a_first", "1"));
+  ASSERT_TRUE(vt_mkdirs(t + "m_mounted"));
+  ASSERT_EQ(vt_ns_bind(disc.path, t + "m_mounted", true), 0);
+  EXPECT_EQ(recursive_delete_folder(t), EROFS);
+  EXPECT_FALSE(vt_exists(t + "a_first"));
+  EXPECT_EQ(vt_read_file(disc / "on_disc"), "d");
+  EXPECT_NE(log().find("could not delete " + t + "m_mounted/on_disc"), std::string::npos) << log();
+  EXPECT_EQ(make_folder(t + "m_mounted/new/"), EROFS);
+  EXPECT_EQ(delete_file(t + "m_mounted/on_disc"), EROFS);
+  EXPECT_EQ(vt_ns_unmount(t + "m_mounted"), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Free space, renaming
+
+TEST_F(WithLog, FreeSpaceIsWhatAUserCanWrite) {
+  struct statvfs sv;
+  ASSERT_EQ(statvfs(dir.path.c_str(), &sv), 0);
+  unsigned long long total = 0, avail = 1;
+  EXPECT_EQ(get_free_space(dir / "file_to_be", &total, &avail), 0);
+  EXPECT_EQ(total, (unsigned long long)sv.f_blocks * sv.f_frsize);
+  // Free blocks change while other tests write: compare with a tolerance of 64 MB.
+  unsigned long long want = (unsigned long long)sv.f_bavail * sv.f_frsize;
+  EXPECT_LT(avail > want ? avail - want : want - avail, 64ull << 20);
+  unsigned long long only_free = 0;
+  EXPECT_EQ(get_free_space(dir.path, nullptr, &only_free), 0);  // folder path: its parent
+  EXPECT_GT(only_free, 0u);
+  EXPECT_EQ(get_free_space("nofolder", &total, &avail), ENOENT);
+  EXPECT_EQ(get_free_space(dir / "missing/deeper/x", &total, &avail), ENOENT);
+}
+
+TEST_F(WithLog, RenameFile) {
+  ASSERT_TRUE(vt_write_file(dir / "Old.txt", "o"));
+  EXPECT_EQ(rename_file(dir.path, "old.txt", "new.txt"), 0);
+  EXPECT_EQ(vt_read_file(dir / "new.txt"), "o");
+  EXPECT_EQ(rename_file(dir.path, "gone.txt", "x.txt"), ENOENT);
+}
+
+// ---------------------------------------------------------------------------------------------
+// launch_app
+
+TEST_F(WithLog, LaunchFailuresReturnToTheCaller) {
+  EXPECT_EQ(launch_app(dir / "no_such_program", "", 0), ENOENT);
+  ASSERT_TRUE(vt_write_file(dir / "not_exec", "#!/bin/sh\n"));
+  ASSERT_EQ(chmod((dir / "not_exec").c_str(), 0644), 0);
+  EXPECT_EQ(launch_app(dir / "not_exec", "x", 0), EACCES);
+  EXPECT_NE(log().find("Launching: " + dir / "no_such_program with \n"), std::string::npos);
+}
+
+TEST_F(WithLog, LaunchStartsTheProgramAndEnds) {
+  std::string script = dir / "Prog";
+  ASSERT_TRUE(vt_write_file(script, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.args\"\n"));
+  ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+  // "fast": the child forks from here, so it sees this test's script and folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(launch_app(dir / "prog", "/some folder/", 0), ::testing::ExitedWithCode(1), "");
+  for (int i = 0; i < 500 && !vt_exists(script + ".args"); ++i) usleep(10000);
+  EXPECT_EQ(vt_read_file(script + ".args"), "-path|/some folder/|");
+  unlink((script + ".args").c_str());
+  EXPECT_EXIT(launch_app(script, "", 0), ::testing::ExitedWithCode(1), "");
+  for (int i = 0; i < 500 && !vt_exists(script + ".args"); ++i) usleep(10000);
+  EXPECT_EQ(vt_read_file(script + ".args"), "|");
+}
+
+// ---------------------------------------------------------------------------------------------
+// make_file_large_address_aware
+
+TEST_F(WithLog, LargeAddressAwareFlag) {
+  std::string exe(128, '\0');
+  exe[0] = 'M';
+  exe[1] = 'Z';
+  exe[60] = 64;
+  exe[64] = 'P';
+  exe[65] = 'E';
+  exe[64 + 22] = 0x02;
+  ASSERT_TRUE(vt_write_file(dir / "a.exe", exe));
+  EXPECT_EQ(make_file_large_address_aware(dir / "a.exe"), 0);
+  std::string after = vt_read_file(dir / "a.exe");
+  EXPECT_EQ((unsigned char)after[64 + 22], 0x22);
+  after[64 + 22] = 0x02;
+  EXPECT_EQ(after, exe);
+
+  std::string no_mz = exe;
+  no_mz[0] = 'X';
+  ASSERT_TRUE(vt_write_file(dir / "b.exe", no_mz));
+  EXPECT_EQ(make_file_large_address_aware(dir / "b.exe"), err_no_mz_header);
+  std::string no_pe = exe;
+  no_pe[65] = 'X';
+  ASSERT_TRUE(vt_write_file(dir / "c.exe", no_pe));
+  EXPECT_EQ(make_file_large_address_aware(dir / "c.exe"), err_no_pe_signature);
+  ASSERT_TRUE(vt_write_file(dir / "d.exe", "MZ"));
+  EXPECT_EQ(make_file_large_address_aware(dir / "d.exe"), EIO);
+  EXPECT_EQ(make_file_large_address_aware(dir / "e.exe"), ENOENT);
+}
+
+}  // namespace
