@@ -1,0 +1,172 @@
+// The preferences file under a private HOME: the exact bytes written, reading back, the
+// "--pref:" overrides and the reader's tolerance of what people type into the file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "UTL_cmdline.h"
+#include "harness/test_env.h"
+#include "hl_types.h"
+#include "http_standin.h"
+#include "pref.h"
+
+namespace {
+struct pref_env {
+  vt_temp_dir home{"home"};
+  std::string saved_home = getenv("HOME") ? getenv("HOME") : "";
+  std::string file = home / ".vantrel/Vantrel Installer.prf";
+  pref_env() {
+    setenv("HOME", home.path.substr(0, home.path.size() - 1).c_str(), 1);
+    cmdline.clear();
+    reset();
+  }
+  ~pref_env() {
+    setenv("HOME", saved_home.c_str(), 1);
+    cmdline.clear();
+    reset();
+  }
+  static void reset() {
+    stls.str1 = stls.str2 = stls.str3 = stls.str4 = "";
+    stg.stream_count = stg.log_actions = stg.get_beta = 0;
+    http.proxy_host = http.proxy_port = "";
+    http.proxy_port_int = 0;
+  }
+  void write_prefs(const std::string& body, const std::string& head = "I\n10 version\n") {
+    vt_mkdirs(home / ".vantrel");
+    vt_write_file(file, head + body);
+  }
+};
+}  // namespace
+
+TEST(Prefs, DefaultsWriteFourIntegerLines) {
+  pref_env env;
+  pref.IO_set(11, 1);
+  EXPECT_EQ(vt_read_file(env.file),
+            "I\n10 version\n_stream_count 0\n_log_actions 0\n_proxy_port_int 0\n_get_beta 0\n");
+  EXPECT_FALSE(vt_exists(env.file + ".tmp"));
+}
+
+TEST(Prefs, RoundTripByteExact) {
+  pref_env env;
+  stls.str1 = "first message";
+  stls.str3 = "third";
+  stg.stream_count = 4;
+  stg.log_actions = 1;
+  http.proxy_host = "proxy.example.org";
+  http.proxy_port = "8080";
+  http.proxy_port_int = 8080;
+  stg.get_beta = -3;
+  pref.IO_set(11, 1);
+  const std::string want =
+      "I\n10 version\n"
+      "_message_1 first message\n"
+      "_message_3 third\n"
+      "_stream_count 4\n"
+      "_log_actions 1\n"
+      "_proxy_host proxy.example.org\n"
+      "_proxy_port 8080\n"
+      "_proxy_port_int 8080\n"
+      "_get_beta -3\n";
+  EXPECT_EQ(vt_read_file(env.file), want);
+  pref_env::reset();
+  pref.IO_set(11, 0);
+  EXPECT_EQ(stls.str1, "first message");
+  EXPECT_EQ(stls.str2, "");
+  EXPECT_EQ(stls.str3, "third");
+  EXPECT_EQ(stg.stream_count, 4);
+  EXPECT_EQ(stg.log_actions, 1);
+  EXPECT_EQ(http.proxy_host, "proxy.example.org");
+  EXPECT_EQ(http.proxy_port, "8080");
+  EXPECT_EQ(http.proxy_port_int, 8080);
+  EXPECT_EQ(stg.get_beta, -3);
+  // Written again unchanged, the file is the same to the byte.
+  pref.IO_set(11, 1);
+  EXPECT_EQ(vt_read_file(env.file), want);
+}
+
+TEST(Prefs, CommandLineOverridesWinOverTheFile) {
+  pref_env env;
+  // Missing file: only the overrides take effect.
+  cmdline.add_item("--pref:_stream_count=4");
+  cmdline.add_item("--pref:_proxy_host=");
+  http.proxy_host = "kept until read";
+  pref.IO_set(11, 0);
+  EXPECT_EQ(stg.stream_count, 4);
+  EXPECT_EQ(http.proxy_host, "");
+  env.write_prefs("_stream_count 7\n_proxy_host p.example\n_get_beta 1\n");
+  pref_env::reset();
+  pref.IO_set(11, 0);
+  EXPECT_EQ(stg.stream_count, 4);
+  EXPECT_EQ(http.proxy_host, "");
+  EXPECT_EQ(stg.get_beta, 1);
+  // The override is for this run only: the file keeps what it had until the next write.
+  EXPECT_NE(vt_read_file(env.file).find("_stream_count 7"), std::string::npos);
+}
+
+TEST(Prefs, ReaderToleratesHandEditedFiles) {
+  pref_env env;
+  env.write_prefs(
+      "\t _proxy_host \t two words  \r\n"
+      "\n   \n"
+      "_stream_count 2\n"
+      "_stream_count  -12abc\n"
+      "_log_actions xyz\n"
+      "_unknown_key whatever\n"
+      "_message_2\n"
+      "_get_beta 5");
+  stls.str2 = "start";
+  pref.IO_set(11, 0);
+  EXPECT_EQ(http.proxy_host, "two words  ");
+  EXPECT_EQ(stg.stream_count, -12);
+  EXPECT_EQ(stg.log_actions, 0);
+  EXPECT_EQ(stls.str2, "");  // a key alone gives an empty value
+  EXPECT_EQ(stg.get_beta, 5);
+  // Unknown keys are not written back.
+  pref.IO_set(11, 1);
+  EXPECT_EQ(vt_read_file(env.file).find("_unknown_key"), std::string::npos);
+}
+
+TEST(Prefs, HeaderMustBeVersionTen) {
+  const struct {
+    const char* head;
+    bool accepted;
+  } rows[] = {{"I\n10 version\n", true},
+              {"A\n10\n", true},
+              {"\xEF\xBB\xBFI\n10 version\n", true},
+              {"I\n9 version\n", false},
+              {"I\n11 version\n", false},
+              {"X\n10 version\n", false}};
+  for (const auto& r : rows) {
+    pref_env env;
+    env.write_prefs("_stream_count 6\n", r.head);
+    pref.IO_set(11, 0);
+    EXPECT_EQ(stg.stream_count, r.accepted ? 6 : 0) << r.head;
+  }
+}
+
+// A value with line ends would otherwise smuggle extra keys into the file.
+TEST(Prefs, WrittenValuesLoseLineEnds) {
+  pref_env env;
+  stls.str1 = "hello\n_get_beta 1\r";
+  http.proxy_host = "\r\n";
+  pref.IO_set(11, 1);
+  EXPECT_EQ(vt_read_file(env.file),
+            "I\n10 version\n_message_1 hello_get_beta 1\n_stream_count 0\n_log_actions 0\n"
+            "_proxy_host \n_proxy_port_int 0\n_get_beta 0\n");
+  pref_env::reset();
+  pref.IO_set(11, 0);
+  EXPECT_EQ(stg.get_beta, 0);
+  EXPECT_EQ(stls.str1, "hello_get_beta 1");
+}
+
+// When the new file cannot be written completely, the old one stays as it was.
+TEST(Prefs, FailedWriteKeepsTheOldFile) {
+  pref_env env;
+  env.write_prefs("_stream_count 9\n");
+  const std::string before = vt_read_file(env.file);
+  ASSERT_EQ(mkdir((env.file + ".tmp").c_str(), 0700), 0);  // the temporary name is taken
+  stg.stream_count = 1;
+  pref.IO_set(11, 1);
+  EXPECT_EQ(vt_read_file(env.file), before);
+}
