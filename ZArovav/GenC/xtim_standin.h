@@ -1,8 +1,3 @@
-// STAND-IN: the frame clock, replaced by the application-shell issue.
 #pragma once
-
-class xtim_class {
- public:
-  // A frame-profiling mark; writes nothing while frame profiling is off.
-  static void profile_chart(const char* label, int end);
-};
+// The frame clock is built now: this name only forwards to it.
+#include "xtim.h"

@@ -1,4 +1,0 @@
-// STAND-IN: the frame clock, replaced by the application-shell issue (profiling is off).
-#include "xtim_standin.h"
-
-void xtim_class::profile_chart(const char* label, int end) {}

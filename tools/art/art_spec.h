@@ -1,0 +1,64 @@
+#pragma once
+// What the generated pictures hold where, shared by the generator and the tests that check the
+// pictures on screen. Atlas positions are in pixels with y counted from the bottom row.
+#include <cstdint>
+
+namespace art {
+
+// UI colour swatches of the interface atlas: palette index, centre pixel, file colour. The start-
+// up code samples the centre pixels; each swatch is a uniform 7 x 7 square.
+struct swatch_t {
+  int index, x, y;
+  uint8_t r, g, b;
+};
+const swatch_t swatches[] = {
+    {39, 319, 155, 68, 85, 105},   {40, 319, 147, 97, 97, 92},    {41, 319, 139, 23, 40, 60},
+    {42, 319, 131, 142, 143, 139}, {43, 319, 123, 255, 255, 255}, {45, 319, 115, 241, 241, 241},
+    {46, 319, 107, 23, 40, 60},    {47, 319, 99, 112, 118, 128},  {48, 319, 91, 49, 57, 71},
+    {50, 319, 83, 55, 60, 69},     {51, 319, 75, 51, 59, 71},     {52, 319, 67, 144, 226, 187},
+    {49, 395, 115, 226, 226, 226},
+};
+
+// Designed screen colours (what a pixel shows after the readers' gamma correction).
+struct colour_t {
+  uint8_t r, g, b;
+};
+const colour_t accent = {47, 111, 214};        // lit buttons, progress fill, check marks
+const colour_t button_face = {244, 246, 249};  // push-button body, middle row
+const colour_t panel_face = {250, 251, 252};   // sub-window and dialog bodies
+const colour_t title_dark = {36, 52, 74};      // dark title bars (styles 14 and 18)
+const colour_t progress_track = {214, 221, 230};
+
+// Pixels of the interface atlas whose designed colour the screenshot test checks (inside
+// uniform areas, away from edges).
+struct probe_t {
+  const char* what;
+  int x, y;
+  colour_t c;
+};
+const probe_t atlas_probes[] = {
+    {"push-button body", 330, 499, button_face},
+    {"lit push button", 330, 472, accent},
+    {"progress fill", 97, 169, accent},
+    {"progress track", 126, 169, progress_track},
+    {"sub-window body", 50, 400, panel_face},
+    {"style-14 title bar", 50, 440, title_dark},
+};
+
+// World map: 504 x 756, three bands of 252 rows; 14 pixels per 10 degrees.
+const int map_w = 504, map_band = 252, map_cell = 14;
+// The wanted look tints the earth toward this colour by map_wanted_tint.
+const colour_t map_wanted = {56, 176, 120};
+const float map_wanted_tint = 0.45f;
+
+// Picture-button sheet: 1024 x 128; word rows 0..22 hover, 23..45 pressed, 46..68 normal.
+const int sheet_w = 1024, sheet_h = 128;
+const colour_t word_normal = {40, 52, 70};
+const colour_t word_hover = accent;
+const colour_t word_pressed = {255, 255, 255};
+
+// Wizard background: 1024 x 1024, seen at one texel per pixel from the lower-left corner.
+const colour_t background_bottom = {206, 217, 229};
+const colour_t background_top = {232, 238, 244};
+
+}  // namespace art
