@@ -3,6 +3,7 @@
 
 #include "OGL_draw.h"
 #include "OGL_font.h"
+#include "butn_label_standin.h"
 #include "hl_types.h"
 #include "wins.h"
 
@@ -75,5 +76,7 @@ void BTN_is_int(float x, float y, int* bound, int value, std::string label) {
   if (press_in(x - 6, y - 6, 12 + OGL_measure_string(label) + 8, 12)) *bound = value;
   OGL_framerect(43, 1.0f, x - 6, y - 6, 12, 12);
   if (*bound == value) OGL_fillrect(52, 1.0f, x - 4, y - 4, 8, 8);
-  OGL_string(43, x + 12, y - 4, label, 0, 0, 0);
+  std::string text, right;
+  BTN_expand_label(label, &text, &right, nullptr);
+  OGL_string(43, x + 12, y - 4, text.empty() ? right : text + " " + right, 0, 0, 0);
 }
