@@ -72,6 +72,11 @@ int MACIBM_alert_box_pass(int type, const std::string& l1, const std::string& l2
   return BTN_action(W / 2, 18, 0, 0, 1, label, "-");
 }
 
+int MACIBM_alert_box_dismissed(int type, int clicked, int ret, int esc) {
+  // Escape never closes the language chooser: a language must be accepted.
+  return clicked || ret || (type != t_language && esc);
+}
+
 void MACIBM_alert_box(int return_win, const std::string& l1, const std::string& l2,
                       const std::string& l3, const std::string& l4, int type,
                       const std::string& source_line) {
@@ -80,7 +85,7 @@ void MACIBM_alert_box(int return_win, const std::string& l1, const std::string& 
   wins.start_win(994);
   while (wins.cur_win == 994) {
     int clicked = MACIBM_alert_box_pass(type, l1, l2, l3, l4, source_line);
-    if (clicked || return_hit || (type != t_language && escape_hit)) {
+    if (MACIBM_alert_box_dismissed(type, clicked, return_hit, escape_hit)) {
       escape_hit = 0;
       return_hit = 0;
       if (type == t_quit || type == t_crash) return;

@@ -23,3 +23,6 @@ void MACIBM_alert_box(int return_win, const std::string& l1, const std::string& 
 int MACIBM_alert_box_pass(int type, const std::string& l1, const std::string& l2,
                           const std::string& l3, const std::string& l4,
                           const std::string& source_line);
+// 1 when a box of this type ends: its button was clicked, Return was hit, or Escape for every
+// type but the language chooser.
+int MACIBM_alert_box_dismissed(int type, int clicked, int return_hit, int escape_hit);

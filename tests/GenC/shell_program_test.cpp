@@ -132,8 +132,30 @@ TEST(ShellProgram, LogHeaderAndCloseRequest) {
                      work.path);
   Window w = wait_for_window(d);
   ASSERT_NE(w, 0u) << "the program's window never appeared";
-  // Let a few frames run, then ask the window to close as a window manager does.
-  usleep(300000);
+  // Let a few frames run, then look: the wizard's background picture fills the window, so the
+  // window is neither black nor the plain background colour.
+  usleep(500000);
+  {
+    vt_temp_dir shots("shots");
+    screenshot s;
+    int wx = 0, wy = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &wx, &wy, &child);
+    if (s.take(shots.path, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)))) {
+      int distinct = 0, last = -1;
+      for (int y = 5; y < 600; y += 37) {
+        int r, g, b;
+        s.at(wx + 37, wy + y, &r, &g, &b);
+        int v = (r << 16) | (g << 8) | b;
+        if (v != last) ++distinct;
+        last = v;
+        EXPECT_FALSE(r < 10 && g < 10 && b < 10) << "black at y " << y;
+      }
+      EXPECT_GT(distinct, 2) << "the window shows no picture";
+    } else {
+      ADD_FAILURE() << "no screenshot";
+    }
+  }
   XEvent ev{};
   ev.xclient.type = ClientMessage;
   ev.xclient.window = w;
@@ -164,6 +186,16 @@ TEST(ShellProgram, LogHeaderAndCloseRequest) {
   EXPECT_EQ(stamp[17], ':');
   EXPECT_TRUE(vt_exists(home / ".vantrel/Vantrel Installer.prf"))
       << "the close request must end the run with the preferences written";
+}
+
+// Without a display the run ends with a clear message and status 1, not a crash.
+TEST(ShellProgram, NoDisplay) {
+  vt_temp_dir home("home"), work("work");
+  std::vector<std::string> env = home_env(home);
+  env.push_back("DISPLAY=");
+  vt_run_result r = vt_run({vt_program(), "--lang=en"}, env, work.path);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_FALSE(r.output.empty());
 }
 
 // Before GL is up every alert prints its lines on standard output; quit ends with status 0 after

@@ -9,6 +9,7 @@
 #include "butn_standin.h"
 #include "colr.h"
 #include "help.h"
+#include "hl_alert_box.h"
 #include "hl_init.h"
 #include "hl_types.h"
 #include "wins.h"
@@ -255,6 +256,17 @@ TEST(ToolTips, Sprites) {
   EXPECT_EQ(k30.t0, k20.t0);
   s = help_sprite(13, 0);
   EXPECT_EQ(s.shift_y, -5);
+}
+
+// ---- alert box ----
+
+TEST(AlertBox, Dismissal) {
+  struct row { int type, clicked, ret, esc, ends; };
+  const row rows[] = {{0, 0, 0, 1, 0}, {0, 0, 1, 0, 1}, {0, 1, 0, 0, 1}, {1, 0, 0, 1, 1},
+                      {2, 0, 0, 1, 1}, {3, 0, 0, 1, 1}, {1, 0, 1, 0, 1}, {1, 0, 0, 0, 0}};
+  for (const row& r : rows)
+    EXPECT_EQ(MACIBM_alert_box_dismissed(r.type, r.clicked, r.ret, r.esc), r.ends)
+        << r.type << r.clicked << r.ret << r.esc;
 }
 
 // ---- start-up panel ----
