@@ -132,29 +132,31 @@ TEST(ShellProgram, LogHeaderAndCloseRequest) {
                      work.path);
   Window w = wait_for_window(d);
   ASSERT_NE(w, 0u) << "the program's window never appeared";
-  // Let a few frames run, then look: the wizard's background picture fills the window, so the
-  // window is neither black nor the plain background colour.
-  usleep(500000);
+  // Look until the frames show the wizard's background picture: the window is neither black
+  // nor one plain colour. Bounded by a number of looks, not by a time budget.
   {
     vt_temp_dir shots("shots");
     screenshot s;
     int wx = 0, wy = 0;
     Window child;
     XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &wx, &wy, &child);
-    if (s.take(shots.path, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)))) {
-      int distinct = 0, last = -1;
+    bool picture = false;
+    for (int look = 0; look < 200 && !picture; ++look) {
+      if (!s.take(shots.path, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))))
+        break;
+      int distinct = 0, last = -1, black = 0;
       for (int y = 5; y < 600; y += 37) {
         int r, g, b;
         s.at(wx + 37, wy + y, &r, &g, &b);
         int v = (r << 16) | (g << 8) | b;
         if (v != last) ++distinct;
         last = v;
-        EXPECT_FALSE(r < 10 && g < 10 && b < 10) << "black at y " << y;
+        if (r < 10 && g < 10 && b < 10) ++black;
       }
-      EXPECT_GT(distinct, 2) << "the window shows no picture";
-    } else {
-      ADD_FAILURE() << "no screenshot";
+      picture = distinct > 2 && black == 0;
+      if (!picture) usleep(50000);
     }
+    EXPECT_TRUE(picture) << "the window never showed the background picture";
   }
   XEvent ev{};
   ev.xclient.type = ClientMessage;
