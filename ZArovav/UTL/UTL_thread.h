@@ -62,9 +62,13 @@ timespec UTL_semaphore_deadline(const timeval& now, int timeout_ms);
 // Critical sections: a normal (non-recursive) mutex embedded in its owner's record. A thread
 // that locks a section it already holds blocks for ever. Failures: crash alert.
 
+// Initialises cs as a normal mutex; each failing step raises its own alert. Owner's thread.
 void UTL_critical_section_create(pthread_mutex_t* cs);
+// Blocks until cs is held by the caller. Any thread; never while already holding cs.
 void UTL_critical_section_lock(pthread_mutex_t* cs);
+// Releases cs, which the caller holds. Any thread.
 void UTL_critical_section_unlock(pthread_mutex_t* cs);
+// Destroys cs; nobody may hold it. Owner's thread.
 void UTL_critical_section_destroy(pthread_mutex_t* cs);
 
 // ---------------------------------------------------------------------------------------------

@@ -78,23 +78,31 @@ int remove_all(std::vector<void*>& v, void*) {
 }
 
 // A reader waiting without limit whose item is edited away keeps waiting for the next write,
-// whether the edit came before or after it claimed the item's unit.
+// whether the edit came before or after it claimed the item's unit. (If the reader wins the
+// race and takes item 1 first, the edit finds nothing and item 2 stays queued.)
 TEST(MessageQueue, EditedAwayItemLeavesReaderWaiting) {
-  item_q* q = new item_q;
-  std::atomic<intptr_t> got{0};
-  std::thread reader([&] { got = val(UTL_message_queue_read(q, -1)); });
-  while (q->items_available->count.load() != -1) std::this_thread::yield();
-  UTL_message_queue_write(q, item(1));
-  UTL_message_queue_edit(q, remove_all, nullptr);
-  UTL_message_queue_write(q, item(2));
-  reader.join();
-  EXPECT_EQ(got.load(), 2);
-  EXPECT_TRUE(q->items.empty());
-  // When the reader's claimed unit served item 2, item 2's own unit is left over; the next
-  // read meets the empty list, gives nothing and uses it up.
-  EXPECT_EQ(UTL_message_queue_read(q, 0), nullptr);
-  EXPECT_EQ(q->items_available->count.load(), 0);
-  delete q;
+  for (int round = 0; round < 50; ++round) {
+    item_q* q = new item_q;
+    std::atomic<intptr_t> got{0};
+    std::thread reader([&] { got = val(UTL_message_queue_read(q, -1)); });
+    while (q->items_available->count.load() != -1) std::this_thread::yield();
+    UTL_message_queue_write(q, item(1));
+    int removed = UTL_message_queue_edit(q, remove_all, nullptr);
+    UTL_message_queue_write(q, item(2));
+    reader.join();
+    if (removed == 1) {
+      EXPECT_EQ(got.load(), 2);
+      EXPECT_TRUE(q->items.empty());
+      // When the reader's claimed unit served item 2, item 2's own unit is left over; the
+      // next read meets the empty list, gives nothing and uses it up.
+      EXPECT_EQ(UTL_message_queue_read(q, 0), nullptr);
+    } else {
+      EXPECT_EQ(got.load(), 1);
+      EXPECT_EQ(val(UTL_message_queue_read(q, 0)), 2);
+    }
+    EXPECT_EQ(q->items_available->count.load(), 0);
+    delete q;
+  }
 }
 
 // Three writers with 1000 items each, three readers with every kind of read: each item is read

@@ -1,11 +1,15 @@
 // Semaphores, critical sections, sleep and the processor count.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include "UTL_cmdline.h"
 #include "UTL_thread.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
@@ -180,6 +184,42 @@ TEST(CriticalSection, GuardsACounter) {
   for (auto& t : ts) t.join();
   UTL_critical_section_destroy(&cs);
   EXPECT_EQ(counter, 20000);
+}
+
+// A lock failure is a programming error: the crash alert names the call and the system's code
+// (an automated run: into the log, status 1).
+TEST(CriticalSection, FailureRaisesTheCrashAlert) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer stops at the destruction of a held lock first";
+#endif
+  vt_temp_dir dir("cs");
+  xer.open(dir / "log.txt");
+  EXPECT_EXIT(
+      {
+        if (chdir(dir.path.c_str()) != 0) _exit(9);
+        cmdline.add_item("--qa_script");
+        pthread_mutex_t cs;
+        UTL_critical_section_create(&cs);
+        UTL_critical_section_lock(&cs);
+        UTL_critical_section_destroy(&cs);  // still held: EBUSY
+        _exit(7);
+      },
+      ::testing::ExitedWithCode(1), "");
+  xer.close();
+  EXPECT_NE(vt_read_file(dir / "log.txt")
+                .find("\"::pthread_mutex_destroy\" OS error\nerr=16.000000\n\n\n("),
+            std::string::npos);
+}
+
+TEST(Thread, FailedJoinIsLogged) {
+  vt_temp_dir dir("join");
+  xer.open(dir / "log.txt");
+  unsigned long self = UTL_get_current_thread();
+  EXPECT_EQ(UTL_thread_join(&self, &self), nullptr);  // a thread cannot wait for itself
+  xer.close();
+  EXPECT_EQ(vt_read_file(dir / "log.txt"),
+            "Warning: wait on thread cleanup failed with error " + std::to_string(EDEADLK) +
+                "\n");
 }
 
 TEST(Thread, CreateJoinAndIdentity) {

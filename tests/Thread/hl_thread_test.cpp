@@ -20,6 +20,10 @@
 #include "hl_thread_gl_standin.h"
 #include "hl_types.h"
 
+// A process that ends through a fatal alert leaves the worker that raised it ended but never
+// joined; that is the design, not a leak to report.
+extern "C" const char* __tsan_default_options() { return "report_thread_leaks=0"; }
+
 namespace {
 
 int count_of(const std::string& hay, const std::string& needle) {
