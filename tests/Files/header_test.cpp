@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "cwd_guard.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
 #include "xmap.h"
@@ -125,7 +126,8 @@ TEST_F(Header, BinaryAcceptanceTable) {
 
 TEST_F(Header, UnknownFormIsAProgrammingError) {
   auto v = view("I\n900\n");
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");
+  vt_cwd_guard cwd;
   EXPECT_DEATH(v->check_file(10002, v900, nullptr, nullptr), "");
   EXPECT_DEATH(ouf_open(dir / "x", 3, 1, ""), "");
 }

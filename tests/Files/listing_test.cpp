@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "FILE_ops.h"
+#include "cwd_guard.h"
 #include "harness/test_env.h"
 
 namespace {
@@ -94,7 +95,8 @@ TEST_F(Listing, CaseVariantFolderPath) {
 
 TEST_F(Listing, FolderPathWithoutSlashIsAProgrammingError) {
   ASSERT_TRUE(vt_mkdirs(dir / "sub"));
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");
+  vt_cwd_guard cwd;
   EXPECT_DEATH(list(dir / "sub", 0), "");
 }
 

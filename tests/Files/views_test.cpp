@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "FILE_paths.h"
+#include "cwd_guard.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
 #include "xmap.h"
@@ -112,7 +113,8 @@ TEST_F(Views, BadDirectoryCharactersInRelativePathsAreProgrammingErrors) {
   ASSERT_TRUE(vt_write_file(odd, "ok"));
   xmap_class v(odd);  // absolute: accepted as it stands
   EXPECT_NE(v.begin, nullptr);
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");
+  vt_cwd_guard cwd;
   EXPECT_DEATH(xmap_class("sub\\file.txt"), "");
   EXPECT_DEATH(xmap_class("C:file.txt"), "");
 }
@@ -129,7 +131,8 @@ TEST_F(Views, ReadWithByteOrderReversal) {
   v.byte_order = 0;
   v.read_n_rev(out, 4);
   EXPECT_EQ(std::string((char*)out, 4), std::string("\x01\x02\x03\x04", 4));
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");
+  vt_cwd_guard cwd;
   EXPECT_DEATH(v.read_n_rev(out, 3), "");
 }
 
