@@ -15,7 +15,7 @@
 TT_font_info* tt_font[2] = {nullptr, nullptr};
 std::string tt_names[2] = {"RESOURCE:DejaVuSans.ttf", "RESOURCE:DejaVuSansBold.ttf"};
 const float tt_sizes[2] = {10.5f, 10.5f};
-UTL_stat g_font_tex_mem("font/tex_mem", 0, 0.0f);
+UTL_stat g_font_tex_mem("font/tex_mem", (UTL_stat_type)0, 0.0f);
 
 namespace {
 FT_Library sLibrary = nullptr;
@@ -238,7 +238,9 @@ void TT_font_info::sync_tex() {
   }
   dirty = 0;
   uploaded_ = true;
-  tman.load_texture(4, slot, 0x40203, 2, "scratch_array-fonts");
+  // Fail mode 4 (a failure is a quit alert); one-channel alpha, no DDS preference, resolution
+  // setting ignored (0x40203); load now.
+  tman.load_texture((tex_fail_mode)4, slot, 0x40203, (tex_load_time)2, "scratch_array-fonts");
 }
 
 void TT_reset_font(tt_t which) {

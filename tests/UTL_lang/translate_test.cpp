@@ -98,7 +98,7 @@ TEST(Tables, BuiltInTablesLoadCleanly) {
     int lang;
     const char* name;
     const char* cancel;
-  } rows[] = {{1, "Fran\xC3\xA7" "ais", "Annuler"}, {2, "Deutsch", "Abbrechen"}, {3, "Русский", "Отмена"}};
+  } rows[] = {{1, "Fran\xC3\xA7" "ais", "Annuler"}, {2, "Deutsch", "Abbrechen"}, {3, "Русский", "Отменить"}};
   for (const auto& r : rows) {
     log_capture log;
     UTL_translate_load(r.lang);
