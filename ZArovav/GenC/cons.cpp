@@ -237,11 +237,13 @@ int cons_class::cons_make(int index) {
   return 1;
 }
 
+// Both handles are cleared once destroyed, so a second teardown finds nothing to destroy.
 void cons_class::cons_nuke(int index) {
   if (!display) return;
   if (contexts[index]) {
     if (glXGetCurrentContext() == contexts[index]) glXMakeCurrent(display, None, nullptr);
     glXDestroyContext(display, contexts[index]);
+    contexts[index] = nullptr;
   }
   if (windows[index]) XDestroyWindow(display, windows[index]);
   windows[index] = 0;
@@ -255,11 +257,7 @@ int cons_class::num_cons(int n) {
     GOL_set_back_tex_lighting();
     OGL_make_back_tex();
   } else if (n == 1 && num_contexts == 2) {
-    if (display) {
-      if (contexts[1]) glXDestroyContext(display, contexts[1]);
-      if (windows[1]) XDestroyWindow(display, windows[1]);
-    }
-    windows[1] = 0;
+    cons_nuke(1);
   }
   num_contexts = n;
   return 0;

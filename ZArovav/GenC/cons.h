@@ -23,7 +23,7 @@ class cons_class {
   // No display, no visual at any multisample level, or no context: a line on standard output
   // and exit status 1.
   int cons_make(int index);
-  // Destroys the context and window of `index` (only what exists).
+  // Destroys the context and window of `index` (only what exists) and clears both handles.
   void cons_nuke(int index);
   // n < 0: the window count; otherwise moves to n windows (1 or 2) and returns 0.
   int num_cons(int n);

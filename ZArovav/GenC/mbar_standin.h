@@ -1,5 +1,9 @@
 // STAND-IN: the menu bar, replaced by the widget-toolkit issue.
+// Once mbar.h is in the tree it is used instead.
 #pragma once
+#if __has_include("mbar.h")
+#include "mbar.h"
+#else
 
 class mbar_class {
  public:
@@ -10,7 +14,7 @@ class mbar_class {
   void mbar_shift_menu_bar(float dy);
   // While a menu is open: 1 when the mouse is over the title of another top-level menu.
   int mbar_in_any_menu();
-  // A mouse press: records its position (menu_click_x/y of mnw) and time (mouse_down_time).
+  // A mouse press: records its position (menu_click_x/y of mnw); the clock records its time.
   void mbar_select_an_item_click();
   // A slow release or a drag: picks the item under the mouse or closes the menu.
   void mbar_select_an_item_release();
@@ -22,3 +26,4 @@ class mbar_class {
 };
 
 extern mbar_class mbar;
+#endif

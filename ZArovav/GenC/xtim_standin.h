@@ -1,3 +1,13 @@
+// STAND-IN: the frame clock, replaced by the application-shell issue.
+// Once xtim.h is in the tree it is used instead.
 #pragma once
-// The frame clock is built now: this name only forwards to it.
+#if __has_include("xtim.h")
 #include "xtim.h"
+#else
+
+class xtim_class {
+ public:
+  // A frame-profiling mark; writes nothing while frame profiling is off.
+  static void profile_chart(const char* label, int end);
+};
+#endif

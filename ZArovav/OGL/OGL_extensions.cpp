@@ -60,7 +60,68 @@ void* OGL_extensions::glGetProcAddress(const char* name) {
   return p;
 }
 
+std::string OGL_hardware_refusal(int multitex, int sblendf, int version,
+                                 const std::string& renderer) {
+  std::string msg;  // each failing test replaces it: the last one wins
+  if (!multitex && version <= 120)
+    msg = "Your graphics hardware cannot support Vantrel. Vantrel requires a graphics card with "
+          "16 MB of VRAM and multitexturing.";
+  if (renderer == "GDI Generic") msg = "You do not have OpenGL drivers installed!";
+  if (!sblendf && version < 140)
+    msg = "Your graphics hardware cannot support Vantrel. Your card must at least support OpenGL "
+          "1.4 or higher.";
+  return msg;
+}
+
 // ---- The probe ----
+
+void OGL_extensions::decide_features(int ver, const char* ext) {
+  auto has = [ext](const char* n) { return OGL_has_extension(ext, n); };
+  auto at = [ver](int threshold) { return ver >= threshold; };
+
+  buniform_avail = has("GL_EXT_bindable_uniform");
+  aniso_avail = has("GL_EXT_texture_filter_anisotropic");
+  dis_fog_avail = has("GL_NV_fog_distance");
+  tex_clamp_avail = at(120) || has("GL_EXT_texture_edge_clamp") ||
+                    has("GL_SGIS_texture_edge_clamp");
+  multitex_avail = at(130) || has("GL_ARB_multitexture");
+  add_env_avail = at(130) || has("GL_ARB_texture_env_add") || has("GL_EXT_texture_env_add");
+  combine_avail =
+      at(130) || has("GL_ARB_texture_env_combine") || has("GL_EXT_texture_env_combine");
+  tex_comp_avail = at(130) || has("GL_ARB_texture_compression");
+  fsaa_avail = at(130) || has("GL_ARB_multisample");
+  automini_avail = at(140) || has("GL_SGIS_generate_mipmap");
+  depth_tex_avail = at(140) || (has("GL_ARB_depth_texture") && has("GL_ARB_shadow"));
+  sblendf_avail = at(140) || has("GL_EXT_blend_func_separate");
+  vbo_avail = at(150) || has("GL_ARB_vertex_buffer_object");
+  occlude_avail = at(150) || has("GL_ARB_occlusion_query");
+  separate_stencil = at(200);
+  two_sided_stencil = has("GL_EXT_stencil_two_side");
+  vprog_avail = has("GL_ARB_vertex_program");
+  fprog_avail = has("GL_ARB_fragment_program");
+  sprites_avail = at(200) || has("GL_ARB_point_sprite");
+  shad_objs_avail = at(200) || has("GL_ARB_shader_objects");
+  vshader_avail = at(200) || has("GL_ARB_vertex_shader");
+  fshader_avail = at(200) || has("GL_ARB_fragment_shader");
+  glsl_avail = at(200) || has("GL_ARB_shading_language_100");
+  sblende_avail = at(200) || has("GL_EXT_blend_equation_separate");
+  drawbuf_avail = at(200) || has("GL_ARB_draw_buffers");
+  non_pots_avail = at(200) || has("GL_ARB_texture_non_power_of_two");
+  pbo_avail = at(210) || has("GL_ARB_pixel_buffer_object");
+  shad_lod_avail = at(300) || has("GL_ARB_shader_texture_lod") || has("GL_EXT_gpu_shader4");
+  framebuf_avail =
+      at(300) || has("GL_EXT_framebuffer_object") || has("GL_ARB_framebuffer_object");
+  frameblit_avail = at(300) || has("GL_EXT_framebuffer_blit") || has("GL_ARB_framebuffer_object");
+  drawbuf2_avail = at(300) || has("GL_EXT_draw_buffers2");
+  packed_stencil = at(300) || has("GL_EXT_packed_depth_stencil");
+  tex_float_avail = at(300) || has("GL_ARB_texture_float");
+  texture_rg = at(300) || has("GL_ARB_texture_rg");
+  framebuffer_srgb =
+      at(300) || has("GL_ARB_framebuffer_sRGB") || has("GL_EXT_framebuffer_sRGB");
+  gshader_avail = at(320) || has("GL_ARB_geometry_shader4") || has("GL_EXT_geometry_shader4");
+  instance_avail = at(400) || has("GL_ARB_instanced_arrays");
+}
+
 
 namespace {
 
@@ -111,49 +172,7 @@ void OGL_extensions::init_extensions() {
 
   int ver = OGL_parse_gl_version(reno.gl_version);
   auto has = [ext](const char* n) { return OGL_has_extension(ext, n); };
-  auto at = [ver](int threshold) { return ver >= threshold; };
-
-  buniform_avail = has("GL_EXT_bindable_uniform");
-  aniso_avail = has("GL_EXT_texture_filter_anisotropic");
-  dis_fog_avail = has("GL_NV_fog_distance");
-  tex_clamp_avail = at(120) || has("GL_EXT_texture_edge_clamp") ||
-                    has("GL_SGIS_texture_edge_clamp");
-  multitex_avail = at(130) || has("GL_ARB_multitexture");
-  add_env_avail = at(130) || has("GL_ARB_texture_env_add") || has("GL_EXT_texture_env_add");
-  combine_avail =
-      at(130) || has("GL_ARB_texture_env_combine") || has("GL_EXT_texture_env_combine");
-  tex_comp_avail = at(130) || has("GL_ARB_texture_compression");
-  fsaa_avail = at(130) || has("GL_ARB_multisample");
-  automini_avail = at(140) || has("GL_SGIS_generate_mipmap");
-  depth_tex_avail = at(140) || (has("GL_ARB_depth_texture") && has("GL_ARB_shadow"));
-  sblendf_avail = at(140) || has("GL_EXT_blend_func_separate");
-  vbo_avail = at(150) || has("GL_ARB_vertex_buffer_object");
-  occlude_avail = at(150) || has("GL_ARB_occlusion_query");
-  separate_stencil = at(200);
-  two_sided_stencil = has("GL_EXT_stencil_two_side");
-  vprog_avail = has("GL_ARB_vertex_program");
-  fprog_avail = has("GL_ARB_fragment_program");
-  sprites_avail = at(200) || has("GL_ARB_point_sprite");
-  shad_objs_avail = at(200) || has("GL_ARB_shader_objects");
-  vshader_avail = at(200) || has("GL_ARB_vertex_shader");
-  fshader_avail = at(200) || has("GL_ARB_fragment_shader");
-  glsl_avail = at(200) || has("GL_ARB_shading_language_100");
-  sblende_avail = at(200) || has("GL_EXT_blend_equation_separate");
-  drawbuf_avail = at(200) || has("GL_ARB_draw_buffers");
-  non_pots_avail = at(200) || has("GL_ARB_texture_non_power_of_two");
-  pbo_avail = at(210) || has("GL_ARB_pixel_buffer_object");
-  shad_lod_avail = at(300) || has("GL_ARB_shader_texture_lod") || has("GL_EXT_gpu_shader4");
-  framebuf_avail =
-      at(300) || has("GL_EXT_framebuffer_object") || has("GL_ARB_framebuffer_object");
-  frameblit_avail = at(300) || has("GL_EXT_framebuffer_blit") || has("GL_ARB_framebuffer_object");
-  drawbuf2_avail = at(300) || has("GL_EXT_draw_buffers2");
-  packed_stencil = at(300) || has("GL_EXT_packed_depth_stencil");
-  tex_float_avail = at(300) || has("GL_ARB_texture_float");
-  texture_rg = at(300) || has("GL_ARB_texture_rg");
-  framebuffer_srgb =
-      at(300) || has("GL_ARB_framebuffer_sRGB") || has("GL_EXT_framebuffer_sRGB");
-  gshader_avail = at(320) || has("GL_ARB_geometry_shader4") || has("GL_EXT_geometry_shader4");
-  instance_avail = at(400) || has("GL_ARB_instanced_arrays");
+  decide_features(ver, ext);
 
   if (cmdline.has_option("--disable-vbo")) {
     xer << "VBOs disabled on user's request.\n";
@@ -321,14 +340,7 @@ void OGL_extensions::init_extensions() {
 
   if (glsl_avail && reno.tex_image_units > reno.tex_units) reno.tex_units = reno.tex_image_units;
 
-  std::string msg;
-  if (!multitex_avail && ver <= 120)
-    msg = "Your graphics hardware cannot support Vantrel. Vantrel requires a graphics card with "
-          "16 MB of VRAM and multitexturing.";
-  if (renderer == "GDI Generic") msg = "You do not have OpenGL drivers installed!";
-  if (!sblendf_avail && ver < 140)
-    msg = "Your graphics hardware cannot support Vantrel. Your card must at least support OpenGL "
-          "1.4 or higher.";
+  std::string msg = OGL_hardware_refusal(multitex_avail, sblendf_avail, ver, renderer);
   static const char* const src = "ZArovav/OGL/OGL_extensions";
   if (!msg.empty()) {
     if (!cmdline.has_option("--force_run"))

@@ -66,6 +66,9 @@ class OGL_extensions {
   // the minimum-hardware check (a quit alert below it unless "--force_run"). Main thread, GL
   // context current; start-up calls it once.
   void init_extensions();
+  // The feature flags that the version number and the extension list decide (before entry
+  // points, dependencies and switches). Pure apart from this record; any thread.
+  void decide_features(int version, const char* extensions);
   // Looks `name` up with glXGetProcAddressARB, then without a trailing "ARB"/"EXT". Null when
   // neither exists. Any thread.
   static void* glGetProcAddress(const char* name);
@@ -85,5 +88,8 @@ int OGL_parse_gl_version(const char* version);
 // 1 when `name` occurs in the blank-separated list as a whole name (never as part of a longer
 // one); a null list holds nothing. Pure; any thread.
 int OGL_has_extension(const char* list, const char* name);
+// The minimum-hardware message (untranslated), or empty when the hardware is good enough.
+std::string OGL_hardware_refusal(int multitex_avail, int sblendf_avail, int version,
+                                 const std::string& renderer);
 // The text of a GL string: empty for null. Pure.
 std::string OGL_string_or_empty(const char* s);

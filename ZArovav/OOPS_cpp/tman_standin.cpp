@@ -1,5 +1,6 @@
 // STAND-IN: the texture manager, replaced by the texture-manager issue. Slots map to GL names;
 // PNG files and the staging area are uploaded as they are, without mipmaps or scaling.
+#if !__has_include("tman.h")
 #include "tman_standin.h"
 
 #include <GL/gl.h>
@@ -77,3 +78,4 @@ void tman_class::bind_ref(int slot, int unit, int env_mode) {
   auto it = slot_names().find(slot);
   TEX_bind_ref(it == slot_names().end() ? 0 : (int)it->second, unit, env_mode, GL_TEXTURE_2D);
 }
+#endif

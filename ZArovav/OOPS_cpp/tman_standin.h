@@ -1,6 +1,10 @@
 // STAND-IN: the texture manager, replaced by the texture-manager issue (its tman_class derives
 // from tman_load_flags and binds slots through their texture objects).
+// Once tman.h is in the tree it is used instead.
 #pragma once
+#if __has_include("tman.h")
+#include "tman.h"
+#else
 #include <string>
 
 #include "TEX_tman_flags.h"
@@ -25,3 +29,4 @@ class tman_class : public tman_load_flags {
 };
 
 extern tman_class tman;
+#endif

@@ -9,8 +9,11 @@
 #include "OGL_camera.h"
 #include "OGL_extensions.h"
 #include "OGL_matrix.h"
+#include "OGL_state.h"
 #include "OGL_tokens.h"
 #include "OGL_view.h"
+#include "UTL_cmdline.h"
+#include "harness/test_env.h"
 #include "TEX_tman_flags.h"
 #include "UTL_stat_standin.h"
 #include "colr.h"
@@ -221,6 +224,16 @@ TEST(Matrix, AffineFitWithLapack) {
     EXPECT_NEAR(X, neg[2 * k], 1e-4);
     EXPECT_NEAR(Y, neg[2 * k + 1], 1e-4);
   }
+}
+
+TEST(Matrix, LocalTransformStorage) {
+  expect_matrix_near(OGL_get_local_transform(), I, 0);
+  float m[16];
+  buildRotationf(m, 30, 0, 0, 1);
+  OGL_set_local_transform(m);
+  expect_matrix_near(OGL_get_local_transform(), m, 0);
+  OGL_reset_local_transform();
+  expect_matrix_near(local_transform, I, 0);
 }
 
 // ---- Camera ----
@@ -443,6 +456,83 @@ TEST(Probe, ExtensionsMatchWholeNames) {
   EXPECT_EQ(OGL_has_extension(list, "ARB_shadow"), 0);
   EXPECT_EQ(OGL_has_extension(nullptr, "GL_EXT_foo"), 0);
   EXPECT_EQ(OGL_string_or_empty(nullptr), "");
+}
+
+TEST(Probe, FeaturesFromVersionAndExtensions) {
+  {
+    // 2.1 brings shaders, sprites, separate blend equation, draw buffers, any texture size and
+    // PBOs without their names; frame buffers need theirs.
+    OGL_extensions e;
+    e.decide_features(OGL_parse_gl_version("2.1.2 NVIDIA 180.44"), "");
+    for (int f : {e.shad_objs_avail, e.glsl_avail, e.sprites_avail, e.sblende_avail,
+                  e.drawbuf_avail, e.non_pots_avail, e.pbo_avail, e.separate_stencil})
+      EXPECT_EQ(f, 1);
+    EXPECT_EQ(e.framebuf_avail, 0);
+    EXPECT_EQ(e.gshader_avail, 0);
+    e.decide_features(210, "GL_EXT_framebuffer_object GL_EXT_geometry_shader4");
+    EXPECT_EQ(e.framebuf_avail, 1);
+    EXPECT_EQ(e.frameblit_avail, 0);
+    EXPECT_EQ(e.gshader_avail, 1);
+  }
+  {
+    OGL_extensions e;
+    e.decide_features(130, nullptr);
+    for (int f : {e.multitex_avail, e.add_env_avail, e.combine_avail, e.tex_comp_avail,
+                  e.fsaa_avail, e.tex_clamp_avail})
+      EXPECT_EQ(f, 1);
+    EXPECT_EQ(e.sblendf_avail, 0);
+    EXPECT_EQ(e.depth_tex_avail, 0);
+    e.decide_features(130, "GL_ARB_depth_texture");  // needs GL_ARB_shadow as well
+    EXPECT_EQ(e.depth_tex_avail, 0);
+    e.decide_features(130, "GL_ARB_depth_texture GL_ARB_shadow");
+    EXPECT_EQ(e.depth_tex_avail, 1);
+    // Whole names only: a longer name that begins with the wanted one does not count.
+    e.decide_features(110, "GL_ARB_multitexture_plus");
+    EXPECT_EQ(e.multitex_avail, 0);
+    e.decide_features(110, "GL_ARB_multitexture");
+    EXPECT_EQ(e.multitex_avail, 1);
+  }
+}
+
+TEST(Probe, MinimumHardwareMessages) {
+  const std::string multitex = "Your graphics hardware cannot support Vantrel. Vantrel requires a "
+                               "graphics card with 16 MB of VRAM and multitexturing.";
+  const std::string gl14 = "Your graphics hardware cannot support Vantrel. Your card must at "
+                           "least support OpenGL 1.4 or higher.";
+  const std::string drivers = "You do not have OpenGL drivers installed!";
+  struct {
+    int multitex, sblendf, version;
+    const char* renderer;
+    std::string want;
+  } cases[] = {{1, 0, 130, "x", gl14},          {0, 1, 120, "x", multitex},
+               {0, 0, 120, "x", gl14},          {0, 1, 130, "x", ""},
+               {1, 1, 210, "GDI Generic", drivers}, {1, 0, 140, "llvmpipe", ""},
+               {1, 0, 130, "GDI Generic", gl14}};
+  for (const auto& c : cases)
+    EXPECT_EQ(OGL_hardware_refusal(c.multitex, c.sblendf, c.version, c.renderer), c.want)
+        << c.version << " " << c.renderer;
+}
+
+// A failing frame buffer turns frame buffers off for the run with one notice.
+TEST(Probe, FrameBufferFailureNoticeShownOnce) {
+  vt_temp_dir dir("probe_notice");
+  xer.open(dir / "log.txt");
+  cmdline.clear();
+  cmdline.add_item("--qa_script");  // alerts go to the log
+  OGL_extensions e;
+  e.framebuf_avail = e.frameblit_avail = 1;
+  e.framebuf_failed();
+  e.framebuf_failed();
+  e.threaded_avail = 0;
+  e.threaded_ogl_failed();  // already off: nothing
+  xer.close();
+  cmdline.clear();
+  EXPECT_EQ(e.framebuf_avail, 0);
+  EXPECT_EQ(e.frameblit_avail, 0);
+  std::string log = vt_read_file(dir / "log.txt");
+  size_t first = log.find("There was a problem setting up OpenGL.");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("There was a problem setting up OpenGL.", first + 1), std::string::npos);
 }
 
 TEST(Probe, RecordStartsWithConstructorValues) {
