@@ -1,6 +1,5 @@
 // STAND-IN: the menu bar, replaced by the widget-toolkit issue (no menus exist yet). A press
 // records its position and time as the menu layer does, since the click rules read them.
-#if !__has_include("mbar.h")
 #include "mbar_standin.h"
 
 #include "hl_types.h"
@@ -20,4 +19,3 @@ void mbar_class::mbar_clear_popup() {}
 void mbar_class::mbar_draw_menu_bar() {}
 void mbar_class::mbar_draw_menus() {}
 void mbar_class::mbar_nuke_menus(int) { menu_open = -1; }
-#endif

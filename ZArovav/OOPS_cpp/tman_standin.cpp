@@ -1,6 +1,5 @@
 // STAND-IN: the texture manager, replaced by the texture-manager issue. Slots map to GL names;
 // PNG files and the staging area are uploaded as they are, without mipmaps or scaling.
-#if !__has_include("tman.h")
 #include "tman_standin.h"
 
 #include <GL/gl.h>
@@ -76,6 +75,6 @@ bool tman_class::tex_loaded(int slot) { return slot_names().count(slot) != 0; }
 
 void tman_class::bind_ref(int slot, int unit, int env_mode) {
   auto it = slot_names().find(slot);
-  TEX_bind_ref(it == slot_names().end() ? 0 : (int)it->second, unit, env_mode, GL_TEXTURE_2D);
+  // A slot this stand-in never loaded is taken to be a GL texture name itself.
+  TEX_bind_ref(it == slot_names().end() ? slot : (int)it->second, unit, env_mode, GL_TEXTURE_2D);
 }
-#endif
