@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
+
 #include <cstdint>
+#include <string>
 
 #include "butn_standin.h"
+#include "FILE_paths.h"
 #include "colr.h"
 #include "help.h"
 #include "hl_alert_box.h"
@@ -267,6 +271,22 @@ TEST(AlertBox, Dismissal) {
   for (const row& r : rows)
     EXPECT_EQ(MACIBM_alert_box_dismissed(r.type, r.clicked, r.ret, r.esc), r.ends)
         << r.type << r.clicked << r.ret << r.esc;
+}
+
+// ---- program path ----
+
+TEST(ProgramPath, ExecutableAndItsFolder) {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  ASSERT_GT(n, 0);
+  std::string exe(buf, (size_t)n);
+  std::string out;
+  g_case_sensitive = 0;
+  MACIBM_set_app_path(&out, 1);
+  EXPECT_EQ(out, exe);
+  EXPECT_EQ(g_case_sensitive, 1);
+  MACIBM_set_app_path(&out, 0);
+  EXPECT_EQ(out, exe.substr(0, exe.rfind('/') + 1));
 }
 
 // ---- start-up panel ----

@@ -10,10 +10,13 @@
 #include <X11/keysym.h>
 
 #include <string>
+#include <thread>
 
 #include "harness/test_env.h"
 #include "cons.h"
 #include "help.h"
+#include "hl_alert.h"
+#include "tman_standin.h"
 #include "hl_event.h"
 #include "hl_init.h"
 #include "hl_types.h"
@@ -252,6 +255,53 @@ TEST(ShellWindow, IdlePointerHides) {
   EXPECT_EQ(help_os_mouse_showing(), 1);
   mnw.mouse_active_time = xtim.run_time;
   MACIBM_event_proc();
+}
+
+// An alert raised on a worker thread is not drawn there: the main screen's standard pass shows
+// it as a box (dismissed here with a real Return key) and logs its lines. While a dialog is
+// current it waits.
+TEST(ShellWindow, WorkerAlertShownOnTheMainScreen) {
+  wins.start_win(2);
+  std::thread worker([] {
+    MACIBM_alert(0, "Worker notice", "raised off the main thread", "-", "-", t_notice);
+  });
+  worker.join();
+  for (int i = 0; i < 3; ++i) MACIBM_event_proc();
+  EXPECT_EQ(vt_read_file(MACIBM_log_path()).find("\nWorker notice\n"), std::string::npos)
+      << "shown while a dialog was current";
+  wins.start_win(0);
+  key(XK_Return, true);
+  key(XK_Return, false);
+  for (int i = 0; i < 20 && vt_read_file(MACIBM_log_path()).find("\nWorker notice\n") ==
+                               std::string::npos;
+       ++i)
+    MACIBM_event_proc();
+  EXPECT_NE(vt_read_file(MACIBM_log_path()).find("\nWorker notice\nraised off the main thread\n"),
+            std::string::npos);
+  EXPECT_EQ(wins.cur_win, 0);
+  EXPECT_EQ(MACIBM_in_alert(), 0);
+}
+
+// A texture-load failure is reported once per run on the main screen, then muted for good.
+TEST(ShellWindow, TextureLoadNoticeOnce) {
+  wins.start_win(0);
+  tman.got_instl_load_fail();
+  key(XK_Return, true);
+  key(XK_Return, false);
+  auto count = [] {
+    std::string log = vt_read_file(MACIBM_log_path());
+    size_t n = 0;
+    for (size_t p = log.find("Some textures could not be loaded.\n"); p != std::string::npos;
+         p = log.find("Some textures could not be loaded.\n", p + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_TRUE(frames_until([&] { return count() == 1; }, 20));
+  EXPECT_NE(vt_read_file(MACIBM_log_path()).find("(hl_event line 103)"), std::string::npos);
+  tman.got_instl_load_fail();
+  frames_until([] { return false; }, 5);
+  EXPECT_EQ(count(), 1u);
+  EXPECT_EQ(tman.has_instl_load_fail(), 0);
 }
 
 }  // namespace
