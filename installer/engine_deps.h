@@ -11,4 +11,4 @@
 #include "hl_thread.h"
 #include "md5.h"
 #include "xmap.h"
-#include "xtim_standin.h"
+#include "xtim.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "FILE_ops.h"
-#include "hl_init_standin.h"
+#include "hl_init.h"
 #include "hl_types.h"
 
 int g_case_sensitive = 1;

@@ -20,7 +20,7 @@
 #include "hl_types.h"
 #include "mbar_standin.h"
 #include "reno.h"
-#include "wins_standin.h"
+#include "wins.h"
 
 cons_class cons;  // zero-filled at load
 

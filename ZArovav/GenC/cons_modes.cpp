@@ -7,7 +7,7 @@
 #include "UTL_translate.h"
 #include "cons.h"
 #include "hl_types.h"
-#include "wins_standin.h"
+#include "wins.h"
 
 std::vector<monitor_res_struct> g_res_vec;
 int resize_recurse = 0;

@@ -17,7 +17,9 @@
 #include "hl_alert.h"
 #include "hl_consts.h"
 #include "hl_types.h"
-#include "shell_tex_standin.h"
+#include "hl_init.h"
+#include "wins.h"
+#include "xtim.h"
 #include "tman.h"
 
 int back_dx = 0, back_dy = 0;

@@ -7,7 +7,7 @@
 
 #include "OGL_matrix.h"
 #include "UTL_stats.h"
-#include "wins_standin.h"
+#include "wins.h"
 
 UTL_stat gKillCull("perf/kill_cull", (UTL_stat_type)4, 0.0f);
 UTL_stat gKillClip("perf/kill_clip", (UTL_stat_type)4, 0.0f);

@@ -7,7 +7,7 @@
 #include "colr.h"
 #include "hl_types.h"
 #include "tman.h"
-#include "wins_standin.h"
+#include "wins.h"
 
 void OGL_line(int colour, float alpha, float x1, float y1, float x2, float y2) {
   float ox = wins.swin_x, oy = wins.swin_y;

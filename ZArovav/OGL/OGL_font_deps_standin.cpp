@@ -1,5 +1,7 @@
-// STAND-IN: widget drawing for text fields; replaced by the widget issue.
-#include "OGL_font_deps_standin.h"
+// STAND-IN: the widget label drawing for text drawing; replaced by the widget issue.
+#include "OGL_font.h"
 
-void BTN_frame1(int, float, float, float, int) {}
-void BTN_util_draw_label(float, float, int, const std::string&, int) {}
+void BTN_util_draw_label(float x, float y, int justification, const std::string& text,
+                         int highlight) {
+  OGL_string(43, x, y, text, 0, 0, justification);
+}

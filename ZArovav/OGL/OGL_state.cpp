@@ -8,7 +8,7 @@
 
 #include "OGL_matrix.h"
 #include "reno.h"
-#include "wins_standin.h"
+#include "wins.h"
 
 int num_units = 1;
 float local_transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -7,8 +7,8 @@
 #include "colr.h"
 #include "cons.h"
 #include "hl_types.h"
-#include "wins_standin.h"
-#include "xtim_standin.h"
+#include "wins.h"
+#include "xtim.h"
 
 void OGL_pix_specs(int) {
   int w = wins.pix_dx, h = wins.pix_dy;

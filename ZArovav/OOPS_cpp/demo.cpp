@@ -8,7 +8,7 @@
 #include "hl_alert.h"
 #include "hl_types.h"
 #include "xmap.h"
-#include "xtim_standin.h"
+#include "xtim.h"
 
 demo_class demo;
 

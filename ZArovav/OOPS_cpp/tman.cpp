@@ -5,7 +5,9 @@
 
 #include "hl_alert.h"
 #include "hl_types.h"
-#include "shell_tex_standin.h"
+#include "hl_init.h"
+#include "wins.h"
+#include "xtim.h"
 
 tman_class tman;
 

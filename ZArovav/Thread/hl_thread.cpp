@@ -13,7 +13,9 @@
 #include "exce.h"
 #include "hl_alert.h"
 #include "hl_alert_hooks.h"
-#include "hl_thread_gl_standin.h"
+#include "OGL_extensions.h"
+#include "cons.h"
+#include "hl_init.h"
 #include "hl_types.h"
 
 UTL_threadpool* g_threadpool = nullptr;

@@ -26,7 +26,7 @@
 #include "harness/test_env.h"
 #include "hl_types.h"
 #include "reno.h"
-#include "wins_standin.h"
+#include "wins.h"
 
 extern UTL_stat gKillTex;
 

@@ -20,7 +20,7 @@
 #include "cons.h"
 #include "hl_types.h"
 #include "reno.h"
-#include "wins_standin.h"
+#include "wins.h"
 
 extern UTL_stat gKillClip;
 extern UTL_stat gKillCull, gExtraNearConst, gExtraNearRatio, gKillTex, g_font_tex_mem;

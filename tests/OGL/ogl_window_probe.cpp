@@ -19,7 +19,7 @@
 #include "cons.h"
 #include "hl_types.h"
 #include "reno.h"
-#include "wins_standin.h"
+#include "wins.h"
 
 // The software GL ignores swap intervals, so the probe records the one asked for: its own
 // glXGetProcAddressARB (which wins over the GL library's at link time) hands out a recorder for

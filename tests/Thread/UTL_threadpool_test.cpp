@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "UTL_threadpool.h"
-#include "hl_thread_gl_standin.h"
+#include "OGL_extensions.h"
+#include "cons.h"
+#include "hl_init.h"
 
 namespace {
 

@@ -17,7 +17,9 @@
 #include "harness/test_env.h"
 #include "hl_alert.h"
 #include "hl_thread.h"
-#include "hl_thread_gl_standin.h"
+#include "OGL_extensions.h"
+#include "cons.h"
+#include "hl_init.h"
 #include "hl_types.h"
 #include "thread_layer_fixture.h"
 

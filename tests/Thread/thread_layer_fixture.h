@@ -4,7 +4,9 @@
 #include "UTL_cmdline.h"
 #include "harness/log_test.h"
 #include "hl_thread.h"
-#include "hl_thread_gl_standin.h"
+#include "OGL_extensions.h"
+#include "cons.h"
+#include "hl_init.h"
 
 struct ThreadLayer : vt_log_test {
   ThreadLayer() : vt_log_test("thr") {}

@@ -97,17 +97,22 @@ TEST(ProgramCommandLine, LogHoldsTheOptions) {
       << p.log;
 }
 
-TEST(ProgramCommandLine, PlainRunPrintsVersionAndEnds) {
+// A plain run needs a window: without a display it ends with a message and status 1, after
+// logging its options.
+TEST(ProgramCommandLine, PlainRunWithoutDisplayEndsWithStatus1) {
   program_run p = run_program({"--lang=en", "--dref:sim/x=1"});
-  EXPECT_EQ(p.r.status, 0);
-  EXPECT_EQ(p.r.output.rfind("Vantrel DVD Installer 2.06r1\n", 0), 0u) << p.r.output;
+  EXPECT_EQ(p.r.status, 1);
+  EXPECT_FALSE(p.r.output.empty());
   EXPECT_NE(p.log.find("     '--lang'='en'\n"), std::string::npos);
 }
 
-// Without HOME the log lands in the working folder.
+// Without HOME the log lands in the working folder, which the program sets to its own folder:
+// a copy of the program in a fresh folder logs there.
 TEST(ProgramCommandLine, NoHomeLogsInWorkingFolder) {
-  vt_temp_dir work("work");
-  vt_run_result r = vt_run({vt_program(), "--version"}, {"DISPLAY=", "HOME="}, work.path);
+  vt_temp_dir work("work"), elsewhere("elsewhere");
+  ASSERT_EQ(vt_sh("cp '" + vt_program() + "' '" + work.path + "prog'"), 0);
+  vt_run_result r = vt_run({work.path + "prog", "--version"}, {"DISPLAY=", "HOME="},
+                           elsewhere.path);
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(vt_read_file(work / "Vantrel Installer Log.txt").find("     '--version'\n"),
             std::string::npos);

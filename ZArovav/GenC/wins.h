@@ -1,10 +1,8 @@
-// STAND-IN: the sub-window record and switch, replaced by the application-shell issue.
-// Once wins.h is in the tree it is used instead.
 #pragma once
-#if __has_include("wins.h")
-#include "wins.h"
-#else
-// `wins`: the current sub-window and the window's geometry. UI units are pixels / pix_scale
+// `wins`: the current sub-window and the window's geometry. The whole user interface lives in one
+// X window; inside it one sub-window at a time is shown: 0 is the main screen, every dialog a
+// sub-window of its own with a fixed size, centred in the window. Drawing and pointer positions
+// are relative to the current sub-window's lower left corner. UI units are pixels / pix_scale
 // (1), y up. Zero-filled at load; main thread only.
 
 class wins_class {
@@ -22,9 +20,15 @@ class wins_class {
   float view_x0, view_y0, view_dx, view_dy;  // the 2-D extent: 0, 0, pix_dx, pix_dy
   float pix_scale;      // pixels per UI unit: 1
 
-  // Switches to sub-window `id` and lays it out. Main thread, GL context current.
+  // Switches to sub-window `id` and lays it out: a dialog id of the size table gets its title,
+  // size and modality; any other id covers the whole window, is not modal and keeps the title.
+  // Drops the keyboard focus, closes menus and pop-ups, clears press and wheel words. Main thread;
+  // sets the 2-D projection when a GL context is current.
   void start_win(int id);
 };
 
 extern wins_class wins;
-#endif
+
+// Size and title of a dialog sub-window: 1 and fills the outputs for an id of the size table,
+// else 0. Any thread.
+int wins_dialog_size(int id, float* dx, float* dy, const char** title);

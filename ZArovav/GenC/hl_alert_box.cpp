@@ -1,0 +1,188 @@
+// The alert box, the shutdown, the language set-up, web pages and the save-changes prompt.
+#include "hl_alert_box.h"
+
+#include <GL/gl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "OGL_draw.h"
+#include "OGL_extensions.h"
+#include "OGL_font.h"
+#include "UTL_cmdline.h"
+#include "UTL_translate.h"
+#include "butn_standin.h"
+#include "cons.h"
+#include "hl_alert.h"
+#include "hl_alert_hooks.h"
+#include "hl_event.h"
+#include "hl_init.h"
+#include "hl_thread.h"
+#include "hl_types.h"
+#include "keys_standin.h"
+#include "pref.h"
+#include "wins.h"
+
+alert_hooks_t alert_hooks{nullptr, MACIBM_alert_box};
+
+// ---------------------------------------------------------------------------------------------
+// Alert box
+
+// Whatever the interrupted drawing left behind: open primitives, pending errors, programs,
+// off-screen targets, scissoring, outline mode.
+static void reset_gl_for_box() {
+  glEnd();
+  glEndList();
+  for (int i = 0; i < 30; ++i) glGetError();
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  if (glExt.glsl_avail) {
+    typedef void (*use_fn)(unsigned int);
+    if (use_fn f = (use_fn)OGL_extensions::glGetProcAddress("glUseProgramObjectARB")) f(0);
+  }
+  if (glExt.framebuf_avail) {
+    typedef void (*bind_fn)(unsigned int, unsigned int);
+    if (bind_fn f = (bind_fn)OGL_extensions::glGetProcAddress("glBindFramebufferEXT"))
+      f(0x8D40 /* GL_FRAMEBUFFER_EXT */, 0);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+int MACIBM_alert_box_pass(int type, const std::string& l1, const std::string& l2,
+                          const std::string& l3, const std::string& l4,
+                          const std::string& source_line) {
+  const float W = wins.swin_dx;
+  OGL_plot_back_col();
+  if (type == t_language) stls.str5 = "Language/";
+  BTN_fillwin(1, 24);
+  BTN_subwin(0, 16, -1, 35, -1, -1, "", nullptr, nullptr);
+  if (type != t_language) {
+    const std::string* lines[4] = {&l1, &l2, &l3, &l4};
+    for (int i = 0; i < 4; ++i) OGL_string(48, W / 2, 215 - 40 * i, *lines[i], 0.9f * W, 0, 1);
+    if (type == t_quit || type == t_crash) OGL_string(48, W / 2, 55, source_line, 0.9f * W, 0, 1);
+  } else {
+    std::vector<int> langs;
+    UTL_lang_get_languages(langs);
+    for (size_t i = 0; i < langs.size(); ++i)
+      BTN_is_int(W / 2 - 25, 180 - 20 * (float)i, &mnw.lang, langs[i],
+                 UTL_lang_get_button(langs[i]));
+  }
+  std::string label = type == t_language ? "Accept" : UTL_translate_string("Understood");
+  return BTN_action(W / 2, 18, 0, 0, 1, label, "-");
+}
+
+int MACIBM_alert_box_dismissed(int type, int clicked, int ret, int esc) {
+  // Escape never closes the language chooser: a language must be accepted.
+  return clicked || ret || (type != t_language && esc);
+}
+
+void MACIBM_alert_box(int return_win, const std::string& l1, const std::string& l2,
+                      const std::string& l3, const std::string& l4, int type,
+                      const std::string& source_line) {
+  reset_gl_for_box();
+  float mx = mnw.mouse_x, my = mnw.mouse_y;
+  wins.start_win(994);
+  while (wins.cur_win == 994) {
+    int clicked = MACIBM_alert_box_pass(type, l1, l2, l3, l4, source_line);
+    if (MACIBM_alert_box_dismissed(type, clicked, return_hit, escape_hit)) {
+      escape_hit = 0;
+      return_hit = 0;
+      if (type == t_quit || type == t_crash) return;
+      wins.start_win(return_win);
+      mnw.mouse_x = mx;
+      mnw.mouse_y = my;
+      return;
+    }
+    MACIBM_event_proc();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shutdown
+
+static bool test_switches() {
+  return cmdline.has_option("--fps_test") || cmdline.has_option("--qa_script");
+}
+
+void MACIBM_finishup(int save) {
+  if (save) {
+    if (!test_switches()) {
+      pref.IO_set(11, 1);
+      keys.keys_io(1);
+    }
+    THREAD_shutdown();
+  }
+  // Only what exists is torn down: a run without a display or window gets here too.
+  if (cons.display) {
+    MACIBM_setres(0);
+    if (cons.num_cons(-1) == 2) cons.cons_nuke(1);
+    cons.cons_nuke(0);
+    XUngrabKeyboard(cons.display, CurrentTime);
+    XFlush(cons.display);
+  }
+  xer.close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Language, web pages, the save-changes prompt
+
+void MACIBM_setupforlang() {
+  if (mnw.lang == 0)
+    UTL_translate_clear();
+  else
+    UTL_translate_load(mnw.lang);
+}
+
+int go_to_URL(std::string url) {
+  xer << "Opening: " << url << "\n";
+  // Only web addresses reach the browser, and never through a shell.
+  if (url.compare(0, 7, "http://") != 0 && url.compare(0, 8, "https://") != 0) {
+    xer << "Result: refused, not an http or https address\n";
+    return 0;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    const char* args[] = {"xdg-open", url.c_str(), nullptr};
+    execvp("xdg-open", (char* const*)args);
+    _exit(127);
+  }
+  int status = -1;
+  if (pid > 0) waitpid(pid, &status, 0);
+  xer << "Result: " << status << "\n";
+  return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int MACIBM_nuke_alert(std::string name, int cancel) {
+  wins.start_win(995);
+  while (wins.cur_win == 995) {
+    const float W = wins.swin_dx, H = wins.swin_dy;
+    OGL_plot_back_col();
+    BTN_fillwin(1, 24);
+    OGL_string(48, 20, H - 40,
+               UTL_translate_string("Save changes to ") + name + " " +
+                   UTL_translate_string("first?"),
+               W - 40, 0, 0);
+    std::string save = UTL_translate_string("Save"), dont = UTL_translate_string("Don't Save");
+    if (BTN_action((OGL_measure_string(save) + 21) / 2 + 20, 60, 0, 0, 1, save, "-")) {
+      wins.start_win(0);
+      return 1;
+    }
+    if (BTN_action((OGL_measure_string(dont) + 21) / 2 + 20, 25, 0, 0, 1, dont, "-")) {
+      wins.start_win(0);
+      return 2;
+    }
+    if (cancel) {
+      std::string c = UTL_translate_string("Cancel");
+      if (BTN_action(W - (OGL_measure_string(c) + 21) / 2 - 20, 25, 0, 0, 1, c, "-") ||
+          escape_hit) {
+        wins.start_win(0);
+        return 3;
+      }
+    }
+    MACIBM_event_proc();
+  }
+  return 3;
+}
+
+void IBM_turnoff() {}

@@ -1,0 +1,334 @@
+// The frame pump, the standard UI pass and the X11 event translation.
+// Sections: frame pump | standard UI pass | event translation | pointer | close boxes and cursor |
+// stack protection
+#include "hl_event.h"
+
+#include <X11/XKBlib.h>
+#include <sys/select.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "OGL_draw.h"
+#include "OGL_view.h"
+#include "TEX_obj.h"
+#include "UTL_translate.h"
+#include "butn_standin.h"
+#include "cons.h"
+#include "help.h"
+#include "hl_alert.h"
+#include "hl_thread.h"
+#include "hl_types.h"
+#include "keys_standin.h"
+#include "mbar_standin.h"
+#include "tman.h"
+#include "wins.h"
+#include "xtim.h"
+
+int linkey_shft = 0, linkey_ctrl = 0, linkey_optn = 0;
+qtim_class qtim;
+
+static const char* const support_address = "installer-support@vantrel.example";
+
+// ---------------------------------------------------------------------------------------------
+// Frame pump
+
+void MACIBM_event_proc() {
+  static int win_started = 0;
+  xtim_class::profile_chart("init", 0);
+
+  mnw.cursor_kind = 0;
+  return_hit = escape_hit = delete_hit = 0;
+  mnw.mouse_down_now = 0;
+  mnw.mouse_up_now = 0;
+  mnw.key_hit_now = 0;
+
+  if (wins.cur_win == -1) wins.cur_win = 0;
+  if (!win_started) {
+    win_started = 1;
+    wins.start_win(wins.cur_win);
+  }
+
+  // Wait for input at most 16 ms; any input ends the wait at once.
+  if (cons.display) {
+    int fd = ConnectionNumber(cons.display);
+    fd_set rd;
+    FD_ZERO(&rd);
+    FD_SET(fd, &rd);
+    struct timeval tv = {0, 16000};
+    select(fd + 1, &rd, nullptr, nullptr, &tv);
+
+    XEvent ev;
+    while (XCheckIfEvent(cons.display, &ev, LIN_handlewin, nullptr)) LIN_handleevt(&ev, 0);
+    if (cons.num_cons(-1) == 2)
+      while (XCheckIfEvent(cons.display, &ev, LIN_handlewin, nullptr)) LIN_handleevt(&ev, 1);
+  }
+  xtim_class::profile_chart("event", 0);
+
+  xtim.xtim_update();
+  keys.run_repeat_keys();
+  if (mbar.menu_open != -1 && mbar.mbar_in_any_menu()) MACIBM_handle_click();
+  BTN_begin_focus_ring();
+
+  if (wins.modal == 0) APP_update();
+  standard_gui();
+  qtim.mov_per_frame();
+  xtim_class::profile_chart("sbuff", 0);
+  TEX_obj::delete_some_texes();
+  xtim_class::profile_chart("oglwork", 0);
+  xtim_class::profile_chart("finish", 1);
+}
+
+void qtim_class::mov_per_frame() { OGL_sbuff(); }
+
+void qtim_class::qtim_wind() {
+  BTN_fillwin(1, 24);
+  BTN_subwin(296, 18, -1, -1, -1, -1,
+             UTL_translate_string("NO QUICKTIME MOVIES FOR LINUX... SORRY!"), nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Standard UI pass
+
+void standard_gui() {
+  if (wins.cur_win == 0) {
+    THREAD_check_exception(1);
+    // Each notice at most once per run: the flag is muted for good after its alert.
+    if (tman.has_scene_load_fail()) {
+      __MACIBM_alert(0, "Some scenery textures could not be loaded.",
+                     "This may be an installation problem or you may have a damaged add-on "
+                     "scenery package.",
+                     "Please see the log.txt file for a detailed list of missing files.", "",
+                     t_notice, "hl_event", 101);
+      tman.mute_scene_load_fail();
+    }
+    if (tman.has_plane_load_fail()) {
+      __MACIBM_alert(0, "Some textures for the aircraft you selected could not be loaded.",
+                     "This may be an installation problem or you may have a damaged add-on "
+                     "aircraft package.",
+                     "Please see the log.txt file for a detailed list of missing files.", "",
+                     t_notice, "hl_event", 102);
+      tman.mute_plane_load_fail();
+    }
+    if (tman.has_instl_load_fail()) {
+      __MACIBM_alert(0, "Some textures could not be loaded.",
+                     "This may be an installation problem.  Run the installer/updater again to "
+                     "get these missing textures.",
+                     "Please see the log.txt file for a detailed list of missing files.", "",
+                     t_notice, "hl_event", 103);
+      tman.mute_instl_load_fail();
+    }
+  }
+  help.mouse_help_per_wind(wins.cur_win);
+  mbar.mbar_draw_menu_bar();
+  mbar.mbar_draw_menus();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Event translation
+
+Bool LIN_handlewin(Display*, XEvent*, char*) { return True; }
+
+int has_shiftkey() { return linkey_shft; }
+int has_controlkey() { return linkey_ctrl; }
+int has_optionkey() { return linkey_optn; }
+int has_capslock() { return 0; }
+
+// The unshifted keysym's name; null when the key has none.
+static const char* key_name(XKeyEvent* ev) {
+  KeySym sym = XkbKeycodeToKeysym(ev->display, (KeyCode)ev->keycode, 0, 0);
+  return sym == NoSymbol ? nullptr : XKeysymToString(sym);
+}
+
+// Sets a modifier flag for a modifier key name; true when the name was one.
+static bool track_modifier(const char* name, int value) {
+  if (!strcmp(name, "Shift_L") || !strcmp(name, "Shift_R")) {
+    linkey_shft = value;
+  } else if (!strcmp(name, "Control_L") || !strcmp(name, "Control_R")) {
+    linkey_ctrl = value;
+  } else if (!strcmp(name, "Alt_L") || !strcmp(name, "Alt_R")) {
+    linkey_optn = value;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+static void handle_key_press(XKeyEvent* ev) {
+  const char* name = key_name(ev);
+  if (!name) {
+    puts("LINUX: Warning: X11 gave us a key press with no keysym string! This isn't so good. "
+         "Verify the mapping of whatever key you just hit.");
+    return;
+  }
+  if (track_modifier(name, 1)) return;
+  if (!strcmp(name, "Super_L") || !strcmp(name, "Super_R") || !strcmp(name, "Menu") ||
+      !strcmp(name, "ISO_Level3_Shift"))
+    return;
+  mnw.key_hit_now = 1;
+  keys.handle_key_raw(ev);
+}
+
+static void handle_key_release(XKeyEvent* ev) {
+  const char* name = key_name(ev);
+  if (!name) {
+    puts("LINUX: Warning: X11 gave us a key release with no keysym string! This isn't so good. "
+         "Verify the mapping of whatever key you just hit.");
+    return;
+  }
+  if (track_modifier(name, 0)) return;
+  keys.handle_key_raw(ev);
+}
+
+static void handle_configure(XConfigureEvent* ev) {
+  if (app_done) return;
+  ++resize_recurse;
+  if (resize_recurse == 1 && !(ev->width == wins.pix_dx && ev->height == wins.pix_dy)) {
+    if (cons.num_cons(-1) == 2) {
+      Window other = ev->window == cons.windows[0] ? cons.windows[1] : cons.windows[0];
+      XResizeWindow(cons.display, other, ev->width, ev->height);
+    }
+    MACIBM_live_resize(ev->width, ev->height);
+  }
+  --resize_recurse;
+}
+
+static void pointer_moved() {
+  if (!cons.display || !cons.windows[0]) return;
+  Window root, child;
+  int rx, ry, x, y;
+  unsigned int mask;
+  XQueryPointer(cons.display, cons.windows[0], &root, &child, &rx, &ry, &x, &y, &mask);
+  unsigned long win = cons.windows[0];
+  if (cons.num_cons(-1) == 2 && (x < 0 || x > wins.pix_dx || y < 0 || y > wins.pix_dy)) {
+    XQueryPointer(cons.display, cons.windows[1], &root, &child, &rx, &ry, &x, &y, &mask);
+    win = cons.windows[1];
+  }
+  MACIBM_load_mxy(win, x, y);
+}
+
+void LIN_handleevt(XEvent* ev, int) {
+  switch (ev->type) {
+    case KeyPress:
+      handle_key_press(&ev->xkey);
+      break;
+    case KeyRelease:
+      handle_key_release(&ev->xkey);
+      break;
+    case ButtonPress:
+      if (ev->xbutton.button == 4) ++mnw.wheel_steps;
+      if (ev->xbutton.button == 5) --mnw.wheel_steps;
+      if (ev->xbutton.button > 3) break;
+      mnw.mouse_down_now = 1;
+      MACIBM_handle_click();
+      break;
+    case ButtonRelease:
+      if (ev->xbutton.button > 3) break;
+      mnw.mouse_up_now = 1;
+      MACIBM_handle_release();
+      break;
+    case MotionNotify:
+      pointer_moved();
+      break;
+    case VisibilityNotify:
+      wins.start_win(wins.cur_win);
+      break;
+    case DestroyNotify:
+      wins.start_win(0);
+      break;
+    case CreateNotify:
+    case UnmapNotify:
+    case MapNotify:
+    case ReparentNotify:
+    case MappingNotify:
+      break;
+    case ConfigureNotify:
+      handle_configure(&ev->xconfigure);
+      break;
+    case ClientMessage:
+      if (ev->xclient.message_type == XInternAtom(cons.display, "WM_PROTOCOLS", False) &&
+          (Atom)ev->xclient.data.l[0] == XInternAtom(cons.display, "WM_DELETE_WINDOW", False))
+        app_done = 1;
+      break;
+    default:
+      printf("LINUX: X11 threw me something different, and I don't know how to handle it. Email "
+             "%s with this message and what you were doing. Event ---> %d\n",
+             support_address, ev->type);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pointer
+
+void MACIBM_load_mxy(unsigned long window, int x, int y) {
+  float scale = wins.pix_scale > 0 ? wins.pix_scale : 1.0f;
+  mnw.mouse_x = x / scale;
+  mnw.mouse_y = (wins.pix_dy - y) / scale;
+  if (cons.num_cons(-1) == 2 && window == cons.windows[1]) {
+    mnw.mouse_x += wins.pix_dx / scale;
+    return;
+  }
+  mnw.mouse_x -= wins.swin_x;
+  mnw.mouse_y -= wins.swin_y;
+}
+
+void MACIBM_movemouse(int x, int y, int window_index) {
+  mnw.mouse_x = (float)x + (cons.num_cons(-1) == 2 ? (float)wins.pix_dx : 0.0f);
+  mnw.mouse_y = (float)y;
+  if (cons.display && cons.windows[window_index])
+    XWarpPointer(cons.display, 0, cons.windows[window_index], 0, 0, 0, 0, x, wins.pix_dy - y);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Click rules, close boxes and the invisible cursor
+
+void MACIBM_handle_click() {
+  mbar.mbar_select_an_item_click();
+  mbar.popup_id = 0;
+  int w = wins.cur_win;
+  if (w == 0 || (w >= 994 && w <= 999)) return;
+  if (BTN_zap_box_hit(mnw.mouse_x, mnw.mouse_y, wins.swin_dx, wins.swin_dy)) MACIBM_close_win();
+}
+
+void MACIBM_handle_release() {
+  bool quick = xtim.run_time < mnw.mouse_down_time + 1.0f;
+  bool near = mnw.mouse_x - mnw.menu_click_x < 3 && mnw.menu_click_x - mnw.mouse_x < 3 &&
+              mnw.mouse_y - mnw.menu_click_y < 3 && mnw.menu_click_y - mnw.mouse_y < 3;
+  if (quick && near) return;
+  mbar.mbar_select_an_item_release();
+}
+
+void MACIBM_close_win() {
+  BTN_zap_boxes(1);
+  OGL_sbuff();
+  return_hit = 0;
+  escape_hit = 0;
+  wins.start_win(0);
+}
+
+Cursor LIN_create_null_cursor(Display* d, Window w) {
+  Pixmap pix = XCreatePixmap(d, w, 1, 1, 1);
+  XGCValues v;
+  v.function = GXclear;
+  GC gc = XCreateGC(d, pix, GCFunction, &v);
+  XFillRectangle(d, pix, gc, 0, 0, 1, 1);
+  XColor black;
+  std::memset(&black, 0, sizeof black);
+  Cursor c = XCreatePixmapCursor(d, pix, pix, &black, &black, 0, 0);
+  XFreePixmap(d, pix);
+  XFreeGC(d, gc);
+  return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stack protection: a smashed stack guard ends the program with a plain message.
+
+extern "C" void __stack_chk_fail(void) {
+  puts("Vantrel has encountered internal memory corruption.  Bailing out...");
+  fflush(stdout);
+  abort();
+}
+
+extern "C" void __stack_chk_fail_local(void) { __stack_chk_fail(); }

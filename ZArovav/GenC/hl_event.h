@@ -1,0 +1,56 @@
+#pragma once
+// The frame pump and the X11 event translation. MACIBM_event_proc runs exactly one frame: it waits
+// up to 16 ms for X input, hands every pending event to LIN_handleevt, advances the clock, calls
+// APP_update unless a modal sub-window is current, draws the framework's overlays and swaps the
+// buffers. main and every modal dialog loop on it. Main thread only.
+#include <X11/Xlib.h>
+
+// One frame of the whole program.
+void MACIBM_event_proc();
+// The framework's part of every frame after the application has drawn (called by the frame).
+void standard_gui();
+
+// One X event into the framework's input state; window_index is not used.
+void LIN_handleevt(XEvent* event, int window_index);
+// Predicate for XCheckIfEvent: accepts every event.
+Bool LIN_handlewin(Display* display, XEvent* event, char* arg);
+
+// Modifier keys held now (1) or not (0); caps lock is never reported.
+int has_shiftkey();
+int has_controlkey();
+int has_optionkey();
+int has_capslock();
+
+// The mouse-down rule: menus first, then the close boxes of sub-windows other than 0 and
+// 994..999, which close the sub-window.
+void MACIBM_handle_click();
+// The mouse-up rule: a quick, short release is a plain click; anything else goes to the menus.
+void MACIBM_handle_release();
+// Closes the current sub-window: pressed close boxes shown at once, hit words cleared,
+// sub-window 0 started.
+void MACIBM_close_win();
+// Sets the mouse position from pixel coordinates (x right, y down) of console window `window`.
+void MACIBM_load_mxy(unsigned long window, int x, int y);
+// Moves the pointer to (x, y) UI units of console window window_index.
+void MACIBM_movemouse(int x, int y, int window_index);
+// An invisible pointer for the window; the caller keeps it for the run.
+Cursor LIN_create_null_cursor(Display* display, Window window);
+
+// The screen-movie recorder: its per-frame hook is the buffer swap; nothing else on this platform.
+class qtim_class {
+ public:
+  void mov_per_frame();
+  void mov_stop_thread() {}
+  void mov_memorize_screen() {}
+  void mov_compress_screen(float) {}
+  void mov_toggle(int) {}
+  // Draws the movie sub-window's "no movies" panel.
+  void qtim_wind();
+};
+extern qtim_class qtim;
+
+// Modifier key flags, 1 while the key is down.
+extern int linkey_shft, linkey_ctrl, linkey_optn;
+
+// The application's per-frame function (defined by the application).
+void APP_update();

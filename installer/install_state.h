@@ -1,0 +1,23 @@
+#pragma once
+// The installer's globals shared by the wizard and the install engine, and the start-up steps of
+// the program that work on them.
+#include <string>
+#include <vector>
+
+extern std::string install_name;
+extern std::string temp_path;
+extern std::string dest_dir_path;
+extern std::string cmd_line_path;
+extern std::string crnt_file_name;
+extern std::string crnt_file_path;
+extern std::vector<std::string> all_kestrows;
+extern int current_disk;
+extern int want_file_disk;
+extern int num_install_errors;
+
+// Resets the installer fields of stg, then applies "--os" (ALL 0, APL 1, IBM 2, LIN 3). Main thread.
+void installer_reset_state();
+// The raw "-path <folder>" argument pair right after the program name; empty when absent.
+std::string installer_raw_path_arg(int argc, const char* const* argv);
+// The built-in picture-button sheet of a language index (English for any other index).
+const char* installer_button_sheet(int lang);

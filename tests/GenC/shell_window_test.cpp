@@ -1,0 +1,307 @@
+// The shell in this process under Xvfb: start-up, frames without input, real X input (XTest from
+// a second client connection) reaching the framework's words, a modal sub-window started by the
+// test, the tool-tip idle rule and the X event table's odd cases.
+#include <gtest/gtest.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <string>
+#include <thread>
+
+#include "harness/test_env.h"
+#include "cons.h"
+#include "help.h"
+#include "hl_alert.h"
+#include "tman.h"
+#include "hl_event.h"
+#include "hl_init.h"
+#include "hl_types.h"
+#include "wins.h"
+#include "xtim.h"
+
+namespace {
+
+vt_temp_dir* g_home = nullptr;
+Display* g_input = nullptr;  // the test's own client connection, sending real X input
+
+// Starts the framework once for the whole binary.
+class ShellEnv : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    g_home = new vt_temp_dir("home");
+    std::string h = g_home->path.substr(0, g_home->path.size() - 1);
+    setenv("HOME", h.c_str(), 1);
+    const char* argv[] = {"test_shell_window", "--lang=en"};
+    MACIBM_init(2, argv);
+    g_input = XOpenDisplay(nullptr);
+    ASSERT_NE(g_input, nullptr);
+    XSetInputFocus(g_input, cons.windows[0], RevertToParent, CurrentTime);
+    XSync(g_input, False);
+  }
+};
+const auto* env = ::testing::AddGlobalTestEnvironment(new ShellEnv);
+
+double now_s() {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  return tv.tv_sec + tv.tv_usec / 1e6;
+}
+
+// Runs frames until pred holds (at most max frames); true when it held.
+template <class P>
+bool frames_until(P pred, int max = 100) {
+  for (int i = 0; i < max; ++i) {
+    MACIBM_event_proc();
+    if (pred()) return true;
+  }
+  return false;
+}
+
+void flush_input() { XSync(g_input, False); }
+
+// Root position of the window's pixel (x, y), y down.
+void root_of(int x, int y, int* rx, int* ry) {
+  Window child;
+  XTranslateCoordinates(g_input, cons.windows[0], DefaultRootWindow(g_input), x, y, rx, ry,
+                        &child);
+}
+
+void move_to(int x, int y) {
+  int rx, ry;
+  root_of(x, y, &rx, &ry);
+  XTestFakeMotionEvent(g_input, DefaultScreen(g_input), rx, ry, 0);
+  flush_input();
+}
+
+void key(KeySym sym, bool down) {
+  XTestFakeKeyEvent(g_input, XKeysymToKeycode(g_input, sym), down, 0);
+  flush_input();
+}
+
+void button(unsigned b, bool down) {
+  XTestFakeButtonEvent(g_input, b, down, 0);
+  flush_input();
+}
+
+TEST(ShellWindow, StartUpState) {
+  EXPECT_EQ(ogl_inited, 1);
+  EXPECT_EQ(wins.pix_dx, 800);
+  EXPECT_EQ(wins.pix_dy, 600);
+  EXPECT_EQ(mnw.lang, 0);
+  EXPECT_TRUE(app_path.empty());
+  EXPECT_FLOAT_EQ(lookup_cos[0], 1);
+  EXPECT_FLOAT_EQ(lookup_sin[90], sinf(90 * 0.017453294f));
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(randrat[i] >= 0 && randrat[i] < 0.9999f);
+  // The first frame turns "no sub-window" into the main screen.
+  MACIBM_event_proc();
+  EXPECT_EQ(wins.cur_win, 0);
+  EXPECT_EQ(wins.modal, 0);
+}
+
+// With no input each frame waits up to 16 ms for X: frames come about 16 ms apart. The bounds
+// are generous on purpose; the point is that the wait is there and bounded.
+TEST(ShellWindow, FramesPacedWithoutInput) {
+  frames_until([] { return false; }, 3);
+  int before = xtim.frame_count;
+  double t0 = now_s();
+  frames_until([] { return false; }, 30);
+  double per_frame = (now_s() - t0) / 30;
+  EXPECT_EQ(xtim.frame_count, before + 30);
+  EXPECT_GT(per_frame, 0.010);
+  EXPECT_LT(per_frame, 0.5);
+}
+
+TEST(ShellWindow, KeysReachTheFramework) {
+  key(XK_Return, true);
+  EXPECT_TRUE(frames_until([] { return return_hit == 1; }));
+  EXPECT_EQ(mnw.key_hit_now, 1);
+  key(XK_Return, false);
+  MACIBM_event_proc();
+  EXPECT_EQ(return_hit, 0) << "hit words last one frame";
+
+  key(XK_Escape, true);
+  key(XK_Escape, false);
+  EXPECT_TRUE(frames_until([] { return escape_hit == 1; }));
+
+  key(XK_Shift_L, true);
+  EXPECT_TRUE(frames_until([] { return has_shiftkey() == 1; }));
+  key(XK_a, true);
+  key(XK_a, false);
+  EXPECT_TRUE(frames_until([] { return mnw.key_hit_now == 1; }));
+  EXPECT_EQ(mnw.last_char, 'A');
+  key(XK_Shift_L, false);
+  EXPECT_TRUE(frames_until([] { return has_shiftkey() == 0; }));
+
+  // A modifier press alone is no key hit.
+  key(XK_Control_L, true);
+  EXPECT_TRUE(frames_until([] { return has_controlkey() == 1; }));
+  EXPECT_EQ(mnw.key_hit_now, 0);
+  key(XK_Control_L, false);
+  frames_until([] { return has_controlkey() == 0; });
+}
+
+TEST(ShellWindow, PointerClicksAndWheel) {
+  MACIBM_event_proc();
+  ASSERT_EQ(wins.cur_win, 0);
+  move_to(123, 100);  // window pixels, y down: UI y = 600 - 100
+  EXPECT_TRUE(frames_until([] { return mnw.mouse_x == 123 && mnw.mouse_y == 500; }))
+      << mnw.mouse_x << "," << mnw.mouse_y;
+
+  button(1, true);
+  EXPECT_TRUE(frames_until([] { return mnw.mouse_down_now == 1; }));
+  EXPECT_EQ(mnw.mouse_held, 1);
+  EXPECT_FLOAT_EQ(mnw.menu_click_x, 123);
+  button(1, false);
+  EXPECT_TRUE(frames_until([] { return mnw.mouse_up_now == 1; }));
+  EXPECT_EQ(mnw.mouse_held, 0);
+
+  // The wheel changes wheel_steps only: no press, no menu handling.
+  int steps = mnw.wheel_steps;
+  button(4, true);
+  button(4, false);
+  EXPECT_TRUE(frames_until([steps] { return mnw.wheel_steps == steps + 1; }));
+  EXPECT_EQ(mnw.mouse_down_now, 0);
+  button(5, true);
+  button(5, false);
+  button(5, true);
+  button(5, false);
+  EXPECT_TRUE(frames_until([steps] { return mnw.wheel_steps == steps - 1; }));
+  EXPECT_EQ(mnw.mouse_down_now, 0);
+}
+
+// A modal sub-window started by the test: centred, APP_update suspended, and its loop ends when
+// a press on its close box (real pointer input) switches back to the main screen.
+TEST(ShellWindow, ModalSubWindowCentresAndEnds) {
+  wins.start_win(2);  // "Prefs", 700 x 380 in an 800 x 600 window
+  EXPECT_EQ(wins.modal, 1);
+  EXPECT_FLOAT_EQ(wins.swin_x, 50);
+  EXPECT_FLOAT_EQ(wins.swin_y, 110);
+  // Pointer positions are sub-window relative now.
+  move_to(50 + 300, 600 - (110 + 200));
+  EXPECT_TRUE(frames_until([] { return mnw.mouse_x == 300 && mnw.mouse_y == 200; }))
+      << mnw.mouse_x << "," << mnw.mouse_y;
+  // The left close box spans x 7..25, y 361..379 of the sub-window.
+  move_to(50 + 16, 600 - (110 + 370));
+  int frames = 0;
+  button(1, true);
+  button(1, false);
+  while (wins.cur_win == 2 && frames < 100) {
+    MACIBM_event_proc();
+    ++frames;
+  }
+  EXPECT_EQ(wins.cur_win, 0);
+  EXPECT_EQ(wins.modal, 0);
+  EXPECT_FLOAT_EQ(wins.swin_x, 0);
+}
+
+// Inside the alert's sub-window the corners close nothing.
+TEST(ShellWindow, DialogCornersCloseNothing) {
+  wins.start_win(997);
+  MACIBM_event_proc();
+  move_to((int)wins.swin_x + 16, 600 - ((int)wins.swin_y + (int)wins.swin_dy - 10));
+  button(1, true);
+  button(1, false);
+  EXPECT_TRUE(frames_until([] { return mnw.mouse_up_now == 1; }));
+  EXPECT_EQ(wins.cur_win, 997);
+  wins.start_win(0);
+}
+
+// A close request during a modal dialog only sets app_done; the dialog goes on.
+TEST(ShellWindow, CloseRequestDuringDialog) {
+  wins.start_win(2);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = cons.windows[0];
+  ev.xclient.message_type = XInternAtom(g_input, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = (long)XInternAtom(g_input, "WM_DELETE_WINDOW", False);
+  XSendEvent(g_input, cons.windows[0], False, NoEventMask, &ev);
+  flush_input();
+  EXPECT_TRUE(frames_until([] { return app_done == 1; }));
+  EXPECT_EQ(wins.cur_win, 2);
+  app_done = 0;
+  wins.start_win(0);
+}
+
+// A ConfigureNotify of an unchanged size (a move) changes nothing.
+TEST(ShellWindow, ConfigureWithSameSizeDoesNothing) {
+  XEvent ev{};
+  ev.type = ConfigureNotify;
+  ev.xconfigure.window = cons.windows[0];
+  ev.xconfigure.width = wins.pix_dx;
+  ev.xconfigure.height = wins.pix_dy;
+  wins.start_win(0);
+  mnw.wheel_steps = 2;
+  LIN_handleevt(&ev, 0);
+  EXPECT_EQ(mnw.wheel_steps, 2) << "no sub-window restart for a move";
+  EXPECT_EQ(wins.pix_dx, 800);
+  mnw.wheel_steps = 0;
+}
+
+// After ten seconds without a move or press on the main screen the system pointer hides; in a
+// dialog it always shows.
+TEST(ShellWindow, IdlePointerHides) {
+  wins.start_win(0);
+  mnw.mouse_active_time = xtim.run_time - 11;
+  MACIBM_event_proc();
+  mnw.mouse_active_time = xtim.run_time - 11;
+  help.mouse_help_per_wind(0);
+  EXPECT_EQ(help_os_mouse_showing(), 0);
+  help.mouse_help_per_wind(994);
+  EXPECT_EQ(help_os_mouse_showing(), 1);
+  mnw.mouse_active_time = xtim.run_time;
+  MACIBM_event_proc();
+}
+
+// An alert raised on a worker thread is not drawn there: the main screen's standard pass shows
+// it as a box (dismissed here with a real Return key) and logs its lines. While a dialog is
+// current it waits.
+TEST(ShellWindow, WorkerAlertShownOnTheMainScreen) {
+  wins.start_win(2);
+  std::thread worker([] {
+    MACIBM_alert(0, "Worker notice", "raised off the main thread", "-", "-", t_notice);
+  });
+  worker.join();
+  for (int i = 0; i < 3; ++i) MACIBM_event_proc();
+  EXPECT_EQ(vt_read_file(MACIBM_log_path()).find("\nWorker notice\n"), std::string::npos)
+      << "shown while a dialog was current";
+  wins.start_win(0);
+  key(XK_Return, true);
+  key(XK_Return, false);
+  for (int i = 0; i < 20 && vt_read_file(MACIBM_log_path()).find("\nWorker notice\n") ==
+                               std::string::npos;
+       ++i)
+    MACIBM_event_proc();
+  EXPECT_NE(vt_read_file(MACIBM_log_path()).find("\nWorker notice\nraised off the main thread\n"),
+            std::string::npos);
+  EXPECT_EQ(wins.cur_win, 0);
+  EXPECT_EQ(MACIBM_in_alert(), 0);
+}
+
+// A texture-load failure is reported once per run on the main screen, then muted for good.
+TEST(ShellWindow, TextureLoadNoticeOnce) {
+  wins.start_win(0);
+  tman.got_instl_load_fail();
+  key(XK_Return, true);
+  key(XK_Return, false);
+  auto count = [] {
+    std::string log = vt_read_file(MACIBM_log_path());
+    size_t n = 0;
+    for (size_t p = log.find("Some textures could not be loaded.\n"); p != std::string::npos;
+         p = log.find("Some textures could not be loaded.\n", p + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_TRUE(frames_until([&] { return count() == 1; }, 20));
+  EXPECT_NE(vt_read_file(MACIBM_log_path()).find("(hl_event line 103)"), std::string::npos);
+  tman.got_instl_load_fail();
+  frames_until([] { return false; }, 5);
+  EXPECT_EQ(count(), 1u);
+  EXPECT_EQ(tman.has_instl_load_fail(), 0);
+}
+
+}  // namespace
