@@ -59,6 +59,24 @@ bool ink_box(const std::vector<unsigned char>& g, int y0, int y1, int* x_min, in
   return *x_max >= 0;
 }
 
+// Share of dark pixels in the tight box around the ink of rows [y0, y1). Glyphs drawn as solid
+// boxes (their atlas alpha lost) fill most of it; real letters leave counters and gaps white.
+double ink_share(const std::vector<unsigned char>& g, int y0, int y1) {
+  int x_min = W, x_max = -1, y_min = H, y_max = -1;
+  long dark = 0;
+  for (int y = std::max(0, y0); y < std::min(H, y1); ++y)
+    for (int x = 0; x < W; ++x)
+      if (g[y * W + x] < 128) {
+        x_min = std::min(x_min, x);
+        x_max = std::max(x_max, x);
+        y_min = std::min(y_min, y);
+        y_max = std::max(y_max, y);
+        ++dark;
+      }
+  if (x_max < 0) return 0;
+  return (double)dark / ((double)(x_max - x_min + 1) * (y_max - y_min + 1));
+}
+
 int count_lines(const std::string& s, float wrap) {
   const unsigned char *p = (const unsigned char*)s.data(), *end = p + s.size();
   int n = 0;
@@ -80,6 +98,10 @@ class TextOnScreen : public ::testing::Test {
   void SetUp() override {
     scratch_init();
     if (!win.open(W, H)) GTEST_SKIP() << "no GLX context on this display";
+    // The blend and alpha functions the program's window layer sets on every new context; text
+    // relies on them to draw glyphs through their atlas alpha.
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glAlphaFunc(GL_GREATER, 0);
     static bool gl_ready = false;
     if (!gl_ready) {
       glExt.init_extensions();
@@ -131,6 +153,12 @@ TEST_F(TextOnScreen, TitleAndWrappedParagraphInEveryLanguage) {
     EXPECT_GE(x0, (int)left - 1) << l.name;
     EXPECT_LE(x1, (int)(left + wrap * 1.08f)) << l.name;
     EXPECT_GE(x1, (int)(left + wrap * 0.8f)) << l.name;
+    // Legible letters, not boxes: the first line's ink leaves most of its box white, and the
+    // glyph edges are smoothed (grey levels between paper and ink).
+    EXPECT_LT(ink_share(g, (int)top - 4, (int)top + 12), 0.33) << l.name;
+    int smooth = 0;
+    for (unsigned char v : g) smooth += v >= 64 && v < 192;
+    EXPECT_GT(smooth, 200) << l.name;
   }
 }
 
