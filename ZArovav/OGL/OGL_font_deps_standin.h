@@ -1,7 +1,7 @@
 #pragma once
-// STAND-IN: what text drawing needs from layers not built yet: the texture manager
-// (texture-manager issue), the sub-window origin (application shell) and the widget label
-// drawing (widget toolkit). Only the calls text drawing makes are here.
+// STAND-IN: what text drawing needs from layers not built yet: the sub-window origin (application
+// shell) and the widget label drawing (widget toolkit); the GL layer and the texture manager
+// are the real ones. Only the calls text drawing makes are here.
 #include <string>
 
 #include "OGL_draw.h"
