@@ -4,8 +4,11 @@
 
 #include "FILE_paths.h"
 #include "UTL_cmdline.h"
+#include "cons.h"
 #include "http_standin.h"
 #include "hl_types.h"
+#include "reno.h"
+#include "wins.h"
 #include "xmap.h"
 
 pref_class pref;
@@ -135,10 +138,28 @@ void pref_class::IO_set(int type, int mode) {
         "_is_full_PLN",    "_bpp_full_PLN",   "_hz_full_PLN",    "_is_full_WRL",
         "_bpp_full_WRL",   "_hz_full_WRL",    "_is_full_ALL",    "_bpp_full_ALL",
         "_hz_full_ALL"};
-    if (mode == 1) mnw.prefs_found = 1;
+    // The "ALL" entries are the window record's sizes and full-screen mode.
+    int* const all[7] = {&wins.windowed_dx, &wins.windowed_dy, &wins.full_dx, &wins.full_dy,
+                         &wins.full_screen, &wins.full_depth, &wins.full_hz};
+    static const int all_at[7] = {8, 9, 10, 11, 18, 19, 20};
+    if (mode == 1) {
+      for (int i = 0; i < 7; ++i) res[all_at[i]] = *all[i];
+      mnw.prefs_found = 1;
+    }
     for (int i = 0; i < 21; ++i) s.int_io(&res[i], names[i]);
+    if (mode == 0)
+      for (int i = 0; i < 7; ++i) *all[i] = res[all_at[i]];
+    s.int_io(&reno.use_vsync1, "_use_vsync1");
+    s.int_io(&reno.use_vsync2, "_use_vsync2");
+    s.int_io(&reno.alias_req, "_alias_req");
     s.int_io(&mnw.lang, "_lang");
     s.int_io(&mnw.keylist_up, "_keylist_up");
     s.int_io(&mnw.prefs_found, "_prefs_found");
+    cons.sec_mon_inuse = cons.windows[0] && cons.windows[1];
+    s.int_io(&cons.sec_mon_inuse, "_sec_mon_inuse");
+    cons.sec_mon_inuse = 0;
+    // A window size nobody could use falls back to 1024 x 768, whatever the file said.
+    if (wins.windowed_dx < 600 || wins.windowed_dx > 9999) wins.windowed_dx = 1024;
+    if (wins.windowed_dy < 600 || wins.windowed_dy > 9999) wins.windowed_dy = 768;
   }
 }

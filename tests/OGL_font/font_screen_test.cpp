@@ -59,6 +59,34 @@ bool ink_box(const std::vector<unsigned char>& g, int y0, int y1, int* x_min, in
   return *x_max >= 0;
 }
 
+// Share of dark pixels in the tight box around the ink of rows [y0, y1). Glyphs drawn as solid
+// boxes (their atlas alpha lost) fill most of it; real letters leave counters and gaps white.
+double ink_share(const std::vector<unsigned char>& g, int y0, int y1) {
+  int x_min = W, x_max = -1, y_min = H, y_max = -1;
+  long dark = 0;
+  for (int y = std::max(0, y0); y < std::min(H, y1); ++y)
+    for (int x = 0; x < W; ++x)
+      if (g[y * W + x] < 128) {
+        x_min = std::min(x_min, x);
+        x_max = std::max(x_max, x);
+        y_min = std::min(y_min, y);
+        y_max = std::max(y_max, y);
+        ++dark;
+      }
+  if (x_max < 0) return 0;
+  return (double)dark / ((double)(x_max - x_min + 1) * (y_max - y_min + 1));
+}
+
+// Legible letters, not boxes: the ink of rows [y0, y1) leaves most of its box white, and the
+// glyph edges are smoothed (grey levels between paper and ink).
+void expect_legible(const std::vector<unsigned char>& g, int y0, int y1, const char* what) {
+  EXPECT_LT(ink_share(g, y0, y1), 0.33) << what;
+  int smooth = 0;
+  for (int y = std::max(0, y0); y < std::min(H, y1); ++y)
+    for (int x = 0; x < W; ++x) smooth += g[y * W + x] >= 64 && g[y * W + x] < 192;
+  EXPECT_GT(smooth, 50) << what;
+}
+
 int count_lines(const std::string& s, float wrap) {
   const unsigned char *p = (const unsigned char*)s.data(), *end = p + s.size();
   int n = 0;
@@ -77,22 +105,33 @@ void clear_white() {
 
 class TextOnScreen : public ::testing::Test {
  protected:
-  void SetUp() override {
+  // One context for every test, as in the program: the state switch, the binding cache and the
+  // texture manager remember what they did to it.
+  static void SetUpTestSuite() {
     scratch_init();
-    if (!win.open(W, H)) GTEST_SKIP() << "no GLX context on this display";
-    static bool gl_ready = false;
-    if (!gl_ready) {
-      glExt.init_extensions();
-      tman.TEX_init();
-      gl_ready = true;
-    }
+    win = new glx_window();
+    if (!win->open(W, H)) return;
+    // The blend and alpha functions the program's window layer sets on every new context; text
+    // relies on them to draw glyphs through their atlas alpha.
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glAlphaFunc(GL_GREATER, 0);
+    glExt.init_extensions();
+    tman.TEX_init();
+  }
+  static void TearDownTestSuite() {
+    delete win;
+    win = nullptr;
+  }
+  void SetUp() override {
+    if (!win->ok()) GTEST_SKIP() << "no GLX context on this display";
   }
   void TearDown() override {
     mnw.lang = 0;
     UTL_translate_clear();
   }
-  glx_window win;
+  static glx_window* win;
 };
+glx_window* TextOnScreen::win = nullptr;
 
 TEST_F(TextOnScreen, TitleAndWrappedParagraphInEveryLanguage) {
   const std::string title = "End User License Agreement";
@@ -131,6 +170,7 @@ TEST_F(TextOnScreen, TitleAndWrappedParagraphInEveryLanguage) {
     EXPECT_GE(x0, (int)left - 1) << l.name;
     EXPECT_LE(x1, (int)(left + wrap * 1.08f)) << l.name;
     EXPECT_GE(x1, (int)(left + wrap * 0.8f)) << l.name;
+    expect_legible(g, (int)top - 4, (int)top + 12, l.name);
   }
 }
 
@@ -149,6 +189,7 @@ TEST_F(TextOnScreen, RussianAfterEnglishIsNotDrawnOverlapping) {
   int x0, x1;
   ASSERT_TRUE(ink_box(g, 290, 315, &x0, &x1));
   EXPECT_NEAR(x1 - 20.0, OGL_measure_string(line), 6.0);
+  expect_legible(g, 290, 315, "Russian after English");
 }
 
 // Only blanks drawn so far: the slot still gets a (tiny, transparent) texture.

@@ -2,6 +2,7 @@
 // "--pref:" overrides and the reader's tolerance of what people type into the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -10,6 +11,8 @@
 #include "hl_types.h"
 #include "http_standin.h"
 #include "pref.h"
+#include "reno.h"
+#include "wins.h"
 
 namespace {
 struct pref_env {
@@ -169,4 +172,55 @@ TEST(Prefs, FailedWriteKeepsTheOldFile) {
   stg.stream_count = 1;
   pref.IO_set(11, 1);
   EXPECT_EQ(vt_read_file(env.file), before);
+}
+
+// The framework's screen settings (never asked for by the installer): the window record's
+// sizes travel as the "ALL" keys, and an unusable window size reads as 1024 x 768.
+TEST(Prefs, ScreenSettingsSetRoundTrip) {
+  vt_temp_dir dir("screen");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  vt_mkdirs(dir / prefs_path);
+  cmdline.clear();
+  wins.windowed_dx = 800;
+  wins.windowed_dy = 600;
+  wins.full_dx = 1920;
+  wins.full_dy = 1080;
+  wins.full_screen = 1;
+  wins.full_depth = 32;
+  wins.full_hz = 60;
+  reno.use_vsync1 = 1;
+  reno.alias_req = 2;
+  mnw.lang = 3;
+  mnw.keylist_up = 1;
+  pref.IO_set(10, 1);
+  std::string text = vt_read_file(dir / (prefs_path + "Screen Res.prf"));
+  EXPECT_EQ(text.substr(0, 32), "I\n10 version\n_x_res_wind_PLN 0\n_");
+  for (const char* line : {"\n_x_res_wind_ALL 800\n_y_res_wind_ALL 600\n_x_res_full_ALL 1920\n"
+                           "_y_res_full_ALL 1080\n_is_full_PLN 0\n",
+                           "\n_is_full_ALL 1\n_bpp_full_ALL 32\n_hz_full_ALL 60\n_use_vsync1 1\n"
+                           "_use_vsync2 0\n_alias_req 2\n_lang 3\n_keylist_up 1\n_prefs_found 1\n"
+                           "_sec_mon_inuse 0\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+
+  wins.windowed_dx = wins.windowed_dy = wins.full_dx = wins.full_screen = wins.full_hz = 0;
+  mnw.lang = 0;
+  pref.IO_set(10, 0);
+  EXPECT_EQ(wins.windowed_dx, 800);
+  EXPECT_EQ(wins.full_dx, 1920);
+  EXPECT_EQ(wins.full_screen, 1);
+  EXPECT_EQ(wins.full_hz, 60);
+  EXPECT_EQ(mnw.lang, 3);
+
+  vt_write_file(dir / (prefs_path + "Screen Res.prf"),
+                "I\n10 version\n_x_res_wind_ALL 100\n_y_res_wind_ALL 12000\n");
+  pref.IO_set(10, 0);
+  EXPECT_EQ(wins.windowed_dx, 1024);
+  EXPECT_EQ(wins.windowed_dy, 768);
+  ASSERT_EQ(chdir(cwd), 0);
+  mnw.lang = 0;
+  reno.use_vsync1 = reno.alias_req = 0;
+  wins.windowed_dx = 800;
+  wins.windowed_dy = 600;
 }
