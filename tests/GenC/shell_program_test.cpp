@@ -234,6 +234,18 @@ TEST(ShellProgram, AlertsBeforeGL) {
   }
 }
 
+// A "stack_crawl.txt" planted as a link is not followed: the crash alert creates nothing at the
+// link's target and still aborts with its lines.
+TEST(ShellProgram, CrashAlertDoesNotFollowAPlantedLink) {
+  vt_temp_dir home("home"), work("work"), elsewhere("elsewhere");
+  ASSERT_EQ(symlink((elsewhere.path + "planted").c_str(), (work.path + "stack_crawl.txt").c_str()),
+            0);
+  vt_run_result r = vt_run({probe(), "text", "3"}, home_env(home), work.path);
+  EXPECT_EQ(r.status, 134) << r.output;
+  expect_in_order(r.output, {"Kestrow Error:\n", "Probe line four\n\n", "Sorry.\n"});
+  EXPECT_FALSE(vt_exists(elsewhere / "planted")) << "the link was followed";
+}
+
 // Under "--qa_script" and "--fps_test" nothing is shown: the four lines and the source line go
 // to the log; quit and crash end with status 1 at once (no memory dump, no preferences), the
 // others return. Tested in both phases.

@@ -9,10 +9,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
 #include "harness/test_env.h"
+#include "colr.h"
 #include "cons.h"
 #include "help.h"
 #include "hl_alert.h"
@@ -20,7 +22,9 @@
 #include "hl_event.h"
 #include "hl_init.h"
 #include "hl_types.h"
+#include "TEX_png.h"
 #include "wins.h"
+#include "xmap.h"
 #include "xtim.h"
 
 namespace {
@@ -96,23 +100,74 @@ TEST(ShellWindow, StartUpState) {
   EXPECT_FLOAT_EQ(lookup_cos[0], 1);
   EXPECT_FLOAT_EQ(lookup_sin[90], sinf(90 * 0.017453294f));
   for (int i = 0; i < 1000; ++i) ASSERT_TRUE(randrat[i] >= 0 && randrat[i] < 0.9999f);
+  // The start-up textures sit in their fixed slots with their flag words; the atlas came from
+  // the staging buffer at its own size.
+  const struct { int slot, flags; const char* path; } texes[] = {
+      {363, 0x48242, "RESOURCE:map.png"},
+      {364, 0x48241, "RESOURCE:background.png"},
+      {359, 0x40242, "scratch_array-interface"}};
+  for (const auto& t : texes) {
+    SCOPED_TRACE(t.slot);
+    ASSERT_TRUE(tman.tex_loaded(t.slot));
+    EXPECT_FALSE(tman.tex_err(t.slot));
+    EXPECT_EQ(tman.get_known_obj(t.slot)->flags, t.flags);
+    EXPECT_EQ(tman.get_path(t.slot), t.path);
+  }
+  EXPECT_FLOAT_EQ(tman.tex_dx_vis(359), 512);
+  EXPECT_FLOAT_EQ(tman.tex_dy_vis(359), 512);
+  EXPECT_TRUE(tman.tex_exists(934)) << "the grey fallback texture";
+  // The UI colours are the swatches of the built-in atlas: each sample point holds its swatch
+  // in the file, and the colour is that pixel as start-up decodes it (gamma-corrected).
+  const struct { int colour, column, row, r, g, b; } swatches[] = {
+      {39, 319, 155, 68, 85, 105},   {40, 319, 147, 97, 97, 92},    {41, 319, 139, 23, 40, 60},
+      {42, 319, 131, 142, 143, 139}, {43, 319, 123, 255, 255, 255}, {45, 319, 115, 241, 241, 241},
+      {46, 319, 107, 23, 40, 60},    {47, 319, 99, 112, 118, 128},  {48, 319, 91, 49, 57, 71},
+      {50, 319, 83, 55, 60, 69},     {51, 319, 75, 51, 59, 71},     {52, 319, 67, 144, 226, 187},
+      {49, 395, 115, 226, 226, 226}};
+  unsigned char* raw = nullptr;
+  unsigned char* shown = nullptr;
+  TEX_image_desc d_raw{}, d_shown{};
+  xmap_class v1("RESOURCE:interface.png"), v2("RESOURCE:interface.png");
+  ASSERT_TRUE(TEX_load_png("RESOURCE:interface.png", v1, raw, GL_RGBA, 0, 0, png_alpha_keep, 0,
+                           d_raw));
+  ASSERT_TRUE(TEX_load_png("RESOURCE:interface.png", v2, shown, GL_RGBA, 0, 0, png_alpha_keep,
+                           1, d_shown));
+  ASSERT_EQ(d_raw.width, 512);
+  for (const auto& w : swatches) {
+    SCOPED_TRACE(w.colour);
+    const unsigned char* p = raw + ((size_t)w.row * 512 + w.column) * 4;
+    EXPECT_EQ(p[0], w.r);
+    EXPECT_EQ(p[1], w.g);
+    EXPECT_EQ(p[2], w.b);
+    const unsigned char* q = shown + ((size_t)w.row * 512 + w.column) * 4;
+    for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(colr.rgb[w.colour][c], q[c] / 255.0f) << c;
+  }
+  for (int c = 0; c < 3; ++c)
+    EXPECT_FLOAT_EQ(colr.rgb[44][c], (colr.rgb[40][c] + colr.rgb[43][c]) * 0.5f);
+  free(raw);
+  free(shown);
   // The first frame turns "no sub-window" into the main screen.
   MACIBM_event_proc();
   EXPECT_EQ(wins.cur_win, 0);
   EXPECT_EQ(wins.modal, 0);
 }
 
-// With no input each frame waits up to 16 ms for X: frames come about 16 ms apart. The bounds
-// are generous on purpose; the point is that the wait is there and bounded.
+// With no input each frame waits up to 16 ms for X: frames come about 16 ms apart. A loaded
+// machine only makes frames longer, so the wait shows as a lower bound on the average; a wait
+// much longer than 16 ms would show in every frame, so the upper bound is on the shortest one.
 TEST(ShellWindow, FramesPacedWithoutInput) {
   frames_until([] { return false; }, 3);
   int before = xtim.frame_count;
-  double t0 = now_s();
-  frames_until([] { return false; }, 30);
+  double t0 = now_s(), shortest = 1e9;
+  for (int i = 0; i < 30; ++i) {
+    double s = now_s();
+    MACIBM_event_proc();
+    shortest = std::min(shortest, now_s() - s);
+  }
   double per_frame = (now_s() - t0) / 30;
   EXPECT_EQ(xtim.frame_count, before + 30);
   EXPECT_GT(per_frame, 0.010);
-  EXPECT_LT(per_frame, 0.5);
+  EXPECT_LT(shortest, 0.25);
 }
 
 TEST(ShellWindow, KeysReachTheFramework) {
