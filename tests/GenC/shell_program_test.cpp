@@ -66,21 +66,16 @@ Window find_app_window(Display* d) {
   return found;
 }
 
-// Waits (bounded by a count of tries, not by a time budget) for the program's window.
-Window wait_for_window(Display* d) {
-  for (int i = 0; i < 600; ++i) {
-    if (Window w = find_app_window(d)) return w;
-    usleep(50000);
-  }
-  return 0;
-}
-
 // Runs argv in the background; join() gives its result.
 struct background_run {
-  std::thread t;
+  std::atomic<bool> done{false};
   vt_run_result result;
+  std::thread t;
   background_run(std::vector<std::string> argv, std::vector<std::string> env, std::string cwd)
-      : t([this, argv, env, cwd] { result = vt_run(argv, env, cwd); }) {}
+      : t([this, argv, env, cwd] {
+          result = vt_run(argv, env, cwd);
+          done = true;
+        }) {}
   vt_run_result join() {
     t.join();
     return result;
@@ -89,6 +84,17 @@ struct background_run {
     if (t.joinable()) t.join();
   }
 };
+
+// Waits for the program's window while the program runs. A slow start on a loaded machine only
+// takes more tries; the bound (a count of tries, some minutes) is there for a program that runs
+// on without ever mapping a window.
+Window wait_for_window(Display* d, const background_run& run) {
+  for (int i = 0; i < 4000 && !run.done; ++i) {
+    if (Window w = find_app_window(d)) return w;
+    usleep(50000);
+  }
+  return 0;
+}
 
 // One pixel of a screenshot of the whole screen taken with xwd and read back through convert.
 struct screenshot {
@@ -130,7 +136,7 @@ TEST(ShellProgram, LogHeaderAndCloseRequest) {
   ASSERT_NE(d, nullptr);
   background_run run({vt_program(), "--lang=en", "--pref:_stream_count=3"}, home_env(home),
                      work.path);
-  Window w = wait_for_window(d);
+  Window w = wait_for_window(d, run);
   ASSERT_NE(w, 0u) << "the program's window never appeared";
   // Look until the frames show the wizard's background picture: the window is neither black
   // nor one plain colour. Bounded by a number of looks, not by a time budget.
@@ -188,6 +194,69 @@ TEST(ShellProgram, LogHeaderAndCloseRequest) {
   EXPECT_EQ(stamp[17], ':');
   EXPECT_TRUE(vt_exists(home / ".vantrel/Vantrel Installer.prf"))
       << "the close request must end the run with the preferences written";
+}
+
+// With no language given and none in the environment, start-up opens the language chooser (the
+// alert box's sub-window with its "Accept" button) before the first frame; accepting it with a
+// real click lets start-up go on to the wizard's background, and the run ends normally.
+TEST(ShellProgram, LanguageChooserAtStartUp) {
+  vt_temp_dir home("home"), work("work"), shots("shots");
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  background_run run({vt_program()}, home_env(home), work.path);
+  Window w = wait_for_window(d, run);
+  ASSERT_NE(w, 0u) << "the program's window never appeared";
+  int wx = 0, wy = 0;
+  Window child;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &wx, &wy, &child);
+  const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+  // The chooser: the same 420 x 260 box as an alert, centred, its button at the bottom centre.
+  const int bx = wx + 400, by = wy + 412;
+  screenshot s;
+  bool chooser = false;
+  for (int i = 0; i < 200 && !chooser && !run.done; ++i) {
+    if (!s.take(shots.path, sw, sh)) break;
+    int r, g, b, r2, g2, b2, r3, g3, b3;
+    s.at(bx, by, &r, &g, &b);
+    s.at(wx + 200, wy + 600 - 240, &r2, &g2, &b2);
+    s.at(wx + 50, wy + 50, &r3, &g3, &b3);
+    chooser = (r != r2 || g != g2 || b != b2) && (r2 != r3 || g2 != g3 || b2 != b3) &&
+              std::abs(r3 - 68) < 40 && std::abs(b3 - 105) < 40;
+    if (!chooser) usleep(50000);
+  }
+  EXPECT_TRUE(chooser) << "no language chooser on screen";
+  XTestFakeMotionEvent(d, DefaultScreen(d), bx, by, 0);
+  XTestFakeButtonEvent(d, 1, True, 0);
+  XTestFakeButtonEvent(d, 1, False, 0);
+  XSync(d, False);
+  // Start-up goes on: the frames show the background picture (not the plain colour 39).
+  bool picture = false;
+  for (int look = 0; look < 200 && !picture && !run.done; ++look) {
+    if (!s.take(shots.path, sw, sh)) break;
+    int distinct = 0, last = -1;
+    for (int y = 5; y < 600; y += 37) {
+      int r, g, b;
+      s.at(wx + 37, wy + y, &r, &g, &b);
+      int v = (r << 16) | (g << 8) | b;
+      if (v != last) ++distinct;
+      last = v;
+    }
+    picture = distinct > 2;
+    if (!picture) usleep(50000);
+  }
+  EXPECT_TRUE(picture) << "start-up did not go on after the language was accepted";
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+  XSendEvent(d, w, False, NoEventMask, &ev);
+  XSync(d, False);
+  vt_run_result r = run.join();
+  XCloseDisplay(d);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(vt_exists(home / ".vantrel/Vantrel Installer.prf"));
 }
 
 // Without a display the run ends with a clear message and status 1, not a crash.
@@ -324,7 +393,7 @@ TEST(ShellProgram, AlertBoxScreenshot) {
   Display* d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
   background_run run({probe(), "hold", "1", "--lang=en"}, home_env(home), work.path);
-  Window w = wait_for_window(d);
+  Window w = wait_for_window(d, run);
   ASSERT_NE(w, 0u);
   int wx = 0, wy = 0;
   Window child;
