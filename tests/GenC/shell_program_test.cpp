@@ -125,6 +125,19 @@ std::vector<std::string> home_env(const vt_temp_dir& home) {
           "LC_MESSAGES=", "ASAN_OPTIONS=detect_leaks=0"};
 }
 
+// What a window manager sends when the user closes the window.
+void send_close_request(Display* d, Window w) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &ev);
+  XSync(d, False);
+}
+
 }  // namespace
 
 // The log starts with the header in its fixed order: title, the three notes, processors,
@@ -164,15 +177,7 @@ TEST(ShellProgram, LogHeaderAndCloseRequest) {
     }
     EXPECT_TRUE(picture) << "the window never showed the background picture";
   }
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, w, False, NoEventMask, &ev);
-  XSync(d, False);
+  send_close_request(d, w);
   vt_run_result r = run.join();
   XCloseDisplay(d);
   EXPECT_EQ(r.status, 0) << r.output;
@@ -245,14 +250,7 @@ TEST(ShellProgram, LanguageChooserAtStartUp) {
     if (!picture) usleep(50000);
   }
   EXPECT_TRUE(picture) << "start-up did not go on after the language was accepted";
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
-  XSendEvent(d, w, False, NoEventMask, &ev);
-  XSync(d, False);
+  send_close_request(d, w);
   vt_run_result r = run.join();
   XCloseDisplay(d);
   EXPECT_EQ(r.status, 0) << r.output;
