@@ -5,7 +5,7 @@
 const int ui_design_dx = 800;
 const int ui_design_dy = 600;
 
-// Recomputes the pixel specification of `wins` from pix_dx/pix_dy (extent 0, 0, pix_dx,
+// Recomputes the pixel layout of `wins` from pix_dx/pix_dy (extent 0, 0, pix_dx,
 // pix_dy; pixel scale 1; design_x0 centring the design area, 0 while cur_win is -1) and, when a
 // sub-window is current, sets the 2-D projection. The argument is not used.
 void OGL_pix_specs(int);

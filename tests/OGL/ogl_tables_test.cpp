@@ -607,7 +607,7 @@ TEST(DisplayModes, ModeListRules) {
   g_res_vec.clear();
 }
 
-// Before the first frame the specification is stored and no GL call is made (no context here).
+// Before the first frame the pixel layout is stored and no GL call is made (no context here).
 TEST(PixelSpec, MarginTable) {
   struct {
     int cur_win, w, h;

@@ -19,7 +19,7 @@
 #include "TEX_dds.h"
 #include "TEX_png.h"
 #include "UTL_cmdline.h"
-#include "art_spec.h"
+#include "art_layout.h"
 #include "colr.h"
 #include "hl_init.h"
 #include "wins.h"

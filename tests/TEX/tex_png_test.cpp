@@ -93,7 +93,7 @@ TEST(TexPng, Pow2PaddingAndAlphaFollow) {
 
 struct mode_case {
   const char* what;
-  std::string spec;      // ImageMagick output type
+  std::string out_type;  // ImageMagick output type
   int channels;          // of the raw input
   std::string extra;     // more ImageMagick options
   unsigned want;
@@ -125,7 +125,7 @@ TEST(TexPng, AlphaModesAndColourTypes) {
       f = dir / name;
       EXPECT_EQ(TEX_save_png(f, TEX_image_desc{GL_ALPHA, 2, 2, 0, 0}, bottom_up.data()), 1);
     } else {
-      f = tex_convert_raw(dir, name, rgba, 2, 2, c.channels, c.spec, c.extra);
+      f = tex_convert_raw(dir, name, rgba, 2, 2, c.channels, c.out_type, c.extra);
     }
     decoded a;
     decode(f, a, c.want, 0, 0, c.mode, 0);

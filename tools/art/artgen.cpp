@@ -1,7 +1,7 @@
 // The installer's own pictures, drawn from scratch: the interface atlas, the wizard background,
 // the six picture-button sheets and the world map (from an equirectangular Earth picture that
 // the build scales to 504 x 252). Every rectangle the widgets cut from these pictures is drawn
-// where they cut it; see art_spec.h for the colours the tests check.
+// where they cut it; see art_layout.h for the colours the tests check.
 //
 //   artgen <output folder> <earth 504x252 PPM> <DejaVuSans.ttf> <DejaVuSans-Bold.ttf>
 //
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "art_spec.h"
+#include "art_layout.h"
 #include "canvas.h"
 
 // ---- helpers --------------------------------------------------------------------------------
