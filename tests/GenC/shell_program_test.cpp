@@ -125,6 +125,21 @@ std::vector<std::string> home_env(const vt_temp_dir& home) {
           "LC_MESSAGES=", "ASAN_OPTIONS=detect_leaks=0"};
 }
 
+// Samples one column of the window (x 37, every 37 rows) in a screenshot: returns how many
+// colour changes it meets and counts the near-black samples in *black.
+int column_colours(screenshot& s, int wx, int wy, int* black) {
+  int distinct = 0, last = -1;
+  for (int y = 5; y < 600; y += 37) {
+    int r, g, b;
+    s.at(wx + 37, wy + y, &r, &g, &b);
+    int v = (r << 16) | (g << 8) | b;
+    if (v != last) ++distinct;
+    last = v;
+    if (r < 10 && g < 10 && b < 10) ++*black;
+  }
+  return distinct;
+}
+
 // What a window manager sends when the user closes the window.
 void send_close_request(Display* d, Window w) {
   XEvent ev{};
@@ -163,15 +178,8 @@ TEST(ShellProgram, LogHeaderAndCloseRequest) {
     for (int look = 0; look < 200 && !picture; ++look) {
       if (!s.take(shots.path, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))))
         break;
-      int distinct = 0, last = -1, black = 0;
-      for (int y = 5; y < 600; y += 37) {
-        int r, g, b;
-        s.at(wx + 37, wy + y, &r, &g, &b);
-        int v = (r << 16) | (g << 8) | b;
-        if (v != last) ++distinct;
-        last = v;
-        if (r < 10 && g < 10 && b < 10) ++black;
-      }
+      int black = 0;
+      int distinct = column_colours(s, wx, wy, &black);
       picture = distinct > 2 && black == 0;
       if (!picture) usleep(50000);
     }
@@ -238,15 +246,8 @@ TEST(ShellProgram, LanguageChooserAtStartUp) {
   bool picture = false;
   for (int look = 0; look < 200 && !picture && !run.done; ++look) {
     if (!s.take(shots.path, sw, sh)) break;
-    int distinct = 0, last = -1;
-    for (int y = 5; y < 600; y += 37) {
-      int r, g, b;
-      s.at(wx + 37, wy + y, &r, &g, &b);
-      int v = (r << 16) | (g << 8) | b;
-      if (v != last) ++distinct;
-      last = v;
-    }
-    picture = distinct > 2;
+    int black = 0;
+    picture = column_colours(s, wx, wy, &black) > 2;
     if (!picture) usleep(50000);
   }
   EXPECT_TRUE(picture) << "start-up did not go on after the language was accepted";
@@ -297,7 +298,9 @@ TEST(ShellProgram, AlertsBeforeGL) {
     EXPECT_EQ(log.find("MACIBM_alert (with code t_crash or t_quit)") != std::string::npos,
               row.dumped);
     EXPECT_EQ(vt_exists(work / "stack_crawl.txt"), row.type == 3);
-    if (row.type == 3) EXPECT_EQ(vt_read_file(work / "stack_crawl.txt"), "");
+    if (row.type == 3) {
+      EXPECT_EQ(vt_read_file(work / "stack_crawl.txt"), "");
+    }
   }
 }
 
@@ -361,10 +364,11 @@ TEST(ShellProgram, AlertBoxAfterGL) {
     else
       EXPECT_EQ(r.output.find("returned to"), std::string::npos) << r.output;
     std::string log = log_of(home);
-    if (row.type >= 1)
+    if (row.type >= 1) {
       EXPECT_NE(log.find("\nProbe line one\nProbe line two\nProbe line three\nProbe line four\n("),
                 std::string::npos)
           << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+    }
     EXPECT_EQ(log.find("MACIBM_alert (with code t_crash or t_quit)") != std::string::npos,
               row.type >= 2);
     EXPECT_FALSE(vt_exists(home / ".vantrel/Vantrel Installer.prf"))
