@@ -14,13 +14,14 @@
 #include "OGL_view.h"
 #include "TEX_obj.h"
 #include "UTL_translate.h"
+#include "butn_focus.h"
 #include "butn_standin.h"
 #include "cons.h"
 #include "help.h"
 #include "hl_alert.h"
 #include "hl_thread.h"
 #include "hl_types.h"
-#include "keys_standin.h"
+#include "keys.h"
 #include "mbar_standin.h"
 #include "tman.h"
 #include "wins.h"
@@ -167,6 +168,7 @@ static void handle_key_press(XKeyEvent* ev) {
       !strcmp(name, "ISO_Level3_Shift"))
     return;
   mnw.key_hit_now = 1;
+  mnw.key_down = 1;
   keys.handle_key_raw(ev);
 }
 
@@ -178,6 +180,7 @@ static void handle_key_release(XKeyEvent* ev) {
     return;
   }
   if (track_modifier(name, 0)) return;
+  mnw.key_down = 0;
   keys.handle_key_raw(ev);
 }
 

@@ -4,7 +4,7 @@
 
 #include "OGL_view.h"
 #include "UTL_translate.h"
-#include "butn_standin.h"
+#include "butn_focus.h"
 #include "help.h"
 #include "hl_types.h"
 #include "mbar_standin.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "butn_standin.h"
+#include "butn_focus.h"
 #include "colr.h"
 #include "cons.h"
 #include "hl_types.h"

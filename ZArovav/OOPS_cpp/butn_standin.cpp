@@ -7,9 +7,6 @@
 #include "hl_types.h"
 #include "wins.h"
 
-void BTN_begin_focus_ring() {}
-void BTN_unfocus_any() {}
-
 static bool press_in(float l, float b, float w, float h) {
   return mnw.mouse_down_now && mnw.mouse_x >= l && mnw.mouse_x <= l + w && mnw.mouse_y >= b &&
          mnw.mouse_y <= b + h;

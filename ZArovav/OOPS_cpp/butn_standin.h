@@ -4,9 +4,6 @@
 #pragma once
 #include <string>
 
-// Starts a frame's focus ring (the focused widget stays); no widget keeps the focus.
-void BTN_begin_focus_ring();
-void BTN_unfocus_any();
 // The whole current sub-window's background titled with stls.str5 (framed 1: with close boxes
 // outside sub-windows 0 and 994..999); inner 24 draws nothing more.
 void BTN_fillwin(int framed, int inner);
