@@ -510,13 +510,17 @@ TEST_F(Framebuffers, DepthBuffersMipmapsAndKinds) {
   EXPECT_TRUE(glExt.framebuf_avail);
 
   // The mipmap bit: GL rebuilds the chain at the end of a frame-buffer pass.
-  OGL_framebuffer mip(1106, 2 | 0x20, 0, 32, 32, 0, 0, "mip");
+  // (The target keeps its own copy of the name it was given.)
+  char name[] = "mip";
+  OGL_framebuffer mip(1106, 2 | 0x20, 0, 32, 32, 0, 0, name);
+  name[0] = 'X';
   n_glGenerateMipmapEXT = 0;
   mip.begin_render(1);
   window_projection();
   clear_to(1, 1, 0);
   mip.end_render();
   EXPECT_EQ(n_glGenerateMipmapEXT, 1);
+  EXPECT_EQ(tman.get_path(1106), "fbo-mip-fbo");
   GLfloat level1[4 * 16 * 16];
   glBindTexture(GL_TEXTURE_2D, tman.get_known_obj(1106)->gl_name.load());
   glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_FLOAT, level1);
@@ -876,6 +880,36 @@ TEST_F(Shaders, ReloadKeepsTheLastWorkingProgram) {
   EXPECT_TRUE(s.set_uniform_2f(0, 1.0f, 0.5f));
   EXPECT_TRUE(s.set_uniform_int(1, 1));
   EXPECT_TRUE(near(draw(s), {64, 128, 255}));
+}
+
+// A family builds each variant once, on its first bind, and unbinds itself when it goes.
+TEST_F(Shaders, FamilyBuildsLazilyAndUnbindsItselfWhenDestroyed) {
+  const OGL_conditional_t syms[] = {{"MODE", 2}, {"EXTRA", 3}, {nullptr, 0}};
+  auto family = std::make_unique<OGL_shader_conditional>("pair_v.glsl", nullptr, "pair_f.glsl",
+                                                         uniforms, attributes, syms, nullptr);
+  int values[2] = {1, 2};
+  int id = family->id_from_flags(values);
+  EXPECT_EQ(id, 5);
+  family->bind(id);
+  EXPECT_EQ(family->built_count(), 1u);
+  std::string src;
+  get_shader_src(family->get_variant(id)->fshader, src);
+  EXPECT_TRUE(contains(src, OGL_shader_preamble(false) + "#define MODE 1\n#define EXTRA 2\n"));
+  n_glUseProgramObjectARB = 0;
+  family->bind(id);
+  EXPECT_EQ(n_glUseProgramObjectARB, 0);
+  EXPECT_EQ(family->get_gl_id(id), family->get_variant(id)->prog);
+  EXPECT_EQ(family->get_uniform_loc(id, 2), -1);
+  EXPECT_EQ(family->get_variant(0), nullptr);
+
+  OGL_shader::push();
+  family.reset();
+  EXPECT_EQ(OGL_shader::current_shader, nullptr);
+  GLint current = -1;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  EXPECT_EQ(current, 0);
+  OGL_shader::pop();  // what was saved is gone: popping it leaves fixed function
+  EXPECT_EQ(OGL_shader::current_shader, nullptr);
 }
 
 // A constructor's load that fails ends the program (under "--qa_script" with status 1). The
