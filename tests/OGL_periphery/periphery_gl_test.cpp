@@ -41,6 +41,9 @@
 #include "tman.h"
 #include "wins.h"
 
+// After gtest: Xlib defines None and Bool as macros.
+#include <GL/glx.h>
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -70,6 +73,7 @@ COUNTED(glDeleteFramebuffersEXT, void, (GLsizei a, const GLuint* b), (a, b))
 COUNTED(glUseProgramObjectARB, void, (GLhandleARB a), (a))
 COUNTED(glUniform1iARB, void, (GLint a, GLint b), (a, b))
 COUNTED(glUniform2fARB, void, (GLint a, GLfloat b, GLfloat c), (a, b, c))
+COUNTED(glDeleteObjectARB, void, (GLhandleARB a), (a))
 
 // A driver may refuse any combination of attachments: this one refuses while the flag is set.
 bool g_force_incomplete = false;
@@ -91,6 +95,7 @@ void install_counters() {
   WRAP(glUseProgramObjectARB)
   WRAP(glUniform1iARB)
   WRAP(glUniform2fARB)
+  WRAP(glDeleteObjectARB)
 #undef WRAP
   real_check = glExt.glCheckFramebufferStatusEXT;
   glExt.glCheckFramebufferStatusEXT = forced_check;
@@ -882,6 +887,43 @@ TEST_F(Shaders, ReloadKeepsTheLastWorkingProgram) {
   EXPECT_TRUE(near(draw(s), {64, 128, 255}));
 }
 
+// The info log reaches the log whole, up to its last character.
+TEST_F(Shaders, InfoLogIsWrittenWhole) {
+  unsigned obj = glExt.glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
+  const GLcharARB* text = "void main() { gl_FragColor = undeclared_a + undeclared_b; }\n";
+  glExt.glShaderSourceARB(obj, 1, &text, nullptr);
+  glExt.glCompileShaderARB(obj);
+  GLint len = 0;
+  glExt.glGetObjectParameterivARB(obj, GL_OBJECT_INFO_LOG_LENGTH_ARB, &len);
+  ASSERT_GT(len, 1);
+  std::vector<char> buf((size_t)len + 16, 0);
+  GLsizei written = 0;
+  glExt.glGetInfoLogARB(obj, (GLsizei)buf.size(), &written, buf.data());
+  std::string info(buf.data(), (size_t)written);
+  std::string before = log_text();
+  log_shader_obj("broken.glsl", "#define P 1\n", obj);
+  EXPECT_EQ(log_text().substr(before.size()),
+            "=====broken.glsl=====\n   (prefix:\n#define P 1\nend prefix)\n" + info + "\n");
+  glExt.glDeleteObjectARB(obj);
+}
+
+// Programs that outlive the GL context (the legacy family is destroyed at exit, after the
+// window) make no GL call when they go.
+TEST_F(Shaders, NoGlCallWithoutAContext) {
+  auto s = std::make_unique<OGL_shader>("pair_v.glsl", nullptr, "pair_f.glsl", nullptr, uniforms,
+                                        attributes);
+  s->bind();
+  ASSERT_TRUE(glXMakeCurrent(gl->dpy, 0, nullptr));
+  n_glDeleteObjectARB = n_glUseProgramObjectARB = 0;
+  OGL_shader::unbind_shaders();
+  s.reset();
+  ASSERT_TRUE(glXMakeCurrent(gl->dpy, gl->win, gl->ctx));
+  EXPECT_EQ(n_glDeleteObjectARB, 0);
+  EXPECT_EQ(n_glUseProgramObjectARB, 0);
+  EXPECT_EQ(OGL_shader::current_shader, nullptr);
+  glExt.glUseProgramObjectARB(0);
+}
+
 // A family builds each variant once, on its first bind, and unbinds itself when it goes.
 TEST_F(Shaders, FamilyBuildsLazilyAndUnbindsItselfWhenDestroyed) {
   const OGL_conditional_t syms[] = {{"MODE", 2}, {"EXTRA", 3}, {nullptr, 0}};
@@ -920,11 +962,10 @@ TEST_F(Shaders, FirstLoadFailuresEndTheProgram) {
       "void main() { for (int i = 0; i < gl_VerticesIn; ++i) { gl_Position = gl_PositionIn[i]; "
       "EmitVertex(); } EndPrimitive(); }\n");
   std::string before = log_text();
+  if (OGL_has_extension(reno.gl_extensions, "GL_EXT_geometry_shader4"))
+    GTEST_SKIP() << "this GL builds geometry shaders of that form";
   EXPECT_EXIT(
-      {
-        OGL_shader g("pair_v.glsl", "geo.glsl", "pair_f.glsl", nullptr, uniforms, attributes);
-        if (glExt.gshader_avail) std::exit(0);  // a GL that has the extension builds it
-      },
+      { OGL_shader g("pair_v.glsl", "geo.glsl", "pair_f.glsl", nullptr, uniforms, attributes); },
       testing::ExitedWithCode(1), "");
   std::string log = log_text().substr(before.size());
   EXPECT_TRUE(contains(log, "=====Resources//shaders/geo.glsl=====\n")) << log;
