@@ -39,7 +39,7 @@ class colr_class {
   void spectrum_init(int type);
   // Draws a vertical legend of the spectrum at (x, y), height points tall, for the values lo..hi
   // with both end values written beside it; keeps lo, hi and their span. Main thread, GL context
-  // current. (Defined with the 3-D helpers' legend code.)
+  // current. (Defined in OGL_legend.cpp.)
   void spectrum_plot_scale(float x, float y, float height, float lo, float hi, int decimals);
   // Colours 54, 55, 56 := 11, 14, 16 times 53, channel by channel.
   void set_lit_arc();
