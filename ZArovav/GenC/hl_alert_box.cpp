@@ -10,6 +10,7 @@
 #include "OGL_draw.h"
 #include "OGL_extensions.h"
 #include "OGL_font.h"
+#include "OGL_framebuffer.h"
 #include "UTL_cmdline.h"
 #include "UTL_translate.h"
 #include "butn_standin.h"
@@ -36,6 +37,11 @@ static void reset_gl_for_box() {
   glEndList();
   for (int i = 0; i < 30; ++i) glGetError();
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // An interrupted G-buffer pass draws into its four colour targets.
+  if (OGL_framebuffer::mTypeNow == 2 && glExt.glDrawBuffersARB) {
+    const GLenum bufs[4] = {0x8CE0, 0x8CE1, 0x8CE2, 0x8CE3};  // GL_COLOR_ATTACHMENT0..3_EXT
+    glExt.glDrawBuffersARB(4, bufs);
+  }
   if (glExt.glsl_avail) {
     typedef void (*use_fn)(unsigned int);
     if (use_fn f = (use_fn)OGL_extensions::glGetProcAddress("glUseProgramObjectARB")) f(0);

@@ -16,12 +16,8 @@
 
 OGL_extensions glExt;
 
-// Frame buffers flushed per frame, and the debugging command that reloads the pixel shaders.
-// The installer draws without frame-buffer passes or shaders of its own, so nothing updates the
-// one or invokes the other; both are registered so a debugging front-end finds the whole set.
+// Frame buffers flushed per frame: every off-screen pass adds one (OGL_framebuffer).
 UTL_stat g_fbo_flushes("fbo/flush_per_frame", (UTL_stat_type)2, 0.0f);
-static void do_reload() {}
-static UTL_remote_cmd cmd_do_pick_tex("Reload Pixel Shaders...", do_reload);
 
 static const char* const support_email = "support@corvell-research.example";
 static const char* const web_site = "www.vantrel.example";

@@ -73,12 +73,17 @@ void colr_class::col_assign(int index, float red, float green, float blue) {
 }
 
 int colr_class::col_rule(int index, float alpha, float out[4]) const {
-  float r = rgb[index][0], g = rgb[index][1], b = rgb[index][2];
+  float c[3] = {rgb[index][0], rgb[index][1], rgb[index][2]};
   if (index <= 38) {
-    r *= tint[0];
-    g *= tint[1];
-    b *= tint[2];
+    c[0] *= tint[0];
+    c[1] *= tint[1];
+    c[2] *= tint[2];
   }
+  return shade_rule(c, alpha, out);
+}
+
+int colr_class::shade_rule(const float in[3], float alpha, float out[4]) const {
+  float r = in[0], g = in[1], b = in[2];
   if (darkness > 0) {
     float d = darkness;
     float L = clampf(r + g + b, 0.01f, 1.0f);

@@ -30,10 +30,17 @@ class colr_class {
   // The colour the rule gives, without GL: rgba[3] is the alpha product. Returns 1 when the
   // rule would use glColor3f (opaque). Pure apart from reading the palette and ren.
   int col_rule(int index, float alpha, float rgba[4]) const;
+  // The rule's steps after the tint (darkness or monochrome, alpha x ren.global_alpha) on a
+  // colour of the caller's; same result convention as col_rule.
+  int shade_rule(const float rgb[3], float alpha, float rgba[4]) const;
   // Recomputes gamma_table and gamma_differs from the two gammas.
   void rebuild_gamma();
   // 0 rainbow, 1 red, 2 green, 3 blue ramp; any other value leaves the ramp as it is.
   void spectrum_init(int type);
+  // Draws a vertical legend of the spectrum at (x, y), height points tall, for the values lo..hi
+  // with both end values written beside it; keeps lo, hi and their span. Main thread, GL context
+  // current. (Defined in OGL_legend.cpp.)
+  void spectrum_plot_scale(float x, float y, float height, float lo, float hi, int decimals);
   // Colours 54, 55, 56 := 11, 14, 16 times 53, channel by channel.
   void set_lit_arc();
 };
