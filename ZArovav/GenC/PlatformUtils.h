@@ -42,3 +42,13 @@ std::string chooser_result(const std::string& folder, const std::vector<std::str
 // The path "New Folder" makes for a typed name: folder + name, or empty when the name cannot
 // name one folder inside it (empty, ".", "..", or holding a "/").
 std::string chooser_new_folder_path(const std::string& folder, const std::string& name);
+
+// Test hook: when set, called at the end of every pass of the chooser, just before the pass's
+// frame runs, with what the pass showed. Main thread.
+struct chooser_pass_t {
+  const std::string& folder;
+  const std::vector<std::string>& names;
+  int centre_row, selected;
+  const std::string& name_text;
+};
+extern void (*chooser_pass_hook)(const chooser_pass_t& pass);

@@ -1,6 +1,8 @@
 // UTF-8 helpers of the text widgets: see butn_utf8.h.
 #include "butn_utf8.h"
 
+#include "ZORB_VK.h"
+
 int BTN_utf8_encode(int c, char* out) {
   if (c < 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
   if (c < 0x80) {
@@ -76,18 +78,18 @@ bool BTN_utf8_cut(std::string& text, size_t max_bytes) {
 
 bool BTN_key_without_text(int vkey) {
   switch (vkey) {
-    case 12:  // Clear
-    case 33:  // Page Up
-    case 34:  // Page Down
-    case 41:  // Select
-    case 42:  // Print
-    case 43:  // Execute
-    case 44:  // Snapshot
-    case 45:  // Insert
-    case 47:  // Help
+    case ZORB_VK_CLEAR:
+    case ZORB_VK_PRIOR:
+    case ZORB_VK_NEXT:
+    case ZORB_VK_SELECT:
+    case ZORB_VK_PRINT:
+    case ZORB_VK_EXECUTE:
+    case ZORB_VK_SNAPSHOT:
+    case ZORB_VK_INSERT:
+    case ZORB_VK_HELP:
       return true;
     default:
-      return vkey >= 112 && vkey <= 135;  // F1 to F24
+      return vkey >= ZORB_VK_F1 && vkey <= ZORB_VK_F24;
   }
 }
 
