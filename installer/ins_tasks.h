@@ -3,6 +3,7 @@
 // functions are called by the main thread (once a frame, or in a loop that shows the workers'
 // errors between polls); the tasks run on the pools' threads and write only their own entries.
 #include <string>
+#include <vector>
 
 #include "engine_deps.h"
 
@@ -44,6 +45,8 @@ class dvd_unpack_task : public UTL_work_task {
   ~dvd_unpack_task() override;
   void do_it() override;
   int check_error(std::string& message) override;
+  // Called when the pools are stopped before this task ran: it fails as not installed.
+  void not_run() override;
 
   int entry;
   int pass = 0;
@@ -52,6 +55,11 @@ class dvd_unpack_task : public UTL_work_task {
   std::string dst_path;
   std::string msg;
   int result = 0;
+
+ private:
+  // The signature of the entry's file when this unpack wrote it (a regular file at dst_path);
+  // false when the file there is missing or was not written by it.
+  bool unpacked_signature(const std::vector<unpacked_file_t>& written, std::string& md5) const;
 };
 
 // One step of the pass: 0 running, 1 all flagged entries installed (pools destroyed), 2 the

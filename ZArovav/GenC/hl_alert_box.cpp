@@ -106,13 +106,13 @@ static bool test_switches() {
 }
 
 void MACIBM_finishup(int save) {
-  if (save) {
-    if (!test_switches()) {
-      pref.IO_set(11, 1);
-      keys.keys_io(1);
-    }
-    THREAD_shutdown();
+  if (save && !test_switches()) {
+    pref.IO_set(11, 1);
+    keys.keys_io(1);
   }
+  // Every way out stops the pools (the install pools too) before the program ends, so no worker
+  // writes to the log or the model while static objects are destroyed.
+  THREAD_shutdown();
   // Only what exists is torn down: a run without a display or window gets here too.
   if (cons.display) {
     MACIBM_setres(0);

@@ -296,7 +296,7 @@ TEST_F(ThreadLayer, FatalRecordIsShownBeforeWarnings) {
 }
 
 // The shutdown stops the install pools' workers, so none outlives the layer; their owners can
-// still drain them without hanging.
+// still drain them without hanging, and get back every task, run or not.
 TEST_F(ThreadLayer, ShutdownStopsFixedPools) {
   std::atomic<int> went_on{0};
   std::vector<std::unique_ptr<alert_task>> tasks;
@@ -310,7 +310,7 @@ TEST_F(ThreadLayer, ShutdownStopsFixedPools) {
   EXPECT_LT(ran, 100);
   int collected = 0;
   while (pool->wait_retired_tasks()) ++collected;
-  EXPECT_EQ(collected, ran);
+  EXPECT_EQ(collected, 100);
   EXPECT_EQ(went_on.load(), ran);
   delete pool;
   EXPECT_EQ(count_of(log(), "Clean exit from threads.\n"), 1);
