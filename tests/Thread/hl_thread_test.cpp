@@ -89,6 +89,9 @@ TEST_F(ThreadLayer, PoolSize) {
       {1, "3", 8, 3},   {1, "0", 8, 1},     {1, "-2", 8, 1}, {1, "abc", 8, 1},
       {1, nullptr, 8, 7}, {1, nullptr, 1, 1}, {1, "", 4, 1},   {0, nullptr, 8, 0},
       {0, "3", 8, 0},
+      // Outside input is clamped: no overflow, no absurd thread counts.
+      {1, "2147483647", 8, kMaxPoolThreads}, {1, "99999999999999999999", 8, kMaxPoolThreads},
+      {1, "-2147483648", 8, 1},
   };
   for (const row& r : rows) {
     cmdline.clear();
