@@ -139,7 +139,7 @@ dvd_unpack_task::~dvd_unpack_task() {
   if (stg.log_actions) {
     std::string line = "EXPANDING file " + dst_path + ", with result=" + std::to_string(result) + ".";
     if (result != 0) line += " " + msg;
-    xer << line << "\n";
+    xer << UTL_log_text(line) << "\n";
   }
 }
 

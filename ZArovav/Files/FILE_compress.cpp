@@ -88,20 +88,7 @@ thread_local int sErrLine = -1;
 
 // Entry names and link targets come from the archive: their control characters are written
 // escaped, so a name cannot forge log lines.
-std::string log_text(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7f) {
-      char b[8];
-      snprintf(b, sizeof b, "\\x%02x", c);
-      out += b;
-    } else {
-      out += (char)c;
-    }
-  }
-  return out;
-}
+std::string log_text(const std::string& s) { return UTL_log_text(s); }
 
 // Large buffers keep the system calls few; one per call, never shared.
 const size_t kIoChunk = 1u << 20;

@@ -100,7 +100,8 @@ static int write_all(int fd, const char* p, size_t n) {
 }
 
 static void log_copy_failure(const std::string& s, const std::string& d, int code) {
-  xer << "copy_file: could not copy " << s << " to " << d << ": " << error_str(code) << "\n";
+  xer << "copy_file: could not copy " << UTL_log_text(s) << " to " << UTL_log_text(d) << ": "
+      << error_str(code) << "\n";
 }
 
 // The folder part of a full path (with its '/'), or "" when there is none.
@@ -267,7 +268,8 @@ int copy_file_recursive(const std::string& src, const std::string& dst) {
 // nothing outside the given folder is touched.
 
 static void log_delete_failure(const std::string& path, int code) {
-  xer << "recursive_delete_folder: could not delete " << path << ": " << error_str(code) << "\n";
+  xer << "recursive_delete_folder: could not delete " << UTL_log_text(path) << ": "
+      << error_str(code) << "\n";
 }
 
 static int delete_contents(int dirfd, const std::string& path) {
@@ -386,7 +388,7 @@ int launch_app(const std::string& path, const std::string& arg, int shut_down) {
   std::string p = path;
   if (!p.empty() && p.back() == '/') p.pop_back();
   set_path_to_full(p);
-  xer << "Launching: " << p << " with " << arg << "\n";
+  xer << "Launching: " << UTL_log_text(p) << " with " << UTL_log_text(arg) << "\n";
   xer.flush();
   // Everything the child needs is made before fork: between fork and exec only async-signal-safe
   // calls are allowed.
