@@ -122,6 +122,7 @@ int checksum_directory_to_end(int quick) {
 
 UTL_worker_threads* copy_pool = nullptr;
 UTL_worker_threads* unzip_pool = nullptr;
+int install_unpack_workers = 0;
 int install_err_num = 0;
 std::string install_err_msg;
 
@@ -220,7 +221,7 @@ int dvd_unpack_task::check_error(std::string& message) {
 int install_files(int& cursor, int disk) {
   if (!copy_pool) copy_pool = new UTL_worker_threads(1, 30);
   if (!unzip_pool) {
-    int n = UTL_count_processors();
+    int n = install_unpack_workers > 0 ? install_unpack_workers : UTL_count_processors();
     unzip_pool = new UTL_worker_threads(n, 30);
   }
   int n = (int)sim_info.size();

@@ -34,6 +34,9 @@ int checksum_directory_to_end(int quick);
 // --- Installation from disc ------------------------------------------------------------------
 extern UTL_worker_threads* copy_pool;
 extern UTL_worker_threads* unzip_pool;
+// Threads of the unpack pool the next install pass makes; 0 (the default) makes one per
+// processor. Benchmarks set it to measure how the pass scales.
+extern int install_unpack_workers;
 extern int install_err_num;
 extern std::string install_err_msg;
 

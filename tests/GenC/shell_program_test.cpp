@@ -226,6 +226,9 @@ TEST(ShellProgram, LogHeaderAndCloseRequest) {
   EXPECT_EQ(stamp[17], ':');
   EXPECT_TRUE(vt_exists(home / ".vantrel/Vantrel Installer.prf"))
       << "the close request must end the run with the preferences written";
+  // A "--pref:" value is written back with the rest, as the help text says.
+  EXPECT_NE(vt_read_file(home / ".vantrel/Vantrel Installer.prf").find("\n_stream_count 3\n"),
+            std::string::npos);
 }
 
 // With no language given and none in the environment, start-up opens the language chooser (the

@@ -72,7 +72,7 @@ TEST(ProgramCommandLine, HelpShape) {
   program_run p = run_program({"--help"});
   ASSERT_EQ(p.r.status, 0);
   EXPECT_EQ(p.r.output.rfind("Usage: Vantrel [options...]\n", 0), 0u);
-  EXPECT_EQ(std::count(p.r.output.begin(), p.r.output.end(), '\n'), 118);
+  EXPECT_EQ(std::count(p.r.output.begin(), p.r.output.end(), '\n'), 119);
   EXPECT_EQ(p.r.output.substr(p.r.output.size() - 2), "\n\n");  // ends with an empty line
 }
 
