@@ -8,8 +8,8 @@
 // both sides start from the same cache state (the disc's archives read into the page cache, the
 // previous run's writes flushed with sync); both unpack every archive of the disc. The engine
 // also copies each archive to its temporary folder first, as the program does.
-// For each number of workers the figures print side by side with their ratio, and the peak
-// memory of each side: the engine's process and the largest peer process.
+// For each number of workers the figures print side by side with their ratio; then the peak
+// memory of each side: the engine's process, and the largest peer process.
 //
 // Usage: bench_engine <disc folder> <work folder> [workers ...]   (default 1 2 4 ... processors)
 #include <sys/resource.h>
@@ -18,7 +18,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +36,12 @@ static int shell(const std::string& script) {
   int rc = system(script.c_str());
   if (rc != 0) fprintf(stderr, "bench_engine: command failed (%d): %s\n", rc, script.c_str());
   return rc;
+}
+
+static std::string file_text(const std::string& path) {
+  std::ifstream f(path);
+  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return s;
 }
 
 static std::string quoted(const std::string& s) {
@@ -109,10 +117,38 @@ static void make_peer_folders(const std::vector<archive_job>& jobs, const std::s
   shell("xargs -0 mkdir -p < " + quoted(list));
 }
 
-static long peak_rss_kb(int who) {
+static long peak_rss_kb() {
   struct rusage ru;
-  getrusage(who, &ru);
+  getrusage(RUSAGE_SELF, &ru);
   return ru.ru_maxrss;
+}
+
+// The peer's peak memory: the largest zip and the largest 7z archive unpacked once more (not
+// timed) under GNU time, which reports the tool's own peak (its children's figures would hold
+// this process's pages, copied at each fork). -1 when GNU time is not installed.
+static long peer_peak_kb(const std::vector<archive_job>& jobs, const std::string& seven_zip,
+                         const std::string& work) {
+  if (access("/usr/bin/time", X_OK) != 0) return -1;
+  const archive_job* largest[2] = {nullptr, nullptr};
+  off_t size[2] = {-1, -1};
+  for (const archive_job& j : jobs) {
+    struct stat st;
+    if (stat(j.archive.c_str(), &st) != 0) continue;
+    if (st.st_size > size[j.seven]) size[j.seven] = st.st_size, largest[j.seven] = &j;
+  }
+  long peak = 0;
+  for (const archive_job* j : largest) {
+    if (!j) continue;
+    std::string out = work + "peer_mem/", kb = work + "peer_mem.kb";
+    std::string tool = j->seven ? quoted(seven_zip) + " x -bd -bso0 -o" + quoted(out) + " " +
+                                      quoted(j->archive)
+                                : "unzip -q -o " + quoted(j->archive) + " -d " + quoted(out);
+    shell("rm -rf " + quoted(out) + " && mkdir -p " + quoted(out) +
+          " && /usr/bin/time -f %M -o " + quoted(kb) + " " + tool);
+    peak = std::max(peak, atol(file_text(kb).c_str()));
+    shell("rm -rf " + quoted(out) + " " + quoted(kb));
+  }
+  return peak;
 }
 
 int main(int argc, char** argv) {
@@ -193,8 +229,11 @@ int main(int argc, char** argv) {
     double peer = now_s() - t0;
     report("install pass", workers, bytes, ours, peer, "xargs unzip / 7z x");
   }
-  printf("peak memory: engine process %.1f MB, largest peer process %.1f MB\n",
-         peak_rss_kb(RUSAGE_SELF) / 1024.0, peak_rss_kb(RUSAGE_CHILDREN) / 1024.0);
+  long peer_kb = peer_peak_kb(jobs, seven_zip, work);
+  printf("peak memory: engine process %.1f MB (all its pools at once), largest peer process ",
+         peak_rss_kb() / 1024.0);
+  if (peer_kb < 0) printf("n/a (no GNU time)\n");
+  else printf("%.1f MB (one archive)\n", peer_kb / 1024.0);
 
   // Checksum pass on the installed tree, best of two runs each, alternating.
   setenv("VT_TREE", dest_dir_path.c_str(), 1);
