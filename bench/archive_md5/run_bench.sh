@@ -14,6 +14,7 @@ LARGE_MB=${LARGE_MB:-512}
 ROUNDS=${ROUNDS:-3}
 WORK=${WORK:-$(mktemp -d /tmp/vt_bench.XXXXXX)}
 SEVENZIP=$(command -v 7zz || command -v 7z)
+mkdir -p "$WORK"
 trap 'rm -rf "$WORK"' EXIT
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVT_TESTS=OFF -DVT_BENCH=ON >/dev/null
