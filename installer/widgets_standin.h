@@ -1,0 +1,15 @@
+#pragma once
+// STAND-IN: the check box, the text field and the folder chooser that the wizard's screens use,
+// until the widget-toolkit and text-field issues bring the real ones (BTN_bool, BTN_enterstring,
+// GetFilePathFromUser). Plain rectangles and the stand-in key words; main thread, GL current.
+#include <string>
+
+// A check box at (x, y) bound to *value; a press in it toggles the value and returns 1.
+int BTN_bool(float x, float y, int* value, std::string label, int radio_look);
+// A one-line text field with its left edge at x; the label stands right-aligned left of it.
+// Returns 1 when the text was edited in this call.
+int BTN_enterstring(float x, float y, std::string* text, int max_bytes, std::string label,
+                    float width, int autofocus);
+// The modal folder chooser: 1 with out_path = the chosen folder (ending in '/'), 0 when cancelled.
+int GetFilePathFromUser(int kind, const std::string& prompt, const std::string& button, int flag,
+                        const std::string& start_folder, std::string& out_path);
