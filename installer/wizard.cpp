@@ -15,10 +15,6 @@ wizard_step g_wizard = dvd_start;
 std::vector<std::string> step_names;
 std::vector<wizard_step> step_funcs;
 
-int dvd_install_is_running = 0;
-int repair_is_running = 0;
-int scenery_install_is_running = 0;
-int demo_install_is_running = 0;
 int accept_eula = 0;
 
 // The word pictures on each language's sheet were drawn at these columns by the art generator;

@@ -30,11 +30,8 @@ extern wizard_step g_wizard;                // the current step; null ends the p
 extern std::vector<std::string> step_names; // translated titles of the current flow's steps
 extern std::vector<wizard_step> step_funcs; // parallel to step_names
 
-// Run flags of the flows and the licence tick.
-extern int dvd_install_is_running;
-extern int repair_is_running;
-extern int scenery_install_is_running;
-extern int demo_install_is_running;
+// The licence step's tick: cleared on every entry to the destination step. (The flows' run flags
+// live with the flows' work steps.)
 extern int accept_eula;
 
 // Texel column where picture r begins, by language (0 English .. 5 Spanish); picture p spans

@@ -3,6 +3,9 @@
 // page, the destination step's page and install-name refusals, the size rule and disk-space
 // text, and the world map's paint rules.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -253,6 +256,21 @@ TEST(DestinationStep, PageByParentAndName) {
   std::string dest, body;
   pick_install_page(other.path, "V", home.path, dest, body);
   EXPECT_EQ(body.find("desktop"), std::string::npos);
+}
+
+// Without HOME the account's home folder from the passwd database is the default parent.
+TEST(DestinationStep, DefaultParentFolder) {
+  const char* h = getenv("HOME");
+  std::string saved = h ? h : "";
+  setenv("HOME", "/srv/someone", 1);
+  EXPECT_EQ(default_parent_folder(), "/srv/someone/");
+  unsetenv("HOME");
+  const passwd* pw = getpwuid(getuid());
+  ASSERT_NE(pw, nullptr);
+  std::string want = pw->pw_dir;
+  if (want.back() != '/') want += '/';
+  EXPECT_EQ(default_parent_folder(), want);
+  if (h) setenv("HOME", saved.c_str(), 1);
 }
 
 // ---- Sizes and disk space ----------------------------------------------------------------------
