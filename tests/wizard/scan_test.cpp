@@ -2,8 +2,11 @@
 // whole scan of a disc folder listed in a mount table, whose directory archive is a real zip.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
+#include "FILE_compress.h"
 #include "demo.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
@@ -135,6 +138,21 @@ TEST_F(DiscScan, RefusedNameLeavesTheDiscUnread) {
   UTIL_scan_dvd();
   EXPECT_EQ(install_name, "Vantrel 10");
   EXPECT_EQ(stg.dir_state, 3);
+}
+
+// The scan takes one named file from the directory archive; an archive without it (or with a
+// link of that name pointing elsewhere) gives nothing.
+TEST(DirectoryArchive, OnlyTheNamedPlainFile) {
+  vt_temp_dir stage("stage"), out("out");
+  vt_write_file(stage / "other.txt", "x");
+  ASSERT_EQ(symlink("/etc/passwd", (stage / "directory.txt").c_str()), 0);
+  ASSERT_EQ(vt_sh("cd '" + stage.path + "' && zip -q -y a.zip other.txt directory.txt"), 0);
+  EXPECT_EQ(zip_entry_to_file(stage / "a.zip", "directory.txt", out.path), ARC_ERR_NO_ENTRY);
+  EXPECT_EQ(zip_entry_to_file(stage / "a.zip", "missing.txt", out.path), ARC_ERR_NO_ENTRY);
+  EXPECT_FALSE(vt_exists(out / "directory.txt"));
+  EXPECT_FALSE(vt_exists(out / "other.txt"));
+  EXPECT_EQ(zip_entry_to_file(stage / "a.zip", "other.txt", out.path), 0);
+  EXPECT_EQ(vt_read_file(out / "other.txt"), "x");
 }
 
 TEST_F(DiscScan, RejectedDirectoryHeaderIsState2) {
