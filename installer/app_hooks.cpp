@@ -3,4 +3,3 @@
 #include "app_hooks.h"
 
 void function_key(int) {}
-void APP_handlemenu(int) {}
