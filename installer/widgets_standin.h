@@ -1,11 +1,9 @@
 #pragma once
-// STAND-IN: the check box, the text field and the folder chooser that the wizard's screens use,
-// until the widget-toolkit and text-field issues bring the real ones (BTN_bool, BTN_enterstring,
-// GetFilePathFromUser). Plain rectangles and the stand-in key words; main thread, GL current.
+// STAND-IN: the text field and the folder chooser that the destination step uses, until the
+// text-field issue brings the real ones (BTN_enterstring, GetFilePathFromUser). A plain
+// rectangle fed by the stand-in key words; main thread, GL current.
 #include <string>
 
-// A check box at (x, y) bound to *value; a press in it toggles the value and returns 1.
-int BTN_bool(float x, float y, int* value, std::string label, int radio_look);
 // A one-line text field with its left edge at x; the label stands right-aligned left of it.
 // Returns 1 when the text was edited in this call.
 int BTN_enterstring(float x, float y, std::string* text, int max_bytes, std::string label,
