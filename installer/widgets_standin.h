@@ -1,7 +1,7 @@
 #pragma once
 // STAND-IN: the text field and the folder chooser that the destination step uses, until the
 // text-field issue brings the real ones (BTN_enterstring, GetFilePathFromUser). A plain
-// rectangle fed by the stand-in key words; main thread, GL current.
+// rectangle fed by the focus ring; main thread, GL current.
 #include <string>
 
 // A one-line text field with its left edge at x; the label stands right-aligned left of it.

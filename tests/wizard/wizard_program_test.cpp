@@ -119,6 +119,28 @@ class wizard_user {
     return l.substr(p + 1, l.find('\n', p + 1) - p - 1);
   }
 
+  // The needed size of the last disk-space text ("56 KB"); the free space beside it moves with
+  // whatever else the machine writes, so only the need is compared.
+  std::string need() {
+    std::string l = last_disk_line();
+    size_t p = l.find("needed to install: ");
+    if (p == std::string::npos) p = l.find("benötigt: ");
+    if (p == std::string::npos) return "";
+    p = l.find(": ", p) + 2;
+    return l.substr(p, l.find("\\n", p) - p);
+  }
+  // Waits until the needed size is (or, with differ, is no longer) the given text.
+  bool wait_need(const std::string& text, bool differ) {
+    for (int i = 0; i < 1200 && !run_->done; ++i) {
+      std::string n = need();
+      if (!n.empty() && (n == text) != differ) return true;
+      usleep(50000);
+    }
+    ADD_FAILURE() << "the needed size stayed " << need() << (differ ? " (wanted another)" : "")
+                  << ", wanted " << text;
+    return false;
+  }
+
   // A press and release at a point of the wizard's design area (y up from the window's bottom).
   void click(float ux, float uy) {
     int x = wx_ + (int)ux, y = wy_ + 600 - (int)uy;
@@ -255,16 +277,19 @@ TEST_F(WizardProgram, InstallFlowInEnglish) {
   ASSERT_TRUE(u.wait_log("Disk space: Disk size: "));
   u.shot("02_destination");
 
-  // A typed name updates the text.
+  // A typed name updates the text. Keys reach the field from the frame after the click that
+  // focused it on, so the name is emptied until the page says so, then typed.
   u.click(720, 200);
   u.key(XK_End);
-  u.backspace(10);
+  u.backspace(14);
+  ASSERT_TRUE(u.wait_log("next=0 back=1 | Please pick a name for your Vantrel 9 installation..."));
   u.type("My Copy");
   ASSERT_TRUE(u.wait_log("I will create the folder 'My Copy' inside the folder '" + home.path + "'"));
   u.shot("03_typed_name");
 
   // The name of an existing folder greys CONTINUE.
-  u.backspace(7);
+  u.backspace(9);
+  ASSERT_TRUE(u.wait_log("next=0 back=1 | Please pick a name for your Vantrel 9 installation..."));
   u.type("Taken");
   ASSERT_TRUE(u.wait_log("next=0 back=1 | The folder 'Taken' already exists inside the folder '" +
                          home.path + "'."));
@@ -284,20 +309,17 @@ TEST_F(WizardProgram, InstallFlowInEnglish) {
   u.click_continue();
   ASSERT_TRUE(u.wait_log("Wizard page: Select Scenery | next=1 back=1"));
   ASSERT_TRUE(u.wait_log("Disk space: "));
-  std::string none_line = u.last_disk_line();
+  std::string none_need = u.need();
+  ASSERT_NE(none_need, "");
   u.shot("07_map");
   u.click_select_all();
-  ASSERT_TRUE(u.wait_log("Disk space: "));
-  std::string all_line = u.last_disk_line();
-  EXPECT_NE(all_line, none_line);
+  ASSERT_TRUE(u.wait_need(none_need, true));
   u.shot("08_map_all");
   u.click_select_none();
-  ASSERT_TRUE(u.wait_log("Disk space: "));
-  EXPECT_EQ(u.last_disk_line(), none_line);
+  ASSERT_TRUE(u.wait_need(none_need, false));
   // The tile of 40 N 80 W: column 10, row 13.
   u.click(248 + 14 * 10 + 7, 150 + 14 * 13 + 7);
-  ASSERT_TRUE(u.wait_log("Disk space: "));
-  EXPECT_NE(u.last_disk_line(), none_line);
+  ASSERT_TRUE(u.wait_need(none_need, true));
   u.shot("09_map_one_tile");
 
   // GO BACK returns step by step: licence (still ticked), destination, welcome.
@@ -332,10 +354,10 @@ TEST_F(WizardProgram, InstallFlowInGerman) {
   u.click_continue();
   ASSERT_TRUE(u.wait_log("Wizard page: Szenerie auswählen | next=1 back=1"));
   ASSERT_TRUE(u.wait_log("Disk space: "));
-  std::string before = u.last_disk_line();
+  std::string before = u.need();
+  ASSERT_NE(before, "");
   u.click_select_all();
-  ASSERT_TRUE(u.wait_log("Disk space: "));
-  EXPECT_NE(u.last_disk_line(), before);
+  ASSERT_TRUE(u.wait_need(before, true));
   u.shot("04_map_all");
   u.click_go_back();
   ASSERT_TRUE(u.wait_log("| next=1 back=1 | Sie dürfen Vantrel 9"));
