@@ -12,6 +12,7 @@
 #include "butn.h"
 #include "butn_emit.h"
 #include "butn_focus.h"
+#include "butn_utf8.h"
 #include "help.h"
 #include "hl_types.h"
 #include "mbar.h"
@@ -48,11 +49,9 @@ double round_places(double v, int decimals) {
 }
 
 // Keys without text still carry a character (the low bits of their keysym: F4 gives "A",
-// Home "P"); the cells must not take those as typing.
+// End "W"); the cells never take those as typing, nor the navigation keys' characters.
 bool key_without_text(int vkey) {
-  return (vkey >= ZORB_VK_PRIOR && vkey <= ZORB_VK_DOWN) ||
-         (vkey >= ZORB_VK_SELECT && vkey <= ZORB_VK_INSERT) || vkey == ZORB_VK_CLEAR ||
-         vkey == ZORB_VK_HELP || (vkey >= ZORB_VK_F1 && vkey <= ZORB_VK_F24);
+  return (vkey >= ZORB_VK_PRIOR && vkey <= ZORB_VK_DOWN) || BTN_key_without_text(vkey);
 }
 
 // The hot cell after a move: below 0 it becomes the last cell, at or beyond the count the first.
