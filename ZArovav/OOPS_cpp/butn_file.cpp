@@ -253,7 +253,7 @@ int BTN_opensave(int open_save, int file_type, std::string* path) {
       }
     }
     if (opensave_pass_hook)
-      opensave_pass_hook({open_save, work, names, selected, file_name, level, comment});
+      opensave_pass_hook({open_save, work, names, selected, scroll, file_name, level, comment});
     MACIBM_event_proc();
   }
 }

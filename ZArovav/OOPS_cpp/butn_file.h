@@ -82,6 +82,7 @@ struct opensave_pass_t {
   const std::string& work;
   const std::vector<std::string>& names;
   int selected;
+  int scroll;  // the list's centre row
   const std::string& file_name;
   int level;
   const std::string& comment;
