@@ -12,13 +12,14 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "OGL_draw.h"
 #include "PlatformUtils.h"
+#include "butn.h"
+#include "butn_focus.h"
 #include "butn_list.h"
 #include "butn_text.h"
 #include "cons.h"
@@ -26,9 +27,7 @@
 #include "hl_event.h"
 #include "hl_init.h"
 #include "hl_types.h"
-#include "butn.h"
 #include "mbar.h"
-#include "butn_focus.h"
 #include "wins.h"
 #include "xtim.h"
 
