@@ -97,6 +97,10 @@ class keys_class {
 
   int last_key;                      // the last key that reached the bindings' side
   int last_key_flags;                // its modifier bits
+  // The last press among those keys and its modifier bits. The key-binding editor assigns the
+  // press: a release drained in the same frame may come after its modifier was let go.
+  int last_press_key = 0;
+  int last_press_flags = 0;
   std::vector<key_binding> bindings;
   std::vector<int> spare_codes;      // codes 1..highest without a name, ascending
   int highest_code;                  // the highest named code (189)

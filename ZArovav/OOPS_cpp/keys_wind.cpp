@@ -82,11 +82,13 @@ void keys_class::keys_wind(int hide_commands) {
       key_edit = key_edit == i ? -1 : i;
     std::string path = path_of(k.cmnd);
     btn_text(50, 140, y - 4, path.size() > 4 ? path.substr(4) : "", 9999, 0, 0);
-    // A key pressed in this frame is assigned when it reached the bindings' side; a key a text
-    // field took (the path field has the focus) is the field's typing.
+    // A key pressed in this frame is assigned when it reached the bindings' side (a key a text
+    // field took, while the path field has the focus, is the field's typing). The press is
+    // assigned, not the last event: a quick tap's release can come in the same frame, after
+    // its modifier was let go.
     if (i == key_edit && mnw.key_hit_now && focus_id == 0) {
-      k.vkey = last_key;
-      k.flags = last_key_flags;
+      k.vkey = last_press_key;
+      k.flags = last_press_flags;
       for (int j = 0; j < count; ++j)
         if (j != i && b[j].vkey == k.vkey && b[j].flags == k.flags) b[j].vkey = b[j].flags = 0;
     }

@@ -30,8 +30,9 @@ struct KeysEditor : widget_test {
   void frame(int vkey = 0, int flags = 0) {
     mnw.key_hit_now = vkey != 0;
     if (vkey) {
-      keys.last_key = vkey;
-      keys.last_key_flags = flags;
+      // The press, then its release after Shift was let go, in the same frame.
+      keys.route_key(vkey, flags | 8, 0);
+      keys.route_key(vkey, 16, 0);
     }
     BTN_begin_focus_ring();
     keys.keys_wind(0);
@@ -88,11 +89,16 @@ TEST_F(KeysEditor, AssigningMovesACombinationFromAnotherBinding) {
   EXPECT_EQ(key_edit, -1);
   frame(ZORB_VK_Q, 4);
   EXPECT_EQ(keys.key_bound_to(ZORB_VK_Q, 4), 0);
-  // While a text field has the keyboard, its typing is not assigned.
+  // While a text field has the keyboard, a key pressed in the frame is its typing: nothing is
+  // assigned.
   click_row(3);
+  const key_binding before = keys.bindings[3];
   focus_id = 12345;
-  frame(ZORB_VK_X, 0);
-  EXPECT_NE(keys.bindings[3].vkey, ZORB_VK_X);
+  mnw.key_hit_now = 1;
+  BTN_begin_focus_ring();
+  keys.keys_wind(0);
+  EXPECT_EQ(keys.bindings[3].vkey, before.vkey);
+  EXPECT_EQ(keys.bindings[3].flags, before.flags);
 }
 
 TEST_F(KeysEditor, GroupAndCommandChoice) {
