@@ -122,7 +122,11 @@ int BTN_number_key(double* value, int* hot, int digits, int decimals, double min
   if (digits > 0 && character >= '0' && character <= '9') {
     int d = character - '0';
     double s = *value < 0 ? -1 : 1;
-    int64_t c = std::llround(std::fabs(*value) * pow10d(decimals));
+    // A caller's value far beyond the cells (the clamp comes later) must not overflow the
+    // integer cell arithmetic.
+    double scaled = std::fabs(*value) * pow10d(decimals);
+    if (!(scaled < 9e18)) scaled = 9e18;
+    int64_t c = std::llround(scaled);
     int64_t p = pow10i(digits - *hot - 1);
     c += (d - (c / p) % 10) * p;
     *value = s * (double)c / pow10d(decimals);
@@ -207,7 +211,7 @@ float BTN_join_angle(float degrees, float minutes) {
 
 int BTN_flt_range(float x, float y, float* value, int digits, int decimals, float min, float max,
                   std::string label, const char* /*text*/) {
-  if (digits < 0 || digits > 10) return 0;
+  if (digits < 0 || digits > 10 || decimals < 0 || decimals > 10) return 0;
   std::string left, right, tip;
   BTN_expand_label(label, left, right, tip);
   float R = x + 10.0f * digits;
@@ -263,6 +267,7 @@ int BTN_flt_range(float x, float y, float* value, int digits, int decimals, floa
 
 void BTN_display_number(float x, float y, float value, int digits, int decimals,
                         const std::string& label, charset_t charset) {
+  if (digits < 0 || digits > 10 || decimals < 0 || decimals > 10) return;
   std::string left, right, tip;
   BTN_expand_label(label, left, right, tip);
   float w = charset == 3 ? 8.0f : charset == 4 ? 10.0f : 6.0f;

@@ -9,8 +9,8 @@
 // The hot cell index is one per field kind, shared by every field of that kind. Labels follow the
 // widget label rule (butn.h) and are translated by the caller.
 //
-// Digit counts are 0..10; the fields refuse any other count (nothing drawn, the value untouched,
-// result 0). Digit arithmetic is 64-bit. Main thread only, GL context current.
+// Digit and decimal counts are 0..10; the fields refuse any other count (nothing drawn, the value
+// untouched, result 0). Digit arithmetic is 64-bit. Main thread only, GL context current.
 #include <cstdint>
 #include <string>
 

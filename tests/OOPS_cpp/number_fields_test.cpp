@@ -58,6 +58,9 @@ TEST(NumberRules, Keys) {
       {"Up on the first of ten cells", 1234567890, 10, 0, 0, 1e10, 0, {{30, 38}}, 2234567890,
        0, 1},
       // Keys without text carry a stand-in character; the cells never take it as typing.
+      // A caller's value far beyond the cells: the digit arithmetic stays defined, the clamp
+      // of the call brings it back.
+      {"a digit on a huge value", 1e30, 3, 0, 0, 999, 0, {{'1', 49}}, 9e18, 1, 1},
       {"Home's stand-in is not typing", 5, 3, 0, 0, 999, 0, {{'P', ZORB_VK_HOME}}, 5, 0, 0},
       {"F5's stand-in is not typing", 5, 3, 0, 0, 999, 0, {{'2', ZORB_VK_F1 + 4}}, 5, 0, 0},
   };
@@ -272,6 +275,8 @@ TEST_F(CellFields, DigitCountsOutsideTheCellsAreRefused) {
     EXPECT_FLOAT_EQ(v, 3);
     EXPECT_TRUE(ops.empty());
   }
+  EXPECT_EQ(BTN_flt_range(100, 200, &v, 3, 11, -1e9, 1e9, "", 0), 0);
+  EXPECT_FLOAT_EQ(v, 3);
   int i = 7;
   EXPECT_EQ(BTN_int(100, 200, &i, 0, 1, ""), 0);
   EXPECT_EQ(i, 7);
