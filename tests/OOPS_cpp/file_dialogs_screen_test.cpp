@@ -12,6 +12,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -226,13 +227,33 @@ int run_dialog(script& sc, int kind, int type, std::string* path) {
   return r;
 }
 
-// A double-click on a row: two presses a frame or two apart.
+// A double-click on a row: a first press after a quiet spell, the second in the frame after the
+// first was seen. A loaded machine can make the second one come too late (a single click); the
+// pair is then tried again.
 void add_double_click(script& sc, const std::string& name, std::function<bool()> done) {
-  sc.steps.push_back(sc.pause(0.3f));
-  sc.steps.push_back({"first press on " + name, [name] { click_ui(100, row_y(index_of(name))); },
-                      [name] { return seen.selected == index_of(name); }});
-  sc.steps.push_back({"second press on " + name, [name] { click_ui(100, row_y(index_of(name))); },
-                      done});
+  auto state = std::make_shared<int>(0);
+  auto mark = std::make_shared<float>(0.0f);
+  sc.steps.push_back({"double-click on " + name,
+                      [state, mark] {
+                        *state = 0;
+                        *mark = xtim.run_time;
+                      },
+                      [state, mark, name, done] {
+                        if (done()) return true;
+                        const float now = xtim.run_time;
+                        if (*state == 0 && now - *mark > 0.3f) {
+                          click_ui(100, row_y(index_of(name)));
+                          *state = 1;
+                        } else if (*state == 1 && seen.selected == index_of(name)) {
+                          click_ui(100, row_y(index_of(name)));
+                          *state = 2;
+                          *mark = now;
+                        } else if (*state == 2 && now - *mark > 0.5f) {
+                          *state = 0;
+                          *mark = now;
+                        }
+                        return false;
+                      }});
 }
 
 TEST(FileDialogsScreen, OpenDialogWalksClimbsAndPicks) {
@@ -424,11 +445,7 @@ TEST(FileDialogsScreen, EditorAssignsAPressedKey) {
   sc.steps.push_back({"the path picker's icon", [] { click_ui(573, 732); },
                       [] { return wins.cur_win == 998 && seen.work == "sim/general/"; }});
   sc.steps.push_back(sc.shot("key_editor_commands"));
-  sc.steps.push_back(sc.pause(0.3f));
-  sc.steps.push_back({"first press on down", [] { click_ui(100, row_y(index_of("down"))); },
-                      [] { return seen.selected == index_of("down"); }});
-  sc.steps.push_back({"second press on down", [] { click_ui(100, row_y(index_of("down"))); },
-                      [] { return wins.cur_win == keys_window_id; }});
+  add_double_click(sc, "down", [] { return wins.cur_win == keys_window_id; });
   sc.steps.push_back({"the binding's command", [] {},
                       [e] { return keys.bindings[e].cmnd == cmnd.get_cmnd_by_name("sim/general/down"); }});
   // Escape that no widget takes closes the editor's window.
