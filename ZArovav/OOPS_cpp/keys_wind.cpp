@@ -8,6 +8,7 @@
 #include "butn_emit.h"
 #include "butn_file.h"
 #include "butn_focus.h"
+#include "butn_text.h"
 #include "cmnd.h"
 #include "hl_event.h"
 #include "hl_types.h"
@@ -113,9 +114,23 @@ void keys_class::keys_wind(int hide_commands) {
     }
   }
 
-  if (BTN_select_path_stl(590, 730, 998, 23, &path, 40,
-                          UTL_translate_string("|-custom cmnds from plugins"), 280, 0))
-    k.cmnd = cmnd.get_cmnd_by_name(path);
+  // The path field keeps what the user types while it has the keyboard (the binding's path
+  // would otherwise replace it in the next frame); a typed path that names a command takes effect
+  // at once, and the dialog's choice always does.
+  static std::string typed;
+  static int typed_for = -1;
+  std::string field = focus_id == BTN_text_field_id(590, 730) && typed_for == key_edit ? typed : path;
+  const std::string shown = field;
+  if (BTN_select_path_stl(590, 730, 998, 23, &field, 40,
+                          UTL_translate_string("|-custom cmnds from plugins"), 280, 0)) {
+    k.cmnd = cmnd.get_cmnd_by_name(field);
+    typed_for = -1;
+  } else if (field != shown) {
+    typed = field;
+    typed_for = key_edit;
+    if (int c = cmnd.get_cmnd_by_name(field)) k.cmnd = c;
+  }
+  path = path_of(k.cmnd);
 
   cmnd.get_cmds_in_path(group, entries);
   float x = wx2 + 18, y = 685;

@@ -118,6 +118,25 @@ TEST_F(KeysEditor, GroupAndCommandChoice) {
   EXPECT_TRUE(has(t, "General command: down."));
 }
 
+TEST_F(KeysEditor, TypingACommandPathInTheField) {
+  click_row(0);  // sim/operation/screenshot
+  // A press at the right end of the path field (590, 730; 280 wide) puts the caret at the end.
+  click(869, 733);
+  ASSERT_EQ(focus_id, 590 * 8192 + 730);
+  auto type = [&](std::vector<int> chars) {
+    for (int c : chars) {
+      BTN_dispatch_to_focus(c, c == 8 ? 8 : 0, 8);
+      BTN_dispatch_to_focus(c, c == 8 ? 8 : 0, 16);
+    }
+    frame();
+  };
+  type(std::vector<int>(10, 8));  // "screenshot" erased: a partial path names no command
+  EXPECT_EQ(keys.bindings[0].cmnd, bound("sim/operation/screenshot"));
+  type({'q', 'u'});
+  type({'i', 't'});  // the typed text lasts from frame to frame
+  EXPECT_EQ(keys.bindings[0].cmnd, bound("sim/operation/quit"));
+}
+
 TEST_F(KeysEditor, DeletingAndAdding) {
   int n = (int)keys.bindings.size();
   ASSERT_EQ(n, 26);
