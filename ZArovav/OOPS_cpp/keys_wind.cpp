@@ -151,19 +151,28 @@ void keys_class::keys_wind(int hide_commands) {
 // ---------------------------------------------------------------------------------------------
 // The editor's window
 
-int keys_edit_window(int hide_commands) {
-  const int previous = wins.cur_win;
-  // The editor is laid out for a 1024 x 768 area; its window shows that area whole, scaled to
-  // the program's window.
+namespace {
+// Shows the editor's 1024 x 768 area whole in the program's window; 1 when the scale changed.
+bool fit_editor_area() {
   float scale = std::min(wins.pix_dx / (float)keys_window_dx, wins.pix_dy / (float)keys_window_dy);
   if (scale <= 0) scale = 1;
+  if (wins.pix_scale == scale) return false;
   wins.pix_scale = scale;
   wins.view_dx = wins.pix_dx / scale;
   wins.view_dy = wins.pix_dy / scale;
+  return true;
+}
+}  // namespace
+
+int keys_edit_window(int hide_commands) {
+  const int previous = wins.cur_win;
+  fit_editor_area();
   // The first frame's help text and buttons stand in the middle column, as in every later one.
   wx1 = 385;
   wins.start_win(keys_window_id);
   while (wins.cur_win == keys_window_id && !app_done) {
+    // A resized window resets the scale: lay the editor out again.
+    if (fit_editor_area()) wins.start_win(keys_window_id);
     OGL_plot_back_col();
     BTN_fillwin(1, 24);
     keys.keys_wind(hide_commands);
