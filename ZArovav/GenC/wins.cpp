@@ -22,6 +22,7 @@ struct win_size_t {
 const win_size_t win_sizes[] = {
     {1, 500, 300, "EULA"},
     {2, 700, 380, "Prefs"},
+    {991, 1024, 768, "Key Bindings"},
     {992, 900, 760, "Livery"},
     {993, 600, 300, "Version and Updates"},
     {994, 420, 260, "BE ADVISED"},

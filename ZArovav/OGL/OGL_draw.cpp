@@ -130,5 +130,9 @@ void OGL_2dquad_d(int slot, int colour, float alpha, float x, float y, float s, 
 }
 
 void OGL_plot_back_col() {
-  OGL_fillrect(39, 1.0f, -wins.swin_x, -wins.swin_y, (float)wins.pix_dx, (float)wins.pix_dy);
+  // The whole 2-D extent in UI units: the window's pixels, or more while a window shows a larger
+  // area scaled down (the key-binding editor's).
+  float w = wins.view_dx > wins.pix_dx ? wins.view_dx : (float)wins.pix_dx;
+  float h = wins.view_dy > wins.pix_dy ? wins.view_dy : (float)wins.pix_dy;
+  OGL_fillrect(39, 1.0f, -wins.swin_x, -wins.swin_y, w, h);
 }

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "OGL_font.h"
@@ -525,4 +526,23 @@ void plot_dir(float x, float y, float* heading, int second_look) {
   } else {
     OGL_number(50, x - 14, y - 2, *heading, 3, 0, 4, (str_format_type)0, 0);
   }
+}
+
+void btn_number(int colour, float x, float y, float value, int digits, int decimals, int font,
+                int format, int just) {
+  if (g_record) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.*f", decimals < 0 ? 0 : decimals, (double)value);
+    BTN_draw_op op;
+    op.kind = 't';
+    op.colour = colour;
+    op.x0 = x;
+    op.y0 = y;
+    op.text = buf;
+    op.just = just;
+    g_record->push_back(op);
+    return;
+  }
+  OGL_number(colour, x, y, value, digits, decimals, (charset_t)font, (str_format_type)format,
+             (just_t)just);
 }

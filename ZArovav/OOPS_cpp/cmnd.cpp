@@ -66,7 +66,12 @@ int cmnd_class::get_cmnd_by_name(const std::string& name) const {
   return 0;
 }
 
-void cmnd_class::alias_cmd(const std::string& name, int number) { aliases[name] = number; }
+void cmnd_class::alias_cmd(const std::string& name, int number) {
+  // A number outside the registry would send every lookup of the name (the key-binding editor's
+  // list among them) to a command that does not exist: it is not stored.
+  if (number < 0 || number >= count()) return;
+  aliases[name] = number;
+}
 
 int cmnd_class::add_cmd(const std::string& path, const std::string& description) {
   int n = count();

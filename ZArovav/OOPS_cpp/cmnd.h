@@ -27,7 +27,8 @@ class cmnd_class {
   // The number stored for name as an alias; else the first command whose path equals name
   // (case-sensitive); else 0.
   int get_cmnd_by_name(const std::string& name) const;
-  // Stores number for name, replacing an earlier alias of that name; the number is not checked.
+  // Stores number for name, replacing an earlier alias of that name. A number that names no
+  // command of the registry is not stored (an earlier alias of that name stays).
   void alias_cmd(const std::string& name, int number);
   // Appends a command (enum name "DYNAMIC", kind 2) and returns its number. A path already
   // present is added again; lookups find the first.

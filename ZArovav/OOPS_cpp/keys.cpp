@@ -177,6 +177,10 @@ void keys_class::route_key(int vkey, int flags, int character) {
 
   last_key = vkey;
   last_key_flags = flags & zorb_ModifierMask;
+  if (flags & zorb_DownFlag) {
+    last_press_key = last_key;
+    last_press_flags = last_key_flags;
+  }
   // The save dialog keeps every key to itself.
   if (wins.cur_win == 999) return;
   handle_key(vkey, flags);

@@ -89,15 +89,37 @@ class keys_class {
   // The key text of the first binding of the command ("left", "SHIFT-left", "SHIFT+CTRL-r");
   // empty when none or it has no key.
   std::string get_key_for_cmnd(int command) const;
+  // The key-binding editor, drawn into the current sub-window for one frame: pick a binding in
+  // the list, press a key to assign it (taken from any other binding that had it), choose its
+  // command from the command tree; add and delete bindings. hide_commands leaves out the command
+  // panels. Reads the layout cursor wx1 of the previous frame.
+  void keys_wind(int hide_commands);
 
   int last_key;                      // the last key that reached the bindings' side
   int last_key_flags;                // its modifier bits
+  // The last press among those keys and its modifier bits. The key-binding editor assigns the
+  // press: a release drained in the same frame may come after its modifier was let go.
+  int last_press_key = 0;
+  int last_press_flags = 0;
   std::vector<key_binding> bindings;
   std::vector<int> spare_codes;      // codes 1..highest without a name, ascending
   int highest_code;                  // the highest named code (189)
 };
 
 extern keys_class keys;
+
+// The editor's state between frames: the selected binding (-1 none) and the first row shown.
+extern int key_edit;
+extern int k_cen;
+// The editor's window: sub-window 991, a modal 1024 x 768 area shown whole in the program's
+// window (scaled to fit). keys_edit_window runs it in its own frame loop until the window is
+// left (Escape, Return, a close box, or the program's window closing) and returns 0.
+const int keys_window_id = 991;
+const int keys_window_dx = 1024, keys_window_dy = 768;
+int keys_edit_window(int hide_commands);
+// Test hook: called once in every pass of keys_edit_window, after the editor was drawn and
+// before the pass's frame runs. Main thread.
+extern void (*keys_window_pass_hook)();
 
 // ---- Tables ----
 

@@ -43,8 +43,15 @@ TEST(CommandRegistry, LookupsByName) {
   EXPECT_EQ(r.get_cmnd_by_name("zoom"), 11);
   r.alias_cmd("sim/general/left", 7);  // an alias named like a path wins over the path
   EXPECT_EQ(r.get_cmnd_by_name("sim/general/left"), 7);
-  r.alias_cmd("odd", 999);  // stored unchanged
-  EXPECT_EQ(r.get_cmnd_by_name("odd"), 999);
+  // A number outside the registry is never stored: lookups must always name a command.
+  r.alias_cmd("odd", 999);
+  r.alias_cmd("odd", -1);
+  EXPECT_EQ(r.get_cmnd_by_name("odd"), 0);
+  r.alias_cmd("zoom", r.count());
+  EXPECT_EQ(r.get_cmnd_by_name("zoom"), 11);
+  EXPECT_EQ(r.add_cmd("plugin/late", ""), 28);
+  r.alias_cmd("late", 28);
+  EXPECT_EQ(r.get_cmnd_by_name("late"), 28);
 }
 
 TEST(CommandRegistry, AddedCommands) {
