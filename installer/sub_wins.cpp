@@ -17,6 +17,7 @@ bool box_open(int id) { return wins.cur_win == id && !app_done; }
 
 // The box's way out when the window is to close: back on the main screen, no answer.
 int left_without_answer(int id) {
+  xer << "Answer: none\n";
   if (app_done && wins.cur_win == id) wins.start_win(0);
   return 3;
 }
@@ -54,6 +55,7 @@ int select_alert(std::string path, int deleting) {
         {308, 28, 260, &b4, 5}, {584, 28, 200, &b5, 3}};
     for (const auto& b : buttons)
       if (BTN_action(b.x, b.y, b.w, 0, 1, *b.label, "-")) {
+        xer << "Answer: " << *b.label << "\n";
         wins.start_win(0);
         return b.result;
       }
@@ -66,6 +68,11 @@ int abort_alert(std::string message, std::string first_label, std::string first_
                 std::string second_label, std::string second_text) {
   static const int kWin = 997;
   wins.start_win(kWin);
+  // The log tells what the user was asked and answered; the message may span lines.
+  std::string line = message;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  xer << "Question: " << line << "\n";
   while (box_open(kWin)) {
     const float W = wins.swin_dx;
     OGL_plot_back_col();
@@ -74,10 +81,12 @@ int abort_alert(std::string message, std::string first_label, std::string first_
     OGL_string(48, 150, 53, first_text, W - 210, 0, 0);
     OGL_string(48, 150, 28, second_text, W - 210, 0, 0);
     if (BTN_action(96, 56, 100, 0, 1, first_label, "-")) {
+      xer << "Answer: " << first_label << "\n";
       wins.start_win(0);
       return 1;
     }
     if (BTN_action(96, 31, 100, 0, 1, second_label, "-")) {
+      xer << "Answer: " << second_label << "\n";
       wins.start_win(0);
       return 0;
     }
