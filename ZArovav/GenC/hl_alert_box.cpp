@@ -12,7 +12,7 @@
 #include "OGL_font.h"
 #include "UTL_cmdline.h"
 #include "UTL_translate.h"
-#include "butn_standin.h"
+#include "butn.h"
 #include "cons.h"
 #include "hl_alert.h"
 #include "hl_alert_hooks.h"
