@@ -4,7 +4,7 @@
 #include "OGL_draw.h"
 #include "OGL_font.h"
 #include "UTL_translate.h"
-#include "butn_standin.h"
+#include "butn.h"
 #include "hl_event.h"
 #include "hl_types.h"
 #include "wins.h"
