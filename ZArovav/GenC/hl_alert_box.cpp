@@ -20,7 +20,7 @@
 #include "hl_init.h"
 #include "hl_thread.h"
 #include "hl_types.h"
-#include "keys_standin.h"
+#include "keys.h"
 #include "pref.h"
 #include "wins.h"
 

@@ -15,13 +15,13 @@
 #include "TEX_obj.h"
 #include "UTL_translate.h"
 #include "butn.h"
-#include "butn_focus_standin.h"
+#include "butn_focus.h"
 #include "cons.h"
 #include "help.h"
 #include "hl_alert.h"
 #include "hl_thread.h"
 #include "hl_types.h"
-#include "keys_standin.h"
+#include "keys.h"
 #include "mbar.h"
 #include "tman.h"
 #include "wins.h"
@@ -173,6 +173,7 @@ static void handle_key_press(XKeyEvent* ev) {
       !strcmp(name, "ISO_Level3_Shift"))
     return;
   mnw.key_hit_now = 1;
+  mnw.key_down = 1;
   keys.handle_key_raw(ev);
 }
 
@@ -184,6 +185,7 @@ static void handle_key_release(XKeyEvent* ev) {
     return;
   }
   if (track_modifier(name, 0)) return;
+  mnw.key_down = 0;
   keys.handle_key_raw(ev);
 }
 

@@ -28,7 +28,7 @@
 #include "hl_alert.h"
 #include "hl_thread.h"
 #include "hl_types.h"
-#include "keys_standin.h"
+#include "keys.h"
 #include "mbar.h"
 #include "reno.h"
 #include "tman.h"

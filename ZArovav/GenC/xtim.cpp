@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "butn.h"
-#include "butn_focus_standin.h"
+#include "butn_focus.h"
 #include "colr.h"
 #include "cons.h"
 #include "hl_types.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "ZORB_VK_standin.h"
+#include "ZORB_VK.h"
 
 const default_command_t default_commands[default_command_count] = {
     {"cmnd_nothing", "sim/none/none", "Do nothing at all!", 3, 0, 0},
