@@ -17,6 +17,9 @@
 #include "hl_event.h"
 #include "hl_init.h"
 #include "hl_types.h"
+#include "install_state.h"
+#include "tman.h"
+#include "wizard.h"
 #include "sub_wins.h"
 #include "wins.h"
 #include "xtim.h"
@@ -25,6 +28,8 @@ namespace {
 
 vt_temp_dir* g_home = nullptr;
 
+int blank_step(int, wizard_screen&) { return 0; }
+
 class BoxEnv : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -32,6 +37,10 @@ class BoxEnv : public ::testing::Environment {
     setenv("HOME", g_home->path.substr(0, g_home->path.size() - 1).c_str(), 1);
     const char* argv[] = {"test_decision_boxes", "--lang=en"};
     MACIBM_init(2, argv);
+    // The wizard's frames need the picture buttons that main loads after start-up; its
+    // step is a blank page, so no disc scan runs behind the boxes.
+    tman.load_texture(tex_fail_quit, 362, 0x48242, tex_load_now, installer_button_sheet(mnw.lang));
+    g_wizard = blank_step;
     for (int i = 0; i < 3; ++i) MACIBM_event_proc();
   }
 };
