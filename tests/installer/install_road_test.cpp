@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "../../tools/wizard_driver/wizard_driver.h"
-#include "engine_fixture.h"
+#include "../engine/engine_fixture.h"
 #include "harness/mount_ns.h"
+#include "FILE_compress.h"
 #include "md5.h"
 
 namespace {
@@ -189,7 +190,7 @@ TEST_F(Road, DamagedArchiveAndContinue) {
   start();
   walk_to_install("Vantrel 10", {}, "damaged");
   std::string q = wait("Question: An error occurred during installation:");
-  EXPECT_NE(q.find("Manual.txt"), std::string::npos) << q;
+  EXPECT_NE(q.find("Vantrel 10/Instructions/"), std::string::npos) << q;
   shot("damaged_error_question");
   u->click_in_box(700, 206, 96, 31);  // Continue
   wait("Answer: Continue");
