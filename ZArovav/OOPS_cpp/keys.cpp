@@ -80,7 +80,6 @@ int keys_class::translate_key(const raw_key_event& ev, int& vkey, int& flags, in
 
   // Keys without text still give a character: the low seven bits of the keysym the key shows.
   const int fallback = (int)(((mods & zorb_ShiftFlag) ? shifted : base) & 0x7F);
-  character = 0;
   if (ev.press) {
     flags = mods | zorb_DownFlag;
     if (ev.lookup_status == XLookupChars || ev.lookup_status == XLookupBoth)

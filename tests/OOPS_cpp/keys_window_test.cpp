@@ -237,3 +237,29 @@ TEST(KeysWindow, EscapeDismissesANoticeAndNoReceiverGetsKeysMeanwhile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeysWindow, PressAndSubWindowRules) {
+  // A mouse press anywhere clears the focus before the frame's widgets run; a receiver that does
+  // not take the press is left unfocused.
+  ASSERT_TRUE(xdotool({"key", "Tab"}));
+  ASSERT_EQ(focus_id, first.id());
+  const std::string win = std::to_string(cons.windows[0]);
+  ASSERT_TRUE(xdotool({"mousemove", "--window", win, "700", "50", "click", "1"}));
+  EXPECT_EQ(focus_id, 0);
+
+  // In an ordinary sub-window an Escape that no widget takes closes it, and goes no further.
+  wins.start_win(5);
+  MACIBM_event_proc();
+  // (Its release then arrives on the main screen, as any release does.)
+  mnw.last_char = 0;
+  ASSERT_TRUE(xdotool({"key", "Escape"}));
+  EXPECT_EQ(wins.cur_win, 0);
+  EXPECT_EQ(mnw.last_char, 0) << "the press stopped at the sub-window";
+  ASSERT_TRUE(xdotool({"key", "Escape"}));
+  EXPECT_EQ(mnw.last_char, 27) << "on the main screen the press goes on";
+  EXPECT_EQ(keys.last_key, ZORB_VK_ESCAPE);
+}
+
+}  // namespace
