@@ -7,11 +7,10 @@
 //   Finish steps       dvd_done_install, dvd_done_repair, dvd_done_scenery
 #include "dvd_steps.h"
 
-#include <unistd.h>
-
 #include "UTL_translate.h"
 #include "disk_space.h"
 #include "dvd_flows.h"
+#include "hl_event.h"
 #include "hl_types.h"
 #include "ins_globals.h"
 #include "ins_tasks.h"
@@ -45,8 +44,17 @@ const flow_targets& targets(dvd_flow_t f) {
 // Work steps
 // ============================================================================================
 
-// Most of a frame goes to keeping the pools fed; the rest draws the page.
-const int kPollBudgetUs = 12000;
+// The pass is polled between frames too, while the frame pump waits for input, so the copy and
+// unpack queues are refilled as soon as they have room and never wait for the next frame. A
+// status other than 0 that such a poll gets waits for the flow's step to handle it.
+int* idle_cursor = nullptr;
+dvd_flow_t idle_flow = dvd_flow_install;
+int idle_status[3] = {0, 0, 0};
+
+void idle_poll() {
+  if (idle_cursor && idle_status[idle_flow] == 0)
+    idle_status[idle_flow] = install_files(*idle_cursor, current_disk);
+}
 
 // Timing of a flow's install pass, for the log: when it began, the frame before, the longest
 // time between two frames of the pass (a question box in between does not count).
@@ -83,6 +91,7 @@ int work_step(dvd_flow_t flow, int first, int& cursor, wizard_screen& s) {
       return 1;
     }
     clocks[flow].begin();
+    idle_status[flow] = 0;  // whatever a poll of an earlier run left
   } else if (first) {
     clocks[flow].pause();  // back from another step: the time away is no frame of the pass
   }
@@ -91,8 +100,13 @@ int work_step(dvd_flow_t flow, int first, int& cursor, wizard_screen& s) {
   s.title = t.work_title;
   s.quit_callback = install_files_kill;
 
-  int r = dvd_poll_install(cursor, current_disk, kPollBudgetUs);
+  int r = idle_status[flow];
+  idle_status[flow] = 0;
+  if (r == 0) r = install_files(cursor, current_disk);
   if (r == 0) {
+    idle_cursor = &cursor;
+    idle_flow = flow;
+    frame_idle_work = idle_poll;
     s.back = to.selection;
     s.body = UTL_string_sub(t.work_body, dest_dir_path);
     if (cursor < (int)sim_info.size()) {
@@ -136,15 +150,6 @@ int work_step(dvd_flow_t flow, int first, int& cursor, wizard_screen& s) {
 }
 
 }  // namespace
-
-int dvd_poll_install(int& cursor, int disk, int budget_us) {
-  uint64_t until = xtim_class::microsecs() + (uint64_t)budget_us;
-  for (;;) {
-    int r = install_files(cursor, disk);
-    if (r != 0 || xtim_class::microsecs() >= until) return r;
-    usleep(250);
-  }
-}
 
 int dvd_run_install(int first, wizard_screen& s) {
   static int cursor = 0;

@@ -23,7 +23,3 @@ int dvd_edit_scenery(int first, wizard_screen& screen);
 // --- Finish steps (the install flow's is dvd_done_install) ----------------------------------
 int dvd_done_repair(int first, wizard_screen& screen);
 int dvd_done_scenery(int first, wizard_screen& screen);
-
-// Polls the install pass for up to budget_us microseconds of this frame, so that the copy and
-// unpack queues stay full between frames; returns the pass's first non-zero status, or 0.
-int dvd_poll_install(int& cursor, int disk, int budget_us);
