@@ -11,12 +11,14 @@
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "harness/test_env.h"
+#include "wins.h"
 #include "wizard.h"
 
 namespace {
@@ -119,6 +121,39 @@ class wizard_user {
     return l.substr(p + 1, l.find('\n', p + 1) - p - 1);
   }
 
+  // Waits until the last disk-space text holds part. (A step draws that text while it runs, so
+  // its line comes just before the page line of the same frame.)
+  bool wait_disk(const std::string& part) {
+    for (int i = 0; i < 1200 && !run_->done; ++i) {
+      if (last_disk_line().find(part) != std::string::npos) return true;
+      usleep(50000);
+    }
+    ADD_FAILURE() << "no disk-space text with " << part << "; the last is " << last_disk_line();
+    return false;
+  }
+
+  // The needed size of the last disk-space text ("56 KB"); the free space beside it moves with
+  // whatever else the machine writes, so only the need is compared.
+  std::string need() {
+    std::string l = last_disk_line();
+    size_t p = l.find("needed to install: ");
+    if (p == std::string::npos) p = l.find("benötigt: ");
+    if (p == std::string::npos) return "";
+    p = l.find(": ", p) + 2;
+    return l.substr(p, l.find("\\n", p) - p);
+  }
+  // Waits until the needed size is (or, with differ, is no longer) the given text.
+  bool wait_need(const std::string& text, bool differ) {
+    for (int i = 0; i < 1200 && !run_->done; ++i) {
+      std::string n = need();
+      if (!n.empty() && (n == text) != differ) return true;
+      usleep(50000);
+    }
+    ADD_FAILURE() << "the needed size stayed " << need() << (differ ? " (wanted another)" : "")
+                  << ", wanted " << text;
+    return false;
+  }
+
   // A press and release at a point of the wizard's design area (y up from the window's bottom).
   void click(float ux, float uy) {
     int x = wx_ + (int)ux, y = wy_ + 600 - (int)uy;
@@ -165,6 +200,30 @@ class wizard_user {
   }
   void backspace(int n) {
     for (int i = 0; i < n; ++i) key(XK_BackSpace);
+  }
+
+  // The colour of the window's pixel at a point of the design area, as "r,g,b".
+  std::string pixel(float ux, float uy) {
+    vt_temp_dir t("px");
+    std::string xwd = t / "p.xwd";
+    int x = wx_ + (int)ux, y = wy_ + 600 - (int)uy;
+    if (vt_sh("xwd -root -silent -out '" + xwd + "' && convert '" + xwd + "' -crop 1x1+" +
+              std::to_string(x) + "+" + std::to_string(y) + " -depth 8 'rgb:" + t.path + "p.rgb'") != 0)
+      return "";
+    std::string b = vt_read_file(t / "p.rgb");
+    if (b.size() != 3) return "";
+    return std::to_string((unsigned char)b[0]) + "," + std::to_string((unsigned char)b[1]) + "," +
+           std::to_string((unsigned char)b[2]);
+  }
+  // Waits until the pixel at a point is no longer `was` (a dialog came up over it).
+  bool wait_pixel_change(float ux, float uy, const std::string& was) {
+    for (int i = 0; i < 400 && !run_->done; ++i) {
+      std::string now = pixel(ux, uy);
+      if (!now.empty() && now != was) return true;
+      usleep(50000);
+    }
+    ADD_FAILURE() << "the screen did not change at " << ux << "," << uy;
+    return false;
   }
 
   // Saves the window as <build>/wizard_shots/<lang>_<name>.png.
@@ -236,8 +295,10 @@ vt_temp_dir* WizardProgram::set_ = nullptr;
 
 TEST_F(WizardProgram, InstallFlowInEnglish) {
   vt_temp_dir home("home");
-  vt_mkdirs(home / "Taken");
+  // The chooser opens on the home folder with its middle entry selected: "Other".
+  vt_mkdirs(home / "Alpha");
   vt_mkdirs(home / "Other");
+  vt_mkdirs(home / "Taken");
   wizard_user u(d, home.path, "en", 0);
   ASSERT_TRUE(u.start(discs(), mounts.path)) << "the program's window never appeared";
 
@@ -252,19 +313,22 @@ TEST_F(WizardProgram, InstallFlowInEnglish) {
   ASSERT_TRUE(u.wait_log("Wizard page: Pick Install Destination for Vantrel 10. | next=1 back=1 | "
                          "I will create the folder 'Vantrel 10' inside the folder '" +
                          home.path + "'.\\n\\n(The folder Vantrel 10 will appear on your desktop.)"));
-  ASSERT_TRUE(u.wait_log("Disk space: Disk size: "));
+  ASSERT_TRUE(u.wait_disk("to install Vantrel 9 at this location."));
   u.shot("02_destination");
 
-  // A typed name updates the text.
+  // A typed name updates the text. Keys reach the field from the frame after the click that
+  // focused it on, so the name is emptied until the page says so, then typed.
   u.click(720, 200);
   u.key(XK_End);
-  u.backspace(10);
+  u.backspace(14);
+  ASSERT_TRUE(u.wait_log("next=0 back=1 | Please pick a name for your Vantrel 9 installation..."));
   u.type("My Copy");
   ASSERT_TRUE(u.wait_log("I will create the folder 'My Copy' inside the folder '" + home.path + "'"));
   u.shot("03_typed_name");
 
   // The name of an existing folder greys CONTINUE.
-  u.backspace(7);
+  u.backspace(9);
+  ASSERT_TRUE(u.wait_log("next=0 back=1 | Please pick a name for your Vantrel 9 installation..."));
   u.type("Taken");
   ASSERT_TRUE(u.wait_log("next=0 back=1 | The folder 'Taken' already exists inside the folder '" +
                          home.path + "'."));
@@ -272,40 +336,53 @@ TEST_F(WizardProgram, InstallFlowInEnglish) {
   u.type("2");
   ASSERT_TRUE(u.wait_log("next=1 back=1 | I will create the folder 'Taken2'"));
 
+  // "Change Destination" opens the folder chooser (sub-window 998, centred); its "Select" gives
+  // the selected folder, which becomes the parent, and the desktop note goes.
+  float cdx = 0, cdy = 0;
+  const char* ctitle = nullptr;
+  ASSERT_EQ(wins_dialog_size(998, &cdx, &cdy, &ctitle), 1);
+  float cx0 = std::round((800 - cdx) / 2), cy0 = std::round((600 - cdy) / 2);
+  std::string header = u.pixel(cx0 + 280, cy0 + cdy - 8);
+  u.click(290, 203);
+  ASSERT_TRUE(u.wait_pixel_change(cx0 + 280, cy0 + cdy - 8, header));
+  u.shot("05_chooser");
+  u.click(cx0 + 510, cy0 + 28);
+  ASSERT_TRUE(u.wait_log("next=1 back=1 | I will create the folder 'Taken2' inside the folder '" +
+                         home.path + "Other/'.\n"));
+  u.shot("06_chosen_parent");
+
   // Licence: CONTINUE greyed until the box is ticked.
   u.click_continue();
   ASSERT_TRUE(u.wait_log("Wizard page: End User License Agreement | next=0 back=1 | You may use"));
-  u.shot("05_licence");
+  u.shot("07_licence");
   u.click(250, 300);
   ASSERT_TRUE(u.wait_log("Wizard page: End User License Agreement | next=1 back=1"));
-  u.shot("06_licence_ticked");
+  u.shot("08_licence_ticked");
 
   // Map: SELECT ALL and SELECT NONE change the needed size, and so does a press on a tile.
   u.click_continue();
   ASSERT_TRUE(u.wait_log("Wizard page: Select Scenery | next=1 back=1"));
-  ASSERT_TRUE(u.wait_log("Disk space: "));
-  std::string none_line = u.last_disk_line();
-  u.shot("07_map");
+  ASSERT_TRUE(u.wait_disk("with the selected scenery."));
+  std::string none_need = u.need();
+  ASSERT_NE(none_need, "");
+  u.shot("09_map");
   u.click_select_all();
-  ASSERT_TRUE(u.wait_log("Disk space: "));
-  std::string all_line = u.last_disk_line();
-  EXPECT_NE(all_line, none_line);
-  u.shot("08_map_all");
+  ASSERT_TRUE(u.wait_need(none_need, true));
+  u.shot("10_map_all");
   u.click_select_none();
-  ASSERT_TRUE(u.wait_log("Disk space: "));
-  EXPECT_EQ(u.last_disk_line(), none_line);
+  ASSERT_TRUE(u.wait_need(none_need, false));
   // The tile of 40 N 80 W: column 10, row 13.
   u.click(248 + 14 * 10 + 7, 150 + 14 * 13 + 7);
-  ASSERT_TRUE(u.wait_log("Disk space: "));
-  EXPECT_NE(u.last_disk_line(), none_line);
-  u.shot("09_map_one_tile");
+  ASSERT_TRUE(u.wait_need(none_need, true));
+  u.shot("11_map_one_tile");
 
   // GO BACK returns step by step: licence (still ticked), destination, welcome.
   u.click_go_back();
   ASSERT_TRUE(u.wait_log("Wizard page: End User License Agreement | next=1 back=1"));
   u.click_go_back();
   ASSERT_TRUE(u.wait_log("Wizard page: Pick Install Destination for Vantrel 10. | next=1 back=1 | "
-                         "I will create the folder 'Taken2'"));
+                         "I will create the folder 'Taken2' inside the folder '" +
+                         home.path + "Other/'"));
   u.click_go_back();
   ASSERT_TRUE(u.wait_log("Wizard page: Vantrel 9 Installer | next=1 back=0"));
 
@@ -322,7 +399,7 @@ TEST_F(WizardProgram, InstallFlowInGerman) {
   u.shot("01_welcome");
   u.click_continue();
   ASSERT_TRUE(u.wait_log("Wizard page: Installationsziel für Vantrel 10 wählen. | next=1 back=1"));
-  ASSERT_TRUE(u.wait_log("Disk space: "));
+  ASSERT_TRUE(u.wait_disk("An diesem Ort ist genügend freier Speicherplatz"));
   u.shot("02_destination");
   u.click_continue();
   ASSERT_TRUE(u.wait_log("| next=0 back=1 | Sie dürfen Vantrel 9"));
@@ -331,11 +408,11 @@ TEST_F(WizardProgram, InstallFlowInGerman) {
   u.shot("03_licence_ticked");
   u.click_continue();
   ASSERT_TRUE(u.wait_log("Wizard page: Szenerie auswählen | next=1 back=1"));
-  ASSERT_TRUE(u.wait_log("Disk space: "));
-  std::string before = u.last_disk_line();
+  ASSERT_TRUE(u.wait_disk("mit der gewählten Szenerie"));
+  std::string before = u.need();
+  ASSERT_NE(before, "");
   u.click_select_all();
-  ASSERT_TRUE(u.wait_log("Disk space: "));
-  EXPECT_NE(u.last_disk_line(), before);
+  ASSERT_TRUE(u.wait_need(before, true));
   u.shot("04_map_all");
   u.click_go_back();
   ASSERT_TRUE(u.wait_log("| next=1 back=1 | Sie dürfen Vantrel 9"));
