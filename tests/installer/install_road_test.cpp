@@ -88,7 +88,9 @@ class Road : public ::testing::Test {
     wait("Wizard page: Vantrel 9 Installer | next=1");
     u->press_continue();
     wait("Wizard page: Pick Install Destination");
+    wait("Disk space: ");
     u->click(720, 200);
+    usleep(300000);  // a few frames, so the field holds the focus before the keys come
     u->key(XK_End);
     for (int i = 0; i < 12; ++i) u->key(XK_BackSpace);
     u->type(name);

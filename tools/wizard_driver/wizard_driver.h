@@ -142,7 +142,7 @@ class wizard_driver {
     XTestFakeKeyEvent(d_, k, False, 0);
     if (shift) XTestFakeKeyEvent(d_, s, False, 0);
     XSync(d_, False);
-    usleep(20000);
+    usleep(40000);
   }
   // Types letters, digits and blanks as key presses into the window under the pointer.
   void type(const std::string& text) {
