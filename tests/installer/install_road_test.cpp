@@ -76,6 +76,12 @@ class Road : public ::testing::Test {
                     << "\n--- output:\n" << vt_read_file(work / "output.txt");
     return line;
   }
+  // The needed size of the last disk-space text in the log.
+  std::string needed() {
+    std::string l = u->log();
+    size_t p = l.rfind("Disk space needed to install: ");
+    return p == std::string::npos ? "" : l.substr(p, l.find('\\', p) - p);
+  }
   void shot(const std::string& name) {
     std::string dir = vt_binary_dir() + "/shots/install_road/";
     vt_mkdirs(dir);
@@ -88,7 +94,6 @@ class Road : public ::testing::Test {
     wait("Wizard page: Vantrel 9 Installer | next=1");
     u->press_continue();
     wait("Wizard page: Pick Install Destination");
-    wait("Disk space: ");
     u->click(720, 200);
     usleep(300000);  // a few frames, so the field holds the focus before the keys come
     u->key(XK_End);
@@ -102,8 +107,11 @@ class Road : public ::testing::Test {
     u->press_continue();
     wait("Wizard page: Select Scenery | next=1");
     for (auto t : tiles) {
+      // The needed size follows every change of the tiles: each press is seen before the next.
+      std::string before = needed();
       u->click_tile(t.first, t.second);
-      wait("Disk space: ");  // the needed size follows every change of the tiles
+      for (int i = 0; i < 2000 && needed() == before; ++i) usleep(50000);
+      EXPECT_NE(needed(), before) << "the tile press was not seen";
     }
     shot(tag + "_map");
     u->press_continue();
