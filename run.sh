@@ -3,7 +3,9 @@
 # project's sample discs (made once into the build folder), each mounted read-only at its own
 # mount point in a private mount namespace; with arguments it starts the program as it is, on
 # the machine's real discs. The first run installs packages and builds for a few minutes; later
-# runs skip the package check and the configure step while nothing they depend on changed.
+# runs skip the package check and the configure step while nothing they depend on changed, so the
+# program starts within about two seconds (the build step then only checks that nothing needs
+# compiling).
 set -euo pipefail
 cd "$(dirname "$0")"
 BUILD=build/release
