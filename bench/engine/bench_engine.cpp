@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     install_unpack_workers = workers;
     double t0 = now_s();
     int cursor = 0, r;
-    while ((r = install_files(cursor, 1)) != 1) {
+    while ((r = install_files(cursor, 0)) != 1) {
       if (r == 3) {
         std::string msg;
         install_files_get_error(msg);

@@ -54,7 +54,7 @@ double engine_pass(const std::string& disc, const std::string& work, int* files)
   shell("sync");
   double t0 = now_s();
   int cursor = 0, r;
-  while ((r = install_files(cursor, 1)) != 1) {
+  while ((r = install_files(cursor, 0)) != 1) {
     if (r == 2 || r == 3) return -1;
     usleep(200);
   }

@@ -268,12 +268,12 @@ TEST_F(Discs, TwoDiscInstallFromPartlyInstalledToRegisteredCopy) {
   EXPECT_FALSE(vt_exists(dest_dir_path + "Global Scenery/-global terrain-/+60+020"));
   EXPECT_TRUE(vt_exists(dest_dir_path + "Resources/plugins"));  // keep.txt is on its way
 
-  // Disc 1, up to the first file of disc 2.
-  current_disk = 1;
+  // Disc 1 (numbered 0 in the directory), up to the first file of disc 2.
+  current_disk = 0;
   int cursor = 0;
   ASSERT_EQ(run_install(cursor, current_disk), 2);
   want_file_disk = cursor;
-  EXPECT_EQ(sim_info[cursor].current().disk_num, 2);
+  EXPECT_EQ(sim_info[cursor].current().disk_num, 1);
   for (int i = 0; i < cursor; ++i) {
     const auto& v = sim_info[i].current();
     if (v.install) {
@@ -297,7 +297,7 @@ TEST_F(Discs, TwoDiscInstallFromPartlyInstalledToRegisteredCopy) {
   testing::internal::GetCapturedStderr();
   demo.set_key_file("");
   EXPECT_EQ(dvd_path, mnt);
-  current_disk = 2;
+  current_disk = 1;
   ASSERT_EQ(run_install(cursor, current_disk), 1);
   EXPECT_EQ(copy_pool, nullptr);
   EXPECT_EQ(unzip_pool, nullptr);
@@ -353,10 +353,10 @@ TEST_F(Discs, DiscBoundaryAndQuitCallback) {
   // An unflagged entry of another disc among this disc's entries does not end the disc.
   int exe = entry_of("Vantrel.exe");
   ASSERT_EQ(sim_info[exe].current().install, 0);
-  sim_info[exe].current().disk_num = 2;
+  sim_info[exe].current().disk_num = 1;
   ASSERT_EQ(make_dirs(), 0);
   int cursor = 0;
-  ASSERT_EQ(run_install(cursor, 1), 2);
+  ASSERT_EQ(run_install(cursor, 0), 2);
   EXPECT_EQ(cursor, entry_of("Aircraft/Heavy/Liner/Liner.acf"));
 
   // Quitting mid-pass: everything already queued is still copied and unpacked.
@@ -365,7 +365,7 @@ TEST_F(Discs, DiscBoundaryAndQuitCallback) {
     h.current().installed_md5 = "NONE";
   }
   cursor = 0;
-  EXPECT_EQ(install_files(cursor, 1), 0);
+  EXPECT_EQ(install_files(cursor, 0), 0);
   int queued_to = cursor;
   EXPECT_EQ(install_files_kill(), 1);
   EXPECT_EQ(copy_pool, nullptr);
@@ -395,7 +395,7 @@ TEST_F(Discs, DamagedArchiveFailsItsFileAndThePassGoesOn) {
   stg.log_actions = 1;
   vt_temp_dir logdir("log");
   xer.open(logdir / "log.txt");
-  ASSERT_EQ(run_install(cursor, 1, &errors), 1);
+  ASSERT_EQ(run_install(cursor, 0, &errors), 1);
   xer.close();
   std::string log = vt_read_file(logdir / "log.txt");
   EXPECT_NE(log.find("EXPANDING file " + dest_dir_path + "Airfoils/naca0012.afl, with result=0.\n"),
@@ -445,7 +445,7 @@ TEST_F(Discs, WrongArchivesAndAPipeOnTheDiscAreNotInstalled) {
   std::vector<std::string> errors;
   {
     vt_alarm_guard guard(120);
-    ASSERT_EQ(run_install(cursor, 1, &errors), 1);
+    ASSERT_EQ(run_install(cursor, 0, &errors), 1);
   }
   std::string all;
   for (auto& e : errors) all += e + "\n";
@@ -479,11 +479,11 @@ TEST_F(Discs, DiscPulledMidPass) {
   ASSERT_NO_FATAL_FAILURE(checksum_and_decide());
   ASSERT_EQ(make_dirs(), 0);
   int cursor = 0;
-  EXPECT_EQ(install_files(cursor, 1), 0);
+  EXPECT_EQ(install_files(cursor, 0), 0);
   ASSERT_LT(cursor, (int)sim_info.size()) << "the copy pool's limit holds the rest back";
   eject(mnt);
   std::vector<std::string> errors;
-  EXPECT_EQ(run_install(cursor, 1, &errors), 1);
+  EXPECT_EQ(run_install(cursor, 0, &errors), 1);
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors.back().find("I was unable to copy the file " + mnt), std::string::npos)
       << errors.back();
@@ -513,7 +513,7 @@ TEST_F(Discs, QuitCallbackAfterShutdownEnds) {
   ASSERT_EQ(make_dirs(), 0);
   THREAD_init();
   int cursor = 0;
-  EXPECT_EQ(install_files(cursor, 1), 0);
+  EXPECT_EQ(install_files(cursor, 0), 0);
   THREAD_shutdown();
   {
     vt_alarm_guard guard(60);
@@ -547,7 +547,7 @@ TEST_F(Discs, DestinationWithoutSpace) {
   ASSERT_EQ(make_dirs(), 0);
   int cursor = 0;
   std::vector<std::string> errors;
-  EXPECT_EQ(run_install(cursor, 1, &errors), 1);
+  EXPECT_EQ(run_install(cursor, 0, &errors), 1);
   vt_ns_unmount(strip_slash(small));
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors[0].find("I was unable to unzip the file"), std::string::npos) << errors[0];

@@ -234,16 +234,16 @@ TEST_F(DiscCheck, FindsTheDiscThatHoldsTheWantedArchive) {
                           "Global Scenery/-global terrain-/-34+150/-34+151.dsf"}) {
     SCOPED_TRACE(rel);
     want_file_disk = entry_of(rel);
-    ASSERT_EQ(sim_info[want_file_disk].current().disk_num, 2);
-    current_disk = 1;
+    ASSERT_EQ(sim_info[want_file_disk].current().disk_num, 1);
+    current_disk = 0;
     dvd_path.clear();
     insert(disc(1), work / (std::string("dvd1_") + rel[0] + "/"));
     EXPECT_EQ(verify(), 0);
-    EXPECT_EQ(current_disk, 1);
+    EXPECT_EQ(current_disk, 0);
     insert(disc(2), work / (std::string("dvd2_") + rel[0] + "/"));
     EXPECT_EQ(verify(), 1);
     EXPECT_EQ(dvd_path, work / (std::string("dvd2_") + rel[0] + "/"));
-    EXPECT_EQ(current_disk, 2);
+    EXPECT_EQ(current_disk, 1);
     eject_all();
   }
 }
@@ -255,13 +255,13 @@ TEST_F(DiscCheck, NoMountedDiscFindsNothingEvenBelowTheWorkingFolder) {
   vt_sh("cp -r '" + disc(2) + "Vantrel 10' '" + work.path + "'");
   enter(work.path);
   dvd_path = "/nowhere/";
-  EXPECT_EQ(UTIL_switch_disk(1), 2);
+  EXPECT_EQ(UTIL_switch_disk(1), 1);
   EXPECT_EQ(dvd_path, "");
-  current_disk = 1;
+  current_disk = 0;
   EXPECT_EQ(verify(), 0);
-  EXPECT_EQ(current_disk, 1);
-  EXPECT_EQ(dvd_switch_body(), "Please insert DVD number 3 and click continue.");
-  EXPECT_EQ(UTIL_switch_disk(1), 2) << "nothing left to forget";
+  EXPECT_EQ(current_disk, 0);
+  EXPECT_EQ(dvd_switch_body(), "Please insert DVD number 2 and click continue.");
+  EXPECT_EQ(UTIL_switch_disk(1), 1) << "nothing left to forget";
 }
 
 // The key file is reset after every check: a folder holding the archive but no

@@ -164,7 +164,7 @@ TEST_F(Road, TwoDiscInstallWithADiscSwap) {
   walk_to_install("My Vantrel", {{10, 13}, {33, 5}}, "two_disc");
   wait("Starting install at ");
   wait("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | Please insert DVD "
-       "number 3 and click continue.");
+       "number 2 and click continue.");
   shot("two_disc_change");
   eject();
   insert(two_discs() + "disc2/");

@@ -234,7 +234,8 @@ def main():
         rel = ent.path[len(prefix):]
         if ent.disc != disc:
             disc = ent.disc
-            lines.append("DISK %d  the disc that holds the following files" % disc)
+            # The directory counts discs from 0; the folders and the user count from 1.
+            lines.append("DISK %d  the disc that holds the following files" % (disc - 1))
         versions = []
         for v in range(ent.versions):
             data = ent.data(args.seed, v, content)
