@@ -5,7 +5,7 @@
 #include "FILE_paths.h"
 #include "UTL_cmdline.h"
 #include "cons.h"
-#include "http_standin.h"
+#include "http.h"
 #include "hl_types.h"
 #include "reno.h"
 #include "wins.h"

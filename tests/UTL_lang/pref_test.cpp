@@ -9,7 +9,7 @@
 #include "UTL_cmdline.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
-#include "http_standin.h"
+#include "http.h"
 #include "pref.h"
 #include "reno.h"
 #include "wins.h"
