@@ -90,3 +90,125 @@ TEST(RateTimeTexts, FractionAndSmoothingNeverNaN) {
   EXPECT_FLOAT_EQ(web_smooth(0.3f, 1, kInf), 0.3f);
   EXPECT_FLOAT_EQ(web_smooth(kNaN, kNaN, 0.02f), 0);
 }
+
+// --- Page texts from the scheduler's state --------------------------------------------------
+
+#include "engine/engine_fixture.h"
+#include "install_state.h"
+#include "web_grab.h"
+
+namespace {
+struct InstallTexts : ::testing::Test {
+  vt_temp_dir dir{"webtexts"};
+  void SetUp() override {
+    reset_engine_state();
+    ASSERT_EQ(read_directory_text(dir, "FILE 1 0 0 10 20 0123456789abcdef0123456789abcdef Root/a.txt\n"
+                                       "FILE 1 0 0 10 20 fedcba9876543210fedcba9876543210 Root/b.txt\n"),
+              3);
+    servers.clear();
+    next.reset_all_streams();
+  }
+  void TearDown() override {
+    servers.clear();
+    next = next_class();
+    UTL_translate_clear();
+  }
+  void hosts(int n) {
+    for (int i = 0; i < n; ++i) servers.push_back({"h" + std::to_string(i), "/p/", "n"});
+  }
+  next_class::stream_info stream(int entry, float progress, float finished, float wait,
+                                 const char* status = "") {
+    next_class::stream_info s;
+    s.entry_index = entry;
+    s.progress = progress;
+    s.finished = finished;
+    s.wait_until = wait;
+    s.status_text = status;
+    return s;
+  }
+};
+}  // namespace
+
+// One paragraph per server by the first matching case: no stream yet, waiting (even with no
+// entry left), run out, downloading at its own rate; the summary counts every server.
+TEST_F(InstallTexts, ServerParagraphs) {
+  hosts(5);
+  next.time_stamp = 100;
+  next.finished_download = 50;
+  next.progress_sum = 10;
+  stg.size_sum_1 = 660;
+  next.streams = {stream(0, 0, 0, 111.5f, "Server is not responding normally."),
+                  stream(2, 0, 5, 0), stream(1, 10, 20, 0), stream(2, 0, 0, 112.0f, "Slow")};
+  EXPECT_EQ(web_install_body(110),
+            "About 100 seconds left in the install, downloading at 6 kilobytes/second with 5 "
+            "simultaneous servers."
+            "\n\nh0: Server is not responding normally..  Will retry in 1 second."
+            "\n\nh1 is finished."
+            "\n\nDownloading at 3 kilobytes/second from h2."
+            "\n\nh3: Slow.  Will retry in 2 seconds."
+            "\n\nh4 is finished.");
+
+  // Russian: the retry line after 2 takes the second plural form.
+  UTL_translate_load(3);
+  std::string ru = web_install_body(110);
+  EXPECT_NE(ru.find("Повторная попытка через 2 секунды."), std::string::npos) << ru;
+}
+
+// The summary before anything has arrived has no rate to estimate with; a reset just now counts
+// as one second; one server is one download stream; nothing left is 0 seconds.
+TEST_F(InstallTexts, SummaryEdges) {
+  hosts(1);
+  next.time_stamp = 100;
+  stg.size_sum_1 = 500;
+  next.streams = {stream(0, 0, 0, 0)};
+  EXPECT_EQ(web_install_body(100.2f),
+            "About an unknown time left in the install, downloading at 0 kilobytes/second with 1 "
+            "download stream.\n\nDownloading at 0 kilobytes/second from h0.");
+  next.finished_download = 30;
+  EXPECT_EQ(web_install_body(100.5f),
+            "About 15 seconds left in the install, downloading at 30 kilobytes/second with 1 "
+            "download stream.\n\nDownloading at 0 kilobytes/second from h0.");
+  stg.size_sum_1 = 0;
+  EXPECT_EQ(web_install_body(100.5f).substr(0, 22), "About 0 seconds left i");
+}
+
+TEST_F(InstallTexts, ActionTexts) {
+  crnt_file_name = "a.txt.zip";
+  struct row {
+    int action;
+    float progress;
+    const char* want;
+  } rows[] = {
+      {0, 0, "Deleting a.txt.zip because that file is no longer needed!"},
+      {1, -0.01f, "Downloading and installing a.txt.zip, currently -1% done with that file."},
+      {1, 0.509f, "Downloading and installing a.txt.zip, currently 50% done with that file."},
+      {1, std::numeric_limits<float>::quiet_NaN(),
+       "Downloading and installing a.txt.zip, currently 0% done with that file."},
+      {2, 0, "Skipping a.txt.zip because it is already installed."},
+      {3, 0, "Skipping a.txt.zip because you don't need it."},
+      {7, 0, ""},
+  };
+  for (const row& r : rows) {
+    stg.file_action = r.action;
+    stg.file_progress = r.progress;
+    EXPECT_EQ(web_action_text(), r.want) << r.action;
+  }
+  EXPECT_EQ(web_directory_progress_text(-1),
+            "I am checking the net for the latest version of Vantrel 9 right now, and I am "
+            "connecting to the server...");
+  EXPECT_EQ(web_directory_progress_text(42),
+            "I am checking the net for the latest version of Vantrel 9 right now, and I am 42% "
+            "done checking.");
+}
+
+// Up to date only when nothing is to be installed and nothing is to be deleted.
+TEST_F(InstallTexts, NothingToUpdate) {
+  struct row {
+    int installs, deletes, want;
+  } rows[] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {3, 2, 0}};
+  for (const row& r : rows) {
+    stg.num_to_install = r.installs;
+    stg.num_to_delete = r.deletes;
+    EXPECT_EQ(web_nothing_to_update(), r.want);
+  }
+}
