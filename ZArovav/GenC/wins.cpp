@@ -4,8 +4,8 @@
 
 #include "OGL_view.h"
 #include "UTL_translate.h"
-#include "butn_focus.h"
 #include "butn.h"
+#include "butn_focus.h"
 #include "help.h"
 #include "hl_types.h"
 #include "mbar.h"

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <sstream>
 
-#include "butn_focus.h"
 #include "butn.h"
+#include "butn_focus.h"
 #include "colr.h"
 #include "cons.h"
 #include "hl_types.h"
