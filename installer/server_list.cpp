@@ -13,7 +13,7 @@
 #include "FILE_ops.h"
 #include "UTL_cmdline.h"
 #include "UTL_translate.h"
-#include "folder_name_standin.h"
+#include "scan_dvd.h"
 #include "hl_alert.h"
 #include "hl_math.h"
 #include "hl_types.h"

@@ -12,7 +12,6 @@
 #include "install_state.h"
 #include "utils.h"
 
-std::vector<server_t> servers;
 next_class next;
 
 // The maker's web host, where the newest installers are offered.

@@ -9,13 +9,9 @@
 #include <string>
 #include <vector>
 
-// One update server.
-struct server_t {
-  std::string host;  // host name for the connection, also shown as the server's name
-  std::string path;  // folder on the host: begins with "/", ends with the install name and "/"
-  std::string name;  // display name
-};
-extern std::vector<server_t> servers;
+#include "install_state.h"
+
+// server_t and `servers` are installer globals (install_state.h).
 
 class next_class {
  public:

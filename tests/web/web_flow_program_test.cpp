@@ -232,8 +232,9 @@ class WebFlowProgram : public ::testing::Test {
               0);
     std::string web = set_->path + "web/s0/";
     ASSERT_EQ(vt_sh("mkdir -p '" + web + "' && cp -r '" + discs + "/disc1/Vantrel 10' '" + web +
-                    "' && cd '" + web + "Vantrel 10' && find . -name '*.7z' | while read -r a; do "
-                    "d=$(mktemp -d) && 7z x -bd -bso0 -bsp0 -y -o\"$d\" \"$a\" >/dev/null && "
+                    "' && cd '" + web + "Vantrel 10' && sz=$(command -v 7z || command -v 7zz || "
+                    "command -v 7za) && find . -name '*.7z' | while read -r a; do "
+                    "d=$(mktemp -d) && \"$sz\" x -bd -bso0 -bsp0 -y -o\"$d\" \"$a\" >/dev/null && "
                     "(cd \"$d\" && zip -q -X x.zip -- *) && mv \"$d/x.zip\" \"${a%.7z}.zip\" && "
                     "rm -rf \"$d\" \"$a\" || exit 1; done"),
               0);
