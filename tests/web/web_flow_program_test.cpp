@@ -351,6 +351,19 @@ TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
 
   expect_copy_state(copy, true);
   EXPECT_FALSE(vt_exists(copy + "Resources/plugins/obsolete"));  // withdrawn, folder emptied
+
+  // A second run finds nothing to install or delete: the disk-space step moves on by itself to
+  // the finish, which says so.
+  web_user again(d, home.path, "update_again");
+  ASSERT_TRUE(again.start("net_start", args)) << "the program's window never appeared";
+  ASSERT_TRUE(again.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0"));
+  again.click_continue();
+  ASSERT_TRUE(again.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | This copy of "
+                             "Vantrel (" + copy + ") is already up to date. [Fly Vantrel Now]"));
+  again.shot("06_up_to_date");
+  EXPECT_EQ(again.log().find("Wizard page: Installing"), std::string::npos);
+  r = again.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
 }
 
 // The demo is installed fresh into the default folder from the one server given on the command
