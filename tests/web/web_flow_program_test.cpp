@@ -352,15 +352,22 @@ TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
   expect_copy_state(copy, true);
   EXPECT_FALSE(vt_exists(copy + "Resources/plugins/obsolete"));  // withdrawn, folder emptied
 
-  // A second run finds nothing to install or delete: the disk-space step moves on by itself to
-  // the finish, which says so.
+  // A second run, without "-path", on the copy as the only registered one: the pick step takes
+  // it; nothing is left to install or delete, so the disk-space step moves on by itself to the
+  // finish, which says so.
+  vt_mkdirs(home / ".vantrel");
+  vt_write_file(home / ".vantrel/vantrel_install.txt", copy + "\n");
   web_user again(d, home.path, "update_again");
-  ASSERT_TRUE(again.start("net_start", args)) << "the program's window never appeared";
+  ASSERT_TRUE(again.start("net_start", proxy_args())) << "the program's window never appeared";
   ASSERT_TRUE(again.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0"));
+  again.click_continue();
+  ASSERT_TRUE(again.wait_log("Wizard page: Pick Destination | next=1 back=1 | Please select which "
+                             "copy of Vantrel 9 you would like to update."));
+  again.shot("06_pick_copy");
   again.click_continue();
   ASSERT_TRUE(again.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | This copy of "
                              "Vantrel (" + copy + ") is already up to date. [Fly Vantrel Now]"));
-  again.shot("06_up_to_date");
+  again.shot("07_up_to_date");
   EXPECT_EQ(again.log().find("Wizard page: Installing"), std::string::npos);
   r = again.finish();
   EXPECT_EQ(r.status, 0) << r.output;
