@@ -20,7 +20,6 @@
 #include "install_state.h"
 #include "pref.h"
 #include "tman.h"
-#include "web_flows.h"
 
 // Writes the well-known folders to the log.
 static void log_os_folders() {
@@ -86,7 +85,6 @@ int main(int argc, char** argv) {
   pref.IO_set(11, 0);
   cmd_line_path = installer_raw_path_arg(argc, args);
   locate_all_vantrels();
-  wizard_test_entry();
 
   while (!app_done) MACIBM_event_proc();
   MACIBM_finishup(1);

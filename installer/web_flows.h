@@ -33,8 +33,6 @@ int demo_done(int first, wizard_screen& screen);
 // when this run created it.
 int demo_run_quit_func();
 
-// The "-path" folder with its trailing "/" when it holds an installed copy, else empty (logged).
-std::string web_path_copy();
 
 // The test entry into the wizard: the environment variable VT_WIZARD_ENTRY names the first
 // step ("net_start" or "demo_start"); anything else leaves the DVD welcome step. Called once by

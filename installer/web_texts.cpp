@@ -145,3 +145,18 @@ std::string web_install_body(float now) {
 }
 
 int web_nothing_to_update() { return stg.num_to_install == 0 && stg.num_to_delete == 0; }
+
+// --- Rules of the web steps -----------------------------------------------------------------
+
+std::string web_path_copy() {
+  if (cmd_line_path.empty()) return std::string();
+  std::string p = cmd_line_path;
+  if (p.back() != '/') p += '/';
+  std::string kept = dest_dir_path;
+  dest_dir_path = p;
+  int ok = path_is_to_a_sim();
+  dest_dir_path = kept;
+  if (ok) return p;
+  xer << "The -path folder " << p << " holds no installed copy of Vantrel; a copy is picked instead.\n";
+  return std::string();
+}

@@ -42,3 +42,6 @@ std::string web_install_body(float now);
 // 1 when the comparison found nothing to install and nothing to delete.
 int web_nothing_to_update();
 
+
+// The "-path" folder with its trailing "/" when it holds an installed copy, else empty (logged).
+std::string web_path_copy();

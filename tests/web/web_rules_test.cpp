@@ -4,7 +4,7 @@
 #include "engine/engine_fixture.h"
 #include "harness/log_test.h"
 #include "install_state.h"
-#include "web_flows.h"
+#include "web_texts.h"
 
 namespace {
 struct PathCopy : vt_log_test {
