@@ -105,6 +105,14 @@ dev_t run_dest_dev = 0;
 ino_t run_dest_ino = 0;
 }  // namespace
 
+void dvd_record_run_dest(bool existed) {
+  struct stat st;
+  run_dest = dest_dir_path;
+  run_made_dest = !existed && lstat(dest_dir_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  run_dest_dev = run_made_dest ? st.st_dev : 0;
+  run_dest_ino = run_made_dest ? st.st_ino : 0;
+}
+
 int dvd_start_run(dvd_flow_t flow, int& cursor) {
   cursor = 0;
   xer << "Starting install at " << (double)xtim_class::microsecs() / 1000000.0 << "\n";
@@ -112,11 +120,7 @@ int dvd_start_run(dvd_flow_t flow, int& cursor) {
   bool existed = dir_exists(dest_dir_path);
   if (make_dirs() != 0) return 2;
   if (flow == dvd_flow_install) {
-    struct stat st;
-    run_dest = dest_dir_path;
-    run_made_dest = !existed && lstat(dest_dir_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    run_dest_dev = run_made_dest ? st.st_dev : 0;
-    run_dest_ino = run_made_dest ? st.st_ino : 0;
+    dvd_record_run_dest(existed);
     register_new_vantrel();
   }
   delete_files();

@@ -40,6 +40,11 @@ dvd_flow_texts dvd_texts(dvd_flow_t flow);
 // 0 when the run starts.
 int dvd_start_run(dvd_flow_t flow, int& cursor);
 
+// Records dest_dir_path as the copy of a starting install, made by this run when it did not
+// exist before (existed 0) and is a real folder now; only such a copy is ever deleted on a
+// cancel. The web demo install records its copy the same way.
+void dvd_record_run_dest(bool existed);
+
 // Shows the failed-file question with the engine's last error: 1 for the first button (stop),
 // 0 for the second (go on), 3 when the box was left otherwise.
 int UTIL_cancel_install(std::string heading, std::string detail, std::string first_label,

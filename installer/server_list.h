@@ -1,0 +1,35 @@
+#pragma once
+// The update servers' list and the directory download of the web flows. The list
+// "/serverlist9.txt" comes from the maker's web host on HTTP slot 0; the chosen server's
+// "directory.txt.zip" comes on slot 1 and only its "directory.txt" is unpacked into the private
+// temporary folder, where the install engine reads it. Main thread only; nothing here waits.
+#include <string>
+
+// The maker's web host that serves the list. Tests reach a loopback server through the proxy
+// preferences ("_proxy_host", "_proxy_port_int"), which carry the absolute request there.
+extern const char* const kServerListHost;
+// No more servers than this are kept, whatever the list and the options add.
+const int kMaxServers = 16;
+// Installers newer than this version are announced by the list's INS_VERSION record.
+const int kInstallerVersion = 20603;
+
+// Reads the records of a list (the header already checked; [p, end) from the first record)
+// into `servers` and `install_name`, with the beta flag choosing BETA or FINAL. Returns 0 when
+// the list ended (ENDOFLIST or its end), or 1 at an INS_VERSION record above this installer's
+// version, with its web address in `address` (reading stops there).
+int read_server_records(const char* p, const char* end, int beta, std::string& address);
+
+// Applies "--install_name", "--server", "--add_server" and "--server_clone" in that order.
+// A refused value (a bad name, a server without "/" or with a bad host or path, no room) is
+// logged and changes nothing.
+void apply_server_options();
+
+// One slice of the web flows' wait: fetches and reads the list while `servers` is empty, then
+// downloads, unpacks and reads the current server's directory, moving stg's directory state
+// from 0 to 1 and on to 2 (header refused) or 3 (read). States 2 and 3 are left alone.
+void UTL_download_directory();
+
+// The local files of the list and the directory (in the private temporary folder).
+std::string server_list_local_path();
+std::string directory_zip_local_path();
+std::string directory_local_path();

@@ -1,0 +1,40 @@
+#pragma once
+// The web flows: the web update of an installed copy (net_start ... net_done) and the web
+// install of the demo (demo_start ... demo_done). Both fetch the server list and the directory
+// with UTL_download_directory and download with the install engine's scheduler grab_files. No
+// DVD screen leads to them; the test entry below does. Main thread only.
+#include <string>
+
+#include "wizard.h"
+
+// 1 from the start of a demo download until it finishes or is cancelled.
+extern int demo_install_is_running;
+
+// --- Web update flow ------------------------------------------------------------------------
+int net_start(int first, wizard_screen& screen);
+int net_pick_dest(int first, wizard_screen& screen);
+int net_get_updates(int first, wizard_screen& screen);
+int net_check_disk(int first, wizard_screen& screen);
+int net_run_patch(int first, wizard_screen& screen);
+int net_done(int first, wizard_screen& screen);
+// QUIT while the update runs: only "Stop" lets the program end (the copy stays partly updated).
+int net_run_quit_func();
+
+// --- Web demo flow --------------------------------------------------------------------------
+int demo_start(int first, wizard_screen& screen);
+// The licence inside the demo flow: the licence page, leading back to demo_start and on to
+// demo_get_updates.
+int demo_see_eula(int first, wizard_screen& screen);
+int demo_get_updates(int first, wizard_screen& screen);
+int demo_pick_dest(int first, wizard_screen& screen);
+int demo_run_patch(int first, wizard_screen& screen);
+int demo_done(int first, wizard_screen& screen);
+// QUIT while the demo downloads: only "Cancel" ends the program, deleting the partial copy
+// when this run created it.
+int demo_run_quit_func();
+
+
+// The test entry into the wizard: the environment variable VT_WIZARD_ENTRY names the first
+// step ("net_start" or "demo_start"); anything else leaves the DVD welcome step. Called once by
+// main before the first frame.
+void wizard_test_entry();

@@ -1,0 +1,162 @@
+// Rate and time texts of the web install steps, and the bar's fraction.
+#include "web_texts.h"
+
+#include <climits>
+#include <cmath>
+
+#include "UTL_translate.h"
+#include "hl_types.h"
+#include "http.h"
+#include "install_state.h"
+#include "utils.h"
+#include "web_grab.h"
+
+int web_whole(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= (double)INT_MAX) return INT_MAX;
+  if (v <= (double)INT_MIN) return INT_MIN;
+  return (int)v;  // truncation toward zero
+}
+
+// The chosen form of a one-placeholder text, filled with the whole number n.
+static std::string counted(int n, const char* singular, const char* plural) {
+  return UTL_string_sub(UTL_translate_plural(n, singular, plural), std::to_string(n));
+}
+
+std::string rate_str(float r) {
+  return counted(web_whole(r), "%1:rate% kilobyte/second", "%1:rate% kilobytes/second");
+}
+
+std::string time_str(float t) {
+  // A NaN fails both comparisons and lands in the hours row, as the table reads.
+  if (t < 120) return counted(web_whole(t), "%1:seconds% second", "%1:seconds% seconds");
+  if (t < 7200) return counted(web_whole(t / 60.0), "%1:minutes% minute", "%1:minutes% minutes");
+  return counted(web_whole(t / 3600.0), "%1:hours% hour", "%1:hours% hours");
+}
+
+std::string web_time_left(float remaining_kb, float kb_per_second) {
+  if (!(remaining_kb > 0)) return time_str(0);
+  float t = remaining_kb / kb_per_second;
+  if (!(kb_per_second > 0) || !std::isfinite(t)) return UTL_translate_string("an unknown time");
+  return time_str(t);
+}
+
+static float clamp01(float v) {
+  if (std::isnan(v)) return 0;
+  return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
+
+float web_fraction(float done, float need) {
+  if (!(need > 0)) return 1;  // nothing to install: the update is complete
+  return clamp01(done / need);
+}
+
+float web_smooth(float previous, float target, float dt) {
+  previous = clamp01(previous);
+  float k = 5.0f * dt;
+  float v = (1.0f - k) * previous + k * clamp01(target);
+  if (!std::isfinite(v)) return previous;
+  return clamp01(v);
+}
+
+// --- Texts of the web steps ---------------------------------------------------------------
+
+int web_directory_percent() {
+  http.make_stream_if_needed(1);
+  down_class* c = http.connection(1);
+  if (!c) return 0;
+  if (c->content_length < 0) return -1;
+  if (c->content_length == 0) return 0;
+  return web_whole((double)c->received * 100.0 / (double)c->content_length);
+}
+
+std::string web_directory_progress_text(int p) {
+  if (p == -1)
+    return UTL_translate_string(
+        "I am checking the net for the latest version of Vantrel 9 right now, and I am "
+        "connecting to the server...");
+  return UTL_string_sub(UTL_translate_string("I am checking the net for the latest version of "
+                                             "Vantrel 9 right now, and I am %1:progress%% done "
+                                             "checking."),
+                        std::to_string(p));
+}
+
+std::string web_action_text() {
+  switch (stg.file_action) {
+    case 0:
+      return UTL_string_sub(
+          UTL_translate_string("Deleting %1:file% because that file is no longer needed!"),
+          crnt_file_name);
+    case 1:
+      return UTL_string_sub(UTL_translate_string("Downloading and installing %1:file%, currently "
+                                                 "%2:progress%% done with that file."),
+                            crnt_file_name,
+                            std::to_string(web_whole(stg.file_progress * 100.0f)));
+    case 2:
+      return UTL_string_sub(
+          UTL_translate_string("Skipping %1:file% because it is already installed."),
+          crnt_file_name);
+    case 3:
+      return UTL_string_sub(UTL_translate_string("Skipping %1:file% because you don't need it."),
+                            crnt_file_name);
+    default:
+      return std::string();
+  }
+}
+
+std::string web_install_body(float now) {
+  float downloaded = next.finished_download + next.progress_sum;
+  float elapsed = now - next.time_stamp;
+  if (!(elapsed >= 1)) elapsed = 1;
+  float remaining = stg.size_sum_1 - downloaded;
+  if (!(remaining > 0)) remaining = 0;
+  float rate = downloaded / elapsed;
+  int n = (int)servers.size();
+  std::string body = UTL_string_sub(
+      UTL_translate_plural(n,
+                           "About %1:time% left in the install, downloading at %2:rate% with "
+                           "%3:number% download stream.",
+                           "About %1:time% left in the install, downloading at %2:rate% with "
+                           "%3:number% simultaneous servers."),
+      web_time_left(remaining, rate), rate_str(rate), std::to_string(n));
+  const int count = (int)sim_info.size();
+  for (int i = 0; i < n; ++i) {
+    const std::string& host = servers[i].host;
+    if (i >= (int)next.streams.size()) {
+      body += UTL_string_sub(UTL_translate_string("\n\n%1:server% is finished."), host);
+      continue;
+    }
+    const next_class::stream_info& st = next.streams[i];
+    if (now < st.wait_until) {
+      int s = web_whole(st.wait_until - now);
+      if (s < 0) s = 0;
+      body += UTL_string_sub(
+          UTL_translate_plural(s, "\n\n%1:server%: %2:errormessage%.  Will retry in %3:seconds% second.",
+                               "\n\n%1:server%: %2:errormessage%.  Will retry in %3:seconds% seconds."),
+          host, st.status_text, std::to_string(s));
+    } else if (st.entry_index >= count) {
+      body += UTL_string_sub(UTL_translate_string("\n\n%1:server% is finished."), host);
+    } else {
+      body += UTL_string_sub(UTL_translate_string("\n\nDownloading at %1:rate% from %2:server%."),
+                             rate_str((st.progress + st.finished) / elapsed), host);
+    }
+  }
+  return body;
+}
+
+int web_nothing_to_update() { return stg.num_to_install == 0 && stg.num_to_delete == 0; }
+
+// --- Rules of the web steps -----------------------------------------------------------------
+
+std::string web_path_copy() {
+  if (cmd_line_path.empty()) return std::string();
+  std::string p = cmd_line_path;
+  if (p.back() != '/') p += '/';
+  std::string kept = dest_dir_path;
+  dest_dir_path = p;
+  int ok = path_is_to_a_sim();
+  dest_dir_path = kept;
+  if (ok) return p;
+  xer << "The -path folder " << p << " holds no installed copy of Vantrel; a copy is picked instead.\n";
+  return std::string();
+}

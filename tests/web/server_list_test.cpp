@@ -1,0 +1,383 @@
+// The update servers' list: its records over fixture lists, the web-flow options in their order,
+// and the directory download against a real HTTP server on 127.0.0.1, reached through the proxy
+// settings as a user behind a proxy would reach the maker's host.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "FILE_paths.h"
+#include "UTL_cmdline.h"
+#include "engine/engine_fixture.h"
+#include "harness/http_server.h"
+#include "harness/log_test.h"
+#include "http.h"
+#include "install_state.h"
+#include "server_list.h"
+#include "web_grab.h"
+
+namespace {
+
+struct ServerList : vt_log_test {
+  ServerList() : vt_log_test("srvlist") {}
+  void SetUp() override {
+    vt_log_test::SetUp();
+    reset_engine_state();
+    servers.clear();
+    cmdline.clear();
+  }
+  void TearDown() override {
+    servers.clear();
+    cmdline.clear();
+    vt_log_test::TearDown();
+  }
+  int read(const std::string& records, int beta, std::string* address = nullptr) {
+    std::string a;
+    int r = read_server_records(records.data(), records.data() + records.size(), beta, a);
+    if (address) *address = a;
+    return r;
+  }
+  static std::vector<std::string> hosts() {
+    std::vector<std::string> h;
+    for (const server_t& s : servers) h.push_back(s.host + "|" + s.path + "|" + s.name);
+    return h;
+  }
+  void options(std::initializer_list<const char*> items) {
+    cmdline.clear();
+    for (const char* i : items) cmdline.add_item(i);
+  }
+};
+
+}  // namespace
+
+// A SERVER record takes the install name in effect when it is read; blank lines, indentation and
+// unknown lines are passed over; nothing after ENDOFLIST is read.
+TEST_F(ServerList, RecordsInOrder) {
+  install_name = "Vantrel 10";
+  const std::string list =
+      "\n  SERVER a.example\n/s0/\nFirst\n"
+      "FINAL Vantrel 11\n"
+      "\tSERVER  b.example\n\n  /s1/\nSecond one  \n"
+      "COMMENT whatever\n"
+      "SERVERS c.example\n"  // not the keyword SERVER
+      "BETA Vantrel 12b\n"
+      "SERVER c.example\r\n/s2/\r\nThird\r\n"
+      "ENDOFLIST\n"
+      "SERVER d.example\n/s3/\nNever\n";
+  EXPECT_EQ(read(list, 0), 0);
+  EXPECT_EQ(install_name, "Vantrel 11");
+  EXPECT_EQ(hosts(), (std::vector<std::string>{"a.example|/s0/Vantrel 10/|First",
+                                               "b.example|/s1/Vantrel 11/|Second one  ",
+                                               "c.example|/s2/Vantrel 11/|Third"}));
+}
+
+// The beta flag picks BETA or FINAL; several apply in turn; a name that cannot be a folder name
+// (a path, ".", "..", a control character, empty) is refused and leaves the name as it was.
+TEST_F(ServerList, BetaFinalNames) {
+  struct row {
+    const char* list;
+    int beta;
+    const char* want;
+  } rows[] = {
+      {"BETA Vantrel 12b\nFINAL Vantrel 11\n", 0, "Vantrel 11"},
+      {"BETA Vantrel 12b\nFINAL Vantrel 11\n", 1, "Vantrel 12b"},
+      {"BETA Vantrel 12b\n", 0, "Vantrel 10"},
+      {"FINAL One\nFINAL Two\n", 0, "Two"},
+      {"FINAL ../../etc\n", 0, "Vantrel 10"},
+      {"FINAL ..\n", 0, "Vantrel 10"},
+      {"FINAL .\n", 0, "Vantrel 10"},
+      {"FINAL a\x01" "b\n", 0, "Vantrel 10"},
+      {"FINAL\n", 0, "Vantrel 10"},
+      {"FINAL    \n", 0, "Vantrel 10"},
+      {"FINAL Vantrel 11 \n", 0, "Vantrel 11 "},  // trailing blanks belong to the value
+  };
+  for (const row& r : rows) {
+    install_name = "Vantrel 10";
+    read(r.list, r.beta);
+    EXPECT_EQ(install_name, r.want) << r.list;
+  }
+  EXPECT_NE(log().find("FINAL refused, it cannot be a folder name: \"../../etc\""),
+            std::string::npos);
+}
+
+// INS_VERSION: a newer installer stops the reading with its address; the number takes digits
+// only and saturates; anything else is not a version and is passed over.
+TEST_F(ServerList, InstallerVersion) {
+  struct row {
+    const char* list;
+    int want;  // 1: newer installer announced
+    size_t servers_after;
+  } rows[] = {
+      {"INS_VERSION 20603 http://x.example/new.html unused\nSERVER a\n/p/\nn\n", 0, 1},
+      {"INS_VERSION 20604 http://x.example/new.html\nSERVER a\n/p/\nn\n", 1, 0},
+      {"SERVER a\n/p/\nn\nINS_VERSION 99999999999999999999 http://x.example/new.html\n", 1, 1},
+      {"INS_VERSION +20604 http://x.example/new.html\n", 1, 0},
+      {"INS_VERSION -+20604 http://x.example/new.html\n", 1, 0},
+      {"INS_VERSION -20604 http://x.example/new.html\n", 0, 0},
+      {"INS_VERSION 2O604 http://x.example/new.html\n", 0, 0},    // letter O
+      {"INS_VERSION 20604x http://x.example/new.html\n", 0, 0},
+      {"INS_VERSION  http://x.example/new.html\n", 0, 0},
+      {"INS_VERSION\n20604 http://x.example/new.html\n", 0, 0},   // needs a blank after it
+      {"INS_VERSION\t30000 http://x.example/new.html\n", 1, 0},
+  };
+  for (const row& r : rows) {
+    servers.clear();
+    std::string address;
+    EXPECT_EQ(read(r.list, 0, &address), r.want) << r.list;
+    if (r.want) {
+      EXPECT_EQ(address, "http://x.example/new.html") << r.list;
+    }
+    EXPECT_EQ(servers.size(), r.servers_after) << r.list;
+  }
+}
+
+// "SERVER host path name" on one line: the host is the whole rest of the line, which cannot be
+// requested, so the server is refused; the next two lines are still taken as its path and name.
+TEST_F(ServerList, OneLineServerRecord) {
+  const std::string list =
+      "SERVER a.example /s0/ Name\nFINAL Vantrel 99\nSERVER shadow\n"
+      "SERVER b.example\n/s1/\nB\nENDOFLIST\n";
+  read(list, 0);
+  EXPECT_EQ(install_name, "Vantrel 10");  // the FINAL line was the path, not a record
+  EXPECT_EQ(hosts(), (std::vector<std::string>{"b.example|/s1/Vantrel 10/|B"}));
+  EXPECT_NE(log().find("SERVER refused, its host or path cannot be requested: \"a.example /s0/ Name\""),
+            std::string::npos);
+}
+
+// Hostile records: a path that does not begin with "/" or a host with a control byte would make
+// the request line carry what the list wants; both are refused. The list never holds more than
+// 16 servers.
+TEST_F(ServerList, RefusedServersAndCap) {
+  std::string list = "SERVER a.example\nrelative/\nn\nSERVER a.exa\x01mple\n/p/\nn\n";
+  for (int i = 0; i < 20; ++i) list += "SERVER h" + std::to_string(i) + "\n/p/\nn\n";
+  read(list, 0);
+  ASSERT_EQ(servers.size(), 16u);
+  EXPECT_EQ(servers.front().host, "h0");
+  EXPECT_EQ(servers.back().host, "h15");
+  EXPECT_NE(log().find("SERVER h16 ignored, the list already holds 16 servers"), std::string::npos);
+}
+
+// The options apply in their fixed order whatever order they were given in: the install name
+// first (it changes the paths the later options build, not those already read), then --server
+// (replacing the list), --add_server, --server_clone.
+TEST_F(ServerList, OptionsInTheirOrder) {
+  read("SERVER list.example\n/l/\nL\n", 0);
+  options({"--server_clone=2", "--add_server=add.example/a/", "--server=only.example/o/",
+           "--install_name=Vantrel 12"});
+  apply_server_options();
+  EXPECT_EQ(install_name, "Vantrel 12");
+  EXPECT_EQ(hosts(), (std::vector<std::string>{"only.example|/o/Vantrel 12/|only.example/o/",
+                                               "add.example|/a/Vantrel 12/|add.example/a/",
+                                               "only.example|/o/Vantrel 12/|only.example/o/",
+                                               "only.example|/o/Vantrel 12/|only.example/o/"}));
+
+  struct row {
+    std::vector<const char*> items;
+    std::vector<std::string> want_hosts;
+    const char* log_line;  // null: none wanted
+  } rows[] = {
+      {{"--install_name=Vantrel 12"}, {"list.example|/l/Vantrel 10/|L"}, nullptr},
+      {{"--server=noslash"}, {"list.example|/l/Vantrel 10/|L"},
+       "--server=noslash refused, it needs a host and a path"},
+      {{"--add_server=noslash"}, {"list.example|/l/Vantrel 10/|L"},
+       "--add_server=noslash refused, it needs a host and a path"},
+      {{"--add_server=/nohost/"}, {"list.example|/l/Vantrel 10/|L"}, "its host or path cannot be requested"},
+      {{"--server_clone=0"}, {"list.example|/l/Vantrel 10/|L"}, nullptr},
+      {{"--server_clone=-3"}, {"list.example|/l/Vantrel 10/|L"}, nullptr},
+      {{"--server_clone=abc"}, {"list.example|/l/Vantrel 10/|L"}, nullptr},
+      {{"--server_clone= 1x"}, {"list.example|/l/Vantrel 10/|L", "list.example|/l/Vantrel 10/|L"}, nullptr},
+      {{"--install_name=../x"}, {"list.example|/l/Vantrel 10/|L"}, "--install_name refused"},
+  };
+  for (const row& r : rows) {
+    install_name = "Vantrel 10";
+    servers.clear();
+    read("SERVER list.example\n/l/\nL\n", 0);
+    cmdline.clear();
+    for (const char* i : r.items) cmdline.add_item(i);
+    apply_server_options();
+    EXPECT_EQ(hosts(), r.want_hosts) << r.items[0];
+    if (r.log_line) {
+      EXPECT_NE(log().find(r.log_line), std::string::npos) << r.items[0];
+    }
+  }
+  EXPECT_EQ(install_name, "Vantrel 10");
+}
+
+// Clones fill the list up to 16 and no further, however large the count; with no server there is
+// nothing to copy.
+TEST_F(ServerList, ClonesCapped) {
+  read("SERVER a\n/p/\nn\nSERVER b\n/p/\nn\n", 0);
+  options({"--server_clone=99999999999999999999"});
+  apply_server_options();
+  ASSERT_EQ(servers.size(), 16u);
+  for (size_t i = 2; i < 16; ++i) EXPECT_EQ(servers[i].host, "a");
+
+  servers.clear();
+  apply_server_options();
+  EXPECT_TRUE(servers.empty());
+  EXPECT_NE(log().find("--server_clone with no server to copy"), std::string::npos);
+}
+
+// --- The directory download ---------------------------------------------------------------------
+
+namespace {
+
+struct DirectoryDownload : ServerList {
+  vt_http_server server;
+  vt_temp_dir work{"dirdl"};
+  vt_temp_dir empty_path{"nopath"};
+  std::string old_path;
+
+  void SetUp() override {
+    ServerList::SetUp();
+    http.net_reset();
+    // Every request goes to the loopback server as to a proxy, the maker's host included.
+    http.proxy_host = "127.0.0.1";
+    http.proxy_port_int = server.port();
+    temp_path = FILE_temp_path();
+    app_done = 0;
+    old_path = getenv("PATH") ? getenv("PATH") : "";
+  }
+  void TearDown() override {
+    setenv("PATH", old_path.c_str(), 1);
+    http.net_reset();
+    http.proxy_host.clear();
+    http.proxy_port_int = 0;
+    app_done = 0;
+    for (const std::string& f : {server_list_local_path(), directory_local_path()})
+      unlink(f.c_str());
+    ServerList::TearDown();
+  }
+  void list(const std::string& records, const char* header = "I\n820 version\nSERVERS\n") {
+    server.set_route("/serverlist9.txt", {200, header + records});
+  }
+  // A real zip archive of the given files (name, content).
+  std::string zip_of(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string src = work / "src/";
+    vt_sh("rm -rf '" + src + "' '" + (work / "out.zip") + "'");
+    vt_mkdirs(src);
+    std::string names;
+    for (const auto& f : files) {
+      vt_write_file(src + f.first, f.second);
+      names += " '" + f.first + "'";
+    }
+    EXPECT_EQ(vt_sh("cd '" + src + "' && zip -q -X ../out.zip" + names), 0);
+    return vt_read_file(work / "out.zip");
+  }
+  std::string directory_zip(const std::string& records, const char* extra = nullptr) {
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"directory.txt", directory_text(records)}};
+    if (extra) files.push_back({extra, "not for the temporary folder"});
+    return zip_of(files);
+  }
+  // Calls the driver as the steps do, once a frame, until `done` holds (bounded).
+  template <class F>
+  bool drive(F done) {
+    for (int i = 0; i < 4000 && !app_done; ++i) {
+      if (done()) return true;
+      UTL_download_directory();
+      usleep(500);
+    }
+    return done();
+  }
+};
+
+const char* kRecords =
+    "FILE 1 0 0 10 20 0123456789abcdef0123456789abcdef Vantrel 10/Resources/a.txt\n"
+    "FILE 1 0 0 10 20 fedcba9876543210fedcba9876543210 Vantrel 10/Resources/b.txt\n";
+
+}  // namespace
+
+// The list comes from the maker's host, the directory from the chosen server; only
+// "directory.txt" reaches the temporary folder, the archive is deleted, the model is read.
+TEST_F(DirectoryDownload, ListThenDirectory) {
+  list("FINAL Vantrel 10\nSERVER mirror.example\n/s0/\nMirror\nENDOFLIST\n");
+  server.set_route("/s0/Vantrel 10/directory.txt.zip", {200, directory_zip(kRecords, "evil.txt")});
+  options({"--add_server=127.0.0.1/s1/"});
+
+  ASSERT_TRUE(drive([] { return !servers.empty(); }));
+  EXPECT_EQ(hosts(), (std::vector<std::string>{"mirror.example|/s0/Vantrel 10/|Mirror",
+                                               "127.0.0.1|/s1/Vantrel 10/|127.0.0.1/s1/"}));
+  EXPECT_EQ(stg.dir_state, 0);
+  ASSERT_TRUE(drive([] { return stg.dir_state == 3; }));
+  EXPECT_EQ(sim_info.size(), 2u);
+  EXPECT_EQ(server.requests(), (std::vector<std::string>{"/serverlist9.txt",
+                                                         "/s0/Vantrel 10/directory.txt.zip"}));
+  EXPECT_TRUE(vt_exists(directory_local_path()));
+  EXPECT_FALSE(vt_exists(directory_zip_local_path()));
+  EXPECT_FALSE(vt_exists(temp_path + "evil.txt"));
+  EXPECT_FALSE(vt_exists(temp_path + "directory.unpack"));
+
+  // States 2 and 3 are left alone: no request, no change.
+  UTL_download_directory();
+  EXPECT_EQ(stg.dir_state, 3);
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+// A server without the directory is left for another, drawn at random; a directory whose header
+// is refused ends in state 2; a list without servers is fetched again.
+TEST_F(DirectoryDownload, FailedServerAndRefusedHeader) {
+  list("SERVER 127.0.0.1\n/bad/\nBad\nSERVER 127.0.0.1\n/good/\nGood\n");
+  server.set_route("/good/Vantrel 10/directory.txt.zip", {200, directory_zip(kRecords)});
+  ASSERT_TRUE(drive([] { return !servers.empty(); }));
+  stg.server_index = 0;
+  ASSERT_TRUE(drive([] { return stg.dir_state == 3; }));
+  EXPECT_EQ(stg.server_index, 1);
+  EXPECT_EQ(server.requests()[1], "/bad/Vantrel 10/directory.txt.zip");
+
+  stg.dir_state = 0;
+  server.set_route("/good/Vantrel 10/directory.txt.zip",
+                   {200, zip_of({{"directory.txt", "I\n900 version\nDVD\n"}})});
+  ASSERT_TRUE(drive([] { return stg.dir_state != 0 && stg.dir_state != 1; }));
+  EXPECT_EQ(stg.dir_state, 2);
+
+  servers.clear();
+  list("FINAL Vantrel 10\n");
+  size_t before = server.requests().size();
+  for (int i = 0; i < 400 && server.requests().size() < before + 3; ++i) {
+    UTL_download_directory();
+    usleep(500);
+  }
+  EXPECT_TRUE(servers.empty());
+  EXPECT_GE(server.requests().size(), before + 3);  // asked again and again
+}
+
+// An archive without a plain "directory.txt" cannot be unpacked: a notice names the archive and
+// the temporary folder, the archive is deleted and the state stays 0, so the next call tries
+// again.
+TEST_F(DirectoryDownload, ArchiveWithoutDirectory) {
+  list("SERVER 127.0.0.1\n/s0/\nS\n");
+  server.set_route("/s0/Vantrel 10/directory.txt.zip", {200, zip_of({{"other.txt", "x"}})});
+  ASSERT_TRUE(drive([] { return !servers.empty(); }));
+  ASSERT_TRUE(drive([this] { return server.requests().size() >= 3; }));
+  EXPECT_EQ(stg.dir_state, 0);
+  EXPECT_FALSE(vt_exists(directory_zip_local_path()));
+  EXPECT_FALSE(vt_exists(directory_local_path()));
+  std::string l = log();
+  EXPECT_NE(l.find("The installer cannot extract a file."), std::string::npos) << l;
+  EXPECT_NE(l.find("Compressed File  " + directory_zip_local_path() + "."), std::string::npos);
+}
+
+// A list of another format or announcing a newer installer ends the program after the frame;
+// the options are then not applied.
+TEST_F(DirectoryDownload, NewFormatAndNewInstaller) {
+  // No browser may start from the notices that would open a page.
+  setenv("PATH", empty_path.path.c_str(), 1);
+  list("SERVER 127.0.0.1\n/s0/\nS\n", "I\n821 version\nSERVERS\n");
+  drive([] { return false; });
+  EXPECT_EQ(app_done, 1);
+  EXPECT_TRUE(servers.empty());
+  EXPECT_NE(log().find("In other words, you need to get a new installer!"), std::string::npos);
+
+  app_done = 0;
+  http.net_reset();
+  list("SERVER 127.0.0.1\n/s0/\nS\nINS_VERSION 20604 http://new.example/get.html x\n");
+  options({"--server_clone=3"});
+  drive([] { return false; });
+  EXPECT_EQ(app_done, 1);
+  EXPECT_EQ(servers.size(), 1u);
+  EXPECT_NE(log().find("Opening: http://new.example/get.html"), std::string::npos);
+}

@@ -1,0 +1,413 @@
+// The web update and web demo flows in the real program under Xvfb, entered through the wizard's
+// test entry (VT_WIZARD_ENTRY), against an HTTP server on 127.0.0.1 that the program reaches as
+// its proxy (the preferences "_proxy_host" and "_proxy_port_int"), so the maker's host and the
+// mirrors' names are invented and never looked up. The server holds a list, the sample discs'
+// directory and one zip archive per file made from the sample discs' files. Driven by real
+// clicks (XTest); the pages are read back from the log, and every screen is kept as a PNG in
+// <build>/web_shots/ to be looked at.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness/http_server.h"
+#include "harness/test_env.h"
+#include "md5.h"
+#include "wizard.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The top-level window that carries _NET_WM_NAME, or 0.
+Window find_app_window(Display* d) {
+  Window root = DefaultRootWindow(d), r, p, *kids = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  Atom name = XInternAtom(d, "_NET_WM_NAME", False);
+  if (XQueryTree(d, root, &r, &p, &kids, &n)) {
+    for (unsigned i = 0; i < n && !found; ++i) {
+      Atom type;
+      int fmt;
+      unsigned long items, after;
+      unsigned char* data = nullptr;
+      XWindowAttributes wa;
+      if (XGetWindowAttributes(d, kids[i], &wa) && wa.map_state == IsViewable &&
+          XGetWindowProperty(d, kids[i], name, 0, 64, False, AnyPropertyType, &type, &fmt,
+                             &items, &after, &data) == Success &&
+          data)
+        found = kids[i];
+      if (data) XFree(data);
+    }
+    if (kids) XFree(kids);
+  }
+  return found;
+}
+
+struct background_run {
+  std::atomic<bool> done{false};
+  vt_run_result result;
+  std::thread t;
+  background_run(std::vector<std::string> argv, std::vector<std::string> env, std::string cwd)
+      : t([this, argv, env, cwd] {
+          result = vt_run(argv, env, cwd);
+          done = true;
+        }) {}
+  vt_run_result join() {
+    if (t.joinable()) t.join();
+    return result;
+  }
+  ~background_run() { join(); }
+};
+
+// One run of the program and the user at its mouse.
+class web_user {
+ public:
+  web_user(Display* d, const std::string& home, const std::string& tag) : d_(d), home_(home), tag_(tag) {}
+  ~web_user() {
+    if (run_ && !run_->done) close();
+  }
+
+  bool start(const std::string& entry, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {vt_program()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    run_.reset(new background_run(argv,
+                                  {"HOME=" + home_.substr(0, home_.size() - 1), "LANG=", "LC_ALL=",
+                                   "LC_MESSAGES=", "VT_WIZARD_ENTRY=" + entry,
+                                   "ASAN_OPTIONS=detect_leaks=0"},
+                                  home_));
+    for (int i = 0; i < 4000 && !run_->done; ++i) {
+      if ((win_ = find_app_window(d_))) break;
+      usleep(50000);
+    }
+    if (!win_) return false;
+    Window child;
+    XTranslateCoordinates(d_, win_, DefaultRootWindow(d_), 0, 0, &wx_, &wy_, &child);
+    return true;
+  }
+
+  std::string log() { return vt_read_file(home_ + "Vantrel Installer Log.txt"); }
+
+  // Waits until the log holds needle after the read mark and moves the mark past it. Bounded.
+  bool wait_log(const std::string& needle, int looks = 1200) {
+    for (int i = 0; i < looks; ++i) {
+      std::string l = log();
+      size_t p = l.find(needle, mark_);
+      if (p != std::string::npos) {
+        mark_ = p + needle.size();
+        return true;
+      }
+      if (run_->done) break;
+      usleep(50000);
+    }
+    ADD_FAILURE() << "never shown: " << needle << "\n--- log after the mark:\n"
+                  << log().substr(mark_).substr(0, 4000);
+    return false;
+  }
+
+  // A press and release at a point of the design area (y up from the window's bottom).
+  void click(float ux, float uy) {
+    int x = wx_ + (int)ux, y = wy_ + 600 - (int)uy;
+    XTestFakeMotionEvent(d_, DefaultScreen(d_), x, y, 0);
+    XSync(d_, False);
+    usleep(60000);
+    XTestFakeButtonEvent(d_, 1, True, 0);
+    XSync(d_, False);
+    usleep(120000);
+    XTestFakeButtonEvent(d_, 1, False, 0);
+    XSync(d_, False);
+    usleep(60000);
+  }
+  void click_picture(float x, float y, int picture, int align) {
+    picture_box b = interface_rect_box(x, y, picture, align, 0);
+    click((b.left + b.right) / 2, (b.bottom + b.top) / 2);
+  }
+  void click_continue() { click_picture(770, 12, pic_continue, -1); }
+  void click_quit() { click_picture(30, 12, pic_quit, 1); }
+  // The second button of the two-button question (sub-window 997, 700 x 206, centred).
+  void click_question_second() { click(50 + 96, 197 + 31); }
+
+  void shot(const std::string& name) {
+    std::string dir = vt_binary_dir() + "/web_shots/";
+    vt_mkdirs(dir);
+    std::string xwd = dir + tag_ + "_" + name + ".xwd";
+    usleep(150000);
+    EXPECT_EQ(vt_sh("xwd -root -silent -out '" + xwd + "' && convert '" + xwd + "' -crop 800x600+" +
+                    std::to_string(wx_) + "+" + std::to_string(wy_) + " +repage '" + dir + tag_ +
+                    "_" + name + ".png' && rm -f '" + xwd + "'"),
+              0);
+  }
+
+  vt_run_result finish() {
+    close();
+    return run_->join();
+  }
+  void close() {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = win_;
+    ev.xclient.message_type = XInternAtom(d_, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = (long)XInternAtom(d_, "WM_DELETE_WINDOW", False);
+    XSendEvent(d_, win_, False, NoEventMask, &ev);
+    XSync(d_, False);
+  }
+
+ private:
+  Display* d_;
+  std::string home_, tag_;
+  std::unique_ptr<background_run> run_;
+  Window win_ = 0;
+  int wx_ = 0, wy_ = 0;
+  size_t mark_ = 0;
+};
+
+// The current version of every path of a directory file: platform, wanted MD5, and the path
+// below the copy's folder.
+struct dir_entry {
+  int platform = 0;
+  std::string md5;
+  std::string rel;
+  bool global = false;
+};
+std::vector<dir_entry> read_entries(const std::string& text) {
+  std::map<std::string, dir_entry> by_path;
+  std::vector<std::string> order;
+  std::string prefix;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t eol = text.find('\n', pos);
+    if (eol == std::string::npos) eol = text.size();
+    std::string line = text.substr(pos, eol - pos);
+    pos = eol + 1;
+    if (line.compare(0, 4, "DIR ") == 0) prefix = line.substr(4);
+    if (line.compare(0, 5, "FILE ") != 0) continue;
+    // FILE 1 <platform> 0 <kb> <kb> <md5> <path with blanks>
+    std::vector<std::string> f;
+    size_t p = 5;
+    for (int i = 0; i < 6; ++i) {
+      size_t e = line.find(' ', p);
+      f.push_back(line.substr(p, e - p));
+      p = e + 1;
+    }
+    dir_entry d;
+    d.platform = std::stoi(f[1]);
+    d.md5 = f[5];
+    std::string full = prefix + line.substr(p);
+    d.rel = full.substr(full.find('/') + 1);
+    d.global = full.find("Global Scenery") != std::string::npos;
+    if (!by_path.count(d.rel)) order.push_back(d.rel);
+    by_path[d.rel] = d;
+  }
+  std::vector<dir_entry> out;
+  for (const std::string& r : order) out.push_back(by_path[r]);
+  return out;
+}
+
+std::string md5_of(const std::string& path) {
+  std::string sig;
+  if (calc_file_md5(path, sig) != 0) return "unreadable";
+  return sig;
+}
+
+class WebFlowProgram : public ::testing::Test {
+ protected:
+  // Sample discs, and the web folder made from them: every file's archive as ".zip" (the discs
+  // keep global scenery as ".7z").
+  static void SetUpTestSuite() {
+    set_ = new vt_temp_dir("webset");
+    std::string discs = set_->path + "discs";
+    ASSERT_EQ(vt_sh("python3 '" + vt_source_dir() +
+                    "/tools/sample_discs/make_sample_discs.py' --discs 1 --extra-files 40 "
+                    "--extra-kb 24 --out '" + discs + "' >/dev/null"),
+              0);
+    std::string web = set_->path + "web/s0/";
+    ASSERT_EQ(vt_sh("mkdir -p '" + web + "' && cp -r '" + discs + "/disc1/Vantrel 10' '" + web +
+                    "' && cd '" + web + "Vantrel 10' && sz=$(command -v 7z || command -v 7zz || "
+                    "command -v 7za) && find . -name '*.7z' | while read -r a; do "
+                    "d=$(mktemp -d) && \"$sz\" x -bd -bso0 -bsp0 -y -o\"$d\" \"$a\" >/dev/null && "
+                    "(cd \"$d\" && zip -q -X x.zip -- *) && mv \"$d/x.zip\" \"${a%.7z}.zip\" && "
+                    "rm -rf \"$d\" \"$a\" || exit 1; done"),
+              0);
+    directory_ = new std::string();
+    ASSERT_EQ(vt_sh("unzip -p '" + web + "Vantrel 10/directory.txt.zip' directory.txt > '" +
+                    set_->path + "directory.txt'"),
+              0);
+    *directory_ = vt_read_file(set_->path + "directory.txt");
+  }
+  static void TearDownTestSuite() {
+    delete set_;
+    delete directory_;
+    set_ = nullptr;
+    directory_ = nullptr;
+  }
+  void SetUp() override {
+    d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    // Every file of the web folder under its path; the second mirror ("/s1/") holds nothing.
+    std::string root = set_->path + "web";
+    for (const auto& f : fs::recursive_directory_iterator(root))
+      if (f.is_regular_file())
+        server.set_route(f.path().string().substr(root.size()), {200, vt_read_file(f.path().string())});
+    server.set_route("/serverlist9.txt",
+                     {200,
+                      "I\n820 version\nSERVERS\n\n"
+                      "BETA Vantrel 11 beta\n"
+                      "FINAL Vantrel 10\n"
+                      "INS_VERSION 20603 http://www.vantrel.example/updater.html unused\n"
+                      "SERVER good.mirror.example\n/s0/\nGood mirror\n"
+                      "SERVER broken.mirror.example\n/s1/\nBroken mirror\n"
+                      "ENDOFLIST\n"});
+  }
+  void TearDown() override {
+    if (d) XCloseDisplay(d);
+  }
+  std::vector<std::string> proxy_args() {
+    return {"--lang=en", "--pref:_proxy_host=127.0.0.1",
+            "--pref:_proxy_port_int=" + std::to_string(server.port())};
+  }
+  // Every file the flow should have brought into line: Linux files (platforms 0, 3, 6) and, when
+  // scenery is wanted, the global scenery of the tile the copy already had.
+  void expect_copy_state(const std::string& copy, bool with_tile_scenery) {
+    int checked = 0;
+    for (const dir_entry& e : read_entries(*directory_)) {
+      std::string path = copy + e.rel;
+      bool linux_file = e.platform == 0 || e.platform == 3 || e.platform == 6;
+      bool wanted = linux_file && e.md5 != "GONE" &&
+                    (!e.global || (with_tile_scenery && e.rel.find("+40-080/") != std::string::npos));
+      if (wanted) {
+        EXPECT_EQ(md5_of(path), e.md5) << e.rel;
+        ++checked;
+      } else if (e.md5 == "GONE" || e.global) {
+        EXPECT_FALSE(vt_exists(path)) << e.rel << " should not be there";
+      }
+    }
+    EXPECT_GT(checked, 40);
+  }
+
+  static vt_temp_dir* set_;
+  static std::string* directory_;
+  Display* d = nullptr;
+  vt_http_server server;
+};
+vt_temp_dir* WebFlowProgram::set_ = nullptr;
+std::string* WebFlowProgram::directory_ = nullptr;
+
+// An older copy (outdated files, files the new release withdraws, files it lacks) is brought to
+// the directory's state from two mirrors, one of which fails: its retry line shows while the
+// other mirror takes its file. QUIT asks, and Continue keeps the update running.
+TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
+  vt_temp_dir home("webhome");
+  std::string copy = home / "Vantrel 10/";
+  ASSERT_EQ(vt_sh("cp -r '" + set_->path + "discs/old' '" + copy.substr(0, copy.size() - 1) +
+                  "' && mkdir -p '" + copy + "Output' '" + copy + "Instructions'"),
+            0);
+  ASSERT_TRUE(vt_exists(copy + "Resources/plugins/obsolete/readme.txt"));
+  web_user u(d, home.path, "update");
+  std::vector<std::string> args = {"-path", copy.substr(0, copy.size() - 1)};
+  for (const std::string& a : proxy_args()) args.push_back(a);
+  ASSERT_TRUE(u.start("net_start", args)) << "the program's window never appeared";
+
+  ASSERT_TRUE(u.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0 | I will guide you "
+                         "through the process of updating your copy of Vantrel 9 to the latest "
+                         "version."));
+  u.shot("01_welcome");
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Search for Updates"));
+  ASSERT_TRUE(u.wait_log("Wizard page: Check Disk Space | next=1 back=1 | You are about to "
+                         "download "));
+  ASSERT_TRUE(u.wait_log(" of compressed data to update to Vantrel 10."));
+  u.shot("02_disk_space");
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Installing | next=0 back=1 | "));
+  ASSERT_TRUE(u.wait_log("\\n\\nbroken.mirror.example: Server is not responding normally..  Will "
+                         "retry in 2"));
+  u.shot("03_retry_line");
+  std::string l = u.log();
+  EXPECT_NE(l.find("simultaneous servers.\\n\\nDownloading at "), std::string::npos);
+  EXPECT_NE(l.find(" kilobytes/second from good.mirror.example."), std::string::npos);
+
+  // QUIT while the other mirror waits: the question, then Continue.
+  u.click_quit();
+  ASSERT_TRUE(u.wait_log("Question: Are you sure you want to stop the update?"));
+  u.shot("04_quit_question");
+  u.click_question_second();
+  ASSERT_TRUE(u.wait_log("Answer: Continue"));
+  ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | I have finished "
+                         "updating " + copy + ". [Fly Vantrel Now]",
+                         1200));
+  u.shot("05_finished");
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+
+  expect_copy_state(copy, true);
+  EXPECT_FALSE(vt_exists(copy + "Resources/plugins/obsolete"));  // withdrawn, folder emptied
+
+  // A second run, without "-path", on the copy as the only registered one: the pick step takes
+  // it; nothing is left to install or delete, so the disk-space step moves on by itself to the
+  // finish, which says so.
+  vt_mkdirs(home / ".vantrel");
+  vt_write_file(home / ".vantrel/vantrel_install.txt", copy + "\n");
+  web_user again(d, home.path, "update_again");
+  ASSERT_TRUE(again.start("net_start", proxy_args())) << "the program's window never appeared";
+  ASSERT_TRUE(again.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0"));
+  again.click_continue();
+  ASSERT_TRUE(again.wait_log("Wizard page: Pick Destination | next=1 back=1 | Please select which "
+                             "copy of Vantrel 9 you would like to update."));
+  again.shot("06_pick_copy");
+  again.click_continue();
+  ASSERT_TRUE(again.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | This copy of "
+                             "Vantrel (" + copy + ") is already up to date. [Fly Vantrel Now]"));
+  again.shot("07_up_to_date");
+  EXPECT_EQ(again.log().find("Wizard page: Installing"), std::string::npos);
+  r = again.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// The demo is installed fresh into the default folder from the one server given on the command
+// line; the licence must be accepted first.
+TEST_F(WebFlowProgram, DemoInstall) {
+  vt_temp_dir home("demohome");
+  web_user u(d, home.path, "demo");
+  std::vector<std::string> args = proxy_args();
+  args.push_back("--server=good.mirror.example/s0/");
+  ASSERT_TRUE(u.start("demo_start", args)) << "the program's window never appeared";
+
+  ASSERT_TRUE(u.wait_log("Wizard page: Welcome | next=1 back=0 | I will guide you through the "
+                         "process of installing the web demo of Vantrel 9."));
+  u.shot("01_welcome");
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: End User License Agreement | next=0 back=1"));
+  u.click(250, 300);
+  ASSERT_TRUE(u.wait_log("Wizard page: End User License Agreement | next=1 back=1"));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Pick Install Destination for Vantrel 10. | next=1 back=1 | "
+                         "I will create the folder 'Vantrel 9 Demo' inside the folder '" +
+                         home.path + "'."));
+  u.shot("02_destination");
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Installing | next=0 back=1 | "));
+  ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Demo Install | next=1 back=0 | I have finished "
+                         "installing the Vantrel 9 web demo at: " + home.path +
+                         "Vantrel 9 Demo/. [Fly Vantrel 9 Now]"));
+  u.shot("03_finished");
+  std::string l = u.log();
+  EXPECT_NE(l.find("with 1 download stream.\\n\\nDownloading at "), std::string::npos);
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+
+  expect_copy_state(home / "Vantrel 9 Demo/", false);
+  EXPECT_NE(vt_read_file(home / ".vantrel/vantrel_install.txt").find(home / "Vantrel 9 Demo/"),
+            std::string::npos);
+}
+
+}  // namespace
