@@ -16,4 +16,3 @@ void APP_update() {
 }
 
 void function_key(int) {}
-void APP_handlemenu(int) {}

@@ -18,7 +18,7 @@
 #include "UTL_cmdline.h"
 #include "UTL_monitor.h"
 #include "hl_types.h"
-#include "mbar_standin.h"
+#include "mbar.h"
 #include "reno.h"
 #include "wins.h"
 

@@ -4,7 +4,7 @@
 
 #include "OGL_draw.h"
 #include "OGL_font.h"
-#include "butn_standin.h"
+#include "butn.h"
 #include "cons.h"
 #include "hl_event.h"
 #include "hl_types.h"

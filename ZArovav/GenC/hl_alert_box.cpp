@@ -13,7 +13,7 @@
 #include "OGL_framebuffer.h"
 #include "UTL_cmdline.h"
 #include "UTL_translate.h"
-#include "butn_standin.h"
+#include "butn.h"
 #include "cons.h"
 #include "hl_alert.h"
 #include "hl_alert_hooks.h"

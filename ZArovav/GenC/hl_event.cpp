@@ -14,15 +14,15 @@
 #include "OGL_view.h"
 #include "TEX_obj.h"
 #include "UTL_translate.h"
+#include "butn.h"
 #include "butn_focus.h"
-#include "butn_standin.h"
 #include "cons.h"
 #include "help.h"
 #include "hl_alert.h"
 #include "hl_thread.h"
 #include "hl_types.h"
 #include "keys.h"
-#include "mbar_standin.h"
+#include "mbar.h"
 #include "tman.h"
 #include "wins.h"
 #include "xtim.h"
@@ -69,7 +69,12 @@ void MACIBM_event_proc() {
 
   xtim.xtim_update();
   keys.run_repeat_keys();
-  if (mbar.menu_open != -1 && mbar.mbar_in_any_menu()) MACIBM_handle_click();
+  // While a menu is open, passing over another title opens it: the menus' press handling runs
+  // as for a press (the close boxes are not tested: nothing was pressed).
+  if (mbar.mbar_in_any_menu()) {
+    mbar.mbar_select_an_item_click();
+    mbar.popup_id = 0;
+  }
   BTN_begin_focus_ring();
 
   if (wins.modal == 0) APP_update();

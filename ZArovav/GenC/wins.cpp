@@ -4,10 +4,11 @@
 
 #include "OGL_view.h"
 #include "UTL_translate.h"
+#include "butn.h"
 #include "butn_focus.h"
 #include "help.h"
 #include "hl_types.h"
-#include "mbar_standin.h"
+#include "mbar.h"
 
 wins_class wins;
 
@@ -68,7 +69,7 @@ void wins_class::start_win(int id) {
     modal = 1;
   }
   BTN_unfocus_any();
-  mbar.menu_open = -1;
+  mbar.open_menu = -1;
   cur_win = id;
 
   float scale = pix_scale > 0 ? pix_scale : 1.0f;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "butn.h"
 #include "butn_focus.h"
 #include "colr.h"
 #include "cons.h"
@@ -41,6 +42,8 @@ struct update_statics {
   float mx = 999, my = 999;
   float sim_ot[9] = {};
   float act_ot[9] = {};
+  bool had_press = false;  // the clock's own record of the previous press
+  float last_press = 0;
 };
 update_statics st;
 unsigned long long old = 0;      // del_time's shared mark
@@ -139,8 +142,13 @@ void xtim_class::xtim_update() {
   int held = mnw.mouse_held, down = mnw.mouse_down_now, up = mnw.mouse_up_now;
   float down_time = mnw.mouse_down_time;
   mnw.mouse_held_long = held && run_time > down_time + 0.25f;
-  mnw.mouse_dbl_click = down && down_time + 0.25f > run_time;
+  // A double-click compares with the previous press the clock saw, before this press is
+  // recorded (the menus and pop-up owners also write the press time, and a first press has no
+  // previous one).
+  mnw.mouse_dbl_click = down && st.had_press && run_time - st.last_press < 0.25f;
   if (down) {
+    st.had_press = true;
+    st.last_press = run_time;
     mnw.mouse_held = 1;
     mnw.mouse_active_time = mnw.mouse_down_time = run_time;
     BTN_unfocus_any();

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "UTL_resources.h"
-#include "butn_label_standin.h"
+#include "butn.h"
 #include "hl_alert.h"
 #include "hl_types.h"
 #include "xmap.h"
@@ -406,7 +406,7 @@ void OGL_gray_string(int colour, float x, float y, std::string text) {
 void OGL_boxed_string(float x, float y, float width, const std::string& label, const std::string& text,
                       charset_t style, int colour) {
   std::string left, right, help;
-  BTN_expand_label(label, &left, &right, &help);
+  BTN_expand_label(label, left, right, help);
   BTN_frame1(9, x, y + 4, width, 57);
   BTN_util_draw_label(x - width / 2 - 8, y, 0, left, 0);
   BTN_util_draw_label(x + width / 2 + 8, y, 2, right, 0);

@@ -12,7 +12,13 @@
 #include <string>
 #include <unordered_map>
 
-#include "OGL_font_deps_standin.h"
+#include "OGL_draw.h"
+#include "OGL_state.h"
+#include "UTL_stats.h"
+#include "colr.h"
+#include "hl_string.h"
+#include "tman.h"
+#include "wins.h"
 
 // Text style: 0 regular; 1 bold; 2, 3, 4 bold with a fixed advance of 6, 8, 10 units.
 typedef int charset_t;

@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "UTL_cmdline.h"
-#include "butn_label_standin.h"
+#include "butn.h"
 #include "hl_types.h"
 #include "xmap.h"
 
@@ -92,8 +92,8 @@ void load_entry(const std::string& entry, int table) {
   if (!valid_utf8(entry)) xer << err << "' contains invalid UTF8 characters." << "\n";
 
   std::string e1, e2, e3, t1, t2, t3;
-  BTN_expand_label(en, &e1, &e2, &e3);
-  BTN_expand_label(tr, &t1, &t2, &t3);
+  BTN_expand_label(en, e1, e2, e3);
+  BTN_expand_label(tr, t1, t2, t3);
   if ((!e1.empty() && t1.empty()) || (!e2.empty() && t2.empty()) || (!e3.empty() && t3.empty()))
     xer << err << "' does not have its help tips correctly formatted." << "\n";
 

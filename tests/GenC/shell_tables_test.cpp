@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "butn_standin.h"
+#include "butn.h"
 #include "FILE_paths.h"
 #include "colr.h"
 #include "help.h"
@@ -161,8 +161,10 @@ TEST_F(FrameClock, PeriodicFlags) {
 }
 
 TEST_F(FrameClock, DoubleClickAndActivity) {
-  struct row { double gap; int dbl; };
-  for (const row& r : {row{0.2, 1}, row{0.3, 0}}) {
+  // stamped: the press time in mnw was written during the second press's event handling (as a
+  // menu title or pop-up owner does), which must not make a slow second press a double-click.
+  struct row { double gap; int stamped; int dbl; };
+  for (const row& r : {row{0.2, 0, 1}, row{0.3, 0, 0}, row{0.3, 1, 0}, row{0.2, 1, 1}}) {
     SetUp();
     step(0);
     step(1.0);
@@ -171,10 +173,17 @@ TEST_F(FrameClock, DoubleClickAndActivity) {
     mnw.mouse_down_now = 0;
     step(r.gap - 0.016);
     mnw.mouse_down_now = 1;
+    if (r.stamped) mnw.mouse_down_time = xtim.run_time;
     step(0.0);
-    EXPECT_EQ(mnw.mouse_dbl_click, r.dbl) << r.gap;
+    EXPECT_EQ(mnw.mouse_dbl_click, r.dbl) << r.gap << " " << r.stamped;
     EXPECT_EQ(mnw.mouse_held, 1);
   }
+  // The first press of a run, even right after start, is a single click.
+  SetUp();
+  step(0);
+  mnw.mouse_down_now = 1;
+  step(0.05);
+  EXPECT_EQ(mnw.mouse_dbl_click, 0);
   SetUp();
   step(0);
   mnw.mouse_x = 100;

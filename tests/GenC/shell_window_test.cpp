@@ -209,7 +209,9 @@ TEST(ShellWindow, PointerClicksAndWheel) {
   button(1, true);
   EXPECT_TRUE(frames_until([] { return mnw.mouse_down_now == 1; }));
   EXPECT_EQ(mnw.mouse_held, 1);
-  EXPECT_FLOAT_EQ(mnw.menu_click_x, 123);
+  // The clock records the press time; the press position is written only by a menu or pop-up
+  // that takes the press.
+  EXPECT_FLOAT_EQ(mnw.mouse_down_time, xtim.run_time);
   button(1, false);
   EXPECT_TRUE(frames_until([] { return mnw.mouse_up_now == 1; }));
   EXPECT_EQ(mnw.mouse_held, 0);

@@ -28,6 +28,9 @@ const colour_t button_face = {244, 246, 249};  // push-button body, middle row
 const colour_t panel_face = {250, 251, 252};   // sub-window and dialog bodies
 const colour_t title_dark = {36, 52, 74};      // dark title bars (styles 14 and 18)
 const colour_t progress_track = {214, 221, 230};
+// Menus, the menu bar and the pop-up choice box are dark: their texts are white (colour 43).
+const colour_t menu_face_low = {88, 108, 138};
+const colour_t menu_face_high = {104, 126, 158};
 
 // Pixels of the interface atlas whose designed colour the screenshot test checks (inside
 // uniform areas, away from edges).

@@ -46,13 +46,15 @@ static void strip_button(canvas& c, float S, float T, float H, float B, float r,
 
 static void make_strips(canvas& c) {
   rgba bar_b = rgb8(226, 231, 238), bar_t = rgb8(246, 248, 251);
-  // 0 menu bar and 1 bar across a sub-window: full-height flat bars with a hairline at the bottom.
-  for (float S : {1.0f, 102.0f}) {
-    c.round_rect(S, 487, S + 100, 511, 0, bar_b, bar_t);
-    c.set_rect((int)S, 487, (int)S + 100, 488, border);
-  }
+  // 0 menu bar: dark, as the menus draw their titles in white (palette colour 43).
+  c.round_rect(1, 487, 101, 511, 0, C(art::menu_face_low), C(art::menu_face_high));
+  c.set_rect(1, 487, 101, 488, rgb8(20, 30, 44));
+  // 1 bar across a sub-window: a light flat bar with a hairline at the bottom.
+  c.round_rect(102, 487, 202, 511, 0, bar_b, bar_t);
+  c.set_rect(102, 487, 202, 488, border);
   // Those two strips are 26 high from row 487: their top row wraps to row 0 of the atlas.
-  c.set_rect(1, 0, 202, 1, bar_t);
+  c.set_rect(1, 0, 101, 1, C(art::menu_face_high));
+  c.set_rect(102, 0, 202, 1, bar_t);
   // 2 push button and 3 its lit look.
   strip_button(c, 304, 486, 26, 52, 6, rgb8(230, 234, 240), rgb8(252, 253, 254), border, 1);
   strip_button(c, 304, 459, 26, 52, 6, C(art::accent), C(art::accent), rgb8(30, 76, 150), 1);
@@ -64,12 +66,14 @@ static void make_strips(canvas& c) {
   c.framed_rect(290, 224, 304, 230, 3, 1, rgb8(36, 90, 178), C(art::accent), C(art::accent));
   // 9 text and number field box: white with a frame.
   strip_button(c, 262, 133, 26, 51, 4, white, white, border, 1);
-  // 10 pop-up choice box: a button whose right cap carries a chevron.
-  strip_button(c, 357, 488, 24, 68, 6, rgb8(230, 234, 240), rgb8(252, 253, 254), border, 1);
-  c.set_rect(357 + 42, 492, 357 + 43, 508, rgb8(200, 207, 216));
+  // 10 pop-up choice box: a dark button (its text is white, colour 43) whose right cap carries a
+  // light chevron.
+  strip_button(c, 357, 488, 24, 68, 6, C(art::menu_face_low), C(art::menu_face_high),
+               rgb8(20, 30, 44), 1);
+  c.set_rect(357 + 42, 492, 357 + 43, 508, rgb8(110, 126, 150));
   float cx = 357 + 55, cy = 500;
-  c.line(cx - 4, cy + 2, cx, cy - 2, 2, border_dark);
-  c.line(cx, cy - 2, cx + 4, cy + 2, 2, border_dark);
+  c.line(cx - 4, cy + 2, cx, cy - 2, 2, rgb8(230, 236, 244));
+  c.line(cx, cy - 2, cx + 4, cy + 2, 2, rgb8(230, 236, 244));
 }
 
 // Nine-slice panel of source size B at (S, T); the body lies inside the outsets, the margin
@@ -101,8 +105,9 @@ static void make_panels(canvas& c) {
   panel(c, 304, 358, 100, 9, 14, 4, 6, rgb8(255, 251, 230), rgb8(196, 182, 120), 5);  // 17
   panel(c, 405, 358, 100, 9, 14, 4, 6, body, border, 6, 26, C(art::title_dark));  // 18
   panel(c, 1, 289, 68, 2, 2, 2, 4, white, border, 0);                             // 19
-  panel(c, 70, 315, 42, 8, 13, 2, 5, white, border, 6);                           // 20
-  panel(c, 113, 315, 42, 8, 13, 2, 5, white, border, 6);                          // 21
+  panel(c, 70, 315, 42, 8, 13, 2, 5, C(art::menu_face_low), rgb8(20, 30, 44), 6);  // 20: menus
+  // 21: its caps are only 12.6 high and 14.7 wide, so its edges lie inside them.
+  panel(c, 113, 315, 42, 5, 5, 5, 4, white, border, 3);                           // 21
   panel(c, 440, 12, 44, 6, 9, 4, 5, white, border, 4);                            // 22
   // The vertical strip (scroll-bar trough): 20 wide, caps 10 high, middle 20.
   c.framed_rect(105, 249, 119, 287, 7, 1, rgb8(190, 199, 211), rgb8(232, 236, 241), rgb8(232, 236, 241));
