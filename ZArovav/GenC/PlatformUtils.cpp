@@ -1,0 +1,141 @@
+// The folder chooser: see PlatformUtils.h.
+#include "PlatformUtils.h"
+
+#include <sys/stat.h>
+
+#include "FILE_ops.h"
+#include "OGL_draw.h"
+#include "OGL_font.h"
+#include "butn_list.h"
+#include "butn_utf8.h"
+#include "hl_event.h"
+#include "hl_types.h"
+#include "butn.h"
+#include "wins.h"
+
+chooser_levels_t chooser_levels(const std::string& folder) {
+  chooser_levels_t lv;
+  lv.popup = "/";
+  size_t start = 0;
+  while (start < folder.size()) {
+    size_t slash = folder.find('/', start);
+    if (slash == std::string::npos) break;  // a last level without its "/" is no level
+    std::string name = folder.substr(start, slash - start);
+    for (char& c : name)
+      if (c == '-') c = ' ';  // "-" separates the pop-up's items
+    lv.names.push_back(name);
+    lv.popup += name + "-";
+    std::string slot = folder.substr(0, slash + 1);
+    if ((int)lv.slots.size() < chooser_level_slots)
+      lv.slots.push_back(slot);
+    else
+      lv.slots.back() = slot;
+    start = slash + 1;
+  }
+  lv.popup.pop_back();
+  return lv;
+}
+
+int chooser_current_level(const chooser_levels_t& levels, const std::string& folder) {
+  for (int i = (int)levels.slots.size() - 1; i >= 0; --i)
+    if (levels.slots[i] == folder) return i;
+  return 0;
+}
+
+std::string chooser_result(const std::string& folder, const std::vector<std::string>& names,
+                           const std::vector<int>& types, int selected) {
+  size_t lead = folder.find_first_not_of('/');
+  std::string r = lead == std::string::npos ? (folder.empty() ? "" : "/")
+                  : lead > 1                ? folder.substr(lead - 1)
+                                            : folder;
+  if (selected >= 0 && selected < (int)names.size()) {
+    r += names[selected];
+    if (selected < (int)types.size() && types[selected] == 1) r += "/";
+  }
+  return r;
+}
+
+std::string chooser_new_folder_path(const std::string& folder, const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    return "";
+  return folder + name;
+}
+
+// The level shown in the level pop-up; kept from call to call.
+static int plevel = 0;
+
+void (*chooser_pass_hook)(const chooser_pass_t& pass) = nullptr;
+
+int GetFilePathFromUser(int kind, const std::string& prompt, const std::string& label, int flag,
+                        const std::string& start_folder, std::string& result) {
+  app_path = "";
+  std::string folder = start_folder.empty() ? "/" : start_folder;  // a copy: result may alias it
+  int return_win = wins.cur_win;
+  std::vector<std::string> names;
+  std::vector<int> types;
+  int count = opensave_getitems(folder, 1, names, types);
+  int centre = count / 2, selected = count / 2;
+  std::string name_text;
+  wins.start_win(998);
+  const float W = 561;
+
+  for (;;) {
+    if (wins.cur_win != 998) return 0;
+    // Closing the window ends the dialog as a cancel, so the program can end cleanly.
+    if (app_done) {
+      wins.start_win(return_win);
+      return 0;
+    }
+    OGL_plot_back_col();
+    BTN_fillwin(1, 24);
+    // Listed at every pass: folders made here or by other programs show up at once.
+    count = opensave_getitems(folder, 1, names, types);
+    int dbl = BTN_list_and_search(0, 10, 180, 520, 0, &centre, &selected, 0, count - 1,
+                                  &name_text, "File:", BTN_name_from_vector, &names, nullptr,
+                                  nullptr, BTN_type_from_vector, &types);
+    BTN_frame2(18, 10, 300, 520, 120, "", 1);
+
+    // The bar covers the list's own search field; the dialog shows the name itself.
+    BTN_frame1(9, 270, 52, 520, 0);
+    BTN_utf8_cut(name_text, chooser_name_bytes);
+    OGL_string(50, 25, 49, name_text, 0, 0, 0);
+    float w = OGL_measure_string(name_text);
+    OGL_line(50, 1, w + 26, 48, w + 26, 55);
+
+    if (BTN_action(430, 28, 0, 0, 1, "New Folder", "-")) {
+      std::string path = chooser_new_folder_path(folder, name_text);
+      // A failure (the folder exists, no permission) changes nothing and shows nothing.
+      if (!path.empty()) (void)mkdir(path.c_str(), 0777);
+    }
+
+    chooser_levels_t lv = chooser_levels(folder);
+    for (size_t k = 1; k <= lv.names.size(); ++k)
+      OGL_string(52, 20 + 10.0f * k, 415 - 10.0f * k, lv.names[k - 1], 0, 0, 0);
+    plevel = chooser_current_level(lv, folder);
+    bool walked = false;
+    if (BTN_textlist(W / 2, 438, &plevel, lv.popup, "", '-')) {
+      if (plevel >= 0 && plevel < (int)lv.slots.size()) {
+        folder = lv.slots[plevel];
+        walked = true;
+      }
+    } else if ((dbl || return_hit) && selected >= 0 && selected < count && types[selected] == 1) {
+      folder += names[selected] + "/";
+      count = opensave_getitems(folder, 1, names, types);
+      centre = selected = count / 2;
+      walked = true;
+    }
+    if (walked) count = opensave_getitems(folder, 1, names, types);
+
+    if (BTN_action(35, 28, 0, 0, 1, "Cancel", "-") || escape_hit) {
+      wins.start_win(return_win);
+      return 0;
+    }
+    if (BTN_action(510, 28, 0, 0, 1, "Select", "-")) {
+      result = chooser_result(folder, names, types, selected);
+      wins.start_win(return_win);
+      return 1;
+    }
+    if (chooser_pass_hook) chooser_pass_hook({folder, names, centre, selected, name_text});
+    MACIBM_event_proc();
+  }
+}
