@@ -284,30 +284,33 @@ TEST(WidgetScreen, SliderArrowsPagesDragAndRepeat) {
   drive({"mouseup", "1"});
 
   // Holding the down arrow: one step on the press, then, after a quarter second, five a second
-  // on the program's own clock.
+  // on the program's own clock. Repeats come on frames, so each may be late by up to the
+  // longest frame of the hold (a loaded machine makes frames long, never repeats fast).
   S.vs_value = 10;
   std::vector<std::pair<float, int>> steps;  // clock time and value at each change
   int last = S.vs_value;
-  float released_at = -1;
+  float prev_frame = -1, longest_frame = 0;
   drive(move(vs_x, vs_bottom - 10) + std::vector<std::string>{"mousedown", "1", "sleep", "1.3",
                                                               "mouseup", "1"},
         4, [&] {
+          if (mnw.mouse_held && prev_frame >= 0)
+            longest_frame = std::max(longest_frame, xtim.run_time - prev_frame);
+          prev_frame = xtim.run_time;
           if (S.vs_value != last) {
             steps.push_back({xtim.run_time, S.vs_value});
             last = S.vs_value;
           }
-          if (released_at < 0 && !steps.empty() && !mnw.mouse_held) released_at = xtim.run_time;
         });
   ASSERT_GE(steps.size(), 3u) << "the held arrow repeats";
-  float pressed_at = steps[0].first;
-  EXPECT_EQ(steps[0].second, 11);
-  EXPECT_GT(steps[1].first - pressed_at, 0.25f) << "no repeat in the first quarter second";
-  for (size_t i = 2; i < steps.size(); ++i) EXPECT_GT(steps[i].first - steps[i - 1].first, 0.19f);
-  float held = released_at - pressed_at;
-  int expected = (int)((held - 0.25f) / 0.2f);
-  EXPECT_LE((int)steps.size() - 1, expected + 1) << held;
-  EXPECT_GE((int)steps.size() - 1, std::max(2, expected - 3)) << held;
   for (size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(steps[i].second, 11 + (int)i);
+  float first_repeat = steps[1].first - steps[0].first;
+  EXPECT_GT(first_repeat, 0.25f) << "no repeat in the first quarter second";
+  EXPECT_LE(first_repeat, 0.25f + 0.2f + 2 * longest_frame + 0.01f);
+  for (size_t i = 2; i < steps.size(); ++i) {
+    float gap = steps[i].first - steps[i - 1].first;
+    EXPECT_GT(gap, 0.2f) << i;
+    EXPECT_LE(gap, 0.2f + 2 * longest_frame + 0.01f) << i << " longest frame " << longest_frame;
+  }
 }
 
 TEST(WidgetScreen, SingleClickIsNoDoubleClickAndTwoQuickPressesAreOne) {
