@@ -6,11 +6,11 @@
 #include "FILE_ops.h"
 #include "OGL_draw.h"
 #include "OGL_font.h"
+#include "butn.h"
 #include "butn_list.h"
 #include "butn_utf8.h"
 #include "hl_event.h"
 #include "hl_types.h"
-#include "butn.h"
 #include "wins.h"
 
 chooser_levels_t chooser_levels(const std::string& folder) {

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "OGL_draw.h"
-#include "ZORB_VK.h"
 #include "OGL_font.h"
+#include "ZORB_VK.h"
+#include "butn.h"
+#include "butn_focus.h"
 #include "butn_text.h"
 #include "butn_utf8.h"
 #include "hl_types.h"
-#include "butn.h"
 #include "mbar.h"
-#include "butn_focus.h"
 #include "xtim.h"
 
 std::string type_ahead;

@@ -9,15 +9,15 @@
 #include "OGL_state.h"
 #include "UTL_clipboard.h"
 #include "ZORB_VK.h"
+#include "butn.h"
+#include "butn_focus.h"
 #include "butn_utf8.h"
 #include "colr.h"
 #include "help.h"
 #include "hl_alert.h"
 #include "hl_types.h"
-#include "ogle.h"
-#include "butn.h"
 #include "mbar.h"
-#include "butn_focus.h"
+#include "ogle.h"
 
 namespace {
 

@@ -12,13 +12,14 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "OGL_draw.h"
 #include "PlatformUtils.h"
+#include "butn.h"
+#include "butn_focus.h"
 #include "butn_list.h"
 #include "butn_text.h"
 #include "cons.h"
@@ -26,9 +27,7 @@
 #include "hl_event.h"
 #include "hl_init.h"
 #include "hl_types.h"
-#include "butn.h"
 #include "mbar.h"
-#include "butn_focus.h"
 #include "wins.h"
 #include "xtim.h"
 
@@ -136,7 +135,7 @@ void screenshot(const std::string& name) {
 // ---- The text field test screen -------------------------------------------------------------
 
 struct TextScreen {
-  std::string a, b = "xyz";
+  std::string a, b = "abcdefgh";  // longer than its field's limit
   char buf[12] = "";
   int edits_a = 0, returns = 0, escapes = 0;
 
@@ -175,6 +174,7 @@ TEST(TextWidgetsScreen, TypingAndEditingInTextFields) {
   TextScreen s;
   for (int i = 0; i < 3; ++i) s.frame();
 
+  EXPECT_EQ(s.b, "abcdefgh") << "a caller's text keeps its length until the first edit";
   s.click(125, 153);
   s.type("hello world");
   EXPECT_EQ(s.a, "hello world");
@@ -229,6 +229,18 @@ TEST(TextWidgetsScreen, TypingAndEditingInTextFields) {
   s.type("!");
   EXPECT_EQ(s.a, " wor\xD0\x96!");
   screenshot("text_fields");
+
+  // Control+C is no edit; Control+X deletes the selection (this platform keeps no clipboard),
+  // and does nothing without one.
+  s.keys({"Home", "shift+Right", "ctrl+c"});
+  EXPECT_EQ(s.a, " wor\xD0\x96!");
+  edits = s.edits_a;
+  s.keys({"ctrl+x"});
+  EXPECT_EQ(s.a, "wor\xD0\x96!");
+  EXPECT_EQ(s.edits_a, edits + 1);
+  s.keys({"ctrl+x", "ctrl+v"});
+  EXPECT_EQ(s.a, "wor\xD0\x96!");
+  EXPECT_EQ(s.edits_a, edits + 1);
   wins.start_win(0);
 }
 
