@@ -11,6 +11,15 @@ extern std::string cmd_line_path;
 extern std::string crnt_file_name;
 extern std::string crnt_file_path;
 extern std::vector<std::string> all_kestrows;
+
+// One update server: host, path on the host (ending in the install name and "/"), display name.
+struct server_t {
+  std::string host;
+  std::string path;
+  std::string name;
+};
+// The update servers; emptied whenever a disc's version file with a valid header is read.
+extern std::vector<server_t> servers;
 extern int current_disk;
 extern int want_file_disk;
 extern int num_install_errors;

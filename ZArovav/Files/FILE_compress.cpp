@@ -68,6 +68,8 @@ const char* archive_error_text(int code) {
       return "We were unable to read from a 7z file. It may be truncated or damaged";
     case ARC_ERR_7Z_MEMORY:
       return "There was not enough memory to unpack a 7z file";
+    case ARC_ERR_NO_ENTRY:
+      return "The archive does not hold the file that was asked for";
     case ARC_ERR_ZIP_BAD:
       return "The zip file is damaged";
     case ARC_ERR_ZIP_CRC:
@@ -649,6 +651,40 @@ int zip_to_file(const std::string& zip_path, const std::string& out_dir, std::st
   if (code)
     xer << "Zip to file failed with error err = " << code << ". file = " << sErrFile
         << " line = " << sErrLine << ". zip_file=" << zpath << ", out_dir=" << out_dir << ".\n";
+  return code;
+}
+
+int zip_entry_to_file(const std::string& zip_path, const std::string& entry_name,
+                      const std::string& out_dir) {
+  std::string zpath = zip_path;
+  set_path_to_full(zpath);
+  unzFile zf = unzOpen64(zpath.c_str());
+  if (!zf) {
+    xer << "Zip entry: could not open the zip file " << zpath << "\n";
+    return err_zip_open;
+  }
+  int code = 0;
+  zip_entry e;
+  e.name = entry_name;
+  std::vector<char> namebuf(entry_name.size() + 2);
+  if (unzLocateFile(zf, entry_name.c_str(), 1) != UNZ_OK ||
+      unzGetCurrentFileInfo64(zf, &e.info, namebuf.data(), (uLong)namebuf.size(), nullptr, 0,
+                              nullptr, 0) != UNZ_OK ||
+      (((e.info.external_fa >> 16) & S_IFMT) != 0 &&
+       ((e.info.external_fa >> 16) & S_IFMT) != S_IFREG)) {
+    code = ARC_ERR_NO_ENTRY;
+  } else {
+    dest_tree tree;
+    std::string dir = out_dir;
+    set_path_to_full(dir);
+    code = tree.open_root(dir);
+    std::vector<char> buf(kIoChunk);
+    if (!code) code = unzip_file(zf, tree, out_dir, entry_name, e, buf);
+  }
+  unzClose(zf);
+  if (code)
+    xer << "Zip entry " << entry_name << " of " << zpath << " to " << out_dir
+        << " failed with error err = " << code << ".\n";
   return code;
 }
 

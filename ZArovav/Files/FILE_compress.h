@@ -26,6 +26,7 @@ enum archive_code_t {
   ARC_ERR_7Z_METHOD = 20022,     // 7z compression method or filter not supported
   ARC_ERR_7Z_READ = 20023,       // 7z archive cannot be read (truncated, I/O error)
   ARC_ERR_7Z_MEMORY = 20024,     // not enough memory to decode a 7z block
+  ARC_ERR_NO_ENTRY = 20025,      // the archive holds no plain file of the name asked for
   ARC_ERR_ZIP_BAD = -103,        // minizip: the zip archive is damaged
   ARC_ERR_ZIP_CRC = -105,        // minizip: an entry's checksum does not match
 };
@@ -41,6 +42,12 @@ const char* archive_error_text(int code);
 // entry (entries before it stay). Any thread.
 int zip_to_file(const std::string& zip_path, const std::string& out_dir, std::string* name,
                 int rename);
+
+// Unpacks only the plain-file entry stored exactly as entry_name from a zip archive into out_dir
+// (ending in '/'), under the same safety rules; every other entry is left alone.
+// ARC_ERR_NO_ENTRY when there is no such file entry. Any thread.
+int zip_entry_to_file(const std::string& zip_path, const std::string& entry_name,
+                      const std::string& out_dir);
 
 // Unpacks every file item of a 7z archive into out_dir (ending in '/'); folder items are skipped,
 // so the folders must exist. Items keep a stored unix mode (else 0644) and date. With rename

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "harness/test_env.h"
+#include "OGL_draw.h"
 #include "colr.h"
 #include "cons.h"
 #include "help.h"
@@ -26,6 +27,15 @@
 #include "wins.h"
 #include "xmap.h"
 #include "xtim.h"
+
+// The shell's frames here show the wizard's background only: the wizard itself needs the
+// picture-button sheet that the program's main loads, and has tests of its own.
+void APP_update() {
+  colr.col_assign(113, 1, 1, 1);
+  float W = (float)wins.pix_dx, H = (float)wins.pix_dy;
+  OGL_2dquad(364, 113, 1.0f, 0, 0, 0, 0, 0, H, 0, H / 1024.0f, W, H, W / 1024.0f, H / 1024.0f, W,
+             0, W / 1024.0f, 0, 1, al_none, 0);
+}
 
 namespace {
 

@@ -1,0 +1,84 @@
+// The disc scan and the reader of the disc's version file.
+#include "scan_dvd.h"
+
+#include "FILE_compress.h"
+#include "FILE_errors.h"
+#include "UTL_translate.h"
+#include "demo.h"
+#include "hl_alert.h"
+#include "hl_types.h"
+#include "install_state.h"
+#include "utils.h"
+#include "xmap.h"
+
+int folder_name_ok(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return 0;
+  for (unsigned char c : name)
+    if (c == '/' || c < 0x20 || c == 0x7f) return 0;
+  return 1;
+}
+
+static bool is_blank(char c) { return c == ' ' || c == '\t'; }
+static bool is_eol(char c) { return c == '\r' || c == '\n' || c == 0; }
+
+int read_dvd_version(const std::string& path, std::string& name) {
+  xmap_class view(path, 0, 0);
+  if (!view.begin) return -1;
+  static const int versions[] = {900, 0};
+  if (view.check_file(10001, versions, "DVD", nullptr) != 900) return -1;
+  const char* c = view.cursor;
+  const char* e = view.end;
+  bool found = false;
+  std::string last;
+  while (c < e) {
+    while (c < e && is_blank(*c)) ++c;
+    const char* w = c;
+    while (c < e && !is_blank(*c) && !is_eol(*c)) ++c;
+    if (std::string(w, c) == "VERSION") {
+      while (c < e && is_blank(*c)) ++c;
+      const char* s = c;
+      while (c < e && !is_eol(*c)) ++c;
+      last.assign(s, c);
+      found = true;
+    } else {
+      while (c < e && !is_eol(*c)) ++c;
+    }
+    while (c < e && (is_blank(*c) || is_eol(*c))) ++c;
+  }
+  // The name becomes a folder name on the disc and in the user's home: a name that could step
+  // out of its folder makes the disc read as having no name at all. An empty name is the
+  // disc's own root folder and stays as written.
+  if (!found || (!last.empty() && !folder_name_ok(last))) return 0;
+  name = last;
+  return 1;
+}
+
+void UTIL_scan_dvd() {
+  if (dvd_path.empty()) demo.check_any(0, 1);
+
+  if (!dvd_path.empty() && install_name == no_install_name) {
+    std::string name;
+    int r = read_dvd_version(dvd_path + "dvd_version.txt", name);
+    if (r >= 0) servers.clear();
+    if (r == 1) install_name = name;
+  }
+
+  if (install_name != no_install_name && stg.dir_state == 0) {
+    std::string archive = dvd_path + install_name + "/directory.txt.zip";
+    // Only the directory file is taken from the archive: nothing else it may hold reaches the
+    // temporary folder.
+    int code = zip_entry_to_file(archive, "directory.txt", temp_path);
+    if (code != 0) {
+      MACIBM_alert(0, UTL_translate_string("DVD scan: The installer cannot extract a file."),
+                   UTL_string_sub(UTL_translate_string("Error: %1:message%."), error_str(code)),
+                   UTL_string_sub(UTL_translate_string("Compressed File: %1:file%."), archive),
+                   UTL_string_sub(UTL_translate_string("Destination Path: %1:file%."), temp_path),
+                   t_quit);
+      return;
+    }
+    stg.dir_state = read_directory(
+        temp_path + "directory.txt",
+        UTL_translate_string(
+            "Scanning directory text file to see if you already have Vantrel installed..."));
+  }
+}

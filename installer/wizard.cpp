@@ -1,0 +1,192 @@
+// The wizard engine: one frame of the wizard (APP_update), the picture buttons and the rules a
+// frame follows.
+#include "wizard.h"
+
+#include "OGL_draw.h"
+#include "OGL_font.h"
+#include "app_hooks.h"
+#include "colr.h"
+#include "hl_types.h"
+#include "wins.h"
+#include "wizard_steps.h"
+#include "wizard_widgets.h"
+
+wizard_step g_wizard = dvd_start;
+std::vector<std::string> step_names;
+std::vector<wizard_step> step_funcs;
+
+int accept_eula = 0;
+
+// The word pictures on each language's sheet were drawn at these columns by the art generator;
+// the two tables must agree texel for texel.
+const float btn_cuts[8][6] = {
+    {0, 0, 0, 0, 0, 0},
+    {56, 91, 96, 75, 54, 60},
+    {145, 172, 181, 144, 212, 156},
+    {246, 284, 256, 211, 312, 269},
+    {357, 477, 422, 346, 480, 421},
+    {489, 695, 611, 422, 673, 606},
+    {605, 874, 762, 501, 840, 789},
+    {691, 958, 859, 616, 921, 892},
+};
+
+// The step called in the previous frame.
+static wizard_step last = nullptr;
+
+void wizard_log_shown(const std::string& what, const std::string& text) {
+  static std::vector<std::pair<std::string, std::string>> shown;
+  for (auto& w : shown)
+    if (w.first == what) {
+      if (w.second == text) return;
+      w.second = text;
+      xer << what << ": " << text << "\n";
+      return;
+    }
+  shown.emplace_back(what, text);
+  xer << what << ": " << text << "\n";
+}
+
+// The page as one line: title, whether CONTINUE and GO BACK lead anywhere, the text, the choices.
+static std::string page_line(const wizard_screen& s) {
+  std::string line = s.title + " | next=" + (s.next ? "1" : "0") + " back=" + (s.back ? "1" : "0");
+  line += " | ";
+  for (char c : s.body) line += c == '\n' ? std::string("\\n") : std::string(1, c);
+  for (const std::string& c : s.choice_labels) line += " [" + c + "]";
+  return line;
+}
+
+int wizard_quit(int, wizard_screen&) {
+  app_done = 1;
+  return 1;
+}
+
+// ============================================================================================
+// Rules of a frame
+// ============================================================================================
+
+picture_box interface_rect_box(float x, float y, int picture, int align, int lang) {
+  if (lang < 0 || lang > 5) lang = 0;
+  if (picture < 0 || picture > 6) picture = 0;
+  float c0 = btn_cuts[picture][lang], c1 = btn_cuts[picture + 1][lang];
+  float w = c1 - c0;
+  picture_box b;
+  b.bg_width = (int)(w + 20);
+  b.left = align == 0 ? x - w / 2 : align == 1 ? x : x - w;
+  b.right = b.left + w;
+  b.bottom = y;
+  b.top = y + 22;
+  return b;
+}
+
+float wizard_progress_end(float progress) {
+  float f = 0.96f * progress + 0.04f;
+  if (f < 0.04f) f = 0.04f;
+  if (f > 1.0f) f = 1.0f;
+  return 240.0f + 520.0f * f;
+}
+
+int wizard_call_step(wizard_screen& screen) {
+  screen = wizard_screen();
+  wizard_step now = g_wizard;
+  int r = now(now != last ? 1 : 0, screen);
+  last = now;
+  return r;
+}
+
+void wizard_forget_last() { last = nullptr; }
+
+wizard_step wizard_after_frame(wizard_step now, const wizard_screen& s, int choice,
+                               int right_pressed, int back_pressed, int result) {
+  if (choice >= 0 && choice < (int)s.choice_targets.size()) now = s.choice_targets[choice];
+  if (right_pressed && s.next) now = s.next;
+  if (back_pressed && s.back) now = s.back;
+  if (result && s.next) now = s.next;
+  return now;
+}
+
+// ============================================================================================
+// Picture buttons
+// ============================================================================================
+
+int interface_rect(float x, float y, int picture, int align, int* width_out, int enabled, int look) {
+  picture_box b = interface_rect_box(x, y, picture, align, mnw.lang);
+  if (width_out) *width_out = b.bg_width;
+  colr.col_assign(113, 1, 1, 1);
+  bool inside = mnw.mouse_x >= b.left && mnw.mouse_x <= b.right && mnw.mouse_y >= b.bottom &&
+                mnw.mouse_y <= b.top;
+  bool hover = enabled && inside;
+  int style = look == 2 ? 13 : 11;
+  float t0 = 46.0f / 128, t1 = 68.0f / 128;  // normal row
+  if (hover && mnw.mouse_held) {
+    style = 12;
+    t0 = 23.0f / 128;
+    t1 = 45.0f / 128;
+  } else if (hover) {
+    style = 11;
+    t0 = 0;
+    t1 = 22.0f / 128;
+  }
+  BTN_frame1(style, (b.left + b.right) / 2, (b.bottom + b.top) / 2 - 0.5f, (float)b.bg_width, 0);
+  int lang = mnw.lang < 0 || mnw.lang > 5 ? 0 : mnw.lang;
+  int p = picture < 0 || picture > 6 ? 0 : picture;
+  float s0 = btn_cuts[p][lang] / 1024.0f, s1 = btn_cuts[p + 1][lang] / 1024.0f;
+  OGL_2dquad(362, 113, look == 2 ? 0.5f : 1.0f, b.left, b.bottom, s0, t0, b.left, b.top, s0, t1,
+             b.right, b.top, s1, t1, b.right, b.bottom, s1, t0, 1, al_blend, 0);
+  return mnw.mouse_down_now && inside ? 1 : 0;
+}
+
+// ============================================================================================
+// One frame
+// ============================================================================================
+
+void APP_update() {
+  colr.col_assign(113, 1, 1, 1);
+  float W = (float)wins.pix_dx, H = (float)wins.pix_dy;
+  OGL_2dquad(364, 113, 1.0f, 0, 0, 0, 0, 0, H, 0, H / 1024.0f, W, H, W / 1024.0f, H / 1024.0f, W,
+             0, W / 1024.0f, 0, 1, al_none, 0);
+
+  BTN_frame2(23, 10, 50, 190, 453, "", 1.0f);
+  BTN_frame2(23, 210, 50, 580, 453, "", 1.0f);
+  for (size_t i = 0; i < step_names.size(); ++i) {
+    bool marked = i < step_funcs.size() && step_funcs[i] == g_wizard;
+    OGL_string(marked ? 73 : 50, 30, 480 - 20.0f * i, step_names[i], 170, marked ? 1 : 0, 0);
+  }
+
+  if (!g_wizard) {
+    app_done = 1;
+    return;
+  }
+
+  wizard_screen screen;
+  int result = wizard_call_step(screen);
+  wizard_log_shown("Wizard page", page_line(screen));
+
+  OGL_string(12, 500, 480, screen.title, 540, 1, 1);
+  OGL_string(12, 230, 440, screen.body, 540, 0, 0);
+
+  int choice = -1;
+  for (size_t i = 0; i < screen.choice_labels.size(); ++i)
+    if (BTN_action(500, 350 - 25.0f * i, 250, 0, 1, screen.choice_labels[i], "-")) choice = (int)i;
+
+  if (screen.progress >= 0) {
+    float E = wizard_progress_end(screen.progress);
+    BTN_frame1(4, 500 - wins.swin_x, 155 - wins.swin_y, 520, 0);
+    BTN_frame1(5, (240 + E) / 2 - wins.swin_x, 155 - wins.swin_y, E - 240, 0);
+    OGL_string(12, 242, 120, screen.progress_text, 520, 0, 0);
+  }
+
+  int w = 0, right = 0;
+  if (screen.next == wizard_quit) {
+    right = interface_rect(770, 12, pic_quit, -1, &w, 1, 0);
+  } else {
+    if (interface_rect(30, 12, pic_quit, 1, nullptr, 1, 0)) {
+      if (!screen.quit_callback || screen.quit_callback()) app_done = 1;
+    }
+    bool on = screen.next != nullptr;
+    right = interface_rect(770, 12, pic_continue, -1, &w, on ? 1 : 0, on ? 0 : 2);
+  }
+  bool back_on = screen.back != nullptr;
+  int back = interface_rect(760.0f - w, 12, pic_go_back, -1, nullptr, back_on ? 1 : 0,
+                            back_on ? 0 : 2);
+  g_wizard = wizard_after_frame(g_wizard, screen, choice, right, back, result);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The wizard engine: the step type and the screen a step fills each frame, the current step
+// `g_wizard`, the flow's step list, the picture buttons cut from the language's sheet, and the
+// pieces of one frame that APP_update puts together. Main thread only.
+#include <string>
+#include <vector>
+
+struct wizard_screen;
+// A step: first is 1 when the step did not run in the previous frame. A non-zero result moves
+// the wizard to the screen's Next target at the end of the frame.
+typedef int (*wizard_step)(int first, wizard_screen& screen);
+// Asked when QUIT is pressed: non-zero lets the program end.
+typedef int (*wizard_quit_callback)();
+
+// What one step shows in one frame; built empty by the engine before each call.
+struct wizard_screen {
+  std::string title;
+  std::string body;
+  wizard_step back = nullptr;  // null greys GO BACK
+  wizard_step next = nullptr;  // null greys CONTINUE; wizard_quit makes it QUIT
+  float progress = -1.0f;      // below 0: no bar and no progress text
+  std::string progress_text;
+  int step_flag = 0;           // set by some web steps; the engine does not read it
+  std::vector<std::string> choice_labels;
+  std::vector<wizard_step> choice_targets;
+  wizard_quit_callback quit_callback = nullptr;
+};
+
+extern wizard_step g_wizard;                // the current step; null ends the program
+extern std::vector<std::string> step_names; // translated titles of the current flow's steps
+extern std::vector<wizard_step> step_funcs; // parallel to step_names
+
+// The licence step's tick: cleared on every entry to the destination step. (The flows' run flags
+// live with the flows' work steps.)
+extern int accept_eula;
+
+// Texel column where picture r begins, by language (0 English .. 5 Spanish); picture p spans
+// rows p to p + 1.
+extern const float btn_cuts[8][6];
+enum picture_t { pic_quit = 0, pic_go_back, pic_continue, pic_select_all, pic_select_none };
+
+// A step that ends the program: sets app_done and returns 1.
+int wizard_quit(int first, wizard_screen& screen);
+
+// Draws picture button `picture` of the current language with its bottom edge at y (align 0
+// centred on x, 1 left edge at x, -1 right edge at x); width_out gets the background's width
+// (picture width + 20). enabled 0 shows no hover or pressed look; look 2 is greyed. Returns 1
+// when a mouse button went down in the picture this frame, whatever enabled says.
+int interface_rect(float x, float y, int picture, int align, int* width_out, int enabled, int look);
+
+// Writes "what: text" to the log when the text differs from the last one logged for `what`, so
+// the log tells what the user was shown (pages, disk-space texts) without a line per frame.
+void wizard_log_shown(const std::string& what, const std::string& text);
+
+// --- The frame's rules, apart from the drawing ----------------------------------------------
+
+// Where a picture lies: left and right edges, bottom and top, and the background's width.
+struct picture_box {
+  float left, right, bottom, top;
+  int bg_width;
+};
+// The box of a picture for a language index (any index outside 0..5 reads as English).
+picture_box interface_rect_box(float x, float y, int picture, int align, int lang);
+
+// Right end of the progress bar's fill for a progress value (a started bar is never empty).
+float wizard_progress_end(float progress);
+
+// Calls the current step with the first-frame flag (1 exactly when it is not the step called in
+// the previous frame) on a fresh screen; returns the step's result.
+int wizard_call_step(wizard_screen& screen);
+// Forgets the step called in the previous frame (the next call counts as a first frame).
+void wizard_forget_last();
+
+// The step that is current after a frame: from `now`, a pressed choice (index, or -1), then the
+// right-hand button, then GO BACK, then the step's result, each applied when its target is set
+// (a pressed choice applies even with a null target), so the later one wins.
+wizard_step wizard_after_frame(wizard_step now, const wizard_screen& screen, int choice,
+                               int right_pressed, int back_pressed, int result);

@@ -1,0 +1,45 @@
+#pragma once
+// The wizard's steps. The install flow: welcome (dvd_start), destination (dvd_pick_install),
+// licence (see_eula), scenery (dvd_scenery_install), install (dvd_run_install), finish
+// (dvd_done_install); the main menu leads to the run, scenery and repair flows. Main thread.
+#include <string>
+
+#include "wizard.h"
+
+// --- Install flow -----------------------------------------------------------------------------
+int dvd_start(int first, wizard_screen& screen);
+int dvd_pick_install(int first, wizard_screen& screen);
+int see_eula(int first, wizard_screen& screen);
+int dvd_scenery_install(int first, wizard_screen& screen);
+int dvd_run_install(int first, wizard_screen& screen);
+int dvd_done_install(int first, wizard_screen& screen);
+
+// --- Entry steps of the other flows (from the main menu) -----------------------------------------
+int dvd_pick_run_sim(int first, wizard_screen& screen);
+int dvd_pick_scenery(int first, wizard_screen& screen);
+int dvd_pick_repair(int first, wizard_screen& screen);
+
+// Declares the install flow's six steps as the step list.
+void declare_install_flow();
+
+// The welcome step's page for the disc scan's state (dvd_path, install_name, the directory
+// state and kinds of stg, all_kestrows): body, Next and the main menu's choices.
+void dvd_start_page(wizard_screen& screen);
+
+// What the destination step makes of a parent folder (ending in '/', or empty when none is
+// known) and a typed install name.
+enum pick_state_t {
+  pick_no_parent = 0,  // no parent folder known yet: CONTINUE greyed until one is chosen
+  pick_empty_name,     // the name is empty
+  pick_bad_name,       // the name cannot be a folder name
+  pick_exists,         // the destination folder already exists
+  pick_ok,             // the folder will be created: CONTINUE leads on
+};
+// Sets dest and body (translated and filled) for the parent, name and desktop folder; returns
+// the state. Reads the file system (whether the destination exists).
+pick_state_t pick_install_page(const std::string& parent, const std::string& name,
+                               const std::string& desktop, std::string& dest, std::string& body);
+
+// The folder that holds new copies by default: $HOME, else the user's home from the passwd
+// database, with a trailing '/'; empty when neither is known.
+std::string default_parent_folder();

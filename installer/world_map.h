@@ -1,0 +1,19 @@
+#pragma once
+// The world map on which the user paints the global-scenery tiles to install: 36 x 18 cells of
+// 14 units for 10 x 10 degrees, with SELECT ALL and SELECT NONE below it. Main thread only.
+
+// Draws the map at its place on the scenery steps, applies this frame's press or drag to the
+// wanted-tile grid of stg and recomputes the sizes when it changed. GL context current.
+void UTIL_world_map();
+
+// The mouse rule of the map, apart from the drawing. (x0, y0) is the map's lower-left corner,
+// (px, py) the pointer; down: a button went down this frame; held: a button is held. The anchor
+// (ax, ay) and the paint value use are kept by the caller between frames. A press takes the
+// anchor and, inside a cell, the paint value (the opposite of that cell's wanted state; on an
+// edge the cell to the right or above decides); while held, every cell the rectangle from the
+// anchor to the pointer overlaps gets the paint value. Returns 1 when any cell was painted.
+int world_map_mouse(int want[36][18], float x0, float y0, float px, float py, int down, int held,
+                    float& ax, float& ay, int& use);
+
+// SELECT ALL (1) or SELECT NONE (0): every one of the 648 cells, with or without scenery.
+void world_map_select(int want[36][18], int value);
