@@ -18,3 +18,24 @@ int scan_copy_slice(copy_flow_t flow, int& cursor, float& progress, std::string&
 // after which the installer shuts down and ends with status 1. Returns only when the program
 // could not be started, with the error code.
 int run_copy_launch();
+
+// --- The wizard steps ---------------------------------------------------------------------------
+struct wizard_screen;
+// Pick steps: entry steps of the repair and scenery flows (their first frame ends a scan left
+// running and declares the flow's step list). Always 0.
+int dvd_pick_repair(int first, wizard_screen& screen);
+int dvd_pick_scenery(int first, wizard_screen& screen);
+// Scan steps: 1 when the pass is complete (Next is the flow's selection step).
+int dvd_scan_repair(int first, wizard_screen& screen);
+int dvd_scan_scenery(int first, wizard_screen& screen);
+// Run flow: the choice of a copy (1 at once when only one is registered) and its start.
+int dvd_pick_run_sim(int first, wizard_screen& screen);
+int dvd_do_run_sim(int first, wizard_screen& screen);
+
+// The repair and scenery flows' selection, work and finish steps.
+int dvd_confirm_repair(int first, wizard_screen& screen);
+int dvd_install_repair(int first, wizard_screen& screen);
+int dvd_done_repair(int first, wizard_screen& screen);
+int dvd_edit_scenery(int first, wizard_screen& screen);
+int dvd_install_scenery(int first, wizard_screen& screen);
+int dvd_done_scenery(int first, wizard_screen& screen);
