@@ -5,9 +5,11 @@
 //   Installation from disc dvd_unpack_task, install_files, install_files_kill
 #include "ins_tasks.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "hl_types.h"
 #include "ins_globals.h"
@@ -22,6 +24,15 @@ static UTL_work_task* poll_retired(UTL_worker_threads* pool) {
     THREAD_check_exception(0);
     usleep(1000);
   }
+}
+
+// True when the path names a regular file (not a folder, pipe or device; links followed): only
+// such a file can be an installed copy.
+static bool regular_file_exists(const std::string& path) {
+  std::string p = path;
+  set_path_to_full(p);
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 static double clock_seconds() { return (double)xtim_class::microsecs() / 1000000.0; }
@@ -45,7 +56,7 @@ void checksum_task::do_it() {
     std::string md5 = "NONE";
     if (!quick)
       calc_file_md5(full, md5);
-    else if (file_exists(full))
+    else if (regular_file_exists(full))
       md5 = v.wanted_md5;
     v.installed_md5 = md5;
     v.up_to_date = md5 == v.wanted_md5 ? 1 : 0;
@@ -111,6 +122,7 @@ int checksum_directory_to_end(int quick) {
 
 UTL_worker_threads* copy_pool = nullptr;
 UTL_worker_threads* unzip_pool = nullptr;
+int install_unpack_workers = 0;
 int install_err_num = 0;
 std::string install_err_msg;
 
@@ -128,7 +140,7 @@ dvd_unpack_task::~dvd_unpack_task() {
   if (stg.log_actions) {
     std::string line = "EXPANDING file " + dst_path + ", with result=" + std::to_string(result) + ".";
     if (result != 0) line += " " + msg;
-    xer << line << "\n";
+    xer << UTL_log_text(line) << "\n";
   }
 }
 
@@ -147,17 +159,58 @@ void dvd_unpack_task::do_it() {
   size_t slash = dst_path.size() >= 2 ? dst_path.rfind('/', dst_path.size() - 2) : std::string::npos;
   folder = slash == std::string::npos ? std::string() : dst_path.substr(0, slash + 1);
   bool is_7z = tmp_path.size() >= 3 && tmp_path.compare(tmp_path.size() - 3, 3, ".7z") == 0;
-  int code = is_7z ? p7z_to_file(tmp_path, folder, nullptr, 0)
-                   : zip_to_file(tmp_path, folder, nullptr, 0);
+  std::vector<unpacked_file_t> written;
+  int code = is_7z ? p7z_to_file(tmp_path, folder, nullptr, 0, &written)
+                   : zip_to_file(tmp_path, folder, nullptr, 0, &written);
   delete_file(tmp_path);
   if (code != 0) {
     result = code;
-    msg = "I was unable to unzip the file " + tmp_path + " to the folder " + folder + ".";
+    msg = "I was unable to unzip the file " + src_path + " to the folder " + folder + ".";
     return;
   }
+  // An archive that unpacked cleanly may still hold another name, or the right name with other
+  // bytes: the entry is installed only when this unpack wrote its file with the wanted
+  // signature, taken from the bytes as they were written.
   file_version_struct& v = sim_info[entry].current();
+  std::string md5;
+  if (!unpacked_signature(written, md5)) {
+    result = err_unpacked_missing;
+    msg = "The file " + src_path + " on the DVD did not hold the file " + dst_path + ".";
+    return;
+  }
+  if (md5 != v.wanted_md5) {
+    result = err_unpacked_md5;
+    msg = "The file " + dst_path + " unpacked from " + src_path +
+          " is not the file expected: its MD5 signature does not match.";
+    v.installed_md5 = md5;
+    return;
+  }
   v.installed_md5 = v.wanted_md5;
   v.up_to_date = 1;
+}
+
+bool dvd_unpack_task::unpacked_signature(const std::vector<unpacked_file_t>& written,
+                                         std::string& md5) const {
+  std::string real = dst_path;
+  set_path_to_full(real);
+  struct stat st;
+  if (lstat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  for (const unpacked_file_t& f : written) {
+    if (f.dev != (unsigned long long)st.st_dev || f.ino != (unsigned long long)st.st_ino) continue;
+    md5 = f.md5;
+    // Bytes that were not written front to back: only a read tells their signature.
+    if (md5.empty() && calc_file_md5(real, md5) != 0) md5 = "NONE";
+    return true;
+  }
+  return false;
+}
+
+void dvd_unpack_task::not_run() {
+  if (result != 0) return;
+  // A copy made for an unpack that will never run would only fill the temporary folder.
+  if (pass == 1) delete_file(tmp_path);
+  result = ECANCELED;
+  msg = "The installation was stopped before the file " + dst_path + " was installed.";
 }
 
 int dvd_unpack_task::check_error(std::string& message) {
@@ -168,7 +221,7 @@ int dvd_unpack_task::check_error(std::string& message) {
 int install_files(int& cursor, int disk) {
   if (!copy_pool) copy_pool = new UTL_worker_threads(1, 30);
   if (!unzip_pool) {
-    int n = UTL_count_processors();
+    int n = install_unpack_workers > 0 ? install_unpack_workers : UTL_count_processors();
     unzip_pool = new UTL_worker_threads(n, 30);
   }
   int n = (int)sim_info.size();

@@ -3,6 +3,7 @@
 // functions are called by the main thread (once a frame, or in a loop that shows the workers'
 // errors between polls); the tasks run on the pools' threads and write only their own entries.
 #include <string>
+#include <vector>
 
 #include "engine_deps.h"
 
@@ -33,6 +34,9 @@ int checksum_directory_to_end(int quick);
 // --- Installation from disc ------------------------------------------------------------------
 extern UTL_worker_threads* copy_pool;
 extern UTL_worker_threads* unzip_pool;
+// Threads of the unpack pool the next install pass makes; 0 (the default) makes one per
+// processor. Benchmarks set it to measure how the pass scales.
+extern int install_unpack_workers;
 extern int install_err_num;
 extern std::string install_err_msg;
 
@@ -44,6 +48,8 @@ class dvd_unpack_task : public UTL_work_task {
   ~dvd_unpack_task() override;
   void do_it() override;
   int check_error(std::string& message) override;
+  // Called when the pools are stopped before this task ran: it fails as not installed.
+  void not_run() override;
 
   int entry;
   int pass = 0;
@@ -52,6 +58,11 @@ class dvd_unpack_task : public UTL_work_task {
   std::string dst_path;
   std::string msg;
   int result = 0;
+
+ private:
+  // The signature of the entry's file when this unpack wrote it (a regular file at dst_path);
+  // false when the file there is missing or was not written by it.
+  bool unpacked_signature(const std::vector<unpacked_file_t>& written, std::string& md5) const;
 };
 
 // One step of the pass: 0 running, 1 all flagged entries installed (pools destroyed), 2 the

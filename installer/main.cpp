@@ -54,11 +54,22 @@ static void relaunch_from_disc(const std::string& temp, const std::string& self)
   launch_app(temp + name, "", 0);
 }
 
+// The copy started from the disc runs from the private folder its first run handed over: it
+// takes that folder as its own, so it is removed when the copy ends and no second one is made.
+// Only a real folder of this user directly under "/tmp/", mode 0700, is taken (FILE_temp_adopt).
+static void adopt_handed_over_folder(const std::string& self) {
+  static const char prefix[] = "/tmp/vantrel-";
+  size_t slash = self.rfind('/');
+  if (slash == std::string::npos || self.compare(0, sizeof prefix - 1, prefix) != 0) return;
+  FILE_temp_adopt(self.substr(0, slash + 1));
+}
+
 int main(int argc, char** argv) {
   const char* const* args = argv;
   std::string temp, self, here;
-  get_OS_abs_path(os_dir_temp, temp);
   get_OS_abs_path(os_dir_this_app_path, self);
+  adopt_handed_over_folder(self);
+  get_OS_abs_path(os_dir_temp, temp);
   relaunch_from_disc(temp, self);
 
   get_OS_abs_path(os_dir_this_app, here);

@@ -240,6 +240,10 @@ int read_directory(const std::string& path, std::string text) {
         return refuse_directory(
             "I am reading the directory text file and found a signature that is not valid!",
             full + "  sig=" + v.wanted_md5);
+      // Signatures are compared as text: upper-case digits are read as the lower-case ones
+      // the checksum gives.
+      if (v.wanted_md5 != "GONE")
+        for (char& ch : v.wanted_md5) ch = (char)tolower((unsigned char)ch);
       sim_info.back().versions.push_back(v);
     } else {
       sc.skip_to_eol();

@@ -37,6 +37,7 @@
 
 #include "FILE_layer.h"
 #include "hl_types.h"
+#include "md5.h"
 
 // ---------------------------------------------------------------------------------------------
 // 1. Codes, sentences and the failure location
@@ -89,20 +90,7 @@ thread_local int sErrLine = -1;
 
 // Entry names and link targets come from the archive: their control characters are written
 // escaped, so a name cannot forge log lines.
-std::string log_text(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7f) {
-      char b[8];
-      snprintf(b, sizeof b, "\\x%02x", c);
-      out += b;
-    } else {
-      out += (char)c;
-    }
-  }
-  return out;
-}
+std::string log_text(const std::string& s) { return UTL_log_text(s); }
 
 // Large buffers keep the system calls few; one per call, never shared.
 const size_t kIoChunk = 1u << 20;
@@ -279,12 +267,7 @@ class dest_tree {
 
 // A hidden name beside the entry's place, unique to this process, thread and call; it is created
 // with O_EXCL, so a clash with an existing entry means another try, never an overwrite.
-std::string temp_name() {
-  thread_local unsigned counter = 0;
-  char b[64];
-  snprintf(b, sizeof b, ".vt~%ld.%ld.%u", (long)getpid(), (long)syscall(SYS_gettid), ++counter);
-  return b;
-}
+std::string temp_name() { return FILE_unique_temp_name(); }
 
 // Writes all of buf, retrying partial writes. Returns 0 or errno.
 int write_all(int fd, const char* buf, size_t n) {
@@ -299,6 +282,53 @@ int write_all(int fd, const char* buf, size_t n) {
     n -= (size_t)w;
   }
   return 0;
+}
+
+// The signature of the bytes an unpack writes, fed as they go out. Holes (a 7z item that skips
+// ahead) count as the zero bytes a reader will see; a step backwards spoils the signature, and
+// the caller then learns it from a read.
+class write_digest {
+ public:
+  write_digest() { MD5Init(&ctx_); }
+  void feed(const char* p, size_t n) {
+    while (n > 0) {
+      uint32_t piece = n > (1u << 30) ? (1u << 30) : (uint32_t)n;
+      MD5UpdateWide(&ctx_, (const unsigned char*)p, piece);
+      p += piece;
+      n -= piece;
+    }
+  }
+  void zeros(uint64_t n) {
+    static const char zero[65536] = {};
+    while (n > 0) {
+      size_t piece = n > sizeof zero ? sizeof zero : (size_t)n;
+      feed(zero, piece);
+      n -= piece;
+    }
+  }
+  void spoil() { spoiled_ = true; }
+  std::string text() {
+    if (spoiled_) return std::string();
+    MD5Final(&ctx_);
+    return MD5_digest_text(ctx_.digest);
+  }
+
+ private:
+  MD5_CTX ctx_;
+  bool spoiled_ = false;
+};
+
+// Records a file just written in folder parent under name, with the signature of its bytes.
+void note_written(std::vector<unpacked_file_t>* written, int parent, const std::string& name,
+                  write_digest& digest) {
+  if (!written) return;
+  struct stat st;
+  if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  unpacked_file_t f;
+  f.dev = (unsigned long long)st.st_dev;
+  f.ino = (unsigned long long)st.st_ino;
+  f.md5 = digest.text();
+  written->push_back(std::move(f));
 }
 
 // One file being written: created under a temporary name with O_EXCL|O_NOFOLLOW beside its
@@ -428,7 +458,7 @@ struct zip_entry {
 // Streams the current entry's bytes to fd in large pieces. Returns 0, err_zip_short_read,
 // ARC_ERR_SHORT_WRITE, or the zip library's code (a checksum mismatch shows at the close).
 int copy_entry_data(unzFile zf, const zip_entry& e, int fd, std::vector<char>& buf,
-                    std::string* text = nullptr) {
+                    std::string* text = nullptr, write_digest* digest = nullptr) {
   int rc = unzOpenCurrentFile(zf);
   if (rc != UNZ_OK) {
     RECORD_LOC();
@@ -458,6 +488,7 @@ int copy_entry_data(unzFile zf, const zip_entry& e, int fd, std::vector<char>& b
       xer << "Zip to file could not write: " << error_str(w) << "\n";
       return ARC_ERR_SHORT_WRITE;
     }
+    if (digest) digest->feed(buf.data(), (size_t)n);
   }
   rc = unzCloseCurrentFile(zf);
   if (rc != UNZ_OK) {
@@ -515,15 +546,16 @@ void log_entry_failure(const char* what, int code, const std::string& out_path) 
 }
 
 int unzip_file(unzFile zf, dest_tree& tree, const std::string& out_dir, const std::string& stored,
-               const zip_entry& e, std::vector<char>& buf) {
+               const zip_entry& e, std::vector<char>& buf, std::vector<unpacked_file_t>* written) {
   std::vector<std::string> comps;
   int parent = -1;
   std::string real;
   int rc = place_entry(tree, stored, false, nullptr, comps, parent, real);
   if (!rc) {
     out_file out(parent, real);
+    write_digest digest;
     rc = out.create();
-    if (!rc) rc = copy_entry_data(zf, e, out.fd(), buf);
+    if (!rc) rc = copy_entry_data(zf, e, out.fd(), buf, nullptr, written ? &digest : nullptr);
     if (!rc) {
       // Only archives made on unix carry a mode in the upper half of the attributes; the date
       // is applied with it, as before.
@@ -531,6 +563,7 @@ int unzip_file(unzFile zf, dest_tree& tree, const std::string& out_dir, const st
       rc = out.finish(file_mode(attrs >> 16), attrs != 0, attrs ? zip_entry_time(e) : 0, 0);
     }
     if (!rc) tree.made(parent, real);
+    if (!rc) note_written(written, parent, real, digest);
   }
   if (rc) log_entry_failure("Zip to file failed with error ", rc, out_dir + stored);
   return rc;
@@ -575,7 +608,7 @@ int unzip_folder(dest_tree& tree, const std::string& out_dir, const std::string&
 }  // namespace
 
 int zip_to_file(const std::string& zip_path, const std::string& out_dir, std::string* name,
-                int rename) {
+                int rename, std::vector<unpacked_file_t>* written) {
   std::string zpath = zip_path;
   set_path_to_full(zpath);
   int code = 0;
@@ -632,7 +665,7 @@ int zip_to_file(const std::string& zip_path, const std::string& out_dir, std::st
       } else if (type == S_IFLNK) {
         erc = unzip_symlink(zf, tree, out_dir, stored, e, buf);
       } else {
-        erc = unzip_file(zf, tree, out_dir, stored, e, buf);
+        erc = unzip_file(zf, tree, out_dir, stored, e, buf, written);
       }
       if (erc) {
         xer << "UNZIP zip_to_file failed with err=" << erc << "\n";
@@ -643,8 +676,10 @@ int zip_to_file(const std::string& zip_path, const std::string& out_dir, std::st
       rc = unzGoToNextFile(zf);
     }
     if (!code && rc != UNZ_END_OF_LIST_OF_FILE) {
+      // A list of contents that cannot be walked to its end (a header cut short or broken, a
+      // read past the file) is a damaged archive, whatever step of the zip library noticed it.
       RECORD_LOC();
-      code = rc;
+      code = ARC_ERR_ZIP_BAD;
     }
     unzClose(zf);
   }
@@ -727,7 +762,7 @@ void log_7z_failure(int code, archive* a, const std::string& arc, const std::str
 }
 
 // Streams the current item's data to fd. Returns 0 or a code.
-int p7z_copy_data(archive* a, int fd) {
+int p7z_copy_data(archive* a, int fd, write_digest* digest) {
   int64_t pos = 0;
   for (;;) {
     const void* block;
@@ -744,6 +779,8 @@ int p7z_copy_data(archive* a, int fd) {
         RECORD_LOC();
         return errno;
       }
+      if (digest && offset > pos) digest->zeros((uint64_t)(offset - pos));
+      if (digest && offset < pos) digest->spoil();
       pos = offset;
     }
     if (int w = write_all(fd, (const char*)block, size)) {
@@ -751,6 +788,7 @@ int p7z_copy_data(archive* a, int fd) {
       xer << "7z to file could not write: " << error_str(w) << "\n";
       return ARC_ERR_SHORT_WRITE;
     }
+    if (digest) digest->feed((const char*)block, size);
     pos += (int64_t)size;
   }
   // A file that ends in a hole gets its full length.
@@ -762,7 +800,8 @@ int p7z_copy_data(archive* a, int fd) {
   return 0;
 }
 
-int p7z_item(archive* a, archive_entry* ent, dest_tree& tree, const std::string& stored) {
+int p7z_item(archive* a, archive_entry* ent, dest_tree& tree, const std::string& stored,
+             std::vector<unpacked_file_t>* written) {
   std::vector<std::string> comps;
   int parent = -1;
   std::string real;
@@ -779,7 +818,8 @@ int p7z_item(archive* a, archive_entry* ent, dest_tree& tree, const std::string&
   if (rc) return rc;
   out_file out(parent, real);
   rc = out.create();
-  if (!rc) rc = p7z_copy_data(a, out.fd());
+  write_digest digest;
+  if (!rc) rc = p7z_copy_data(a, out.fd(), written ? &digest : nullptr);
   if (!rc) {
     // libarchive gives 0666 to items stored without unix permissions.
     mode_t perm = archive_entry_perm(ent) & 0777;
@@ -788,13 +828,14 @@ int p7z_item(archive* a, archive_entry* ent, dest_tree& tree, const std::string&
                     archive_entry_mtime(ent), archive_entry_mtime_nsec(ent));
   }
   if (!rc) tree.made(parent, real);
+  if (!rc) note_written(written, parent, real, digest);
   return rc;
 }
 
 }  // namespace
 
 int p7z_to_file(const std::string& p7z_path, const std::string& out_dir, std::string* name,
-                int rename) {
+                int rename, std::vector<unpacked_file_t>* written) {
   std::string arc = p7z_path;
   set_path_to_full(arc);
   std::string dir = out_dir;
@@ -840,7 +881,7 @@ int p7z_to_file(const std::string& p7z_path, const std::string& out_dir, std::st
     if (first_file && rename && name) stored = *name;
     first_file = false;
     if (name) *name = out_dir + stored;
-    code = p7z_item(a, ent, tree, stored);
+    code = p7z_item(a, ent, tree, stored, written);
   }
   if (code) log_7z_failure(code, a, arc, out_dir, item);
   archive_read_free(a);

@@ -11,6 +11,7 @@
 // over it only once complete, so a failed unpack never leaves a half-written file behind.
 // Calls share no state: several unpacks may run at once on different threads.
 #include <string>
+#include <vector>
 
 // Result codes of the archive operations beyond errno values and the file layer's codes (20001
 // archive cannot be opened, 20002 entry cannot be read to its end, 20003 zip cannot be created,
@@ -35,13 +36,24 @@ enum archive_code_t {
 // error_str consults it for the codes its own table lacks. Any thread.
 const char* archive_error_text(int code);
 
+// One file an unpack wrote: its identity on disk (device and inode, as stat gives them after the
+// unpack) and the MD5 signature of the bytes as they were written, 32 lower-case hexadecimal
+// digits, so the caller can check what it got without reading the file again. md5 is empty when
+// the bytes were not written front to back (only a read can tell then).
+struct unpacked_file_t {
+  unsigned long long dev = 0;
+  unsigned long long ino = 0;
+  std::string md5;
+};
+
 // Unpacks every entry of a zip archive (folders, files, unix symbolic links; "__MACOSX" entries
 // are skipped) into out_dir, which ends in '/'. Files keep their unix mode (& 0777; 0644 when the
 // archive has none) and their stored date. With rename non-zero the first entry is written as
-// *name; a non-null name receives the first entry's stored name. Stops at the first failing
-// entry (entries before it stay). Any thread.
+// *name; a non-null name receives the first entry's stored name. A non-null `written` receives
+// one row per file written. Stops at the first failing entry (entries before it stay); a damaged
+// list of contents gives ARC_ERR_ZIP_BAD. Any thread.
 int zip_to_file(const std::string& zip_path, const std::string& out_dir, std::string* name,
-                int rename);
+                int rename, std::vector<unpacked_file_t>* written = nullptr);
 
 // Unpacks only the plain-file entry stored exactly as entry_name from a zip archive into out_dir
 // (ending in '/'), under the same safety rules; every other entry is left alone.
@@ -52,9 +64,10 @@ int zip_entry_to_file(const std::string& zip_path, const std::string& entry_name
 // Unpacks every file item of a 7z archive into out_dir (ending in '/'); folder items are skipped,
 // so the folders must exist. Items keep a stored unix mode (else 0644) and date. With rename
 // non-zero the first file item is written as *name; a non-null name receives each item's output
-// path. 7z decoding failures give the ARC_ERR_7Z_* codes. Any thread.
+// path. A non-null `written` receives one row per file written. 7z decoding failures give the
+// ARC_ERR_7Z_* codes. Any thread.
 int p7z_to_file(const std::string& p7z_path, const std::string& out_dir, std::string* name,
-                int rename);
+                int rename, std::vector<unpacked_file_t>* written = nullptr);
 
 // Writes src as the only entry of a new zip archive at zip_path (deflate, default level), named by
 // the part of src after its last '/', with src's date and mode; a partial archive is removed on

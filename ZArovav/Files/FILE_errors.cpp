@@ -62,6 +62,13 @@ std::string error_str(int code) {
   if (code == 0) return std::string();
   for (const err_msg_t* r = kErrMsgs; r->text; ++r)
     if (r->code == code) return r->text;
+  if (code == err_not_regular_file)
+    return "This is not a regular file (it is a named pipe, a device or a socket), so we cannot "
+           "read it";
+  if (code == err_unpacked_missing)
+    return "The archive did not hold the file it was meant to install";
+  if (code == err_unpacked_md5)
+    return "The unpacked file is not the one expected: its MD5 signature does not match";
   // The archive layer's own failures (hostile entries, write failures, 7z damage).
   if (const char* t = archive_error_text(code)) return t;
   char buf[48];

@@ -18,7 +18,10 @@ enum file_error_code {
   err_net_no_host = 20011,         // a host name gives no address
   err_zip_bad_fork = 20012,        // nothing raises it
   err_no_mz_header = 20013,        // make_file_large_address_aware: no "MZ"
-  err_no_pe_signature = 20014      // make_file_large_address_aware: no "PE\0\0"
+  err_no_pe_signature = 20014,     // make_file_large_address_aware: no "PE\0\0"
+  err_not_regular_file = 20025,    // a named pipe, device or socket where a file was expected
+  err_unpacked_missing = 20026,    // an archive unpacked without error but lacked the wanted file
+  err_unpacked_md5 = 20027         // an unpacked file's MD5 differs from the wanted signature
 };
 
 struct err_msg_t {
@@ -28,6 +31,6 @@ struct err_msg_t {
 // 50 rows (own codes 20001-20012, then 38 errno rows) and a terminating {0, nullptr}.
 extern const err_msg_t kErrMsgs[51];
 
-// "" for 0; the text of the first kErrMsgs row with this code; otherwise "Error code %d" filled
-// with the code. Any thread.
+// "" for 0; the text of the first kErrMsgs row with this code (or of the layer's later codes);
+// otherwise "Error code %d" filled with the code. Any thread.
 std::string error_str(int code);

@@ -75,7 +75,8 @@ bool file_exists(const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // Copying
 
-static const size_t copy_buf_size = 65536;
+// Large enough that the fallback's system calls cost little next to the bytes they move.
+static const size_t copy_buf_size = 1u << 20;
 
 // Each thread copies through its own buffer, made on its first copy and kept for the thread's
 // life, so copies on different threads never share bytes and no copy allocates.
@@ -100,71 +101,102 @@ static int write_all(int fd, const char* p, size_t n) {
 }
 
 static void log_copy_failure(const std::string& s, const std::string& d, int code) {
-  xer << "copy_file: could not copy " << s << " to " << d << ": " << error_str(code) << "\n";
+  xer << "copy_file: could not copy " << UTL_log_text(s) << " to " << UTL_log_text(d) << ": "
+      << error_str(code) << "\n";
 }
 
-// no_follow: never write through a link that stands at the destination (tree copies).
-static int copy_one(const std::string& src, const std::string& dst, bool no_follow) {
+// The folder part of a full path (with its '/'), or "" when there is none.
+static std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Moves the bytes in the kernel where the file systems allow it (no user-space copy at all), and
+// through the thread's buffer where they do not (older kernels, some network file systems).
+static int copy_bytes(int in, int out) {
+  bool kernel = true, moved = false;
+  for (;;) {
+    if (kernel) {
+      ssize_t n = copy_file_range(in, nullptr, out, nullptr, (size_t)1 << 30, 0);
+      if (n > 0) {
+        moved = true;
+        continue;
+      }
+      // Some file systems (proc, sys) answer 0 at once for files that do hold bytes: only a read
+      // tells the end of a file the kernel copied nothing of.
+      if (n == 0 && moved) return 0;
+      if (n == 0) {
+        kernel = false;
+        continue;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+          errno != EBADF)
+        return errno;
+      // Nothing was moved by the failed call: go on from the same offsets through the buffer.
+      kernel = false;
+    }
+    char* buf = copy_buffer();
+    ssize_t n = read(in, buf, copy_buf_size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    if (int e = write_all(out, buf, (size_t)n)) return e;
+  }
+}
+
+// The destination is written under a new hidden name in its own folder (O_EXCL|O_NOFOLLOW) and
+// renamed over the destination only when complete: whatever stood there (a file or a link) stays
+// untouched by a failed copy, and a link there is replaced, never written through.
+static int copy_one(const std::string& src, const std::string& dst) {
   std::string s = resolved(src), d = resolved(dst);
-  int in = open(s.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    log_copy_failure(s, d, errno);
-    return ENOENT;
-  }
   struct stat ss, ds;
-  if (fstat(in, &ss) != 0) {
-    int e = errno;
-    ::close(in);
-    return e;
+  int in = FILE_open_regular(s, &ss);
+  if (in < 0) {
+    int e = -in;
+    log_copy_failure(s, d, e);
+    // A named pipe or device keeps its own code; any other unopenable source is "missing".
+    return e == err_not_regular_file ? e : ENOENT;
   }
-  // Opening the destination for writing would empty the source: refuse before touching it.
+  // Copying a file onto itself would replace it by a copy of itself at best: refuse.
   if (stat(d.c_str(), &ds) == 0 && ds.st_dev == ss.st_dev && ds.st_ino == ss.st_ino) {
     ::close(in);
     log_copy_failure(s, d, EINVAL);
     return EINVAL;
   }
-  int out;
-  if (FILE_in_temp(d)) {
-    out = FILE_temp_create(d, 0600);
-  } else {
-    out = open(d.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (no_follow ? O_NOFOLLOW : 0),
-               0666);
-    if (out < 0) out = -errno;
+  std::string folder = folder_of(d), tmp;
+  int out = -1;
+  for (int tries = 0; tries < 8 && out < 0; ++tries) {
+    tmp = folder + FILE_unique_temp_name();
+    out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0 && errno != EEXIST) break;
   }
   if (out < 0) {
     ::close(in);
-    log_copy_failure(s, d, -out);
+    log_copy_failure(s, d, errno);
     return ENOENT;
   }
-  char* buf = copy_buffer();
-  int result = 0;
-  for (;;) {
-    ssize_t n = read(in, buf, copy_buf_size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result = errno;
-      break;
-    }
-    if (n == 0) break;
-    result = write_all(out, buf, (size_t)n);
-    if (result) break;
-  }
+  posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+  int result = copy_bytes(in, out);
   ::close(in);
   // The executable bits matter: the program copies itself to the temporary folder and starts
   // the copy.
-  fchmod(out, ss.st_mode & 0777);
+  if (result == 0 && fchmod(out, ss.st_mode & 0777) != 0) result = errno;
   // A failed close can be the first report of a full disk (delayed allocation, network file
   // systems): it is a failed copy.
   if (::close(out) != 0 && result == 0) result = errno;
+  if (result == 0 && rename(tmp.c_str(), d.c_str()) != 0) result = errno;
   if (result != 0) {
-    // A half-written file would pass for the real one later; take it away and say so.
-    unlink(d.c_str());
+    // Only the unfinished copy goes; the destination as it was stays.
+    unlink(tmp.c_str());
     log_copy_failure(s, d, result);
   }
   return result;
 }
 
-int copy_file(const std::string& src, const std::string& dst) { return copy_one(src, dst, false); }
+int copy_file(const std::string& src, const std::string& dst) { return copy_one(src, dst); }
 
 // Names in a folder, hidden ones included, sorted so a copy runs in a repeatable order.
 static int list_all(const std::string& folder, std::vector<std::string>& names) {
@@ -210,7 +242,11 @@ static int copy_tree(const std::string& s, const std::string& d) {
       log_copy_failure(s, d, ENOTDIR);
       return ENOTDIR;
     }
-    make_folder(d + "/");
+    int made = make_folder(d + "/");
+    if (show_make_dir_err(made)) {
+      log_copy_failure(s, d, made);
+      return made;
+    }
     if (e) return e;
     for (const std::string& n : names) {
       int r = copy_tree(s + "/" + n, d + "/" + n);
@@ -218,7 +254,7 @@ static int copy_tree(const std::string& s, const std::string& d) {
     }
     return 0;
   }
-  return copy_one(s, d, true);
+  return copy_one(s, d);
 }
 
 int copy_file_recursive(const std::string& src, const std::string& dst) {
@@ -233,7 +269,8 @@ int copy_file_recursive(const std::string& src, const std::string& dst) {
 // nothing outside the given folder is touched.
 
 static void log_delete_failure(const std::string& path, int code) {
-  xer << "recursive_delete_folder: could not delete " << path << ": " << error_str(code) << "\n";
+  xer << "recursive_delete_folder: could not delete " << UTL_log_text(path) << ": "
+      << error_str(code) << "\n";
 }
 
 static int delete_contents(int dirfd, const std::string& path) {
@@ -352,7 +389,7 @@ int launch_app(const std::string& path, const std::string& arg, int shut_down) {
   std::string p = path;
   if (!p.empty() && p.back() == '/') p.pop_back();
   set_path_to_full(p);
-  xer << "Launching: " << p << " with " << arg << "\n";
+  xer << "Launching: " << UTL_log_text(p) << " with " << UTL_log_text(arg) << "\n";
   xer.flush();
   // Everything the child needs is made before fork: between fork and exec only async-signal-safe
   // calls are allowed.

@@ -25,16 +25,22 @@ bool dir_exists(const std::string& path);
 // True when the path exists and is not a folder (links followed). Any thread.
 bool file_exists(const std::string& path);
 
-// Copies one file: 0; 2 when either file cannot be opened; EINVAL when source and destination
-// are the same file (nothing is touched); otherwise the errno of the failing read, write or close
-// (for a full disk, ENOSPC). A failed copy removes its partial destination and logs a line. The
-// destination gets the source's permission bits. Inside the temporary folder the destination is
-// created with O_EXCL|O_NOFOLLOW. Each thread copies through its own 64 KB buffer. Any thread.
+// Copies one file: 0; 2 when the source cannot be opened or the copy cannot be created;
+// err_not_regular_file when the source is a named pipe, device or socket (opening never waits);
+// EINVAL when source and destination are the same file (nothing is touched); otherwise the errno
+// of the failing read, write, close or rename (for a full disk, ENOSPC). The copy is written under
+// a new hidden name in the destination's folder (O_EXCL|O_NOFOLLOW) and renamed over the
+// destination only when complete, so a link standing there is replaced, never written through,
+// and a failed copy leaves the old destination as it was; only the unfinished copy is removed,
+// and a line is logged. The destination gets the source's permission bits. The bytes move in the
+// kernel (copy_file_range) where the file systems allow it, else through a 1 MB buffer per
+// thread. Any thread.
 int copy_file(const std::string& src, const std::string& dst);
 
 // Copies a file, or a folder tree (paths without a trailing '/'). Hidden entries are copied too;
-// a symbolic link is copied as a link (never followed, never written through). The first failure
-// ends the copy and is returned; what was copied stays. Any thread.
+// a symbolic link is copied as a link (never followed, never written through). A destination
+// folder that cannot be made is a failure. The first failure ends the copy and is returned; what
+// was copied stays. Any thread.
 int copy_file_recursive(const std::string& src, const std::string& dst);
 
 // Deletes a folder (path ending in '/') and everything in it, hidden entries included. Symbolic

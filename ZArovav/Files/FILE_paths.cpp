@@ -4,13 +4,16 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <mutex>
 
+#include "FILE_errors.h"
 #include "FILE_ops.h"
 #include "hl_init.h"
 #include "hl_types.h"
@@ -163,6 +166,32 @@ int FILE_temp_create(const std::string& full_path, int mode) {
   if (unlink(full_path.c_str()) != 0 && errno != ENOENT) return -errno;
   int fd = open(full_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   return fd < 0 ? -errno : fd;
+}
+
+std::string FILE_unique_temp_name() {
+  thread_local unsigned counter = 0;
+  char b[64];
+  snprintf(b, sizeof b, ".vt~%ld.%ld.%u", (long)getpid(), (long)syscall(SYS_gettid), ++counter);
+  return b;
+}
+
+int FILE_open_regular(const std::string& full_path, struct stat* st) {
+  int fd = open(full_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  struct stat own;
+  if (!st) st = &own;
+  if (fstat(fd, st) != 0) {
+    int e = errno;
+    close(fd);
+    return -e;
+  }
+  if (!S_ISREG(st->st_mode)) {
+    close(fd);
+    return S_ISDIR(st->st_mode) ? -EISDIR : -err_not_regular_file;
+  }
+  // Reads of a regular file never wait for a writer; blocking mode keeps them plain.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 // --- Well-known folders -------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 // not, so every file operation resolves its path component by component without regard to case.
 #include <string>
 
+struct stat;
+
 // Non-zero: the file system is case-sensitive and paths are resolved. Set to 1 by start-up.
 extern int g_case_sensitive;
 
@@ -60,3 +62,14 @@ void FILE_temp_remove();
 // 0600 unless given; an existing entry of that name (file or link) is removed first, never
 // written through. Returns the descriptor (caller closes) or -errno.
 int FILE_temp_create(const std::string& full_path, int mode = 0600);
+
+// A hidden name for a file being written beside its final place (".vt~<pid>.<tid>.<n>"), unique
+// to this process, thread and call. Callers create it with O_EXCL and try a new name on EEXIST.
+// Any thread.
+std::string FILE_unique_temp_name();
+
+// Opens a file for reading without ever blocking (a named pipe with no writer would hold a plain
+// open for ever) and accepts only a regular file. Returns the descriptor (blocking again, caller
+// closes) with *st filled when st is given, or -code: -errno, or -err_not_regular_file for a
+// pipe, device, socket or folder. Any thread.
+int FILE_open_regular(const std::string& full_path, struct stat* st = nullptr);

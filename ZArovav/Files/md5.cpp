@@ -221,13 +221,10 @@ int calc_file_md5(const std::string& path, std::string& sig) {
 
   std::string full = path;
   set_path_to_full(full);
-  int fd = open(full.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return err_file_open_read;
+  // A named pipe or device would hold the reader (and the pass waiting for it) for ever.
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return err_file_open_read;
-  }
+  int fd = FILE_open_regular(full, &st);
+  if (fd < 0) return err_file_open_read;
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
   // 1 MB chunks keep the read calls few; small files get a buffer of their own size.

@@ -27,6 +27,6 @@ std::string MD5_digest_text(const unsigned char digest[16]);
 
 // MD5 signature of a whole file (read in large chunks, any size), or of a built-in file for a
 // "RESOURCE:" path. Returns 0 and assigns the 32-character text to sig; returns 20006 when the
-// file cannot be opened or read to its end (missing, a folder, an I/O error, or cut short while
-// being read), leaving sig unchanged. Any thread; shares nothing with other calls.
+// file cannot be opened or read to its end (missing, a folder, a named pipe or device, an I/O
+// error, or cut short while being read), leaving sig unchanged. Any thread; shares nothing with other calls.
 int calc_file_md5(const std::string& path, std::string& sig);

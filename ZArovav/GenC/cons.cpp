@@ -82,16 +82,23 @@ int cons_class::cons_make(int index) {
   if (index == 1) x = wins.full_screen ? screen_w : wins.windowed_dx;
 
   if (wins.windowed_dx > screen_w || wins.windowed_dy > screen_h) {
+    // 1024 x 768 where it fits; on a smaller screen the 800 x 600 design area, or the screen
+    // itself: the mode is never switched, so no window may be larger than the screen.
+    int fit_w = 1024, fit_h = 768;
+    if (fit_w > screen_w || fit_h > screen_h) fit_w = 800, fit_h = 600;
+    if (fit_w > screen_w || fit_h > screen_h) fit_w = screen_w, fit_h = screen_h;
     xer << "The window was last: " << wins.windowed_dx << "," << wins.windowed_dy
-        << " and my monitor is " << screen_w << "," << screen_h
-        << ".  Setting window to 1024x768 it fits on screen.\n";
-    wins.windowed_dx = 1024;
-    wins.windowed_dy = 768;
+        << " and my monitor is " << screen_w << "," << screen_h << ".  Setting window to "
+        << fit_w << "x" << fit_h << " it fits on screen.\n";
+    wins.windowed_dx = fit_w;
+    wins.windowed_dy = fit_h;
   }
   int w, h;
   if (wins.full_screen) {
-    w = wins.full_dx ? wins.full_dx : screen_w;
-    h = wins.full_dy ? wins.full_dy : screen_h;
+    // A full-screen size above the screen's (the 1024 x 768 start-up asks for on a small
+    // screen) is the screen itself: the mode is never switched.
+    w = wins.full_dx && wins.full_dx < screen_w ? wins.full_dx : screen_w;
+    h = wins.full_dy && wins.full_dy < screen_h ? wins.full_dy : screen_h;
   } else {
     w = wins.windowed_dx;
     h = wins.windowed_dy;

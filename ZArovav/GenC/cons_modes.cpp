@@ -135,8 +135,9 @@ void MACIBM_go_full_screen(int mode) {
     measure_screen(sw, sh, &wins.desk_depth);
   }
   --resize_recurse;
-  int w = wins.full_dx ? wins.full_dx : sw;
-  int h = wins.full_dy ? wins.full_dy : sh;
+  // The mode is never switched: a full-screen size above the screen's is the screen itself.
+  int w = wins.full_dx && wins.full_dx < sw ? wins.full_dx : sw;
+  int h = wins.full_dy && wins.full_dy < sh ? wins.full_dy : sh;
   if (w == sw && h == sh) return;
   place_window(0, 0, 0, w, h);
   if (two) place_window(1, w, 0, w, h);

@@ -9,6 +9,7 @@
 #include "UTL_cmdline.h"
 #include "UTL_mem.h"
 #include "hl_alert_hooks.h"
+#include "hl_thread.h"
 #include "hl_types.h"
 
 static int in_alert = 0;
@@ -48,6 +49,8 @@ void __MACIBM_alert(int return_win, const std::string& l1, const std::string& l2
     xer << l1 << "\n" << l2 << "\n" << l3 << "\n" << l4 << "\n" << src << "\n";
     xer.flush();
     if (type == t_quit || type == t_crash) {
+      // No worker may write to the log or the model while static objects are destroyed.
+      THREAD_shutdown();
       fflush(stdout);
       exit(1);
     }

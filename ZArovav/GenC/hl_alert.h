@@ -14,8 +14,10 @@ void __MACIBM_alert(int return_win, const std::string& l1, const std::string& l2
 #define MACIBM_alert(win, l1, l2, l3, l4, type) \
   __MACIBM_alert((win), (l1), (l2), (l3), (l4), (type), __FILE__, __LINE__)
 
-// Shutdown of the framework: save is 1 for a normal end, 0 from a quit or crash alert.
-// Does not end the process. Main thread.
+// Shutdown of the framework: save is 1 for a normal end (preferences and keys written unless
+// under "--fps_test"/"--qa_script"), 0 from a quit or crash alert. Either way the pools are
+// stopped (THREAD_shutdown) and the windows and the log closed. Does not end the process.
+// Main thread.
 void MACIBM_finishup(int save);
 
 // Test hook: 1 while an alert is being handled on the main thread.

@@ -91,7 +91,8 @@ void MACIBM_alert_box(int return_win, const std::string& l1, const std::string& 
   wins.start_win(994);
   while (wins.cur_win == 994) {
     int clicked = MACIBM_alert_box_pass(type, l1, l2, l3, l4, source_line);
-    if (MACIBM_alert_box_dismissed(type, clicked, return_hit, escape_hit)) {
+    // A close request (app_done) ends the box as if it were dismissed, so the program can end.
+    if (app_done || MACIBM_alert_box_dismissed(type, clicked, return_hit, escape_hit)) {
       escape_hit = 0;
       return_hit = 0;
       if (type == t_quit || type == t_crash) return;
@@ -112,13 +113,13 @@ static bool test_switches() {
 }
 
 void MACIBM_finishup(int save) {
-  if (save) {
-    if (!test_switches()) {
-      pref.IO_set(11, 1);
-      keys.keys_io(1);
-    }
-    THREAD_shutdown();
+  if (save && !test_switches()) {
+    pref.IO_set(11, 1);
+    keys.keys_io(1);
   }
+  // Every way out stops the pools (the install pools too) before the program ends, so no worker
+  // writes to the log or the model while static objects are destroyed.
+  THREAD_shutdown();
   // Only what exists is torn down: a run without a display or window gets here too.
   if (cons.display) {
     MACIBM_setres(0);
@@ -162,6 +163,11 @@ int go_to_URL(std::string url) {
 int MACIBM_nuke_alert(std::string name, int cancel) {
   wins.start_win(995);
   while (wins.cur_win == 995) {
+    // A close request answers without a button: nothing is saved or discarded.
+    if (app_done) {
+      wins.start_win(0);
+      return 3;
+    }
     const float W = wins.swin_dx, H = wins.swin_dy;
     OGL_plot_back_col();
     BTN_fillwin(1, 24);

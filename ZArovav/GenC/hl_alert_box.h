@@ -9,13 +9,14 @@ void MACIBM_setupforlang();
 // is refused with a log line. Returns 1 when the browser was started, else 0. Main thread.
 int go_to_URL(std::string url);
 // The "save changes" prompt in sub-window 995: 1 Save, 2 Don't Save, 3 Cancel (or the
-// sub-window was left). Main thread, GL up.
+// sub-window was left, or the window was asked to close: app_done). Main thread, GL up.
 int MACIBM_nuke_alert(std::string name, int cancel);
 // Does nothing.
 void IBM_turnoff();
 
 // The modal box of an alert (installed as the alert's draw_box hook): runs frames until it is
-// dismissed. Main thread, GL up.
+// dismissed, or ends as if dismissed once the window is asked to close (app_done). Main thread,
+// GL up.
 void MACIBM_alert_box(int return_win, const std::string& l1, const std::string& l2,
                       const std::string& l3, const std::string& l4, int type,
                       const std::string& source_line);

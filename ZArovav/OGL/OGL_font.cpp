@@ -58,15 +58,24 @@ bool continuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 // ---- UTF-8 ---------------------------------------------------------------------------------
 
 const unsigned char* OGL_utf8_next(const unsigned char* p, const unsigned char* end, unsigned* code) {
-  unsigned c = *p, cp;
-  int more;
-  if (c < 0x80) cp = c, more = 0;
-  else if (c >= 0xC0 && c <= 0xDF) cp = c & 0x1F, more = 1;
-  else if (c >= 0xE0 && c <= 0xEF) cp = c & 0x0F, more = 2;
-  else if (c >= 0xF0 && c <= 0xF7) cp = c & 0x07, more = 3;
-  else cp = 0, more = 0;
-  // Bytes a truncated sequence lacks at the end of the text count as zero bits.
-  for (int k = 1; k <= more; ++k) cp = (cp << 6) | (p + k < end ? (p[k] & 0x3F) : 0);
+  // Anything that is not well-formed UTF-8 (a stray continuation byte, a bad lead byte, a cut-off
+  // or over-long sequence, a surrogate, a value past U+10FFFF) is one replacement character: it
+  // never decodes to a blank or a line end, which the line walk would act on.
+  const unsigned replacement = 0xFFFD;
+  unsigned c = *p, cp = replacement, least = 0;
+  int more = 0;
+  if (c < 0x80) cp = c;
+  else if (c >= 0xC2 && c <= 0xDF) cp = c & 0x1F, more = 1, least = 0x80;
+  else if (c >= 0xE0 && c <= 0xEF) cp = c & 0x0F, more = 2, least = 0x800;
+  else if (c >= 0xF0 && c <= 0xF4) cp = c & 0x07, more = 3, least = 0x10000;
+  if (more) {
+    bool ok = end - p > more;
+    for (int k = 1; ok && k <= more; ++k) {
+      ok = continuation(p[k]);
+      cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    if (!ok || cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = replacement;
+  }
   *code = cp;
   const unsigned char* n = p + 1;
   while (n < end && continuation(*n)) ++n;
@@ -293,6 +302,13 @@ OGL_line_t OGL_walk_line(TT_font_info* font, const unsigned char* p, const unsig
   }
   line.next = line.end;
   while (line.next < end && *line.next == ' ') ++line.next;
+  // Every line takes at least one character, so no walk over any text can stand still.
+  if (line.next <= p && p < end) {
+    const unsigned char* next = OGL_utf8_next(p, end, &code);
+    float adv = font->require_char(code);
+    line.end = line.next = next;
+    line.width = fixed > 0 ? fixed : std::trunc(adv);
+  }
   return line;
 }
 

@@ -120,7 +120,8 @@ TT_font_info* OGL_font(int index);
 
 // One line of the walk OGL_string draws, starting at p: where it ends, its measured width
 // (whole-unit advances, or `fixed` per character), and where the next line starts (after a
-// CR or LF that ended it, leading blanks skipped). wrap 0 turns wrapping off.
+// CR or LF that ended it, leading blanks skipped; always past p for text that is not empty).
+// wrap 0 turns wrapping off.
 struct OGL_line_t {
   const unsigned char* end;
   float width;
@@ -130,5 +131,7 @@ OGL_line_t OGL_walk_line(TT_font_info* font, const unsigned char* p, const unsig
                          float wrap, float fixed);
 
 // Decodes the character starting at p (never reading at or past end) and returns where the next
-// character starts. Exposed for the fitting code and its tests.
+// character starts (stray continuation bytes after a character belong to it). Text that is not
+// well-formed UTF-8 decodes to U+FFFD, never to a blank or a line end. Exposed for the fitting
+// code and its tests.
 const unsigned char* OGL_utf8_next(const unsigned char* p, const unsigned char* end, unsigned* code);

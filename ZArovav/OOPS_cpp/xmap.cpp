@@ -48,8 +48,7 @@ void xmap_class::release() {
 void xmap_class::close() { release(); }
 
 char* xmap_class::retry(const std::string& p, int64_t offset, int64_t length) {
-  int64_t page_off = (granularity != 0 && offset > 0) ? offset % granularity : 0;
-  if (length != 0) length += page_off;
+  int64_t page_off = (granularity > 0 && offset > 0) ? offset % granularity : 0;
   path = p;
   err = 0;
 
@@ -81,20 +80,19 @@ char* xmap_class::retry(const std::string& p, int64_t offset, int64_t length) {
   }
 
   set_path_to_full(c);
-  fd = open(c.c_str(), O_RDONLY | O_CLOEXEC);
+  // A named pipe or device would block the open or the reads for ever: only regular files.
+  struct stat st;
+  fd = FILE_open_regular(c, &st);
   if (fd < 0) {
-    err = errno;
+    err = -fd;
     fd = -1;
     return nullptr;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    release();
-    return nullptr;
-  }
   int64_t file_size = (int64_t)st.st_size;
-  if (offset < 0 || length < 0) {
+  // Offsets and lengths come from file headers too: every sum below is checked before it is
+  // made, so no range wraps around.
+  if (offset < 0 || length < 0 ||
+      (length != 0 && (offset > file_size || length > file_size - offset))) {
     err = EINVAL;
     release();
     return nullptr;
@@ -105,11 +103,8 @@ char* xmap_class::retry(const std::string& p, int64_t offset, int64_t length) {
     if (length < 1)
       xer << "Warning: remaining file space is " << length << " and offset is " << rounded
           << " for file " << c << "\n";
-  } else if (rounded + length > file_size) {
-    // A range past the end would map pages that fault when read.
-    err = EINVAL;
-    release();
-    return nullptr;
+  } else {
+    length += page_off;
   }
   if (length < 1) {
     begin = cursor = end = &empty_view_byte;

@@ -29,7 +29,8 @@ class xmap_class {
   // Re-opens the view (length 0: to the end of the file), releasing what it held. Returns begin:
   // null when no view could be made, and then `err` holds the reason (errno: ENOENT, EACCES,
   // EISDIR, ENOMEM for a file too large to map, EINVAL for a range past the end of the file;
-  // ENOENT for a missing resource). An empty file gives an open view with begin == end (not null).
+  // ENOENT for a missing resource; err_not_regular_file for a named pipe, device or socket, which
+  // is never waited on). An empty file gives an open view with begin == end (not null).
   // A relative path holding "\" or ":" or the application folder is a programming error (crash
   // alert).
   char* retry(const std::string& path, int64_t offset = 0, int64_t length = 0);

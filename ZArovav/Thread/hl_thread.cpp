@@ -94,9 +94,12 @@ int THREAD_is_main_thread() { return UTL_get_current_thread() == main_thread.loa
 
 int THREAD_pool_size(int processors) {
   int n = processors;
-  if (cmdline.has_option("--num_workers")) n = atoi(cmdline.get_option("--num_workers").c_str()) + 1;
   if (!glExt.threaded_avail) return 0;
-  return n - 1 < 1 ? 1 : n - 1;
+  if (!cmdline.has_option("--num_workers")) return n - 1 < 1 ? 1 : n - 1;
+  // Outside input: read wide and clamped, so no value overflows or asks for absurd thread counts.
+  long long want = strtoll(cmdline.get_option("--num_workers").c_str(), nullptr, 10);
+  if (want < 1) return 1;
+  return want > kMaxPoolThreads ? kMaxPoolThreads : (int)want;
 }
 
 void THREAD_make_workers() {
@@ -118,8 +121,10 @@ void THREAD_shutdown() {
   // The install pools' workers end here too: once the layer is down their alerts could no
   // longer reach the main thread.
   UTL_worker_threads::stop_all();
-  delete g_threadpool;
+  // Emptied before the workers are joined: an alert raised meanwhile must not free it twice.
+  UTL_threadpool* pool = g_threadpool;
   g_threadpool = nullptr;
+  delete pool;
   UTL_runloop_shutdown();
   threads_inited.store(0);
   drop_records(warn_exce);

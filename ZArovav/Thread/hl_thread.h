@@ -40,8 +40,9 @@ int THREAD_is_main_thread();
 // Main thread, once, after the GL capability probe.
 void THREAD_make_workers();
 // The number of g_threadpool threads for this run: 0 without threaded GL; else processors - 1
-// or the "--num_workers" value, at least 1.
+// or the "--num_workers" value, at least 1 and at most kMaxPoolThreads.
 int THREAD_pool_size(int processors);
+const int kMaxPoolThreads = 256;
 // Starts a thread on THREAD_launch (handles as UTL_thread_create) and returns once it runs.
 // want_gl asks for a GL loader context. Main thread.
 void THREAD_create(void* (*fn)(void*), void* arg, unsigned long* h1, unsigned long* h2,
@@ -66,7 +67,8 @@ void THREAD_check_exception(int warnings);
 // Takes the oldest queued record out without showing it (fatal non-zero: the fatal queue);
 // null when none. The caller deletes it. Diagnostics and tests.
 exce_class* THREAD_take_exception(int fatal);
-// Stops the install pools' workers, deletes g_threadpool, frees the run loop and both queues
-// (queued records are dropped), logs "Clean exit from threads.". Main thread; does nothing
+// Stops the install pools' workers (their queued tasks are retired unrun, so their owners'
+// drains end), deletes g_threadpool, frees the run loop and both queues (queued records are
+// dropped), logs "Clean exit from threads.". Every exit path calls it. Main thread; does nothing
 // when the layer is not up.
 void THREAD_shutdown();

@@ -12,11 +12,13 @@
 UTL_cmdline cmdline;
 
 void UTL_cmdline::store(const std::string& key, const std::string& value) {
+  // Items come from outside: a line end inside one must not forge a log line.
   if (opts_.count(key))
-    xer << "WARNING: command line option " << key << "=" << value << "used twice." << "\n";
+    xer << "WARNING: command line option " << UTL_log_text(key) << "=" << UTL_log_text(value)
+        << "used twice." << "\n";
   opts_[key] = value;
-  xer << "     '" << key;
-  if (!value.empty()) xer << "'='" << value;
+  xer << "     '" << UTL_log_text(key);
+  if (!value.empty()) xer << "'='" << UTL_log_text(value);
   xer << "'" << "\n";
 }
 

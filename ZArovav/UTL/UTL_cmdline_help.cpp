@@ -34,7 +34,8 @@ OPTIONS TO AUTO-CONFIGURE VANTREL
 --pref:<key>=<value>
     Sets the preference <key> to <value> when the preferences file is read, in
     place of the value stored in the file. May be given several times, once for
-    each preference to set; the file itself is not changed by this option.
+    each preference to set. A run that ends normally writes its preferences
+    back, so the file then keeps the given value.
 --dref:<ref>=<value>
     Sets the data reference <ref> of the simulator to <value> at start-up, as a
     plug-in would. May be given several times, once for each data reference.

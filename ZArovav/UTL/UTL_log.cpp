@@ -1,49 +1,77 @@
 #include "UTL_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <map>
+
+std::string UTL_log_text(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\x%02x", c);
+      out += b;
+    } else {
+      out += (char)c;
+    }
+  }
+  return out;
+}
 
 // One pending-text buffer per thread and stream.
 std::ostringstream& UTL_log_stream::buffer() {
   thread_local std::map<const UTL_log_stream*, std::ostringstream> buffers;
-  return buffers[this];
+  std::ostringstream& b = buffers[this];
+  // At the start of a line the thread takes the stream's number format.
+  if (b.tellp() <= 0) {
+    std::lock_guard<std::mutex> lock(mu_);
+    b.setf(float_format_, std::ios::floatfield);
+  }
+  return b;
 }
 
 UTL_log_stream::~UTL_log_stream() {
   std::lock_guard<std::mutex> lock(mu_);
-  if (file_.is_open()) file_.close();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 void UTL_log_stream::open(const std::string& path, std::ios::openmode mode) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (file_.is_open()) file_.close();
-  file_.clear();
+  if (fd_ >= 0) ::close(fd_);
   failed_ = false;
-  file_.open(path, mode | std::ios::out);
-  if (!file_.is_open()) failed_ = true;
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+  flags |= (mode & std::ios::app) ? O_APPEND : O_TRUNC;
+  do {
+    fd_ = ::open(path.c_str(), flags, 0644);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) failed_ = true;
 }
 
 void UTL_log_stream::close() {
   emit_lines(buffer(), true);
   std::lock_guard<std::mutex> lock(mu_);
-  if (!file_.is_open()) return;
-  file_.close();
-  if (file_.fail()) failed_ = true;
+  if (fd_ < 0) return;
+  if (::close(fd_) != 0) failed_ = true;
+  fd_ = -1;
 }
 
 bool UTL_log_stream::is_open() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return file_.is_open();
+  return fd_ >= 0;
 }
 
 bool UTL_log_stream::fail() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return failed_ || file_.fail();
+  return failed_;
 }
 
 UTL_log_stream& UTL_log_stream::flush() {
   emit_lines(buffer(), true);
-  std::lock_guard<std::mutex> lock(mu_);
-  if (file_.is_open()) file_.flush();
   return *this;
 }
 
@@ -52,16 +80,18 @@ UTL_log_stream& UTL_log_stream::operator<<(std::ostream& (*manip)(std::ostream&)
   b << manip;
   // std::flush and std::endl both ask for the text to reach the file now.
   emit_lines(b, manip == static_cast<std::ostream& (*)(std::ostream&)>(std::flush));
-  if (manip == static_cast<std::ostream& (*)(std::ostream&)>(std::endl) ||
-      manip == static_cast<std::ostream& (*)(std::ostream&)>(std::flush)) {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (file_.is_open()) file_.flush();
-  }
   return *this;
 }
 
 UTL_log_stream& UTL_log_stream::operator<<(std::ios_base& (*manip)(std::ios_base&)) {
-  buffer() << manip;
+  std::ostringstream& b = buffer();
+  std::ios::fmtflags before = b.flags() & std::ios::floatfield;
+  b << manip;
+  std::ios::fmtflags after = b.flags() & std::ios::floatfield;
+  if (after != before) {
+    std::lock_guard<std::mutex> lock(mu_);
+    float_format_ = after;
+  }
   return *this;
 }
 
@@ -72,11 +102,20 @@ void UTL_log_stream::emit_lines(std::ostringstream& b, bool all) {
   if (cut == std::string::npos) return;
   if (!all) cut += 1;
   {
+    // Each piece goes out with one write of its own (no user-space buffer), so the log is whole
+    // when the program dies right after a line.
     std::lock_guard<std::mutex> lock(mu_);
-    if (file_.is_open()) {
-      file_.write(s.data(), (std::streamsize)cut);
-      // Keep the log whole when the program dies right after this line.
-      file_.flush();
+    const char* p = s.data();
+    size_t n = cut;
+    while (fd_ >= 0 && n > 0) {
+      ssize_t w = ::write(fd_, p, n);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        failed_ = true;
+        break;
+      }
+      p += w;
+      n -= (size_t)w;
     }
   }
   b.str(s.substr(cut));

@@ -28,14 +28,33 @@ UTL_worker_threads::UTL_worker_threads(int thread_count, int task_limit)
     UTL_thread_create(thread_func, this, &h1_[i], &h2_[i], &h3_[i]);
 }
 
+// Takes every item out of a queue that no worker reads any more.
+static int take_all(std::vector<void*>& items, void* out) {
+  auto* taken = static_cast<std::vector<void*>*>(out);
+  taken->insert(taken->end(), items.begin(), items.end());
+  int n = (int)items.size();
+  items.clear();
+  return n;
+}
+
+void UTL_worker_threads::retire_unrun(UTL_work_task* task) {
+  task->not_run();
+  UTL_message_queue_write(done_q_, (void*)task);
+}
+
 void UTL_worker_threads::stop_workers(int at_front) {
-  if (stopped_) return;
-  stopped_ = true;
-  // One stop item per worker. A worker that already died leaves its item in the queue, which
-  // is dropped with it; joining a dead thread returns at once.
+  if (stopped_.exchange(true)) return;
+  // One stop item per worker. A worker that already died leaves its item in the queue; joining
+  // a dead thread returns at once.
   std::vector<void*> stops(h1_.size(), nullptr);
   UTL_message_queue_multi_write(job_q_, stops.data(), (int)stops.size(), at_front);
   for (size_t i = 0; i < h1_.size(); ++i) UTL_thread_join(&h1_[i], &h2_[i]);
+  // What no worker took will never run: retire it, so the owner's count comes down and every
+  // drain ends. Stop items left by dead workers are dropped.
+  std::vector<void*> left;
+  UTL_message_queue_edit(job_q_, take_all, &left);
+  for (void* item : left)
+    if (item) retire_unrun(static_cast<UTL_work_task*>(item));
 }
 
 UTL_worker_threads::~UTL_worker_threads() {
@@ -59,6 +78,10 @@ void UTL_worker_threads::stop_all() {
 
 void UTL_worker_threads::enqueue_task(UTL_work_task* task) {
   ++outstanding_;
+  if (stopped_.load()) {
+    retire_unrun(task);
+    return;
+  }
   UTL_message_queue_write(job_q_, (void*)task);
 }
 
@@ -68,6 +91,8 @@ int UTL_worker_threads::count_total_tasks() { return outstanding_; }
 
 UTL_work_task* UTL_worker_threads::check_retired_tasks() {
   void* t = UTL_message_queue_read(done_q_, 0);
+  // Tasks lost with their worker will never come back: a polling drain must not count them.
+  if (!t) outstanding_ -= lost_tasks_.exchange(0);
   if (!t) return nullptr;
   --outstanding_;
   return static_cast<UTL_work_task*>(t);

@@ -5,7 +5,8 @@
 // The pool never reports anything by itself and never deletes a task.
 //
 // A worker that dies inside a task (a fatal alert ends its thread) loses that task: it never
-// reaches the done queue. The waits notice such losses, so a drain always ends.
+// reaches the done queue. The waits notice such losses, and a stopped pool retires the tasks it
+// will never run, so every drain, polling or blocking, ends.
 #include <atomic>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ class UTL_work_task {
   virtual void do_it() = 0;
   // After collection: the result code (0 success) and the error text (empty when none).
   virtual int check_error(std::string& message) = 0;
+  // Called on the thread that stops the pool, for a task retired without running because its
+  // pool was stopped (stop_all at shutdown); check_error should then report the failure. By
+  // default the task stays as it was.
+  virtual void not_run() {}
 };
 
 class UTL_worker_threads {
@@ -33,14 +38,15 @@ class UTL_worker_threads {
   UTL_worker_threads(const UTL_worker_threads&) = delete;
   UTL_worker_threads& operator=(const UTL_worker_threads&) = delete;
 
-  // Hands a task to the pool (the limit is not checked: ask has_free_slot first). Owner.
+  // Hands a task to the pool (the limit is not checked: ask has_free_slot first). A stopped pool
+  // retires the task at once without running it (not_run). Owner.
   void enqueue_task(UTL_work_task* task);
   // 1 while fewer tasks than the limit are outstanding. Owner.
   int has_free_slot();
   // Tasks handed to the pool and not yet collected (or written off as lost by a wait). Owner.
   int count_total_tasks();
-  // A finished task, or null when none is waiting; never blocks. The caller owns the result.
-  // Owner.
+  // A finished (or retired unrun) task, or null when none is waiting; never blocks. Tasks lost
+  // with their worker are written off here too. The caller owns the result. Owner.
   UTL_work_task* check_retired_tasks();
   // The next finished task; null at once when nothing is outstanding, and null when every
   // outstanding task was lost with its worker or no worker is left to run it. Between polls it
@@ -52,9 +58,9 @@ class UTL_worker_threads {
   // Called as a worker ends, normally or unwound inside a task (lost: that task, else null).
   static void worker_ended(UTL_worker_threads* pool, UTL_work_task* lost);
 
-  // Stops every live pool's workers after their current task (queued tasks stay unrun) and
-  // joins them, so no worker outlives the thread layer. The pools stay valid for their owners.
-  // Main thread, at shutdown.
+  // Stops every live pool's workers after their current task and joins them, so no worker
+  // outlives the thread layer. Queued tasks are retired unrun (not_run, then the done queue), so
+  // the owners' drains end. The pools stay valid for their owners. Main thread, at shutdown.
   static void stop_all();
 
   // Poll interval of the waits, in milliseconds.
@@ -62,6 +68,7 @@ class UTL_worker_threads {
 
  private:
   void stop_workers(int at_front);
+  void retire_unrun(UTL_work_task* task);
 
   UTL_message_queue<void*>* job_q_;
   UTL_message_queue<void*>* done_q_;
@@ -74,5 +81,5 @@ class UTL_worker_threads {
   // The lost tasks themselves: nobody can collect them, so the pool deletes them at the end.
   pthread_mutex_t lost_lock_;
   std::vector<UTL_work_task*> lost_list_;
-  bool stopped_ = false;
+  std::atomic<bool> stopped_{false};
 };

@@ -5,7 +5,7 @@
 #include "FILE_paths.h"
 #include "UTL_cmdline.h"
 #include "cons.h"
-#include "http_standin.h"
+#include "http.h"
 #include "hl_types.h"
 #include "reno.h"
 #include "wins.h"
@@ -69,8 +69,9 @@ scan_class::~scan_class() {
 int scan_class::fetch_or_get(const std::string& write, std::string& fill, const std::string& key) {
   if (mode_ == 1) {
     std::string value;
+    // The reader ends a value at CR, LF or NUL: any of them inside would split it into a key.
     for (char c : write)
-      if (c != '\r' && c != '\n') value += c;
+      if (c != '\r' && c != '\n' && c != '\0') value += c;
     ouf << key << " " << value << "\n";
     return 0;
   }

@@ -16,6 +16,8 @@
 #include "harness/mount_ns.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
+#include "md5.h"
+#include "xmap.h"
 
 namespace {
 
@@ -198,25 +200,46 @@ TEST_F(WithLog, CopyOntoItselfIsRefused) {
   EXPECT_NE(log().find("copy_file: could not copy"), std::string::npos);
 }
 
-// A file-size limit makes the write fail part-way: the copy reports EFBIG, removes the partial
-// file and logs it, instead of leaving a short file that passes for the real one.
-TEST_F(WithLog, CopyIntoAFileSizeLimitFailsCleanly) {
+// A file-size limit makes the write fail part-way. The copy reports EFBIG and logs it, and
+// whatever stood at the destination stays as it was: no short file that passes for the real
+// one, an old file keeps its bytes, and a link there is neither written through (its target
+// half-written) nor deleted. Only the unfinished hidden copy goes.
+TEST_F(WithLog, CopyIntoAFileSizeLimitLeavesTheDestinationAsItWas) {
   ASSERT_TRUE(vt_write_file(dir / "big", bytes(300000)));
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl = {100000, 100000};
-    setrlimit(RLIMIT_FSIZE, &rl);
-    int r = copy_file(dir / "big", dir / "copy");
-    xer.flush();
-    _exit(r);
+  struct row {
+    const char* name;
+    const char* link_to;  // null: "old" is a plain file (or nothing, for "copy")
+  } rows[] = {{"copy", nullptr}, {"old", nullptr}, {"link", "target"}};
+  ASSERT_TRUE(vt_write_file(dir / "old", "old bytes"));
+  ASSERT_TRUE(vt_write_file(dir / "target", "the link's target"));
+  ASSERT_EQ(symlink("target", (dir / "link").c_str()), 0);
+  for (const row& r : rows) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit rl = {100000, 100000};
+      setrlimit(RLIMIT_FSIZE, &rl);
+      int code = copy_file(dir / "big", dir / r.name);
+      xer.flush();
+      _exit(code);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), EFBIG) << r.name;
   }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  ASSERT_TRUE(WIFEXITED(st));
-  EXPECT_EQ(WEXITSTATUS(st), EFBIG);
   EXPECT_FALSE(vt_exists(dir / "copy"));
+  EXPECT_EQ(vt_read_file(dir / "old"), "old bytes");
+  EXPECT_EQ(link_target(dir / "link"), "target");
+  EXPECT_EQ(vt_read_file(dir / "target"), "the link's target");
+  EXPECT_EQ(vt_sh("ls -A '" + dir.path + "' | grep -c '^\\.vt~' >/dev/null"), 1)
+      << "an unfinished copy was left behind";
   EXPECT_NE(log().find("File too large"), std::string::npos) << log();
+  // Without the limit the same copy replaces the link itself, and its target stays.
+  EXPECT_EQ(copy_file(dir / "big", dir / "link"), 0);
+  EXPECT_EQ(link_target(dir / "link"), "");
+  EXPECT_EQ(vt_read_file(dir / "link"), bytes(300000));
+  EXPECT_EQ(vt_read_file(dir / "target"), "the link's target");
 }
 
 // A full disk: a 1 MB tmpfs receives a 3 MB copy.
@@ -242,6 +265,28 @@ TEST_F(WithLog, CopyOntoAFullDiskReportsNoSpace) {
   EXPECT_EQ(total, 1ull << 20);
   EXPECT_LE(avail, total);
   EXPECT_EQ(vt_ns_unmount(mnt), 0);
+}
+
+// A named pipe with no writer holds a plain open (and a device's reads) for ever: a hostile disc
+// or destination holding one must not hang the copy, the view or the checksum. Each fails at
+// once with its own sentence, and the copy leaves nothing at the destination.
+TEST_F(WithLog, PipesAndDevicesFailAtOnceInCopyViewAndChecksum) {
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+  vt_alarm_guard guard(60);
+  for (std::string src : {dir / "pipe", std::string("/dev/zero")}) {
+    EXPECT_EQ(copy_file(src, dir / "copy"), err_not_regular_file) << src;
+    EXPECT_FALSE(vt_exists(dir / "copy")) << src;
+    xmap_class view(src);
+    EXPECT_EQ(view.begin, nullptr) << src;
+    EXPECT_EQ(view.err, err_not_regular_file) << src;
+    std::string sig = "unchanged";
+    EXPECT_EQ(calc_file_md5(src, sig), err_file_open_read) << src;
+    EXPECT_EQ(sig, "unchanged");
+  }
+  EXPECT_EQ(error_str(err_not_regular_file),
+            "This is not a regular file (it is a named pipe, a device or a socket), so we cannot "
+            "read it");
+  EXPECT_NE(log().find("named pipe"), std::string::npos) << log();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -274,7 +319,8 @@ TEST_F(WithLog, TreeCopyKeepsHiddenEntriesAndCopiesLinksAsLinks) {
   EXPECT_FALSE(vt_exists(d + "/out_link_copy"));
 }
 
-// A link planted in the destination tree must not redirect a write outside it.
+// A link planted in the destination tree must not redirect a write outside it: a file copy
+// replaces the link itself, and a linked folder stops the copy.
 TEST_F(WithLog, TreeCopyNeverWritesThroughADestinationLink) {
   vt_temp_dir outside("outside");
   ASSERT_TRUE(vt_write_file(outside / "victim", "precious"));
@@ -282,8 +328,10 @@ TEST_F(WithLog, TreeCopyNeverWritesThroughADestinationLink) {
   ASSERT_TRUE(vt_write_file(dir / "src/file", "new"));
   ASSERT_TRUE(vt_mkdirs(dir / "dst"));
   ASSERT_EQ(symlink((outside / "victim").c_str(), (dir / "dst/file").c_str()), 0);
-  EXPECT_NE(copy_file_recursive(dir / "src", dir / "dst"), 0);
+  EXPECT_EQ(copy_file_recursive(dir / "src", dir / "dst"), 0);
   EXPECT_EQ(vt_read_file(outside / "victim"), "precious");
+  EXPECT_EQ(link_target(dir / "dst/file"), "");
+  EXPECT_EQ(vt_read_file(dir / "dst/file"), "new");
   // The same with a linked folder in the destination.
   ASSERT_TRUE(vt_mkdirs(dir / "src2/sub"));
   ASSERT_TRUE(vt_write_file(dir / "src2/sub/victim", "new"));
@@ -291,6 +339,16 @@ TEST_F(WithLog, TreeCopyNeverWritesThroughADestinationLink) {
   ASSERT_EQ(symlink(outside.path.c_str(), (dir / "dst2/sub").c_str()), 0);
   EXPECT_EQ(copy_file_recursive(dir / "src2", dir / "dst2"), ENOTDIR);
   EXPECT_EQ(vt_read_file(outside / "victim"), "precious");
+}
+
+// A destination folder that cannot be made ends the tree copy with its code.
+TEST_F(WithLog, TreeCopyReportsAFolderItCannotMake) {
+  ASSERT_TRUE(vt_mkdirs(dir / "src/a"));
+  ASSERT_TRUE(vt_write_file(dir / "src/a/f", "f"));
+  ASSERT_TRUE(vt_write_file(dir / "plain", "p"));
+  EXPECT_EQ(copy_file_recursive(dir / "src", dir / "plain/dst"), ENOTDIR);
+  EXPECT_EQ(copy_file_recursive(dir / "src", dir / "no/such/dst"), ENOENT);
+  EXPECT_NE(log().find("copy_file: could not copy"), std::string::npos) << log();
 }
 
 TEST_F(WithLog, TreeCopyOfAFileAndOfAMissingSource) {

@@ -72,6 +72,23 @@ TEST_F(Views, OffsetsAreRoundedToTheGranularity) {
   EXPECT_EQ(v.begin, v.end);
 }
 
+// Offsets and lengths come from file headers: sums near the 64-bit limit are refused, never
+// wrapped around into a range that looks valid.
+TEST_F(Views, HugeOffsetsAndLengthsAreRefused) {
+  ASSERT_TRUE(vt_write_file(dir / "f", std::string(10000, 'x')));
+  xmap_class::set_granularity(4096);
+  const int64_t big = INT64_MAX;
+  const struct {
+    int64_t offset, length;
+  } rows[] = {{5000, big}, {5000, big - 904}, {big - 10, 100}, {big, 1}, {0, big}, {10001, 1}};
+  for (const auto& r : rows) {
+    xmap_class v;
+    EXPECT_EQ(v.retry(dir / "f", r.offset, r.length), nullptr) << r.offset << " " << r.length;
+    EXPECT_EQ(v.err, EINVAL) << r.offset << " " << r.length;
+  }
+  xmap_class::set_granularity(0);
+}
+
 TEST_F(Views, ReopeningReleasesTheFirstFile) {
   ASSERT_TRUE(vt_write_file(dir / "a", "first"));
   xmap_class v(dir / "a");

@@ -424,6 +424,43 @@ TEST(HostileArchives, TruncatedArchives) {
   EXPECT_TRUE(snapshot_tree(dir / "out/").empty());
 }
 
+// A damaged list of contents behind a sound end record: the walk over it fails part-way (a read
+// past the end of the file, or a broken header). That is a damaged archive with its sentence,
+// never a bare "Error code -1"; the entries before the damage stay.
+TEST(HostileArchives, DamagedListOfContents) {
+  vt_temp_dir dir("cdir");
+  ASSERT_TRUE(vt_mkdirs(dir / "src"));
+  ASSERT_TRUE(vt_write_file(dir / "src/a.txt", "first"));
+  ASSERT_TRUE(vt_write_file(dir / "src/b.txt", "second"));
+  ASSERT_EQ(vt_sh("cd " + dir / "src" + " && zip -q -X ../t.zip a.txt b.txt"), 0);
+  std::string good = vt_read_file(dir / "t.zip");
+  size_t first = good.find("PK\x01\x02");
+  ASSERT_NE(first, std::string::npos);
+  size_t second = good.find("PK\x01\x02", first + 4);
+  ASSERT_NE(second, std::string::npos);
+  struct row {
+    const char* what;
+    size_t at;
+    std::string bytes;
+  } rows[] = {
+      {"second header's name runs past the end", second + 28, std::string("\xff\x0f", 2)},
+      {"second header's signature broken", second + 3, std::string("\x07", 1)},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::string bad = good;
+    bad.replace(r.at, r.bytes.size(), r.bytes);
+    ASSERT_TRUE(vt_write_file(dir / "bad.zip", bad));
+    vt_temp_dir out("cdir_out");
+    log_capture log(dir);
+    int rc = zip_to_file(dir / "bad.zip", out.path, nullptr, 0);
+    EXPECT_EQ(rc, ARC_ERR_ZIP_BAD);
+    EXPECT_EQ(error_str(rc), "The zip file is damaged");
+    EXPECT_EQ(vt_read_file(out / "a.txt"), "first");
+    expect_no_temporaries(out.path);
+  }
+}
+
 // A damaged byte in a stored entry: the checksum catches it, the code has its sentence, and the
 // file installed before stays as it was (the damaged bytes are never renamed over it).
 TEST(HostileArchives, CorruptChecksum) {

@@ -153,6 +153,25 @@ void send_close_request(Display* d, Window w) {
   XSync(d, False);
 }
 
+// Looks (a bounded number of times) until the language chooser is on screen: the same 420 x 260
+// box as an alert, centred in the window at (wx, wy), its button at the bottom centre.
+bool wait_for_chooser(const background_run& run, const vt_temp_dir& shots, screenshot& s, int sw,
+                      int sh, int wx, int wy) {
+  const int bx = wx + 400, by = wy + 412;
+  for (int i = 0; i < 200 && !run.done; ++i) {
+    if (!s.take(shots.path, sw, sh)) return false;
+    int r, g, b, r2, g2, b2, r3, g3, b3;
+    s.at(bx, by, &r, &g, &b);
+    s.at(wx + 200, wy + 600 - 240, &r2, &g2, &b2);
+    s.at(wx + 50, wy + 50, &r3, &g3, &b3);
+    if ((r != r2 || g != g2 || b != b2) && (r2 != r3 || g2 != g3 || b2 != b3) &&
+        std::abs(r3 - 68) < 40 && std::abs(b3 - 105) < 40)
+      return true;
+    usleep(50000);
+  }
+  return false;
+}
+
 }  // namespace
 
 // The log starts with the header in its fixed order: title, the three notes, processors,
@@ -207,6 +226,9 @@ TEST(ShellProgram, LogHeaderAndCloseRequest) {
   EXPECT_EQ(stamp[17], ':');
   EXPECT_TRUE(vt_exists(home / ".vantrel/Vantrel Installer.prf"))
       << "the close request must end the run with the preferences written";
+  // A "--pref:" value is written back with the rest, as the help text says.
+  EXPECT_NE(vt_read_file(home / ".vantrel/Vantrel Installer.prf").find("\n_stream_count 3\n"),
+            std::string::npos);
 }
 
 // With no language given and none in the environment, start-up opens the language chooser (the
@@ -223,21 +245,9 @@ TEST(ShellProgram, LanguageChooserAtStartUp) {
   Window child;
   XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &wx, &wy, &child);
   const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
-  // The chooser: the same 420 x 260 box as an alert, centred, its button at the bottom centre.
   const int bx = wx + 400, by = wy + 412;
   screenshot s;
-  bool chooser = false;
-  for (int i = 0; i < 200 && !chooser && !run.done; ++i) {
-    if (!s.take(shots.path, sw, sh)) break;
-    int r, g, b, r2, g2, b2, r3, g3, b3;
-    s.at(bx, by, &r, &g, &b);
-    s.at(wx + 200, wy + 600 - 240, &r2, &g2, &b2);
-    s.at(wx + 50, wy + 50, &r3, &g3, &b3);
-    chooser = (r != r2 || g != g2 || b != b2) && (r2 != r3 || g2 != g3 || b2 != b3) &&
-              std::abs(r3 - 68) < 40 && std::abs(b3 - 105) < 40;
-    if (!chooser) usleep(50000);
-  }
-  EXPECT_TRUE(chooser) << "no language chooser on screen";
+  EXPECT_TRUE(wait_for_chooser(run, shots, s, sw, sh, wx, wy)) << "no language chooser on screen";
   XTestFakeMotionEvent(d, DefaultScreen(d), bx, by, 0);
   XTestFakeButtonEvent(d, 1, True, 0);
   XTestFakeButtonEvent(d, 1, False, 0);
@@ -259,6 +269,34 @@ TEST(ShellProgram, LanguageChooserAtStartUp) {
 }
 
 // Without a display the run ends with a clear message and status 1, not a crash.
+// Closing the window while the language chooser waits for an answer ends the run at once, as
+// if the chooser were dismissed: preferences written, status 0.
+TEST(ShellProgram, CloseRequestDuringTheLanguageChooser) {
+  vt_temp_dir home("home"), work("work"), shots("shots");
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  background_run run({vt_program()}, home_env(home), work.path);
+  Window w = wait_for_window(d, run);
+  ASSERT_NE(w, 0u) << "the program's window never appeared";
+  int wx = 0, wy = 0;
+  Window child;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &wx, &wy, &child);
+  screenshot s;
+  ASSERT_TRUE(wait_for_chooser(run, shots, s, DisplayWidth(d, DefaultScreen(d)),
+                               DisplayHeight(d, DefaultScreen(d)), wx, wy))
+      << "no language chooser on screen";
+  send_close_request(d, w);
+  vt_run_result r;
+  {
+    vt_alarm_guard guard(120);  // a chooser that ignores the request never ends the run
+    r = run.join();
+  }
+  XCloseDisplay(d);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(vt_exists(home / ".vantrel/Vantrel Installer.prf"))
+      << "the close request must end the run with the preferences written";
+}
+
 TEST(ShellProgram, NoDisplay) {
   vt_temp_dir home("home"), work("work");
   std::vector<std::string> env = home_env(home);

@@ -250,20 +250,34 @@ TEST_F(ConsoleWindow, NoGlxVisualExitsWithALine) {
       << r.output;
 }
 
-// On a screen smaller than the window the full-screen request comes before the window exists:
-// nothing may act on that missing window (an X error each), and the window then fits.
-TEST_F(ConsoleWindow, SmallScreenMakesNoRequestOnAMissingWindow) {
-  private_xvfb x({"-screen", "0", "640x480x24", "+extension", "GLX"});
-  ASSERT_FALSE(x.display.empty()) << "private Xvfb did not start";
-  std::string log = *g_dir / "small.txt";
-  vt_run_result r = vt_run({VT_WINDOW_PROBE, "--full_first", "--log=" + log},
-                           {"DISPLAY=" + x.display, "LIBGL_ALWAYS_SOFTWARE=1", kNoLeakCheck});
-  ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_TRUE(contains(r.output, "x_errors=0")) << r.output;
-  EXPECT_TRUE(contains(r.output, "size=1024x768")) << r.output;
-  EXPECT_TRUE(contains(vt_read_file(log),
-                       "The window was last: 800,600 and my monitor is 640,480.  Setting "
-                       "window to 1024x768 it fits on screen.\n"));
+// On a screen smaller than 1024 x 768 start-up asks for a 1024 x 768 full screen before the
+// window exists: nothing may act on that missing window (an X error each), and since the mode
+// is never switched the window is made no larger than the screen.
+TEST_F(ConsoleWindow, SmallScreenMakesNoRequestOnAMissingWindowAndNoWindowLargerThanIt) {
+  const struct {
+    const char* screen;
+    const char* size;
+    const char* log_line;  // null: the 800 x 600 window fits
+  } rows[] = {
+      {"640x480x24", "size=640x480",
+       "The window was last: 800,600 and my monitor is 640,480.  Setting window to 640x480 it "
+       "fits on screen.\n"},
+      {"800x600x24", "size=800x600", nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.screen);
+    private_xvfb x({"-screen", "0", row.screen, "+extension", "GLX"});
+    ASSERT_FALSE(x.display.empty()) << "private Xvfb did not start";
+    std::string log = *g_dir / "small.txt";
+    vt_run_result r = vt_run({VT_WINDOW_PROBE, "--full_first", "--log=" + log},
+                             {"DISPLAY=" + x.display, "LIBGL_ALWAYS_SOFTWARE=1", kNoLeakCheck});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(contains(r.output, "x_errors=0")) << r.output;
+    EXPECT_TRUE(contains(r.output, row.size)) << r.output;
+    if (row.log_line) {
+      EXPECT_TRUE(contains(vt_read_file(log), row.log_line)) << vt_read_file(log);
+    }
+  }
 }
 
 // Without XRandR the mode list holds the current screen size (rate unknown).

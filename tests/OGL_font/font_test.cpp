@@ -46,12 +46,19 @@ TEST(Utf8, DecodesAndNeverReadsPastTheEnd) {
       {"\xC3\xA9x", 0xE9, 2},
       {"\xE2\x82\xAC", 0x20AC, 3},
       {"\xF0\x9F\x98\x80", 0x1F600, 4},
-      {"\x80" "a", 0, 1},          // stray continuation byte at the start: code point 0
       {"a\x80\x80" "b", 'a', 3},   // stray continuation bytes after a character belong to it
-      {"\xF8" "a", 0, 1},
-      {"\xE2\x82", 0x2080, 2},     // truncated at the end: missing bits are zero
-      {"\xF0", 0, 1},
-      {"\xC3", 0xC0, 1},
+      // Not well-formed: one replacement character, never a blank or a line end.
+      {"\x80" "a", 0xFFFD, 1},     // stray continuation byte at the start
+      {"\xF8" "a", 0xFFFD, 1},     // no lead byte
+      {"\xE2\x82", 0xFFFD, 2},     // cut off at the end
+      {"\xF0", 0xFFFD, 1},
+      {"\xC3", 0xFFFD, 1},
+      {"\xC3" "a", 0xFFFD, 1},     // a lead byte without its continuation
+      {"\xC0\xA0" "a", 0xFFFD, 2}, // over-long blank
+      {"\xC0\x8A", 0xFFFD, 2},     // over-long line feed
+      {"\xE0\x80\xA0", 0xFFFD, 3}, // over-long blank, three bytes
+      {"\xED\xA0\x80", 0xFFFD, 3}, // surrogate
+      {"\xF4\x90\x80\x80", 0xFFFD, 4}, // past U+10FFFF
   };
   for (const row& r : rows) {
     auto buf = exact(r.text);
@@ -241,7 +248,10 @@ TEST(Text, LineWalk) {
   auto walk = [&](const std::string& s, float wrap, float fixed, std::vector<std::string>* lines,
                   std::vector<float>* widths) {
     const unsigned char *p = u(s), *end = u(s) + s.size();
+    size_t steps = 0;
     while (p < end) {
+      // Each line takes at least one character: a walk that stands still is a fault.
+      ASSERT_LE(++steps, s.size()) << "the walk does not advance";
       OGL_line_t l = OGL_walk_line(f, p, end, wrap, fixed);
       lines->push_back(std::string((const char*)p, (const char*)l.end));
       if (widths) widths->push_back(l.width);
@@ -267,6 +277,10 @@ TEST(Text, LineWalk) {
       {"ab\r\ncd", 100, {"ab", "", "cd"}},
       {"ab\n", 100, {"ab"}},
       {"  lead\n  next", 0, {"  lead", "next"}},
+      // An over-long blank (not a blank) before a word wider than the width: the walk goes on
+      // through it like any other character.
+      {"ab\xC0\xA0" "cdefgh", ab + 1, {"ab\xC0\xA0", "cde", "fgh"}},
+      {"\xC0\x8A" "ab", 0, {"\xC0\x8A" "ab"}},
   };
   for (const row& r : rows) {
     std::vector<std::string> got;

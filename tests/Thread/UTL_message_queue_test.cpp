@@ -110,28 +110,33 @@ TEST(MessageQueue, EditedAwayItemLeavesReaderWaiting) {
 TEST(MessageQueueStress, ManyWritersAndReaders) {
   item_q* q = new item_q;
   const int writers = 3, readers = 3, per_writer = 1000, total = writers * per_writer;
+  // Wakes a reader that chose an unlimited wait just before the others took the last items.
+  const intptr_t stop_item = -1;
   std::atomic<int> read_count{0};
   std::vector<std::vector<intptr_t>> seen(readers);
-  std::vector<std::thread> ts;
+  std::vector<std::thread> ws, rs;
   for (int w = 0; w < writers; ++w)
-    ts.emplace_back([&, w] {
+    ws.emplace_back([&, w] {
       for (int i = 1; i <= per_writer; ++i) UTL_message_queue_write(q, item(w * 100000 + i));
     });
   for (int r = 0; r < readers; ++r)
-    ts.emplace_back([&, r] {
+    rs.emplace_back([&, r] {
       const int timeouts[] = {-1, 0, 2, 0};
       int i = r;
       while (read_count.load() < total) {
-        int to = timeouts[i++ % 4];
-        // A reader waiting without limit could outlive the last item: only when others read.
-        if (to == -1 && total - read_count.load() < readers) to = 1;
-        void* p = UTL_message_queue_read(q, to);
+        void* p = UTL_message_queue_read(q, timeouts[i++ % 4]);
         if (!p) continue;
+        if (val(p) == stop_item) break;
         seen[r].push_back(val(p));
         read_count.fetch_add(1);
       }
     });
-  for (auto& t : ts) t.join();
+  for (auto& t : ws) t.join();
+  while (read_count.load() < total) std::this_thread::yield();
+  for (int r = 0; r < readers; ++r) UTL_message_queue_write(q, item(stop_item));
+  for (auto& t : rs) t.join();
+  // Readers that left on the count leave their stop items behind.
+  while (void* p = UTL_message_queue_read(q, 0)) EXPECT_EQ(val(p), stop_item);
   std::set<intptr_t> all;
   for (int r = 0; r < readers; ++r) {
     std::map<int, intptr_t> last;

@@ -211,6 +211,30 @@ TEST(CriticalSection, FailureRaisesTheCrashAlert) {
             std::string::npos);
 }
 
+// The log header sets the number format on the main thread; lines from worker threads (started
+// before or after that) use the same format, so their figures read alike.
+TEST(LogStream, WorkerLinesUseTheStreamsNumberFormat) {
+  vt_temp_dir dir("logfmt");
+  xer.open(dir / "log.txt");
+  std::atomic<int> step{0};
+  std::thread early([&] {
+    xer << "early " << 0.25 << "\n";
+    step.store(1);
+    while (step.load() != 2) UTL_sleep(1);
+    xer << "early again " << 0.25 << "\n";
+  });
+  while (step.load() != 1) UTL_sleep(1);
+  xer << std::fixed << "main " << 0.25 << "\n";
+  step.store(2);
+  early.join();
+  std::thread late([] { xer << "late " << 0.25 << "\n"; });
+  late.join();
+  xer << std::defaultfloat;
+  xer.close();
+  EXPECT_EQ(vt_read_file(dir / "log.txt"),
+            "early 0.25\nmain 0.250000\nearly again 0.250000\nlate 0.250000\n");
+}
+
 TEST(Thread, FailedJoinIsLogged) {
   vt_temp_dir dir("join");
   xer.open(dir / "log.txt");

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UTL_thread.h"
@@ -226,6 +227,71 @@ TEST(WorkerPool, HandOverMovesTheCount) {
   EXPECT_EQ(table.runs[1][0].load(), 1);
   EXPECT_EQ(table.runs[2][0].load(), 1);
   delete t;
+}
+
+// Shutdown stops the pools while tasks are queued. The tasks that will never run are retired
+// (told so through not_run), so a polling drain (the engine's quit callback) and a blocking one
+// both end, and a task handed to a stopped pool comes straight back.
+class gate_task : public UTL_work_task {
+ public:
+  gate_task(std::atomic<int>* started, std::atomic<int>* open) : started_(started), open_(open) {}
+  void do_it() override {
+    started_->fetch_add(1);
+    while (!open_->load()) UTL_sleep(1);
+    ran = true;
+  }
+  int check_error(std::string& m) override {
+    m = skipped ? "skipped" : "";
+    return skipped ? 1 : 0;
+  }
+  void not_run() override { skipped = true; }
+  bool ran = false, skipped = false;
+
+ private:
+  std::atomic<int>* started_;
+  std::atomic<int>* open_;
+};
+
+TEST(WorkerPool, StoppedPoolRetiresWhatItWillNeverRun) {
+  std::atomic<int> started{0}, open{0};
+  auto* pool = new UTL_worker_threads(1, 30);
+  for (int i = 0; i < 12; ++i) pool->enqueue_task(new gate_task(&started, &open));
+  while (started.load() == 0) UTL_sleep(1);
+  // The first task holds the only worker until the gate opens, after stop_all has queued its
+  // stop item ahead of the other eleven.
+  std::thread opener([&] {
+    UTL_sleep(30);
+    open.store(1);
+  });
+  UTL_worker_threads::stop_all();
+  opener.join();
+  int ran = 0, skipped = 0, polls = 0;
+  while (pool->count_total_tasks() > 0 && polls++ < 1000) {
+    UTL_work_task* t = pool->check_retired_tasks();
+    if (!t) continue;
+    auto* g = static_cast<gate_task*>(t);
+    ran += g->ran;
+    skipped += g->skipped;
+    std::string m;
+    EXPECT_EQ(t->check_error(m), g->skipped ? 1 : 0);
+    delete t;
+  }
+  EXPECT_EQ(pool->count_total_tasks(), 0) << "the polling drain would spin for ever";
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(skipped, 11);
+  // Handed over after the stop: retired at once, for a blocking drain as for a polling one.
+  for (int i = 0; i < 2; ++i) pool->enqueue_task(new gate_task(&started, &open));
+  UTL_work_task* t = pool->wait_retired_tasks();
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(static_cast<gate_task*>(t)->skipped);
+  delete t;
+  t = pool->check_retired_tasks();
+  ASSERT_NE(t, nullptr);
+  delete t;
+  EXPECT_EQ(pool->wait_retired_tasks(), nullptr);
+  EXPECT_EQ(pool->count_total_tasks(), 0);
+  delete pool;
+  EXPECT_EQ(started.load(), 1);
 }
 
 }  // namespace

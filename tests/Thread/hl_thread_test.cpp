@@ -89,6 +89,9 @@ TEST_F(ThreadLayer, PoolSize) {
       {1, "3", 8, 3},   {1, "0", 8, 1},     {1, "-2", 8, 1}, {1, "abc", 8, 1},
       {1, nullptr, 8, 7}, {1, nullptr, 1, 1}, {1, "", 4, 1},   {0, nullptr, 8, 0},
       {0, "3", 8, 0},
+      // Outside input is clamped: no overflow, no absurd thread counts.
+      {1, "2147483647", 8, kMaxPoolThreads}, {1, "99999999999999999999", 8, kMaxPoolThreads},
+      {1, "-2147483648", 8, 1},
   };
   for (const row& r : rows) {
     cmdline.clear();
@@ -296,7 +299,7 @@ TEST_F(ThreadLayer, FatalRecordIsShownBeforeWarnings) {
 }
 
 // The shutdown stops the install pools' workers, so none outlives the layer; their owners can
-// still drain them without hanging.
+// still drain them without hanging, and get back every task, run or not.
 TEST_F(ThreadLayer, ShutdownStopsFixedPools) {
   std::atomic<int> went_on{0};
   std::vector<std::unique_ptr<alert_task>> tasks;
@@ -310,7 +313,7 @@ TEST_F(ThreadLayer, ShutdownStopsFixedPools) {
   EXPECT_LT(ran, 100);
   int collected = 0;
   while (pool->wait_retired_tasks()) ++collected;
-  EXPECT_EQ(collected, ran);
+  EXPECT_EQ(collected, 100);
   EXPECT_EQ(went_on.load(), ran);
   delete pool;
   EXPECT_EQ(count_of(log(), "Clean exit from threads.\n"), 1);

@@ -99,8 +99,8 @@ TEST(CommandLine, DataReferencesChangeNothing) {
 
 TEST(CommandLine, HelpTextShape) {
   std::string help = UTL_help_text;
-  EXPECT_EQ(help.size(), 5785u);
-  EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 117);
+  EXPECT_EQ(help.size(), 5836u);
+  EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 118);
   EXPECT_EQ(help.rfind("Usage: Vantrel [options...]\n\n", 0), 0u);
   EXPECT_EQ(help.back(), '\n');
   // Every option line of the help stands on a line of its own, in this order.

@@ -9,7 +9,7 @@
 #include "UTL_cmdline.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
-#include "http_standin.h"
+#include "http.h"
 #include "pref.h"
 #include "reno.h"
 #include "wins.h"
@@ -148,19 +148,22 @@ TEST(Prefs, HeaderMustBeVersionTen) {
   }
 }
 
-// A value with line ends would otherwise smuggle extra keys into the file.
-TEST(Prefs, WrittenValuesLoseLineEnds) {
+// A value with line ends or a NUL (which the reader also takes as a line end) would otherwise
+// smuggle extra keys into the file.
+TEST(Prefs, WrittenValuesLoseLineEndsAndNul) {
   pref_env env;
   stls.str1 = "hello\n_get_beta 1\r";
-  http.proxy_host = "\r\n";
+  http.proxy_host = std::string("host\0_stream_count 7", 21);
   pref.IO_set(11, 1);
   EXPECT_EQ(vt_read_file(env.file),
             "I\n10 version\n_message_1 hello_get_beta 1\n_stream_count 0\n_log_actions 0\n"
-            "_proxy_host \n_proxy_port_int 0\n_get_beta 0\n");
+            "_proxy_host host_stream_count 7\n_proxy_port_int 0\n_get_beta 0\n");
   pref_env::reset();
   pref.IO_set(11, 0);
   EXPECT_EQ(stg.get_beta, 0);
+  EXPECT_EQ(stg.stream_count, 0);
   EXPECT_EQ(stls.str1, "hello_get_beta 1");
+  EXPECT_EQ(http.proxy_host, "host_stream_count 7");
 }
 
 // When the new file cannot be written completely, the old one stays as it was.

@@ -7,6 +7,7 @@
 #include "demo.h"
 #include "engine_fixture.h"
 #include "harness/mount_ns.h"
+#include "hl_thread.h"
 #include "ins_tasks.h"
 
 namespace {
@@ -403,7 +404,9 @@ TEST_F(Discs, DamagedArchiveFailsItsFileAndThePassGoesOn) {
             std::string::npos);
   EXPECT_NE(log.find(". I was unable to unzip the file "), std::string::npos);
   ASSERT_EQ(errors.size(), 2u);
-  for (auto& e : errors) EXPECT_NE(e.find("I was unable to unzip the file " + temp_path), std::string::npos) << e;
+  // The message names the archive on the disc, which the user can look at (the copy in the
+  // temporary folder is gone by then).
+  for (auto& e : errors) EXPECT_NE(e.find("I was unable to unzip the file " + mnt + "Vantrel 10/"), std::string::npos) << e;
   int a = entry_of("Airfoils/naca2412.afl");
   int s = entry_of("Global Scenery/-global terrain-/-34+150/-34+151.dsf");
   EXPECT_EQ(sim_info[a].current().up_to_date, 0);
@@ -411,6 +414,62 @@ TEST_F(Discs, DamagedArchiveFailsItsFileAndThePassGoesOn) {
   EXPECT_EQ(sim_info[s].current().up_to_date, 0);
   EXPECT_EQ(sim_info[entry_of("Airfoils/naca0012.afl")].current().up_to_date, 1);
   EXPECT_EQ(list_files(temp_path).size(), 0u) << "a failed unpack leaves no copy behind";
+}
+
+// Archives that unpack without an error but do not give the listed file: one holds another
+// name, one the right name with other bytes (a zip and a 7z). None of them counts as installed,
+// each fails with its own sentence, and the pass goes on. A named pipe standing in for an
+// archive fails its entry at once instead of holding the copy thread.
+TEST_F(Discs, WrongArchivesAndAPipeOnTheDiscAreNotInstalled) {
+  vt_temp_dir own("own"), stage("stage");
+  ASSERT_EQ(make_sample_discs(strip_slash(own.path), "--discs 1"), 0);
+  std::string root = own / "disc1/Vantrel 10/Vantrel/";
+  auto rezip = [&](const std::string& archive, const std::string& name, const std::string& bytes) {
+    ASSERT_TRUE(vt_write_file(stage / name, bytes));
+    ASSERT_EQ(unlink((root + archive).c_str()), 0);
+    bool is_7z = archive.size() > 3 && archive.compare(archive.size() - 3, 3, ".7z") == 0;
+    std::string cmd = is_7z ? "$(command -v 7zz || command -v 7z) a -bd -bso0 -bsp0 --" : "zip -q";
+    ASSERT_EQ(vt_sh("cd '" + stage.path + "' && " + cmd + " '" + root + archive + "' '" + name + "'"), 0);
+  };
+  rezip("Airfoils/naca2412.afl.zip", "other.afl", "another file");
+  rezip("Instructions/Manual.txt.zip", "Manual.txt", "not the manual");
+  rezip("Global Scenery/-global terrain-/-34+150/-34+151.dsf.7z", "-34+151.dsf", "not scenery");
+  std::string pipe = root + "Instructions/Licence.txt.zip";
+  ASSERT_EQ(unlink(pipe.c_str()), 0);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+
+  ASSERT_NO_FATAL_FAILURE(insert_and_read(own / "disc1/"));
+  ASSERT_NO_FATAL_FAILURE(checksum_and_decide());
+  ASSERT_EQ(make_dirs(), 0);
+  int cursor = 0;
+  std::vector<std::string> errors;
+  {
+    vt_alarm_guard guard(120);
+    ASSERT_EQ(run_install(cursor, 1, &errors), 1);
+  }
+  std::string all;
+  for (auto& e : errors) all += e + "\n";
+  EXPECT_EQ(errors.size(), 4u) << all;
+  int afl = entry_of("Airfoils/naca2412.afl"), manual = entry_of("Instructions/Manual.txt");
+  int dsf = entry_of("Global Scenery/-global terrain-/-34+150/-34+151.dsf");
+  int licence = entry_of("Instructions/Licence.txt");
+  EXPECT_NE(all.find("The file " + mnt + "Vantrel 10/Vantrel/Airfoils/naca2412.afl.zip on the DVD "
+                     "did not hold the file " + dest_dir_path + "Airfoils/naca2412.afl."),
+            std::string::npos) << all;
+  for (const char* rel : {"Instructions/Manual.txt", "Global Scenery/-global terrain-/-34+150/-34+151.dsf"})
+    EXPECT_NE(all.find("The file " + dest_dir_path + std::string(rel) + " unpacked from " + mnt),
+              std::string::npos) << rel << "\n" << all;
+  EXPECT_NE(all.find("is not the file expected: its MD5 signature does not match."),
+            std::string::npos);
+  EXPECT_NE(all.find("I was unable to copy the file " + mnt + "Vantrel 10/Vantrel/Instructions/"
+                     "Licence.txt.zip"), std::string::npos) << all;
+  for (int i : {afl, manual, dsf, licence}) {
+    EXPECT_EQ(sim_info[i].current().up_to_date, 0) << sim_info[i].current().path;
+    EXPECT_NE(sim_info[i].current().installed_md5, sim_info[i].current().wanted_md5);
+  }
+  EXPECT_EQ(sim_info[manual].current().installed_md5, "874aba697d02831db3aaecc044aaaef7" /* "not the manual" */);
+  EXPECT_EQ(sim_info[entry_of("Airfoils/naca0012.afl")].current().up_to_date, 1);
+  EXPECT_EQ(list_files(temp_path).size(), 0u);
 }
 
 TEST_F(Discs, DiscPulledMidPass) {
@@ -441,6 +500,38 @@ TEST_F(Discs, DiscPulledMidPass) {
     ++installed;
   }
   EXPECT_LT(installed, 60);
+  EXPECT_EQ(list_files(temp_path).size(), 0u);
+}
+
+// A quit alert stops the pools (THREAD_shutdown) while copies are queued; the quit callback's
+// polling drain that follows must end, and nothing that never ran counts as installed.
+TEST_F(Discs, QuitCallbackAfterShutdownEnds) {
+  vt_temp_dir own("own");
+  ASSERT_EQ(make_sample_discs(strip_slash(own.path), "--discs 1 --extra-files 60 --extra-kb 2"), 0);
+  ASSERT_NO_FATAL_FAILURE(insert_and_read(own / "disc1/"));
+  ASSERT_NO_FATAL_FAILURE(checksum_and_decide());
+  ASSERT_EQ(make_dirs(), 0);
+  THREAD_init();
+  int cursor = 0;
+  EXPECT_EQ(install_files(cursor, 1), 0);
+  THREAD_shutdown();
+  {
+    vt_alarm_guard guard(60);
+    EXPECT_EQ(install_files_kill(), 1);
+  }
+  EXPECT_EQ(copy_pool, nullptr);
+  EXPECT_EQ(unzip_pool, nullptr);
+  int installed = 0;
+  for (int i = 0; i < cursor; ++i) {
+    const auto& v = sim_info[i].current();
+    if (!v.install || !v.up_to_date) continue;
+    std::string rel = v.path, md5;
+    trim_dest_folder(rel);
+    ASSERT_EQ(calc_file_md5(dest_dir_path + rel, md5), 0) << rel;
+    EXPECT_EQ(md5, v.wanted_md5) << rel;
+    ++installed;
+  }
+  EXPECT_LT(installed, cursor) << "the copies queued behind the stop never ran";
   EXPECT_EQ(list_files(temp_path).size(), 0u);
 }
 

@@ -469,6 +469,29 @@ TEST_F(Model, ChecksumPassQuickAndFull) {
   EXPECT_EQ(sim_info[1].current().up_to_date, 0);
 }
 
+// A named pipe in the destination must not hold the checksum pass (and its quit callback) for
+// ever: it is an unreadable installed file in both modes, never a match. Signatures written in
+// upper case in the directory match the lower-case ones computed.
+TEST_F(Model, ChecksumPassWithAPipeAndUpperCaseSignatures) {
+  std::string upper = "B1946AC92492D2347C6235B4D2611184";  // "hello\n"
+  std::string r = "DIR V/\n"
+                  "FILE 1 0 0 1 1 " + upper + " same.txt\n"
+                  "FILE 1 0 0 1 1 " + kMd5A + " pipe.txt\n";
+  ASSERT_EQ(read_directory_text(dir, r), 3);
+  dest_dir_path = dir / "Sim/";
+  vt_mkdirs(dest_dir_path);
+  vt_write_file(dest_dir_path + "same.txt", "hello\n");
+  ASSERT_EQ(mkfifo((dest_dir_path + "pipe.txt").c_str(), 0644), 0);
+  vt_alarm_guard guard(60);
+  for (int quick : {0, 1}) {
+    EXPECT_EQ(checksum_directory_to_end(quick), 1);
+    EXPECT_EQ(sim_info[0].current().up_to_date, 1) << quick;
+    EXPECT_EQ(sim_info[0].current().installed_md5, "b1946ac92492d2347c6235b4d2611184") << quick;
+    EXPECT_EQ(sim_info[1].current().installed_md5, "NONE") << quick;
+    EXPECT_EQ(sim_info[1].current().up_to_date, 0) << quick;
+  }
+}
+
 TEST_F(Model, ChecksumPassOnEmptyModelLogsAndCompletes) {
   ASSERT_EQ(read_directory_text(dir, ""), 3);
   dest_dir_path = dir.path;

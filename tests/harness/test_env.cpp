@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -124,3 +125,10 @@ static std::string env_or(const char* k, const char* d) {
 std::string vt_program() { return env_or("VT_PROGRAM", VT_BINARY_DIR "/vantrel_installer"); }
 std::string vt_source_dir() { return env_or("VT_SOURCE_DIR", VT_SOURCE_DIR); }
 std::string vt_binary_dir() { return env_or("VT_BINARY_DIR", VT_BINARY_DIR); }
+
+vt_alarm_guard::vt_alarm_guard(unsigned seconds) {
+  signal(SIGALRM, SIG_DFL);
+  alarm(seconds);
+}
+
+vt_alarm_guard::~vt_alarm_guard() { alarm(0); }

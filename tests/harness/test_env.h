@@ -34,3 +34,13 @@ int vt_sh(const std::string& command);
 std::string vt_program();
 std::string vt_source_dir();
 std::string vt_binary_dir();
+
+// A bound on a test that would hang for ever if the fault it checks came back (a blocking open, a
+// drain that never ends): the process is ended by SIGALRM after `seconds`, so the test fails
+// instead of holding the run until the ctest timeout. Cancelled when the guard goes.
+struct vt_alarm_guard {
+  explicit vt_alarm_guard(unsigned seconds);
+  ~vt_alarm_guard();
+  vt_alarm_guard(const vt_alarm_guard&) = delete;
+  vt_alarm_guard& operator=(const vt_alarm_guard&) = delete;
+};

@@ -1,5 +1,7 @@
 // The real program, run without any display: the command-line stage prints and exits 0.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -70,7 +72,7 @@ TEST(ProgramCommandLine, HelpShape) {
   program_run p = run_program({"--help"});
   ASSERT_EQ(p.r.status, 0);
   EXPECT_EQ(p.r.output.rfind("Usage: Vantrel [options...]\n", 0), 0u);
-  EXPECT_EQ(std::count(p.r.output.begin(), p.r.output.end(), '\n'), 118);
+  EXPECT_EQ(std::count(p.r.output.begin(), p.r.output.end(), '\n'), 119);
   EXPECT_EQ(p.r.output.substr(p.r.output.size() - 2), "\n\n");  // ends with an empty line
 }
 
@@ -95,6 +97,30 @@ TEST(ProgramCommandLine, LogHoldsTheOptions) {
                        "     '--version'\n"),
             std::string::npos)
       << p.log;
+}
+
+// A link planted at the log's fixed name in $HOME must not redirect the log: its target would
+// be truncated and overwritten. The run goes on without a log.
+TEST(ProgramCommandLine, PlantedLogLinkIsNotFollowed) {
+  vt_temp_dir home("home"), outside("outside");
+  ASSERT_TRUE(vt_write_file(outside / "victim", "precious"));
+  ASSERT_EQ(symlink((outside / "victim").c_str(), (home / "Vantrel Installer Log.txt").c_str()), 0);
+  vt_run_result r = vt_run({vt_program(), "--version"},
+                           {"DISPLAY=", "HOME=" + home.path.substr(0, home.path.size() - 1)},
+                           home.path);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(vt_read_file(outside / "victim"), "precious");
+  struct stat st;
+  ASSERT_EQ(lstat((home / "Vantrel Installer Log.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// An option value holding a line end must not forge a line of the log.
+TEST(ProgramCommandLine, OptionValuesAreEscapedInTheLog) {
+  program_run p = run_program({"--dref:x=1\n     '--forged'", "--version"});
+  ASSERT_EQ(p.r.status, 0);
+  EXPECT_NE(p.log.find("     '--dref:x'='1\\x0a     '--forged''\n"), std::string::npos) << p.log;
+  EXPECT_EQ(p.log.find("\n     '--forged'"), std::string::npos) << p.log;
 }
 
 // A plain run needs a window: without a display it ends with a message and status 1, after

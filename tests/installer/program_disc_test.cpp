@@ -56,26 +56,21 @@ class ProgramDisc : public ::testing::Test {
 };
 
 // From the disc: the disc is seen (the mount is no "udf", which is noted), the program is copied
-// into a fresh temporary folder with its permission bits and the copy starts and scans again.
-// The first process ends with status 1, and so does the copy, which has no display.
+// into a fresh temporary folder and the copy starts and scans again. The first process ends with
+// status 1, and so does the copy, which has no display. The copy takes over the folder its first
+// run handed to it and removes it as it ends: no copy of the program is left in "/tmp/".
 TEST_F(ProgramDisc, FromTheDiscRelaunchesFromTheTemporaryFolder) {
   std::set<std::string> before = temp_folders();
   vt_run_result r = run(mnt.path + "vantrel_installer");
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_EQ(count_of(r.output, "LINUX: I saw filesystem type"), 2u)
       << "the disc is seen by the first process and by the started copy\n" << r.output;
-  int copies = 0;
+  // The output reaches its end only when the copy has ended (it holds the same pipe).
   for (const std::string& f : temp_folders()) {
     if (before.count(f)) continue;
     struct stat st;
-    if (stat((f + "vantrel_installer").c_str(), &st) == 0) {
-      ++copies;
-      EXPECT_TRUE(st.st_mode & S_IXUSR);
-      EXPECT_EQ(vt_read_file(f + "vantrel_installer"), vt_read_file(vt_program()));
-      vt_sh("rm -rf '" + f + "'");
-    }
+    EXPECT_NE(stat((f + "vantrel_installer").c_str(), &st), 0) << "a copy was left in " << f;
   }
-  EXPECT_EQ(copies, 1);
 }
 
 // From outside the disc, with the disc in the drive: no copy, one scan, the run goes on to the

@@ -14,9 +14,17 @@ copy. Archives are made with the `zip` and `7z` command-line tools.
 
   make_sample_discs.py --out DIR [--discs 2] [--file-kb 4] [--dsf-kb 8]
                        [--extra-files N --extra-kb K] [--extra-dsf N] [--jobs N]
+                       [--realistic]
+
+With --realistic (for benchmarks) the extra files and the scenery compress like real content:
+text, structured binary records and already-compressed images in realistic shares, with sizes
+spread from a few KB up to --extra-kb (extra files) and --dsf-kb (scenery), so that unpacking
+really decompresses. Without it the extra files and scenery are random bytes (quick to make).
 """
 import argparse
+import array
 import hashlib
+import math
 import os
 import random
 import shutil
@@ -36,6 +44,62 @@ date > "$here/Output/vantrel_ran.txt" 2>/dev/null || true
 { echo "$#"; for a in "$@"; do echo "$a"; done; } > "$here/Output/vantrel_args.txt" 2>/dev/null || true
 exit 0
 """
+
+
+class Content:
+    """Bytes that compress like real content, made fast from three pools (text, structured
+    binary records, already-compressed images). A file is a run of slices of one pool taken at
+    random places, each slice's bytes renamed by a random permutation: the statistics (and so
+    the compression ratio) stay those of the pool, but no slice repeats another, so a large
+    dictionary finds no repeats a real file would not have."""
+
+    POOL = 8 << 20
+
+    def __init__(self, seed):
+        rng = random.Random("pools|%s" % seed)
+        words = ["".join(rng.choice("etaoinshrdlcumwfgypbvkjxqz") for _ in range(rng.randint(1, 10)))
+                 for _ in range(6000)]
+        text = bytearray()
+        while len(text) < self.POOL:
+            line = " ".join(rng.choices(words, k=rng.randint(4, 16)))
+            text += line.encode() + b"\n"
+        self.text = bytes(text[:self.POOL])
+        # Records as a scenery or aircraft file holds them: smooth 16-bit series with a little
+        # noise, a record number and a few flag bytes.
+        rec = array.array("h")
+        h = 0
+        for i in range(self.POOL // 16):
+            h = max(-30000, min(30000, h + rng.randint(-40, 40)))
+            rec.extend((h, h + rng.randint(-3, 3), i & 0x7FFF, rng.choice((0, 0, 0, 1, 4)),
+                        (h >> 3) & 0xFF, 0, rng.randint(0, 3), 0x10))
+        self.binary = rec.tobytes()[:self.POOL]
+
+    def make(self, rng, size, kind):
+        if kind == "image":
+            return rng.randbytes(size)
+        pool = self.text if kind == "text" else self.binary
+        out = bytearray()
+        while len(out) < size:
+            start = rng.randrange(0, len(pool) - 4096)
+            piece = pool[start:start + min(size - len(out), len(pool) - start, rng.randint(1 << 16, 1 << 22))]
+            perm = list(range(256))
+            rng.shuffle(perm)
+            out += piece.translate(bytes(perm))
+        return bytes(out[:size])
+
+    @staticmethod
+    def kind_for(rng, path):
+        if path.startswith("Global Scenery/"):
+            return "binary"
+        # Shares by count that give roughly 30% text, 45% records, 25% images by bytes.
+        return rng.choices(("text", "binary", "image"), weights=(30, 45, 25))[0]
+
+    @staticmethod
+    def size_for(rng, max_kb):
+        # Spread evenly on a log scale from 4 KB to the largest size: many small files, a few
+        # large ones, as an installation holds them.
+        lo, hi = math.log(4 * 1024), math.log(max(8, max_kb) * 1024)
+        return int(math.exp(lo + (hi - lo) * rng.random()))
 
 
 def seven_zip():
@@ -62,10 +126,12 @@ class Entry:
     def is_global(self):
         return self.path.startswith("Global Scenery/")
 
-    def data(self, rng_seed, version):
+    def data(self, rng_seed, version, content=None):
         if self.content is not None and version == self.versions - 1:
             return self.content
         rng = random.Random("%s|%s|%d" % (rng_seed, self.path, version))
+        if content is not None and (self.path.startswith("Resources/filler/") or self.is_global):
+            return content.make(rng, Content.size_for(rng, self.kb), Content.kind_for(rng, self.path))
         size = max(1, int(self.kb * 1024 * (0.75 + 0.5 * rng.random())))
         if self.path.endswith((".txt", ".dat", ".acf", ".afl")):
             words = [b"vantrel", b"runway", b"heading", b"altitude", b"flaps", b"%d" % version]
@@ -145,6 +211,8 @@ def main():
     ap.add_argument("--extra-dsf", type=int, default=0)
     ap.add_argument("--seed", default="vantrel")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    ap.add_argument("--realistic", action="store_true",
+                    help="extra files and scenery that compress like real content")
     args = ap.parse_args()
     if args.discs < 1:
         sys.exit("make_sample_discs: --discs must be 1 or more")
@@ -153,6 +221,7 @@ def main():
     staging = os.path.join(out, ".staging")
     shutil.rmtree(staging, ignore_errors=True)
     entries = build_entries(args)
+    content = Content(args.seed) if args.realistic else None
 
     lines = ["I", "900 version", "INSTALLER", "", "DIR " + ROOT + "/"]
     jobs = []
@@ -170,7 +239,7 @@ def main():
             lines.append("DISK %d  the disc that holds the following files" % disc)
         versions = []
         for v in range(ent.versions):
-            data = ent.data(args.seed, v)
+            data = ent.data(args.seed, v, content)
             versions.append((hashlib.md5(data).hexdigest(), data))
         current_md5, current = versions[-1]
         for md5, data in versions:

@@ -1,0 +1,234 @@
+// Install engine: the web download scheduler.
+#include "web_grab.h"
+
+#include <strings.h>
+
+#include "engine_deps.h"
+#include "hl_alert.h"
+#include "hl_alert_box.h"
+#include "hl_types.h"
+#include "http.h"
+#include "ins_tasks.h"
+#include "install_state.h"
+#include "utils.h"
+
+std::vector<server_t> servers;
+next_class next;
+
+// The maker's web host, where the newest installers are offered.
+static const char* const kMakerDemoPage = "http://www.vantrel.example/demo.html";
+
+static float clock_now() { return xtim.run_time; }
+
+// Stream s downloads into one file of its own in the private temporary folder, reused.
+static std::string stream_temp_file(size_t s) { return temp_path + std::to_string(s) + ".zip"; }
+
+// Removes a stream's temporary download; never touches anything outside the temporary folder.
+static void remove_stream_temp_file(size_t s) {
+  if (temp_path.empty()) return;
+  std::string full = stream_temp_file(s);
+  set_path_to_full(full);
+  if (FILE_in_temp(full)) delete_file(full);
+}
+
+// An attempt at entry e on stream s failed: the entry goes back for another stream, and the
+// stream pauses. After too many attempts the pass ends with the error in `lines`.
+static void entry_failed(size_t s, int e, const std::string& status, const std::string (&lines)[4]) {
+  next_class::stream_info& st = next.streams[s];
+  st.wants_new = 1;
+  st.wait_until = clock_now() + 30.0f;
+  st.status_text = status;
+  int& tries = next.failures[e];
+  if (++tries <= next_class::kMaxRetries) {
+    next.retry_list.push_back(e);
+    return;
+  }
+  for (int i = 0; i < 4; ++i) next.error_lines[i] = lines[i];
+  stg.extract_failed = 1;
+  MACIBM_alert(0, lines[0], lines[1], lines[2], lines[3], t_notice);
+}
+
+// One turn of stream s.
+static void serve_stream(size_t s) {
+  next_class::stream_info& st = next.streams[s];
+  int count = (int)sim_info.size();
+  if (st.wants_new) {
+    st.wants_new = 0;
+    if (!next.retry_list.empty()) {
+      st.entry_index = next.retry_list.front();
+      next.retry_list.pop_front();
+    } else {
+      st.entry_index = next.next_entry;
+      if (next.next_entry < count) next.next_entry++;
+    }
+  }
+  if (st.entry_index >= count) return;
+
+  int e = st.entry_index;
+  file_version_struct& v = sim_info[e].current();
+  const server_t& srv = servers[s];
+  std::string server_path = srv.path + v.path + ".zip";
+  std::string rel = v.path;
+  trim_dest_folder(rel);
+  std::string destination = dest_dir_path + rel;
+  std::string temp_file = stream_temp_file(s);
+  crnt_file_path = server_path;
+  size_t slash = server_path.rfind('/');
+  crnt_file_name = slash == std::string::npos ? server_path : server_path.substr(slash + 1);
+
+  if (path_has_no_file(v.path))
+    MACIBM_alert(0, "I am working through the list and found a path that has no file!",
+                 "This is impossible to download or delete!", "It is:", v.path, t_quit);
+
+  bool finished = false;
+  if (v.do_delete) {
+    stg.file_action = 0;
+    int code = delete_file(destination);
+    if (stg.log_actions)
+      xer << "now we want to nuke a file: DELETING  file " << destination << ", with result="
+          << code << ".\n";
+    std::string folder;
+    get_path_with_path(folder, destination);
+    while (folder.size() > dest_dir_path.size()) {
+      deleted_files.insert(folder);
+      folder.pop_back();
+      std::string up;
+      get_path_with_path(up, folder);
+      folder = up;
+    }
+    finished = true;
+  } else if (!v.install) {
+    stg.file_action = v.up_to_date ? 2 : 3;
+    finished = true;
+  } else {
+    stg.file_action = 1;
+    int r = http.net_check(3 + (int)s, srv.host, server_path, temp_file);
+    if (r == 0) {
+      float fraction = 0;
+      if (down_class* c = http.connection(3 + (int)s)) {
+        if (c->content_length < 0)
+          fraction = -0.01f;
+        else if (c->content_length > 0)
+          fraction = (float)((double)c->received / (double)c->content_length);
+      }
+      stg.file_progress = fraction;
+      next.progress_sum += fraction * v.download_size;
+      st.progress += fraction * v.download_size;
+    } else if (r == 2) {
+      remove_stream_temp_file(s);
+      std::string status = UTL_translate_string("Server is not responding normally.");
+      const std::string lines[4] = {
+          status, UTL_translate_string("I could not download this file after several attempts:"),
+          UTL_translate_string("Compressed File: ") + srv.host + server_path,
+          UTL_translate_string("Destination: ") + destination};
+      entry_failed(s, e, status, lines);
+    } else {
+      int code = extract_and_delete_file(temp_file, destination);
+      std::string md5;
+      bool matches = code == 0 && calc_file_md5(destination, md5) == 0 &&
+                     strcasecmp(md5.c_str(), v.wanted_md5.c_str()) == 0;
+      if (matches) {
+        next.finished_download += v.download_size;
+        st.finished += v.download_size;
+        next.finished_installed += v.installed_size;
+        v.installed_md5 = md5;
+        v.up_to_date = 1;
+        finished = true;
+      } else {
+        // A damaged archive or a file that is not the one the directory lists: never counted
+        // as installed; another stream tries again.
+        std::string status = UTL_translate_string("The installer cannot extract a file.");
+        std::string why = code != 0 ? UTL_translate_string("Error: ") + error_str(code)
+                                    : UTL_translate_string(
+                                          "The downloaded file does not match the directory file.");
+        if (code == 0)
+          xer << "Downloaded file does not match its signature: " << destination
+              << "  sig_want=" << v.wanted_md5 << "  sig_have=" << md5 << "\n";
+        const std::string lines[4] = {status, why,
+                                      UTL_translate_string("Compressed File: ") + srv.host +
+                                          server_path,
+                                      UTL_translate_string("Destination: ") + destination};
+        entry_failed(s, e, status, lines);
+      }
+    }
+  }
+  if (finished) st.wants_new = 1;
+}
+
+int grab_files() {
+  next.progress_sum = 0;
+  for (auto& st : next.streams) st.progress = 0;
+  float now = clock_now();
+  for (size_t s = 0; s < servers.size(); ++s) {
+    if (s >= next.streams.size()) {
+      next.streams.resize(s + 1);
+      next.streams[s].wait_until = now;
+    } else if (next.streams[s].wait_until > now) {
+      continue;
+    }
+    serve_stream(s);
+  }
+
+  int count = (int)sim_info.size();
+  for (const auto& st : next.streams)
+    if (st.entry_index < count) return stg.extract_failed;
+
+  for (size_t s = 0; s < next.streams.size(); ++s) remove_stream_temp_file(s);
+  for (auto it = deleted_files.rbegin(); it != deleted_files.rend(); ++it) {
+    std::vector<std::string> names;
+    std::vector<int> kinds;
+    if (opensave_getitems(*it, 0, names, kinds) != 0) continue;
+    int code = delete_file(*it);
+    if (stg.log_actions)
+      xer << "cleanup: DELETING  file " << *it << ", with result=" << code << ".\n";
+  }
+  return 1;
+}
+
+int extract_and_delete_file(std::string archive, std::string destination) {
+  std::string folder;
+  get_path_with_path(folder, destination);
+  bool is_7z = archive.size() >= 3 && archive.compare(archive.size() - 3, 3, ".7z") == 0;
+  int code = is_7z ? p7z_to_file(archive, folder, nullptr, 0)
+                   : zip_to_file(archive, folder, nullptr, 0);
+  if (stg.log_actions)
+    xer << "EXPANDING file " << destination << ", with result=" << code << ".\n";
+  delete_file(archive);
+  return code;
+}
+
+void next_class::reset_all_streams() {
+  for (size_t s = 0; s < streams.size(); ++s) {
+    // An abandoned transfer must not go on writing, nor be taken for the next pass's.
+    http.net_cancel(3 + (int)s);
+    remove_stream_temp_file(s);
+  }
+  next_entry = 0;
+  retry_list.clear();
+  streams.clear();
+  failures.clear();
+  for (std::string& l : error_lines) l.clear();
+  time_stamp = clock_now();
+  progress_sum = finished_download = finished_installed = 0;
+}
+
+void new_format(std::string extra) {
+  MACIBM_alert(0,
+               UTL_translate_string("OK I am checking the Corvell Research servers and I am "
+                                    "finding file formats that are newer than I can understand!"),
+               UTL_translate_string("In other words, you need to get a new installer!"),
+               UTL_translate_string("Please download the newest installer from the download "
+                                    "section of the Corvell Research web site."),
+               extra, t_notice);
+  go_to_URL(kMakerDemoPage);
+  stg.exit_reason = 2;
+  app_done = 1;
+}
+
+void new_installer(std::string address) {
+  MACIBM_alert(0, UTL_translate_string("There is a newer version of the Vantrel web updater available."),
+               UTL_translate_string("I will take you to the web page where you can downoad it."),
+               "", "", t_notice);
+  go_to_URL(address);
+  app_done = 1;
+}

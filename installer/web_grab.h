@@ -1,0 +1,67 @@
+#pragma once
+// Install engine: the web download scheduler of the web flows. One download stream per update
+// server, each on HTTP slot 3 + its index; the entries of sim_info are handed to the streams one
+// at a time: flagged files are downloaded, unpacked into the copy and checked against their
+// wanted MD5, withdrawn files deleted, failures retried on whichever stream is free next. Main
+// thread only; nothing here waits.
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+// One update server.
+struct server_t {
+  std::string host;  // host name for the connection, also shown as the server's name
+  std::string path;  // folder on the host: begins with "/", ends with the install name and "/"
+  std::string name;  // display name
+};
+extern std::vector<server_t> servers;
+
+class next_class {
+ public:
+  struct stream_info {
+    int entry_index = 0;     // at or above the entry count: the stream has run out
+    int wants_new = 1;       // takes another entry when next served
+    float progress = 0;      // in-flight share: downloaded fraction x download size
+    float finished = 0;      // summed download sizes of the entries it completed
+    float wait_until = 0;    // frame-clock seconds; not served before
+    std::string status_text; // translated text of its last failure, or empty
+  };
+
+  int next_entry = 0;               // index into sim_info to hand out next
+  std::vector<stream_info> streams; // one per server, in server order
+  float time_stamp = 0;             // frame-clock seconds at the last reset
+  float progress_sum = 0;           // in-flight kilobytes, recomputed by every grab_files call
+  float finished_download = 0;      // download sizes of the entries finished since the reset
+  float finished_installed = 0;     // their installed sizes
+  std::list<int> retry_list;        // failed entries, oldest first
+
+  // Failed attempts per entry; an entry that fails more than kMaxRetries + 1 times ends the
+  // pass with an error.
+  std::map<int, int> failures;
+  static const int kMaxRetries = 5;
+  // The four translated lines of the error that ended the pass (empty when none): grab_files
+  // shows them once as a notice, and the flows may show them again.
+  std::string error_lines[4];
+
+  // Back to the empty state: abandons the streams' transfers, deletes their temporary
+  // downloads (in the private temporary folder only), forgets every stream, the retry list and
+  // the sums. Leaves deleted_files alone.
+  void reset_all_streams();
+};
+extern next_class next;
+
+// One step; call once a frame. While any stream still has an entry: the extraction-error flag
+// of stg (0 unless the pass ended with an error). Once every stream has run out (or the flag is
+// set): 1, after removing the temporary downloads and the folders that deletions left empty
+// (deepest first).
+int grab_files();
+// Unpacks a downloaded archive into the folder of the destination file, then deletes the
+// archive. Returns 0 or the unpack code (also logged when logging is on).
+int extract_and_delete_file(std::string archive, std::string destination);
+// The notice that the server list is newer than this installer reads (extra: its last line);
+// opens the maker's demo page and ends the program after this frame.
+void new_format(std::string extra);
+// The notice that a newer web updater exists; opens the address (http or https only) and ends
+// the program after this frame.
+void new_installer(std::string address);

@@ -1,0 +1,347 @@
+// The web download scheduler against a real HTTP server on 127.0.0.1. The update "servers" are
+// folders on that one server ("/s0/Vantrel 10/", "/s1/Vantrel 10/", ...), reached through the
+// proxy port; the archives are made by zip; the frame clock is driven by the test.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/engine_fixture.h"
+#include "engine_deps.h"
+#include "harness/http_server.h"
+#include "harness/log_test.h"
+#include "hl_types.h"
+#include "http.h"
+#include "install_state.h"
+#include "web_grab.h"
+
+namespace {
+
+uint64_t fake_now = 0;
+uint64_t fake_source() { return fake_now; }
+
+struct entry_spec {
+  std::string path;     // directory path, its first component the root folder
+  std::string content;  // what the file should hold
+  int install = 0;
+  int do_delete = 0;
+  int up_to_date = 0;
+};
+
+struct WebGrab : vt_log_test {
+  vt_http_server server;
+  vt_temp_dir work{"webwork"};
+  vt_temp_dir dest{"webdest"};
+  WebGrab() : vt_log_test("web") {}
+
+  void SetUp() override {
+    vt_log_test::SetUp();
+    reset_engine_state();
+    fake_now = 1000000000ull;
+    xtim_class::set_time_source(fake_source);
+    xtim_class::reset_for_test();
+    xtim.xtim_update();
+    http.net_reset();
+    http.proxy_host.clear();
+    http.proxy_port_int = server.port();
+    temp_path = FILE_temp_path();
+    dest_dir_path = dest.path;
+    servers.clear();
+    deleted_files.clear();
+    next.reset_all_streams();
+    stg.log_actions = 1;
+  }
+  void TearDown() override {
+    next.reset_all_streams();
+    servers.clear();
+    http.net_reset();
+    http.proxy_port_int = 0;
+    xtim_class::set_time_source(nullptr);
+    vt_log_test::TearDown();
+  }
+
+  void add_servers(int n) {
+    for (int i = 0; i < n; ++i)
+      servers.push_back({"127.0.0.1", "/s" + std::to_string(i) + "/Vantrel 10/", "s"});
+  }
+  std::string route(int server, const std::string& entry_path) {
+    return "/s" + std::to_string(server) + "/Vantrel 10/" + entry_path + ".zip";
+  }
+  // A real zip archive holding one file named as the entry's last component.
+  std::string archive_of(const std::string& entry_path, const std::string& content) {
+    std::string name = entry_path.substr(entry_path.rfind('/') + 1);
+    std::string src = work / ("src/" + name);
+    vt_mkdirs(work / "src/");
+    vt_write_file(src, content);
+    std::string zip = work / "out.zip";
+    unlink(zip.c_str());
+    EXPECT_EQ(vt_sh("cd '" + work.path + "src' && zip -q -X ../out.zip '" + name + "'"), 0);
+    unlink(src.c_str());
+    return vt_read_file(zip);
+  }
+  std::string md5_of(const std::string& content) {
+    std::string p = work / "md5.tmp";
+    vt_write_file(p, content);
+    std::string sig;
+    calc_file_md5(p, sig);
+    return sig;
+  }
+  // Reads a directory of the entries, then flags them as the decisions would.
+  void directory(const std::vector<entry_spec>& entries) {
+    std::string records;
+    for (const entry_spec& e : entries)
+      records += "FILE 1 0 0 10 20 " + md5_of(e.content) + " " + e.path + "\n";
+    ASSERT_EQ(read_directory_text(work, records), 3);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      file_version_struct& v = sim_info[i].current();
+      v.install = entries[i].install;
+      v.do_delete = entries[i].do_delete;
+      v.up_to_date = entries[i].up_to_date;
+    }
+    ASSERT_EQ(make_dirs(), 0);
+  }
+  void advance(double seconds) {
+    fake_now += (uint64_t)(seconds * 1e6);
+    xtim.xtim_update();
+  }
+  // Polls grab_files as the install step would. The frame clock moves on (a quarter second a
+  // call) only while no transfer is under way, so how long the server takes to answer never
+  // decides which stream's pause ends first.
+  int run_pass() {
+    for (int i = 0; i < 20000; ++i) {
+      int r = grab_files();
+      if (r != 0) return r;
+      bool busy = false;
+      for (size_t s = 0; s < next.streams.size(); ++s) {
+        down_class* c = http.connection(3 + (int)s);
+        if (c && c->content_length != c->received) busy = true;
+      }
+      if (!busy) advance(0.25);
+      usleep(100);
+    }
+    return -1;
+  }
+  // What the private temporary folder holds.
+  std::vector<std::string> temp_files() {
+    std::vector<std::string> names;
+    std::vector<int> kinds;
+    opensave_getitems(temp_path, 0, names, kinds);
+    return names;
+  }
+};
+
+// Flagged entries are downloaded, unpacked, checked and marked; withdrawn files are deleted with
+// the folders they emptied, deepest first; nothing is left in the temporary folder.
+TEST_F(WebGrab, DownloadsUnpacksAndDeletes) {
+  const std::vector<entry_spec> entries = {
+      {"Root/Resources/a.txt", "alpha", 1},
+      {"Root/Resources/sub/b.txt", "bravo bravo", 1},
+      {"Root/Resources/c d.txt", "charlie", 1},
+      {"Root/old/deep/gone.txt", "", 0, 1},
+      {"Root/keep/x.txt", "", 0, 1},
+      {"Root/skip.txt", "same", 0, 0, 1},
+      {"Root/both.txt", "both", 1, 1},  // flagged both ways: deleted, not downloaded
+  };
+  directory(entries);
+  add_servers(3);
+  for (int s = 0; s < 3; ++s)
+    for (const entry_spec& e : entries)
+      if (e.install) server.set_route(route(s, e.path), {200, archive_of(e.path, e.content)});
+  vt_mkdirs(dest / "old/deep");
+  vt_mkdirs(dest / "keep");
+  for (const char* f : {"old/deep/gone.txt", "keep/x.txt", "keep/other.txt", "both.txt"})
+    vt_write_file(dest / f, "old");
+
+  // First call: one entry per stream, each stream on slot 3 + its number.
+  EXPECT_EQ(grab_files(), 0);
+  ASSERT_EQ(next.streams.size(), 3u);
+  for (int s = 0; s < 3; ++s) {
+    EXPECT_EQ(next.streams[s].entry_index, s);
+    EXPECT_NE(http.connection(3 + s), nullptr);
+  }
+  EXPECT_EQ(stg.file_action, 1);
+  EXPECT_EQ(crnt_file_name, "c d.txt.zip");
+  EXPECT_EQ(crnt_file_path, "/s2/Vantrel 10/Root/Resources/c d.txt.zip");
+
+  EXPECT_EQ(run_pass(), 1);
+  for (int i = 0; i < 3; ++i) {
+    const file_version_struct& v = sim_info[i].current();
+    std::string rel = v.path.substr(5);
+    EXPECT_EQ(vt_read_file(dest / rel), entries[i].content) << rel;
+    EXPECT_EQ(v.up_to_date, 1) << rel;
+    EXPECT_EQ(v.installed_md5, v.wanted_md5) << rel;
+  }
+  EXPECT_FLOAT_EQ(next.finished_download, 30);
+  EXPECT_FLOAT_EQ(next.finished_installed, 60);
+  EXPECT_FALSE(vt_exists(dest / "old"));
+  EXPECT_FALSE(vt_exists(dest / "keep/x.txt"));
+  EXPECT_FALSE(vt_exists(dest / "both.txt"));
+  EXPECT_EQ(vt_read_file(dest / "keep/other.txt"), "old");
+  EXPECT_EQ(stg.extract_failed, 0);
+  EXPECT_EQ(temp_files(), std::vector<std::string>());
+
+  std::vector<std::string> asked = server.requests();
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), route(2, "Root/both.txt")), 0);
+
+  std::string l = log();
+  size_t deep = l.find("cleanup: DELETING  file " + dest.path + "old/deep/, with result=0.\n");
+  size_t up = l.find("cleanup: DELETING  file " + dest.path + "old/, with result=0.\n");
+  EXPECT_NE(deep, std::string::npos) << l;
+  EXPECT_NE(up, std::string::npos) << l;
+  EXPECT_LT(deep, up);
+  EXPECT_NE(l.find("now we want to nuke a file: DELETING  file " + dest.path +
+                   "old/deep/gone.txt, with result=0.\n"),
+            std::string::npos);
+  EXPECT_NE(l.find("EXPANDING file " + dest.path + "Resources/a.txt, with result=0.\n"),
+            std::string::npos);
+}
+
+// A server that answers 404 and one that sends a damaged archive: their streams pause, and the
+// entries are installed by the stream that is free next.
+TEST_F(WebGrab, FailuresRetriedOnAnotherStream) {
+  const std::vector<entry_spec> entries = {
+      {"Root/a.txt", "alpha", 1}, {"Root/b.txt", "bravo", 1}, {"Root/c.txt", "charlie", 1}};
+  directory(entries);
+  add_servers(3);
+  std::string damaged = archive_of("Root/a.txt", "alpha");
+  damaged[damaged.size() / 2] ^= 0x55;
+  damaged.resize(damaged.size() - 30);
+  server.set_route(route(0, "Root/a.txt"), {200, damaged});  // server 1 has nothing: 404
+  for (const entry_spec& e : entries)
+    server.set_route(route(2, e.path), {200, archive_of(e.path, e.content)});
+
+  EXPECT_EQ(run_pass(), 1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(sim_info[i].current().up_to_date, 1) << i;
+    EXPECT_EQ(vt_read_file(dest / entries[i].path.substr(5)), entries[i].content);
+  }
+  std::vector<std::string> asked = server.requests();
+  for (const char* p : {"Root/a.txt", "Root/b.txt"}) {
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), route(2, p)), 1) << p;
+  }
+  EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
+                          [](const std::string& a) { return a.compare(0, 4, "/s0/") == 0; }),
+            1);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), route(0, "Root/a.txt")), 1);
+  // Server 1 failed whichever entry it took first (the fresh one or the retry) and then paused.
+  EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
+                          [](const std::string& a) { return a.compare(0, 4, "/s1/") == 0; }),
+            1);
+  EXPECT_EQ(next.streams[0].status_text, "The installer cannot extract a file.");
+  EXPECT_EQ(next.streams[1].status_text, "Server is not responding normally.");
+  EXPECT_EQ(stg.extract_failed, 0);
+  EXPECT_EQ(temp_files(), std::vector<std::string>());
+  std::string l = log();
+  EXPECT_NE(l.find("HTTP Error for " + temp_path + "1.zip\n"), std::string::npos) << l;
+  EXPECT_NE(l.find("   response   =Not Found (#404)\n"), std::string::npos) << l;
+}
+
+// An entry that keeps failing is tried six times (five retries), then the pass ends with the
+// error, and the file is never counted as installed.
+TEST_F(WebGrab, PersistentFailureEndsThePass) {
+  struct row {
+    const char* name;
+    bool serve;           // false: 404
+    bool damage;          // the archive is cut short
+    std::string content;  // what the served archive holds
+    std::string line1, line2;
+  };
+  const row rows[] = {
+      {"404", false, false, "", "Server is not responding normally.",
+       "I could not download this file after several attempts:"},
+      {"damaged archive", true, true, "alpha", "The installer cannot extract a file.", "Error: "},
+      {"wrong content", true, false, "not alpha", "The installer cannot extract a file.",
+       "The downloaded file does not match the directory file."},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    next.reset_all_streams();
+    stg.extract_failed = 0;
+    servers.clear();
+    directory({{"Root/a.txt", "alpha", 1}});
+    add_servers(1);
+    std::string path = "/s0/Vantrel 10/Root/a.txt.zip";
+    if (r.serve) {
+      std::string bytes = archive_of("Root/a.txt", r.content);
+      if (r.damage) bytes.resize(bytes.size() / 2);
+      server.set_route(path, {200, bytes});
+    } else {
+      server.set_route(path, {404, "gone"});
+    }
+    size_t before = server.requests().size();
+    EXPECT_EQ(run_pass(), 1);
+    std::vector<std::string> asked = server.requests();
+    EXPECT_EQ(asked.size() - before, 6u);
+    EXPECT_EQ(stg.extract_failed, 1);
+    EXPECT_EQ(grab_files(), 1);  // and on every later call
+    const file_version_struct& v = sim_info[0].current();
+    EXPECT_EQ(v.up_to_date, 0);
+    EXPECT_NE(v.installed_md5, v.wanted_md5);
+    EXPECT_EQ(next.error_lines[0], r.line1);
+    EXPECT_EQ(next.error_lines[1].compare(0, r.line2.size(), r.line2), 0) << next.error_lines[1];
+    EXPECT_EQ(next.error_lines[2], "Compressed File: 127.0.0.1" + path);
+    EXPECT_EQ(next.error_lines[3], "Destination: " + dest.path + "a.txt");
+    EXPECT_NE(log().find(r.line1 + "\n" + next.error_lines[1] + "\n"), std::string::npos);
+    next.reset_all_streams();
+    EXPECT_EQ(temp_files(), std::vector<std::string>());
+  }
+}
+
+// A reset abandons the transfers in flight and removes the streams' own temporary downloads,
+// never a file of the user's copy. With no servers a pass ends at once.
+TEST_F(WebGrab, ResetRemovesOnlyTemporaryDownloads) {
+  directory({{"Root/a.txt", "alpha", 1}, {"Root/b.txt", "bravo", 1}});
+  add_servers(2);
+  server.set_route(route(0, "Root/a.txt"), {200, archive_of("Root/a.txt", "alpha")});
+  vt_write_file(dest / "a.txt.zip", "the user's own file");
+  EXPECT_EQ(grab_files(), 0);
+  ASSERT_NE(http.connection(3), nullptr);
+  vt_write_file(temp_path + "1.zip", "partial");
+
+  next.reset_all_streams();
+  EXPECT_EQ(http.connection(3), nullptr);
+  EXPECT_EQ(http.connection(4), nullptr);
+  EXPECT_TRUE(next.streams.empty());
+  EXPECT_EQ(next.next_entry, 0);
+  EXPECT_EQ(temp_files(), std::vector<std::string>());
+  EXPECT_EQ(vt_read_file(dest / "a.txt.zip"), "the user's own file");
+
+  servers.clear();
+  EXPECT_EQ(grab_files(), 1);
+  EXPECT_TRUE(next.streams.empty());
+}
+
+// The two notices that send the user to the web: the page opens through the safe opener (http
+// and https only; here no browser can start) and the program ends after the frame.
+TEST_F(WebGrab, NoticesOpenThePageAndEndTheProgram) {
+  vt_temp_dir empty_path("nopath");
+  std::string old_path = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", empty_path.path.c_str(), 1);
+
+  app_done = 0;
+  new_format("/tmp/serverlist9.txt");
+  EXPECT_EQ(app_done, 1);
+  EXPECT_EQ(stg.exit_reason, 2);
+  std::string l = log();
+  EXPECT_NE(l.find("In other words, you need to get a new installer!\n"), std::string::npos);
+  EXPECT_NE(l.find("/tmp/serverlist9.txt\n"), std::string::npos);
+  EXPECT_NE(l.find("Opening: http://www.vantrel.example/demo.html\n"), std::string::npos);
+
+  app_done = 0;
+  new_installer("file:///etc/passwd");
+  EXPECT_EQ(app_done, 1);
+  l = log();
+  EXPECT_NE(l.find("There is a newer version of the Vantrel web updater available.\n"),
+            std::string::npos);
+  EXPECT_NE(l.find("Opening: file:///etc/passwd\nResult: refused, not an http or https address\n"),
+            std::string::npos);
+  app_done = 0;
+  setenv("PATH", old_path.c_str(), 1);
+}
+
+}  // namespace

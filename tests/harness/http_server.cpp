@@ -1,0 +1,195 @@
+#include "harness/http_server.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+static int loopback_listener(unsigned short* port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in a;
+  memset(&a, 0, sizeof a);
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(fd, (sockaddr*)&a, sizeof a) != 0 || listen(fd, 16) != 0 ||
+      getsockname(fd, (sockaddr*)&a, &len) != 0) {
+    close(fd);
+    return -1;
+  }
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
+// --------------------------------------------------------------------------------------------
+// vt_loop_listener
+
+vt_loop_listener::vt_loop_listener() { fd = loopback_listener(&port); }
+
+vt_loop_listener::~vt_loop_listener() { close_now(); }
+
+void vt_loop_listener::close_now() {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+int vt_loop_listener::accept_one(int timeout_ms) {
+  if (fd < 0) return -1;
+  pollfd p = {fd, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return -1;
+  return accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+bool vt_readable(int fd, int timeout_ms) {
+  pollfd p = {fd, POLLIN, 0};
+  return poll(&p, 1, timeout_ms) > 0;
+}
+
+std::string vt_read_some(int fd, int timeout_ms, const std::string& until) {
+  std::string out;
+  char buf[4096];
+  while (vt_readable(fd, timeout_ms)) {
+    ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n <= 0) break;
+    out.append(buf, (size_t)n);
+    if (!until.empty() && out.find(until) != std::string::npos) break;
+  }
+  return out;
+}
+
+bool vt_send_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += (size_t)n;
+  }
+  return true;
+}
+
+// --------------------------------------------------------------------------------------------
+// vt_http_server
+
+vt_http_server::vt_http_server() {
+  listen_fd_ = loopback_listener(&port_);
+  if (pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+  thread_ = std::thread([this] { run(); });
+}
+
+vt_http_server::~vt_http_server() {
+  stop_ = true;
+  if (wake_[1] >= 0) (void)!write(wake_[1], "x", 1);
+  thread_.join();
+  if (listen_fd_ >= 0) close(listen_fd_);
+  if (wake_[0] >= 0) close(wake_[0]);
+  if (wake_[1] >= 0) close(wake_[1]);
+}
+
+void vt_http_server::set_route(const std::string& path, const vt_http_route& route) {
+  std::lock_guard<std::mutex> g(mu_);
+  routes_[path] = route;
+}
+
+std::vector<std::string> vt_http_server::requests() {
+  std::lock_guard<std::mutex> g(mu_);
+  return requests_;
+}
+
+int vt_http_server::connections_accepted() {
+  std::lock_guard<std::mutex> g(mu_);
+  return accepted_;
+}
+
+static const char* reason_of(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Whatever";
+  }
+}
+
+std::string vt_http_server::answer(const std::string& request, bool* close_after) {
+  // "GET <target> HTTP/1.1"
+  size_t a = request.find(' ');
+  size_t b = a == std::string::npos ? a : request.find(' ', a + 1);
+  std::string target = b == std::string::npos ? std::string() : request.substr(a + 1, b - a - 1);
+  if (target.compare(0, 7, "http://") == 0) {
+    size_t slash = target.find('/', 7);
+    target = slash == std::string::npos ? "/" : target.substr(slash);
+  }
+  for (size_t p; (p = target.find("%20")) != std::string::npos;) target.replace(p, 3, " ");
+  vt_http_route r;
+  r.status = 404;
+  r.body = "no such file";
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    requests_.push_back(target);
+    auto it = routes_.find(target);
+    if (it != routes_.end()) r = it->second;
+  }
+  *close_after = r.close;
+  std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + reason_of(r.status) + "\r\n";
+  head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+  if (r.close) head += "Connection: close\r\n";
+  return head + "\r\n" + r.body;
+}
+
+void vt_http_server::run() {
+  struct client {
+    int fd;
+    std::string in;
+  };
+  std::vector<client> clients;
+  while (!stop_) {
+    std::vector<pollfd> fds;
+    fds.push_back({listen_fd_, POLLIN, 0});
+    fds.push_back({wake_[0], POLLIN, 0});
+    for (const client& c : clients) fds.push_back({c.fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), 1000) <= 0) continue;
+    if (fds[0].revents & POLLIN) {
+      int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) {
+        clients.push_back({fd, ""});
+        std::lock_guard<std::mutex> g(mu_);
+        accepted_++;
+      }
+    }
+    std::vector<client> keep;
+    for (size_t i = 0; i < clients.size(); ++i) {
+      client c = clients[i];
+      short ev = i + 2 < fds.size() ? fds[i + 2].revents : 0;
+      bool open = true;
+      if (ev) {
+        char buf[4096];
+        ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0)
+          c.in.append(buf, (size_t)n);
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+          open = false;
+      }
+      for (size_t end; open && (end = c.in.find("\r\n\r\n")) != std::string::npos;) {
+        std::string request = c.in.substr(0, end + 4);
+        c.in.erase(0, end + 4);
+        bool close_after = false;
+        std::string reply = answer(request, &close_after);
+        if (!vt_send_all(c.fd, reply) || close_after) open = false;
+      }
+      if (open)
+        keep.push_back(c);
+      else
+        close(c.fd);
+    }
+    clients.swap(keep);
+  }
+  for (const client& c : clients) close(c.fd);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Small HTTP/1.1 servers on 127.0.0.1 for the download tests. Nothing here listens on or talks
+// to any other address.
+//
+// vt_loop_listener: a listening socket that the test itself drives, step by step, on its own
+//   thread: accept, read the request bytes, send exactly the bytes it wants (whole, split, cut
+//   short) or nothing at all. Every wait is bounded.
+// vt_http_server: a server on a thread of its own that answers GET requests from a table of
+//   routes (absolute or plain request targets, "%20" decoded), keeps connections open unless a
+//   route says otherwise, answers 404 for anything else and records every request target.
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct vt_loop_listener {
+  int fd = -1;
+  unsigned short port = 0;
+  vt_loop_listener();
+  ~vt_loop_listener();
+  // A new connection's descriptor (blocking), or -1 when none arrives within timeout_ms.
+  int accept_one(int timeout_ms);
+  // Stops listening: later connects are refused.
+  void close_now();
+};
+
+// Everything readable on fd within timeout_ms of the last byte (bounded), without blocking
+// longer. Stops early once `until` (when not empty) has been seen.
+std::string vt_read_some(int fd, int timeout_ms, const std::string& until = "");
+bool vt_send_all(int fd, const std::string& bytes);
+// True when fd has bytes (or an end of stream) to read within timeout_ms.
+bool vt_readable(int fd, int timeout_ms);
+
+struct vt_http_route {
+  int status = 200;
+  std::string body;
+  bool close = false;  // "Connection: close" and the connection closed after the answer
+};
+
+class vt_http_server {
+ public:
+  vt_http_server();
+  ~vt_http_server();
+  unsigned short port() const { return port_; }
+  // path as the server sees it after the host: "/s0/Vantrel 10/a.zip".
+  void set_route(const std::string& path, const vt_http_route& route);
+  // Every request target received so far, decoded, in order.
+  std::vector<std::string> requests();
+  int connections_accepted();
+
+ private:
+  void run();
+  std::string answer(const std::string& request, bool* close);
+
+  int listen_fd_ = -1;
+  int wake_[2] = {-1, -1};
+  unsigned short port_ = 0;
+  std::mutex mu_;
+  std::map<std::string, vt_http_route> routes_;
+  std::vector<std::string> requests_;
+  int accepted_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};

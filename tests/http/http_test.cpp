@@ -1,0 +1,352 @@
+// HTTP connection and download slots against a server on 127.0.0.1 that the test drives byte by
+// byte. The slots reach it through a proxy port without a proxy host: the connection goes to the
+// named host itself on that port, with the absolute URI in the request line.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "OGL_extensions.h"
+#include "PCSBSocket.h"
+#include "UTL_threadpool.h"
+#include "harness/http_server.h"
+#include "harness/log_test.h"
+#include "hl_thread.h"
+#include "http.h"
+#include "xtim.h"
+
+namespace {
+
+const char* kAgent = "User-agent: Installer-LIN/Vantrel DVD Installer 2.06r1\r\n";
+
+uint64_t fake_now = 0;
+uint64_t fake_source() { return fake_now; }
+
+struct Http : vt_log_test {
+  vt_loop_listener srv;
+  std::string file;
+  Http() : vt_log_test("http"), file(dir / "body.bin") {}
+  void SetUp() override {
+    vt_log_test::SetUp();
+    fake_now = 1000000000ull;
+    xtim_class::set_time_source(fake_source);
+    xtim_class::reset_for_test();
+    xtim.xtim_update();
+    http.net_reset();
+    http.proxy_host.clear();
+    http.proxy_port_int = srv.port;
+  }
+  void TearDown() override {
+    http.net_reset();
+    http.proxy_port_int = 0;
+    http.proxy_host.clear();
+    xtim_class::set_time_source(nullptr);
+    vt_log_test::TearDown();
+  }
+  // Moves the frame clock on.
+  void advance(double seconds) {
+    fake_now += (uint64_t)(seconds * 1e6);
+    xtim.xtim_update();
+  }
+  int check(int slot, const std::string& path, const std::string& host = "127.0.0.1") {
+    return http.net_check(slot, host, path, file);
+  }
+  // Steps the slot until its request has reached the server; `fd` is the server's end (an open
+  // one is read from, -1 accepts a new connection). Returns the request bytes.
+  std::string request(int slot, const std::string& path, int& fd,
+                      const std::string& host = "127.0.0.1") {
+    std::string got;
+    for (int i = 0; i < 3000 && got.find("\r\n\r\n") == std::string::npos; ++i) {
+      EXPECT_EQ(check(slot, path, host), 0);
+      if (fd < 0) fd = srv.accept_one(1);
+      if (fd >= 0) got += vt_read_some(fd, 1, "\r\n\r\n");
+    }
+    return got;
+  }
+  // Steps the slot until it reports an end (bounded); 0 when it never did.
+  int finish(int slot, const std::string& path, const std::string& host = "127.0.0.1") {
+    for (int i = 0; i < 3000; ++i) {
+      int r = check(slot, path, host);
+      if (r != 0) return r;
+      usleep(500);
+    }
+    return 0;
+  }
+};
+
+std::string get_line(const std::string& host, const std::string& uri_path) {
+  return "GET http://" + host + uri_path + " HTTP/1.1\r\nHost: " + host + "\r\n" + kAgent + "\r\n";
+}
+
+// The exact request, and a response parsed whether it arrives whole or one byte per read: an
+// interim block dropped with its headers, header names in any case (first value wins), a
+// header without ": " ignored.
+TEST_F(Http, RequestBytesAndResponseParsing) {
+  const std::string response =
+      "HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n"
+      "HTTP/1.1 200 OK\r\ncontent-LENGTH: 5\r\nX-Dup: first\r\nx-dup: second\r\n"
+      "NoSpace:x\r\n\r\nhello";
+  for (bool split : {false, true}) {
+    SCOPED_TRACE(split ? "one byte per read" : "whole");
+    http.net_reset();
+    int fd = -1;
+    EXPECT_EQ(request(5, "/dir/a b.zip", fd), get_line("127.0.0.1", "/dir/a%20b.zip"));
+    EXPECT_EQ(http.connections.size(), 6u);  // slots 0 to 4 exist, empty
+    EXPECT_EQ(http.connections[4], nullptr);
+    down_class* c = http.connection(5);
+    ASSERT_NE(c, nullptr);
+    int r = 0;
+    if (!split) {
+      ASSERT_TRUE(vt_send_all(fd, response));
+      r = finish(5, "/dir/a b.zip");
+    } else {
+      for (size_t i = 0; i < response.size(); ++i) {
+        ASSERT_TRUE(vt_send_all(fd, response.substr(i, 1)));
+        ASSERT_TRUE(vt_readable(c->socket->GetDescriptor(), 2000));
+        r = check(5, "/dir/a b.zip");
+        if (i + 1 < response.size()) {
+          ASSERT_EQ(r, 0) << "byte " << i;
+        }
+      }
+    }
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(vt_read_file(file), "hello");
+    EXPECT_EQ(c, http.connection(5));  // kept for the next request
+    EXPECT_EQ(c->status_code, 200);
+    EXPECT_EQ(c->reason, "OK");
+    EXPECT_EQ(c->content_length, 5);
+    EXPECT_EQ(c->received, 5);
+    EXPECT_EQ(c->response_headers.count("X-Interim"), 0u);
+    EXPECT_EQ(c->response_headers.at("X-DUP"), "first");
+    EXPECT_EQ(c->response_headers.count("NoSpace"), 0u);
+    close(fd);
+  }
+}
+
+// How a transfer ends. Every failure ends when the server answers or closes, never on the
+// time-out (the frame clock stands still here), and writes the failure report.
+TEST_F(Http, EndsOfATransfer) {
+  struct row {
+    const char* name;
+    std::string response;
+    bool close_after;
+    int result;
+    std::string report;  // expected part of the log ("" for success)
+    std::string body;    // expected file contents
+  };
+  const row rows[] = {
+      {"status line without reason", "HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok", false, 1, "",
+       "ok"},
+      {"404 with a complete body", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here!",
+       false, 2,
+       "   IsDone     =1\n   IsComplete =1\n   IsErr      =0\n   GetStat    =3\n"
+       "   GetOSErr   =0\n   response   =Not Found (#404)\n\n",
+       "not here!"},
+      {"no length, server closes", "HTTP/1.1 200 OK\r\n\r\nsome bytes", true, 2,
+       "   IsComplete =0\n", "some bytes"},
+      {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", true, 2,
+       "   IsComplete =0\n", "abc"},
+      {"more than announced", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", true, 2,
+       "   IsComplete =0\n", "abcdef"},
+      {"closed before any answer", "", true, 2, "   response   = (#0)\n\n", ""},
+      {"header block over 64 KB",
+       "HTTP/1.1 200 OK\r\nX-Big: " + std::string(66 * 1024, 'a') + "\r\nContent-Length: 1\r\n\r\nx",
+       false, 2, "   GetOSErr   =" + std::to_string(EMSGSIZE) + "\n", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    http.net_reset();
+    vt_write_file(file, "");
+    xer.close();
+    xer.open(log_path);
+    int fd = -1;
+    request(3, "/x.zip", fd);
+    ASSERT_GE(fd, 0);
+    vt_send_all(fd, r.response);
+    if (r.close_after) close(fd);
+    EXPECT_EQ(finish(3, "/x.zip"), r.result);
+    if (!r.close_after) close(fd);
+    std::string l = log();
+    if (r.result == 1) {
+      EXPECT_EQ(l, "");
+      EXPECT_NE(http.connection(3), nullptr);
+    } else {
+      EXPECT_NE(l.find("HTTP Error for " + file + "\n   server     =127.0.0.1\n"
+                       "   file       =/x.zip\n"),
+                std::string::npos)
+          << l;
+      EXPECT_NE(l.find(r.report), std::string::npos) << l;
+      EXPECT_EQ(l.find("Timeout"), std::string::npos);
+      EXPECT_EQ(http.connection(3), nullptr);  // a failed slot starts anew
+    }
+    if (!r.body.empty()) {
+      EXPECT_EQ(vt_read_file(file), r.body);
+    }
+  }
+}
+
+// A response without "Connection: close" leaves the socket for the slot's next request; after
+// that header (in any case) the next request goes out on a new connection.
+TEST_F(Http, KeptConnectionReusedUntilCloseInAnyCase) {
+  int fd = -1;
+  request(3, "/one", fd);
+  vt_send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n1");
+  ASSERT_EQ(finish(3, "/one"), 1);
+
+  int same = fd;
+  EXPECT_EQ(request(3, "/two", same), get_line("127.0.0.1", "/two"));
+  EXPECT_EQ(same, fd);
+  EXPECT_EQ(srv.accept_one(0), -1);  // no second connection
+  vt_send_all(fd, "HTTP/1.1 200 OK\r\nconnection: CLOSE\r\nContent-Length: 1\r\n\r\n2");
+  ASSERT_EQ(finish(3, "/two"), 1);
+  EXPECT_EQ(vt_read_file(file), "2");
+
+  int fresh = -1;
+  EXPECT_EQ(request(3, "/three", fresh), get_line("127.0.0.1", "/three"));
+  EXPECT_GE(fresh, 0);
+  EXPECT_NE(fresh, fd);
+  EXPECT_EQ(vt_read_some(fd, 2000), "");  // the old connection was closed
+  close(fd);
+  close(fresh);
+}
+
+// The server drops a kept connection while it stands idle: the request is sent once more on a
+// new connection; when that one fails too, the request fails.
+TEST_F(Http, KeptConnectionClosedMeanwhileIsSentAgainOnce) {
+  int fd = -1;
+  request(3, "/one", fd);
+  vt_send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n1");
+  ASSERT_EQ(finish(3, "/one"), 1);
+  close(fd);
+
+  int fresh = -1;
+  EXPECT_EQ(request(3, "/two", fresh), get_line("127.0.0.1", "/two"));
+  vt_send_all(fresh, "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n2");
+  EXPECT_EQ(finish(3, "/two"), 1);
+  EXPECT_EQ(vt_read_file(file), "2");
+  EXPECT_NE(log().find("sending again for " + file), std::string::npos);
+
+  // Again, and now nothing listens any more: one new attempt, then the failure report.
+  close(fresh);
+  srv.close_now();
+  EXPECT_EQ(finish(3, "/three"), 2);
+  std::string l = log();
+  EXPECT_NE(l.find("HTTP Error for " + file), std::string::npos) << l;
+  EXPECT_NE(l.find("   file       =/three\n"), std::string::npos) << l;
+}
+
+// A server that takes the request and never answers fails on the frame clock's 60 seconds.
+TEST_F(Http, SilentServerTimesOut) {
+  int fd = -1;
+  request(3, "/slow.zip", fd);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(check(3, "/slow.zip"), 0);
+  advance(59.5);
+  EXPECT_EQ(check(3, "/slow.zip"), 0);
+  advance(1.0);
+  EXPECT_EQ(check(3, "/slow.zip"), 2);
+  EXPECT_EQ(log(), "Timeout for " + file + "\n   server     =127.0.0.1\n   file       =/slow.zip\n\n");
+  EXPECT_EQ(http.connection(3), nullptr);
+  close(fd);
+}
+
+TEST_F(Http, RefusedConnectFailsAtOnce) {
+  srv.close_now();
+  testing::internal::CaptureStderr();
+  int r = finish(3, "/x.zip");
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r, 2);
+  std::string l = log();
+  EXPECT_NE(l.find("   GetOSErr   =" + std::to_string(ECONNREFUSED) + "\n"), std::string::npos) << l;
+  EXPECT_EQ(l.find("Timeout"), std::string::npos);
+}
+
+// With a proxy host the proxy is looked up and connected to; the request names the server.
+TEST_F(Http, ProxyHostGetsTheAbsoluteUri) {
+  http.proxy_host = "127.0.0.1";
+  int fd = -1;
+  EXPECT_EQ(request(4, "/a.zip", fd, "files.example"), get_line("files.example", "/a.zip"));
+  EXPECT_EQ(http.address_cache.at("files.example"), htonl(INADDR_LOOPBACK));
+  vt_send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nab");
+  EXPECT_EQ(finish(4, "/a.zip", "files.example"), 1);
+  close(fd);
+}
+
+// Hostile names: a control byte in the host or path would end the request line early and let
+// the rest forge headers. Refused before any look-up or connection.
+TEST_F(Http, ControlBytesRefusedBeforeAnything) {
+  struct row {
+    std::string host, path, shown;
+  };
+  const row rows[] = {{"127.0.0.1\r\nX-Evil: 1", "/a.zip", "127.0.0.1??X-Evil: 1"},
+                      {"127.0.0.1", "/a.zip\r\nX-Evil: 1", "/a.zip??X-Evil: 1"},
+                      {"127.0.0.1", "/a\tb.zip", "/a?b.zip"},
+                      {"", "/a.zip", "   server     ="}};
+  for (const row& r : rows) {
+    EXPECT_EQ(http.net_check(3, r.host, r.path, file), 2) << r.shown;
+    EXPECT_NE(log().find(r.shown + "\n"), std::string::npos) << r.shown;
+  }
+  EXPECT_EQ(srv.accept_one(50), -1);
+  EXPECT_EQ(log().find('\t'), std::string::npos);
+  EXPECT_TRUE(http.address_cache.empty());
+
+  // What a reader of outside server entries checks before it hands them to net_check.
+  EXPECT_TRUE(http_class::net_host_ok("files.example"));
+  EXPECT_FALSE(http_class::net_host_ok("files.example/"));
+  EXPECT_FALSE(http_class::net_host_ok("files example"));
+  EXPECT_FALSE(http_class::net_host_ok(""));
+  EXPECT_TRUE(http_class::net_path_ok("/Vantrel 10/"));
+  EXPECT_FALSE(http_class::net_path_ok("Vantrel 10/"));
+  EXPECT_FALSE(http_class::net_path_ok("/a\nb/"));
+}
+
+// A host that does not resolve fails, and stays failed for the run without a new look-up.
+TEST_F(Http, UnresolvedHostStaysFailed) {
+  EXPECT_EQ(check(3, "/a.zip", "bad..name"), 2);
+  ASSERT_EQ(http.address_cache.count("bad..name"), 1u);
+  EXPECT_EQ(http.address_cache.at("bad..name"), 0u);
+  EXPECT_EQ(check(6, "/b.zip", "bad..name"), 2);
+  EXPECT_EQ(http.lookups[6], nullptr);
+  EXPECT_EQ(log(), "");
+}
+
+// Look-ups on a pool thread: the tables grow for a higher slot while two look-ups wait; each
+// look-up still writes into its own record (AddressSanitizer would see a moved one).
+TEST_F(Http, LookUpsOnAPoolThreadSurviveTableGrowth) {
+  struct blocker : UTL_pool_task {
+    std::atomic<bool> started{false}, go{false};
+    int do_it(int) override {
+      started = true;
+      while (!go) usleep(200);
+      return 0;
+    }
+    const char* get_debug_name() override { return "blocker"; }
+  } block;
+  glExt.threaded_avail = 0;  // pool threads without GL, as the capability probe leaves it
+  g_threadpool = new UTL_threadpool(1);
+  g_threadpool->queue_task(&block, 0);
+  for (int i = 0; i < 4000 && !block.started; ++i) usleep(500);
+  ASSERT_TRUE(block.started);
+
+  EXPECT_EQ(check(0, "/a.zip"), 0);
+  ASSERT_NE(http.lookups[0], nullptr);  // waiting behind the blocker
+  EXPECT_EQ(http.net_check(40, "bad..name", "/b.zip", file), 0);
+  EXPECT_EQ(http.records.size(), 41u);
+  block.go = true;
+  int fd = -1;
+  request(0, "/a.zip", fd);
+  EXPECT_EQ(http.address_cache.at("127.0.0.1"), htonl(INADDR_LOOPBACK));
+  for (int i = 0; i < 4000 && http.lookups[40]; ++i) {
+    http.net_check(40, "bad..name", "/b.zip", file);
+    usleep(500);
+  }
+  delete g_threadpool;
+  g_threadpool = nullptr;
+  if (fd >= 0) close(fd);
+}
+
+}  // namespace
