@@ -12,7 +12,6 @@ std::string cmd_line_path;
 std::string crnt_file_name;
 std::string crnt_file_path;
 std::vector<std::string> all_kestrows;
-std::vector<server_t> servers;
 int current_disk = 0;
 int want_file_disk = 0;
 int num_install_errors = 0;

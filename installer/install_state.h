@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "web_grab.h"
+
 extern std::string install_name;
 extern std::string temp_path;
 extern std::string dest_dir_path;
@@ -12,13 +14,8 @@ extern std::string crnt_file_name;
 extern std::string crnt_file_path;
 extern std::vector<std::string> all_kestrows;
 
-// One update server: host, path on the host (ending in the install name and "/"), display name.
-struct server_t {
-  std::string host;
-  std::string path;
-  std::string name;
-};
-// The update servers; emptied whenever a disc's version file with a valid header is read.
+// The update servers (server_t, defined with the download scheduler); emptied whenever a disc's
+// version file with a valid header is read.
 extern std::vector<server_t> servers;
 extern int current_disk;
 extern int want_file_disk;

@@ -7,7 +7,7 @@
 #include "butn_text.h"
 #include "hl_event.h"
 #include "hl_types.h"
-#include "http_standin.h"
+#include "http.h"
 #include "utils.h"
 #include "wins.h"
 

@@ -714,7 +714,7 @@ int zip_entry_to_file(const std::string& zip_path, const std::string& entry_name
     set_path_to_full(dir);
     code = tree.open_root(dir);
     std::vector<char> buf(kIoChunk);
-    if (!code) code = unzip_file(zf, tree, out_dir, entry_name, e, buf);
+    if (!code) code = unzip_file(zf, tree, out_dir, entry_name, e, buf, nullptr);
   }
   unzClose(zf);
   if (code)

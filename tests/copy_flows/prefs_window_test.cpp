@@ -14,12 +14,15 @@
 
 #include "cons.h"
 #include "harness/test_env.h"
+#include "hl_consts.h"
 #include "hl_event.h"
 #include "hl_init.h"
 #include "hl_types.h"
-#include "http_standin.h"
+#include "http.h"
+#include "install_state.h"
 #include "mbar.h"
 #include "prefs_window.h"
+#include "tman.h"
 #include "wins.h"
 #include "xtim.h"
 
@@ -105,6 +108,9 @@ TEST(PrefsWindow, FieldsPortRuleAndCloseBox) {
   setenv("HOME", home.path.substr(0, home.path.size() - 1).c_str(), 1);
   const char* argv[] = {"test_prefs_window", "--lang=en"};
   MACIBM_init(2, argv);
+  // The wizard draws from the language's picture sheet in frames of the main screen.
+  tman.load_texture(tex_fail_quit, 362, 0x48242, tex_load_now, installer_button_sheet(0));
+  install_name = no_install_name;  // no disc scanned: the welcome step waits for one
   MACIBM_event_proc();
   g_input = XOpenDisplay(nullptr);
   ASSERT_NE(g_input, nullptr);

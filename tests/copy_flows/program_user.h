@@ -171,10 +171,12 @@ class program_user {
     XSync(d_, False);
     usleep(60000);
   }
-  // Letters and blanks only.
+  // Letters, digits, blanks, "." and "_" (on the US layout of Xvfb).
   void type(const std::string& text) {
     for (char c : text) {
       if (c == ' ') key(XK_space);
+      else if (c == '.') key(XK_period);
+      else if (c == '_') key(XK_minus, true);
       else if (c >= 'A' && c <= 'Z')
         key(XStringToKeysym(std::string(1, (char)(c - 'A' + 'a')).c_str()), true);
       else key(XStringToKeysym(std::string(1, c).c_str()));
