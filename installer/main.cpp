@@ -17,6 +17,7 @@
 #include "hl_types.h"
 #include "demo.h"
 #include "utils.h"
+#include "ins_tasks.h"
 #include "install_state.h"
 #include "pref.h"
 #include "tman.h"
@@ -98,6 +99,10 @@ int main(int argc, char** argv) {
   locate_all_vantrels();
 
   while (!app_done) MACIBM_event_proc();
+  // No worker may write while the program ends: the files already queued are finished (never
+  // left half-written) and the install and checksum pools released before the shutdown.
+  install_files_kill();
+  checksum_directory_kill();
   MACIBM_finishup(1);
   return 0;
 }

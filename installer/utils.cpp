@@ -17,6 +17,7 @@
 #include "hl_alert.h"
 #include "hl_types.h"
 #include "ins_globals.h"
+#include "sub_wins.h"
 
 std::vector<file_history_struct> sim_info;
 std::set<std::string> deleted_files;
@@ -525,4 +526,83 @@ int path_is_to_a_sim() {
       if (names[i].find(words[w]) != std::string::npos) seen[w] = true;
   }
   return seen[0] && seen[1] && seen[2] && seen[3] ? 1 : 0;
+}
+
+// ============================================================================================
+// Install and delete decisions
+// ============================================================================================
+
+int (*choose_files_question)(std::string path, int deleting) = select_alert;
+
+int choose_files() {
+  // Folders for which the user answered once for every modified file; a subfolder asks again.
+  std::set<std::string> proceed_every, keep_every;
+  for (size_t e = 0; e < sim_info.size(); ++e) {
+    file_history_struct& h = sim_info[e];
+    file_version_struct& v = h.current();
+    v.install = v.do_delete = 0;
+    if (!version_passes(v)) continue;
+    std::string rel = v.path;
+    trim_dest_folder(rel);
+    std::string full = dest_dir_path + rel;
+
+    bool withdrawn = v.wanted_md5 == "GONE";
+    // An entry the checksum pass never looked at has no installed signature: it is not known
+    // to be there, so it can be neither current nor changed by hand.
+    bool present = v.installed_md5 != "NONE" && !v.installed_md5.empty();
+    bool current = present && v.installed_md5 == v.wanted_md5;
+    int proceed = 0;
+    bool look = false;
+    if (!v.is_global || stg.want_tile[v.lon_index][v.lat_index]) {
+      if (present) {
+        proceed = current ? 0 : 1;
+        look = !current;
+      } else {
+        proceed = withdrawn ? 0 : 1;
+      }
+    } else {
+      // Scenery of a tile no longer wanted goes, whatever the directory wants for it.
+      withdrawn = true;
+      proceed = present ? 1 : 0;
+      look = present;
+    }
+
+    if (look) {
+      bool known = false;
+      for (const file_version_struct& old : h.versions)
+        if (old.wanted_md5 == v.installed_md5) known = true;
+      if (!known) {
+        std::string folder;
+        get_path_with_path(folder, full);
+        if (proceed_every.count(folder)) {
+          proceed = 1;
+        } else if (keep_every.count(folder)) {
+          proceed = 0;
+        } else {
+          xer << "File: " << full << "  sig_want=" << v.wanted_md5
+              << "  sig_have=" << v.installed_md5 << "\n";
+          switch (choose_files_question(full, withdrawn ? 1 : 0)) {
+            case 1: proceed = 1; break;
+            case 2: proceed = 0; break;
+            case 4: proceed_every.insert(folder); proceed = 1; break;
+            case 5: keep_every.insert(folder); proceed = 0; break;
+            default: return 0;  // cancelled, or the box was closed
+          }
+        }
+      }
+    }
+    v.install = proceed && !withdrawn;
+    v.do_delete = proceed && withdrawn;
+  }
+
+  double total = 0;
+  for (const file_history_struct& h : sim_info)
+    if (h.current().install) total += h.current().installed_size;
+  double running = 0;
+  for (file_history_struct& h : sim_info) {
+    file_version_struct& v = h.current();
+    v.progress = total > 0 ? (float)(running / total) : 0.5f;
+    if (v.install) running += v.installed_size;
+  }
+  return 1;
 }

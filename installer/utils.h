@@ -84,3 +84,13 @@ void locate_all_vantrels();
 // 1 when dest_dir_path holds folders named with "Airfoils", "Instructions", "Output" and
 // "Resources", else 0.
 int path_is_to_a_sim();
+
+// --- Install and delete decisions ------------------------------------------------------------
+// The question choose_files asks about a locally modified file: select_alert, unless a test
+// scripts the answers (1 proceed, 2 keep, 4 proceed for the folder, 5 keep for the folder,
+// 3 cancel the whole installation).
+extern int (*choose_files_question)(std::string path, int deleting);
+// Decides every entry's install and delete flags and its progress mark, asking about files
+// changed by hand. 1 when every entry is decided; 0 when the user cancelled the installation
+// (entries after the cancelled one keep their old flags). Main thread; no pool may run.
+int choose_files();

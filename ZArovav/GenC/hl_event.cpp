@@ -28,6 +28,7 @@
 #include "xtim.h"
 
 int linkey_shft = 0, linkey_ctrl = 0, linkey_optn = 0;
+void (*frame_idle_work)() = nullptr;
 qtim_class qtim;
 
 static const char* const support_address = "installer-support@vantrel.example";
@@ -57,8 +58,23 @@ void MACIBM_event_proc() {
     fd_set rd;
     FD_ZERO(&rd);
     FD_SET(fd, &rd);
-    struct timeval tv = {0, 16000};
-    select(fd + 1, &rd, nullptr, nullptr, &tv);
+    if (void (*work)() = frame_idle_work) {
+      // The application has work to poll (the install pools' queues): the wait is cut into
+      // quarter milliseconds with the work between them, so the pools never wait for a frame.
+      frame_idle_work = nullptr;
+      uint64_t end = xtim_class::microsecs() + 16000;
+      for (;;) {
+        struct timeval slice = {0, 250};
+        if (select(fd + 1, &rd, nullptr, nullptr, &slice) > 0) break;
+        work();
+        if (xtim_class::microsecs() >= end) break;
+        FD_ZERO(&rd);
+        FD_SET(fd, &rd);
+      }
+    } else {
+      struct timeval tv = {0, 16000};
+      select(fd + 1, &rd, nullptr, nullptr, &tv);
+    }
 
     XEvent ev;
     while (XCheckIfEvent(cons.display, &ev, LIN_handlewin, nullptr)) LIN_handleevt(&ev, 0);

@@ -49,6 +49,11 @@ class qtim_class {
 };
 extern qtim_class qtim;
 
+// Work the application wants polled while the next frame waits for X input (null: none). It is
+// taken for one frame: the pump clears it before the wait and calls it between waits of a
+// quarter millisecond, so it must return quickly. Main thread.
+extern void (*frame_idle_work)();
+
 // Modifier key flags, 1 while the key is down.
 extern int linkey_shft, linkey_ctrl, linkey_optn;
 

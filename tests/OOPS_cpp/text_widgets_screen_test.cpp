@@ -36,6 +36,10 @@
 
 extern char** environ;
 
+// This screen draws itself inside its own loops; the installer's wizard (which needs the
+// picture-button sheet that the program's main loads) takes no part in these frames.
+void APP_update() {}
+
 namespace {
 
 vt_temp_dir* g_home = nullptr;

@@ -1,0 +1,138 @@
+// The install of one sample disc driven through the real program's wizard (real clicks under
+// Xvfb) against the engine's own install pass on the same disc, in the same run. Prints both
+// throughputs, their ratio and the longest frame of the wizard's install pass, which the program
+// writes to its log. Run by run_bench.sh inside a private mount namespace and a private Xvfb.
+//   bench_wizard <program> <disc folder> <work folder>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "../../tools/wizard_driver/wizard_driver.h"
+#include "FILE_compress.h"
+#include "FILE_ops.h"
+#include "hl_types.h"
+#include "ins_globals.h"
+#include "ins_tasks.h"
+#include "utils.h"
+#include "wizard.h"
+
+namespace {
+
+double now_s() {
+  timeval tv;
+  gettimeofday(&tv, nullptr);
+  return tv.tv_sec + tv.tv_usec / 1e6;
+}
+
+int shell(const std::string& s) { return system(s.c_str()); }
+
+// The engine's own pass over every platform's files and every tile, as bench_engine runs it.
+// Returns seconds, or a negative value on failure; files gets the number installed.
+double engine_pass(const std::string& disc, const std::string& work, int* files) {
+  install_name = "Vantrel 10";
+  dvd_path = disc;
+  temp_path = work + "tmp/";
+  dest_dir_path = work + "engine/Vantrel/";
+  shell("rm -rf '" + work + "engine' '" + temp_path + "' && mkdir -p '" + temp_path + "'");
+  if (zip_to_file(disc + install_name + "/directory.txt.zip", temp_path, nullptr, 0) != 0 ||
+      read_directory(temp_path + "directory.txt", "") != 3)
+    return -1;
+  delete_file(temp_path + "directory.txt");
+  stg.target_os = 0;
+  set_install_filter(1, 1);
+  scenery_take_all();
+  checksum_directory_to_end(0);
+  *files = 0;
+  for (auto& h : sim_info) {
+    h.current().install = h.current().wanted_md5 != "GONE";
+    *files += h.current().install;
+  }
+  if (make_dirs() != 0) return -1;
+  shell("sync");
+  double t0 = now_s();
+  int cursor = 0, r;
+  while ((r = install_files(cursor, 1)) != 1) {
+    if (r == 2 || r == 3) return -1;
+    usleep(200);
+  }
+  double t = now_s() - t0;
+  shell("rm -rf '" + work + "engine' '" + temp_path + "'");
+  return t;
+}
+
+// The same disc through the program: welcome, destination, licence, SELECT ALL on the map,
+// install. Returns the pass's line from the program's log, or "" on failure.
+std::string wizard_pass(const std::string& program, const std::string& disc,
+                        const std::string& work) {
+  std::string home = work + "home/", mnt = work + "mnt/";
+  shell("rm -rf '" + home + "' && mkdir -p '" + home + "' '" + mnt + "'");
+  if (shell("mount --bind '" + disc + "' '" + mnt + "' && mount -o remount,bind,ro '" + mnt + "'") != 0)
+    return "";
+  std::string line;
+  {
+    wizard_driver u(program, home, work);
+    if (!u.start({"--lang=en", "--os=ALL"}, work + "program_output.txt")) return "";
+    if (!u.wait_for("Wizard page: Vantrel 9 Installer | next=1").empty()) {
+      u.press_continue();
+      u.wait_for("Wizard page: Pick Install Destination");
+      u.wait_for("Disk space: ");
+      u.press_continue();
+      u.wait_for("Wizard page: End User License Agreement | next=0");
+      u.click(250, 300);
+      u.wait_for("Wizard page: End User License Agreement | next=1");
+      u.press_continue();
+      u.wait_for("Wizard page: Select Scenery | next=1");
+      picture_box none = interface_rect_box(770, 122, pic_select_none, -1, 0);
+      picture_box all = interface_rect_box(765.0f - none.bg_width, 122, pic_select_all, -1, 0);
+      u.click((all.left + all.right) / 2, (all.bottom + all.top) / 2);
+      u.wait_for("Disk space: ");
+      u.press_continue();
+      line = u.wait_for("Install pass done: ", 20 * 60 * 60);
+      u.wait_for("Wizard page: Finished Installing Vantrel");
+      u.press_continue();  // QUIT
+      u.wait_exit();
+    }
+  }
+  shell("umount '" + mnt + "'; rm -rf '" + home + "'");
+  return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    fprintf(stderr, "usage: bench_wizard <program> <disc folder> <work folder>\n");
+    return 2;
+  }
+  std::string program = argv[1], disc = std::string(argv[2]) + "/", work = std::string(argv[3]) + "/";
+  int files = 0;
+  // The engine runs before and after the wizard so that both see the disc in the same cache
+  // state; its better time is the figure.
+  double e1 = engine_pass(disc, work, &files);
+  std::string line = wizard_pass(program, disc, work);
+  double e2 = engine_pass(disc, work, &files);
+  if (e1 < 0 || e2 < 0 || line.empty()) {
+    fprintf(stderr, "bench_wizard: a pass failed (engine %.2f / %.2f, wizard line '%s')\n", e1, e2,
+            line.c_str());
+    return 1;
+  }
+  double engine = e1 < e2 ? e1 : e2;
+  int wfiles = 0;
+  double wsec = 0, longest = 0;
+  size_t p = line.find("Install pass done: ");
+  if (p == std::string::npos ||
+      sscanf(line.c_str() + p, "Install pass done: %d files in %lf s, longest frame %lf ms", &wfiles,
+             &wsec, &longest) != 3) {
+    fprintf(stderr, "bench_wizard: cannot read '%s'\n", line.c_str());
+    return 1;
+  }
+  printf("processors: %d, files: engine %d, wizard %d\n", UTL_count_processors(), files, wfiles);
+  printf("install pass   engine %8.2f s (%7.1f files/s)   wizard %8.2f s (%7.1f files/s)   "
+         "wizard/engine %.2f (target >= 0.90)\n",
+         engine, files / engine, wsec, wfiles / wsec, (wfiles / wsec) / (files / engine));
+  printf("longest frame of the wizard's install pass: %.1f ms (target <= 100 ms)\n", longest);
+  return 0;
+}

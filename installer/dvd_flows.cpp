@@ -1,0 +1,311 @@
+// The DVD flows' step logic apart from drawing.
+//
+// Sections:
+//   Flow texts         dvd_texts
+//   Work steps         dvd_start_run, UTIL_cancel_install, dvd_ask_failed_file
+//   Selection steps    dvd_ask_stop_run, dvd_delete_partial_copy
+//   Disc-change steps  UTIL_verify_disk, UTIL_switch_disk
+//   Finish steps       dvd_done_body
+#include "dvd_flows.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "FILE_ops.h"
+#include "UTL_translate.h"
+#include "demo.h"
+#include "hl_alert.h"
+#include "hl_types.h"
+#include "ins_globals.h"
+#include "ins_tasks.h"
+#include "sub_wins.h"
+#include "utils.h"
+#include "xtim.h"
+
+int dvd_install_is_running = 0;
+int repair_is_running = 0;
+int scenery_install_is_running = 0;
+
+int& dvd_run_flag(dvd_flow_t flow) {
+  switch (flow) {
+    case dvd_flow_repair: return repair_is_running;
+    case dvd_flow_scenery: return scenery_install_is_running;
+    default: return dvd_install_is_running;
+  }
+}
+
+// ============================================================================================
+// Flow texts
+// ============================================================================================
+
+dvd_flow_texts dvd_texts(dvd_flow_t flow) {
+  dvd_flow_texts t;
+  t.go_label = UTL_translate_string("Continue");
+  switch (flow) {
+    case dvd_flow_repair:
+      t.work_title = UTL_translate_string("Repairing Vantrel");
+      t.work_body = UTL_translate_string("I am repairing %1:file path%.");
+      t.progress_text = UTL_translate_string("Repairing: %1:file path%");
+      t.finishing = UTL_translate_string("Finishing up...");
+      t.error_heading = UTL_translate_string("An error occurred during the repair:");
+      t.error_detail = UTL_translate_string(
+          "Vantrel may not be usable until you are able to repair the sim without errors.");
+      t.stop_label = UTL_translate_string("Stop");
+      t.stop_text = UTL_translate_string("the repair.");
+      t.verify_title = UTL_translate_string("Repairing Vantrel - Checking DVD");
+      t.switch_title = UTL_translate_string("Repairing Vantrel - Please Change DVDs");
+      t.done_title = UTL_translate_string("Finished Repairing Vantrel.");
+      break;
+    case dvd_flow_scenery:
+      t.work_title = UTL_translate_string("Installing New Scenery");
+      t.work_body = UTL_translate_string("I am installing new scenery for %1:install path%,");
+      t.progress_text = UTL_translate_string("Installing: %1:file%");
+      t.finishing = UTL_translate_string("Finishing Up...");
+      t.error_heading = UTL_translate_string("An error occurred during scenery installation:");
+      t.error_detail = UTL_translate_string(
+          "You can continue with the installation and attempt to reinstall the damaged files "
+          "later, or you can stop the installation");
+      t.stop_label = UTL_translate_string("Stop");
+      t.stop_text = UTL_translate_string("the scenery install.");
+      t.verify_title = UTL_translate_string("Installing Scenery - Verifying DVD");
+      t.switch_title = UTL_translate_string("Installing Scenery - Please change DVDs");
+      t.done_title = UTL_translate_string("Finished With Add/Remove Scenery");
+      break;
+    default:
+      t.work_title = UTL_translate_string("Installing Vantrel");
+      t.work_body = UTL_translate_string("I am installing Vantrel in %1:file path%.");
+      t.progress_text = UTL_translate_string("Installing: %1:file%");
+      t.finishing = UTL_translate_string("Finishing up...");
+      t.error_heading = UTL_translate_string("An error occurred during installation:");
+      t.error_detail = UTL_translate_string(
+          "You can continue with the installation and attempt to repair the damaged files "
+          "later, or you can cancel the installation.");
+      t.stop_label = UTL_translate_string("Cancel");
+      t.stop_text = UTL_translate_string("the install.");
+      t.verify_title = UTL_translate_string("Installing Vantrel - Checking DVD...");
+      t.switch_title = UTL_translate_string("Installing Vantrel - Please Change DVDs");
+      t.done_title = UTL_translate_string("Finished Installing Vantrel");
+      break;
+  }
+  return t;
+}
+
+// ============================================================================================
+// Work steps
+// ============================================================================================
+
+namespace {
+// The copy a running install created (its path and the identity of its folder), so that only
+// that folder is ever deleted on a cancel, not whatever has taken its place since.
+std::string run_dest;
+bool run_made_dest = false;
+dev_t run_dest_dev = 0;
+ino_t run_dest_ino = 0;
+}  // namespace
+
+int dvd_start_run(dvd_flow_t flow, int& cursor) {
+  cursor = 0;
+  xer << "Starting install at " << (double)xtim_class::microsecs() / 1000000.0 << "\n";
+  if (!choose_files()) return 1;
+  bool existed = dir_exists(dest_dir_path);
+  if (make_dirs() != 0) return 2;
+  if (flow == dvd_flow_install) {
+    struct stat st;
+    run_dest = dest_dir_path;
+    run_made_dest = !existed && lstat(dest_dir_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    run_dest_dev = run_made_dest ? st.st_dev : 0;
+    run_dest_ino = run_made_dest ? st.st_ino : 0;
+    register_new_vantrel();
+  }
+  delete_files();
+  dvd_run_flag(flow) = 1;
+  num_install_errors = 0;
+  return 0;
+}
+
+int UTIL_cancel_install(std::string heading, std::string detail, std::string first_label,
+                        std::string first_text, std::string second_label, std::string second_text) {
+  std::string message;
+  int code = install_files_get_error(message);
+  std::string reason = message + " (" + error_str(code) + ")";
+  std::string text = heading + "\n\n" + reason + "\n\n" + detail;
+  return abort_alert(text, first_label, first_text, second_label, second_text);
+}
+
+int dvd_ask_failed_file(dvd_flow_t flow) {
+  dvd_flow_texts t = dvd_texts(flow);
+  int a = UTIL_cancel_install(t.error_heading, t.error_detail, t.stop_label, t.stop_text,
+                              t.go_label, t.stop_text);
+  return a == 1 ? 1 : 0;
+}
+
+// ============================================================================================
+// Selection steps
+// ============================================================================================
+
+namespace {
+
+std::string real_path(const std::string& p) {
+  char buf[PATH_MAX];
+  return realpath(p.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+// 0 when the folder may be deleted, else why not.
+int partial_copy_deletable(const std::string& dest) {
+  if (!run_made_dest || dest.empty() || dest != run_dest || dest.back() != '/') return EPERM;
+  std::string path = dest.substr(0, dest.size() - 1);
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return EPERM;
+  std::string name = path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return EPERM;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;  // a link in its place is never followed
+  if (st.st_dev != run_dest_dev || st.st_ino != run_dest_ino) return EPERM;
+  std::string parent = real_path(slash == 0 ? "/" : path.substr(0, slash));
+  std::string real = real_path(path);
+  if (parent.empty() || real.empty()) return EPERM;
+  if (real != (parent == "/" ? "/" : parent + "/") + name) return EPERM;
+  const char* home = getenv("HOME");
+  if (real == "/" || (home && *home && real == real_path(home))) return EPERM;
+  return 0;
+}
+
+}  // namespace
+
+int dvd_delete_partial_copy() {
+  std::string path = dest_dir_path.empty() ? std::string()
+                                           : dest_dir_path.substr(0, dest_dir_path.size() - 1);
+  struct stat st;
+  if (path.empty() || lstat(path.c_str(), &st) != 0) return 0;  // nothing left to delete
+  int code = partial_copy_deletable(dest_dir_path);
+  if (code == 0) code = recursive_delete_folder(dest_dir_path);
+  if (lstat(path.c_str(), &st) != 0) return 0;
+  if (code == 0) code = EEXIST;
+  xer << "Could not delete the partial copy " << dest_dir_path << ": " << error_str(code) << "\n";
+  MACIBM_alert(0, UTL_translate_string("I could not delete the partially installed copy of Vantrel."),
+               UTL_translate_string("It is still on your disk:"), dest_dir_path,
+               UTL_translate_string("Please choose another install location."), t_notice);
+  return code;
+}
+
+int dvd_ask_stop_run(dvd_flow_t flow) {
+  std::string message, first, first_text, second_text;
+  std::string second = UTL_translate_string("Continue");
+  switch (flow) {
+    case dvd_flow_repair:
+      message = UTL_translate_string(
+          "Are you sure you want to stop the repair operation?  Vantrel may not be usable until "
+          "repairs are complete.  You can run the repair operation on Vantrel again later to "
+          "complete repairs.");
+      first = UTL_translate_string("Stop");
+      first_text = second_text = UTL_translate_string("the repair operation.");
+      break;
+    case dvd_flow_scenery:
+      message = UTL_translate_string(
+          "Are you sure you want to stop scenery installation?  You can add or remove more "
+          "scenery later.");
+      first = UTL_translate_string("Stop");
+      first_text = second_text = UTL_translate_string("the scenery install.");
+      break;
+    default:
+      message = UTL_translate_string(
+          "Are you sure you want to cancel the installation?  This will delete the partially "
+          "installed copy of Vantrel 9.");
+      first = UTL_translate_string("Cancel");
+      first_text = UTL_translate_string("the installation and delete partial installation.");
+      second_text = UTL_translate_string("the installation process.");
+      break;
+  }
+  // Only the explicit stop button stops (and deletes): a box left otherwise goes on.
+  if (abort_alert(message, first, first_text, second, second_text) != 1) return 0;
+  install_files_kill();
+  dvd_run_flag(flow) = 0;
+  if (flow != dvd_flow_install) return 1;
+  int code = dvd_delete_partial_copy();
+  run_made_dest = false;
+  return code == 0 ? 1 : 2;
+}
+
+// ============================================================================================
+// Disc-change steps
+// ============================================================================================
+
+int UTIL_verify_disk() {
+  if (want_file_disk < 0 || want_file_disk >= (int)sim_info.size()) return 0;
+  const file_version_struct& e = sim_info[want_file_disk].current();
+  std::string key = install_name + "/" + e.path + suffix_for_file(want_file_disk);
+  demo.set_key_file(key);
+  demo.check_any(0, 1);
+  demo.set_key_file("");
+  // Without a mount point the key would name a path below the working folder, which is no disc.
+  if (dvd_path.empty() || dvd_path[0] != '/') return 0;
+  if (!file_exists(dvd_path + key)) return 0;
+  current_disk = e.disk_num;
+  return 1;
+}
+
+int UTIL_switch_disk(int clear) {
+  if (clear && !dvd_path.empty()) {
+    eject_dvd(dvd_path);
+    dvd_path.clear();
+  }
+  if (want_file_disk < 0 || want_file_disk >= (int)sim_info.size()) return 0;
+  return sim_info[want_file_disk].current().disk_num;
+}
+
+std::string dvd_switch_body() {
+  int n = UTIL_switch_disk(0);
+  return UTL_string_sub(
+      UTL_translate_string("Please insert DVD number %1:disk number% and click continue."),
+      std::to_string(n + 1));
+}
+
+// ============================================================================================
+// Finish steps
+// ============================================================================================
+
+std::string dvd_done_body(dvd_flow_t flow, int errors, int installs, int deletes) {
+  bool ok = errors <= 0;
+  if (flow == dvd_flow_install)
+    return ok ? UTL_translate_string("Installation was successful.")
+              : UTL_translate_string(
+                    "There were errors during the install; your copy of Vantrel may not be "
+                    "usable.\n\nYou can click Go Back and use the repair and add-remove scenery "
+                    "functions to try to reinstall any missing or damaged files.");
+  if (flow == dvd_flow_repair)
+    return ok ? UTL_string_sub(UTL_translate_string("I have finished repairing %1:install path% - "
+                                                    "click Go Back to return to the main menu."),
+                               dest_dir_path)
+              : UTL_translate_string(
+                    "There were errors during the repair; your copy of Vantrel may not be "
+                    "usable.\n\nYou can click Go Back and use the repair and add-remove scenery "
+                    "functions to try to reinstall any missing or damaged files.");
+  std::string body;
+  bool add = installs > 0, del = deletes > 0;
+  if (ok) {
+    if (add && del)
+      body = UTL_translate_string("I have successfully added and removed scenery to match your choices on the map.");
+    else if (add)
+      body = UTL_translate_string("I have successfully installed more scenery to match your choices on the map.");
+    else if (del)
+      body = UTL_translate_string("I have successfully removed scenery to match your choices on the map.");
+    else
+      body = UTL_translate_string("I have successfully updated scenery to match your choices on the map.");
+    return body;
+  }
+  if (add && del)
+    body = UTL_translate_string("There were errors while adding and removing your scenery.");
+  else if (add)
+    body = UTL_translate_string("There were errors while installing your scenery.");
+  else if (del)
+    body = UTL_translate_string("There were errors while removing your scenery.");
+  else
+    body = UTL_translate_string("There were errors while updating your scenery.");
+  return body + UTL_translate_string(
+                    "  Your copy of Vantrel may not be usable.\n\nYou can click Go Back and use "
+                    "the repair and add-remove scenery functions to try to reinstall any missing "
+                    "or damaged files.");
+}

@@ -1,0 +1,314 @@
+// The DVD flows' work, disc-change, selection and finish steps.
+//
+// Sections:
+//   Work steps         dvd_run_install, dvd_install_repair, dvd_install_scenery
+//   Disc-change steps  dvd_verify_disk_*, dvd_switch_disk_*
+//   Selection steps    dvd_scenery_install, dvd_confirm_repair, dvd_edit_scenery
+//   Finish steps       dvd_done_install, dvd_done_repair, dvd_done_scenery
+#include "dvd_steps.h"
+
+#include "UTL_translate.h"
+#include "disk_space.h"
+#include "dvd_flows.h"
+#include "hl_event.h"
+#include "hl_types.h"
+#include "ins_globals.h"
+#include "ins_tasks.h"
+#include "copy_flows.h"
+#include "utils.h"
+#include "wizard_steps.h"
+#include "world_map.h"
+#include "xtim.h"
+
+namespace {
+
+// Where each flow's steps lead.
+struct flow_targets {
+  dvd_flow_t flow;
+  wizard_step work, selection, verify, swap, done;
+  wizard_step on_bad_folders;  // where a failed folder creation leads
+};
+
+const flow_targets& targets(dvd_flow_t f) {
+  static const flow_targets t[] = {
+      {dvd_flow_install, dvd_run_install, dvd_scenery_install, dvd_verify_disk_install,
+       dvd_switch_disk_install, dvd_done_install, dvd_pick_install},
+      {dvd_flow_repair, dvd_install_repair, dvd_confirm_repair, dvd_verify_disk_repair,
+       dvd_switch_disk_repair, dvd_done_repair, dvd_confirm_repair},
+      {dvd_flow_scenery, dvd_install_scenery, dvd_edit_scenery, dvd_verify_disk_scenery,
+       dvd_switch_disk_scenery, dvd_done_scenery, dvd_edit_scenery}};
+  return t[f];
+}
+
+// ============================================================================================
+// Work steps
+// ============================================================================================
+
+// The pass is polled between frames too, while the frame pump waits for input, so the copy and
+// unpack queues are refilled as soon as they have room and never wait for the next frame. A
+// status other than 0 that such a poll gets waits for the flow's step to handle it.
+int* idle_cursor = nullptr;
+dvd_flow_t idle_flow = dvd_flow_install;
+int idle_status[3] = {0, 0, 0};
+
+void idle_poll() {
+  if (idle_cursor && idle_status[idle_flow] == 0)
+    idle_status[idle_flow] = install_files(*idle_cursor, current_disk);
+}
+
+// Timing of a flow's install pass, for the log: when it began, the frame before, the longest
+// time between two frames of the pass (a question box in between does not count).
+struct pass_clock {
+  uint64_t start = 0, last = 0, longest = 0;
+  void begin() { start = last = xtim_class::microsecs(), longest = 0; }
+  void frame() {
+    uint64_t now = xtim_class::microsecs();
+    if (last && now - last > longest) longest = now - last;
+    last = now;
+  }
+  void pause() { last = 0; }
+  void report(const char* what) {
+    int files = 0;
+    for (const file_history_struct& h : sim_info) files += h.current().install;
+    xer << what << " pass done: " << files << " files in "
+        << (double)(xtim_class::microsecs() - start) / 1e6 << " s, longest frame "
+        << (double)longest / 1000.0 << " ms\n";
+  }
+};
+pass_clock clocks[3];
+
+int work_step(dvd_flow_t flow, int first, int& cursor, wizard_screen& s) {
+  const flow_targets& to = targets(flow);
+  int& running = dvd_run_flag(flow);
+  if (!running) {
+    int r = dvd_start_run(flow, cursor);
+    if (r == 1) {
+      s.next = to.selection;
+      return 1;
+    }
+    if (r == 2) {
+      s.next = to.on_bad_folders;
+      return 1;
+    }
+    clocks[flow].begin();
+    idle_status[flow] = 0;  // whatever a poll of an earlier run left
+  } else if (first) {
+    clocks[flow].pause();  // back from another step: the time away is no frame of the pass
+  }
+  clocks[flow].frame();
+  dvd_flow_texts t = dvd_texts(flow);
+  s.title = t.work_title;
+  s.quit_callback = install_files_kill;
+
+  int r = idle_status[flow];
+  idle_status[flow] = 0;
+  if (r == 0) r = install_files(cursor, current_disk);
+  if (r == 0) {
+    idle_cursor = &cursor;
+    idle_flow = flow;
+    frame_idle_work = idle_poll;
+    s.back = to.selection;
+    s.body = UTL_string_sub(t.work_body, dest_dir_path);
+    if (cursor < (int)sim_info.size()) {
+      s.progress = sim_info[cursor].current().progress;
+      s.progress_text = UTL_string_sub(t.progress_text, sim_info[cursor].current().path);
+    } else {
+      s.progress = 1;
+      s.progress_text = t.finishing;
+    }
+    return 0;
+  }
+  if (r == 1) {
+    static const char* const names[] = {"Install", "Repair", "Scenery install"};
+    clocks[flow].report(names[flow]);
+    running = 0;
+    s.next = to.done;
+    return 1;
+  }
+  if (r == 2) {
+    clocks[flow].pause();
+    want_file_disk = cursor;
+    s.next = to.verify;
+    return 1;
+  }
+  if (r == 3) {
+    ++num_install_errors;
+    int stop = dvd_ask_failed_file(flow);
+    clocks[flow].pause();
+    if (!stop) return 0;  // go on from the next frame
+    if (flow == dvd_flow_install) {
+      // The selection step asks whether to delete the partial copy; the run stays as it is.
+      s.next = to.selection;
+      return 1;
+    }
+    install_files_kill();
+    running = 0;
+    s.next = to.done;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int dvd_run_install(int first, wizard_screen& s) {
+  static int cursor = 0;
+  return work_step(dvd_flow_install, first, cursor, s);
+}
+
+int dvd_install_repair(int first, wizard_screen& s) {
+  static int cursor = 0;
+  return work_step(dvd_flow_repair, first, cursor, s);
+}
+
+int dvd_install_scenery(int first, wizard_screen& s) {
+  static int cursor = 0;
+  return work_step(dvd_flow_scenery, first, cursor, s);
+}
+
+// ============================================================================================
+// Disc-change steps
+// ============================================================================================
+
+namespace {
+
+int verify_step(dvd_flow_t flow, wizard_screen& s) {
+  s.title = dvd_texts(flow).verify_title;
+  s.next = UTIL_verify_disk() ? targets(flow).work : targets(flow).swap;
+  return 1;
+}
+
+int switch_step(dvd_flow_t flow, int first, wizard_screen& s) {
+  UTIL_switch_disk(first);
+  s.title = dvd_texts(flow).switch_title;
+  s.body = dvd_switch_body();
+  s.back = targets(flow).selection;
+  s.next = targets(flow).verify;
+  return 0;
+}
+
+}  // namespace
+
+int dvd_verify_disk_install(int, wizard_screen& s) { return verify_step(dvd_flow_install, s); }
+int dvd_verify_disk_repair(int, wizard_screen& s) { return verify_step(dvd_flow_repair, s); }
+int dvd_verify_disk_scenery(int, wizard_screen& s) { return verify_step(dvd_flow_scenery, s); }
+int dvd_switch_disk_install(int first, wizard_screen& s) { return switch_step(dvd_flow_install, first, s); }
+int dvd_switch_disk_repair(int first, wizard_screen& s) { return switch_step(dvd_flow_repair, first, s); }
+int dvd_switch_disk_scenery(int first, wizard_screen& s) { return switch_step(dvd_flow_scenery, first, s); }
+
+// ============================================================================================
+// Selection steps
+// ============================================================================================
+
+int dvd_scenery_install(int first, wizard_screen& s) {
+  if (first) {
+    if (dvd_install_is_running) {
+      int stop = dvd_ask_stop_run(dvd_flow_install);
+      if (stop == 0) {
+        s.next = dvd_run_install;
+        return 1;
+      }
+      if (stop == 2) {
+        // The partial copy is still there: the user picks another place for the next run.
+        s.next = dvd_pick_install;
+        return 1;
+      }
+    }
+    checksum_directory_to_end(0);
+    recalc_disk_sizes();
+  }
+  UTIL_world_map();
+  s.body = UTL_translate_string(
+      "Please pick the scenery you would like to install now.  You can use this installer to add "
+      "more scenery or remove scenery later.  If you fly into an area with no scenery installed, "
+      "you will see only ocean.\n\nClick on the world map to pick select regions to install.");
+  s.title = UTL_translate_string("Select Scenery");
+  s.back = see_eula;
+  s.next = dvd_run_install;
+  if (!UTIL_disk_space(
+          UTL_translate_string(
+              "You have enough free disk space to install Vantrel 9 with the selected scenery."),
+          UTL_translate_string("You do not have enough free disk space to install Vantrel 9 with "
+                               "the selected scenery; change the install location to another "
+                               "hard driver or select less scenery.")))
+    s.next = nullptr;
+  return 0;
+}
+
+int dvd_confirm_repair(int first, wizard_screen& s) {
+  static int num_file_install = 0;
+  if (first) {
+    if (repair_is_running && dvd_ask_stop_run(dvd_flow_repair) == 0) {
+      s.next = dvd_install_repair;
+      return 1;
+    }
+    recalc_disk_sizes();
+    num_file_install = 0;
+    for (size_t e = 0; e < sim_info.size(); ++e)
+      if (!sim_info[e].current().up_to_date &&
+          want_this_f((int)e, (int)sim_info[e].versions.size() - 1))
+        ++num_file_install;
+  }
+  s.title = UTL_translate_string("Confirm Repairs");
+  s.body = UTL_string_sub(
+      UTL_translate_plural(num_file_install,
+                           "I need to install approximately %1:count% file to repair %2:path%.",
+                           "I need to install approximately %1:count% files to repair %2:path%."),
+      std::to_string(num_file_install), dest_dir_path);
+  s.back = dvd_pick_repair;
+  s.next = dvd_install_repair;
+  if (!UTIL_disk_space(
+          UTL_translate_string("You have enough free disk space to repair this copy of Vantrel."),
+          UTL_translate_string("You do not have enough free disk space to repair this copy of Vantrel.")))
+    s.next = nullptr;
+  else
+    s.body += UTL_translate_string("\n\nClick continue to begin repairing Vantrel.");
+  return 0;
+}
+
+int dvd_edit_scenery(int first, wizard_screen& s) {
+  if (first) {
+    if (scenery_install_is_running && dvd_ask_stop_run(dvd_flow_scenery) == 0) {
+      s.next = dvd_install_scenery;
+      return 1;
+    }
+    scenery_from_install();
+    recalc_disk_sizes();
+  }
+  UTIL_world_map();
+  s.body = UTL_translate_string(
+      "Click on the world map to select what scenery you would like to install.  Scenery that you "
+      "deselect will be removed; scenery that you select will be installed.  If you fly into an "
+      "area with no scenery installed, you will see only ocean.");
+  s.title = UTL_translate_string("Select Scenery");
+  s.back = dvd_pick_scenery;
+  s.next = dvd_install_scenery;
+  if (!UTIL_disk_space(UTL_translate_string("You have enough free disk space to install this scenery."),
+                       UTL_translate_string("You do not have enough free disk space to install this scenery.")))
+    s.next = nullptr;
+  return 0;
+}
+
+// ============================================================================================
+// Finish steps
+// ============================================================================================
+
+namespace {
+
+int done_step(dvd_flow_t flow, wizard_screen& s) {
+  s.title = dvd_texts(flow).done_title;
+  s.body = dvd_done_body(flow, num_install_errors, stg.num_to_install, stg.num_to_delete);
+  if (num_install_errors <= 0) {
+    s.choice_labels.push_back(UTL_translate_string("Run Vantrel Now"));
+    s.choice_targets.push_back(dvd_do_run_sim);
+  }
+  s.back = dvd_start;
+  s.next = wizard_quit;
+  return 0;
+}
+
+}  // namespace
+
+int dvd_done_install(int, wizard_screen& s) { return done_step(dvd_flow_install, s); }
+int dvd_done_repair(int, wizard_screen& s) { return done_step(dvd_flow_repair, s); }
+int dvd_done_scenery(int, wizard_screen& s) { return done_step(dvd_flow_scenery, s); }

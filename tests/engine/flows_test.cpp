@@ -1,0 +1,284 @@
+// The DVD flows' step logic without a window: the start of a run, the deletion of a cancelled
+// copy, and the disc check against generated discs bind-mounted in a private mount namespace.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "demo.h"
+#include "dvd_flows.h"
+#include "engine_fixture.h"
+#include "harness/log_test.h"
+#include "harness/mount_ns.h"
+#include "ins_tasks.h"
+#include "sub_wins.h"
+
+namespace {
+
+const std::string kNew = "22222222222222222222222222222222";
+const std::string kMine = "99999999999999999999999999999999";
+
+int g_answer = 0;
+int g_asked = 0;
+int scripted(std::string, int) {
+  ++g_asked;
+  return g_answer;
+}
+
+void add_entry(const std::string& path, const std::string& installed) {
+  file_history_struct h;
+  file_version_struct v;
+  v.path = "Vantrel/" + path;
+  v.wanted_md5 = kNew;
+  v.installed_md5 = installed;
+  v.installed_size = 4;
+  h.versions.push_back(v);
+  sim_info.push_back(h);
+}
+
+// A test HOME, so the registration file and the $HOME rule are the test's own.
+struct Flows : vt_log_test {
+  vt_temp_dir home{"home"};
+  std::string old_home;
+  std::string reg;
+  void SetUp() override {
+    vt_log_test::SetUp();
+    reset_engine_state();
+    old_home = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", home.path.substr(0, home.path.size() - 1).c_str(), 1);
+    reg = home / ".vantrel/vantrel_install.txt";
+    choose_files_question = scripted;
+    g_asked = 0;
+    dvd_install_is_running = repair_is_running = scenery_install_is_running = 0;
+    vt_mkdirs(home / "Parent");
+    dest_dir_path = home / "Parent/Vantrel 10/";
+    add_entry("Resources/a.txt", "NONE");
+    add_entry("Aircraft/Trainer/b.acf", "NONE");
+  }
+  void TearDown() override {
+    choose_files_question = select_alert;
+    setenv("HOME", old_home.c_str(), 1);
+    vt_log_test::TearDown();
+  }
+};
+
+// The start work in its three outcomes: cancelled in the decisions (nothing made, nothing
+// registered), folders that cannot be made, and a started run (folders, one registration,
+// flag set, error count zeroed).
+TEST_F(Flows, StartOfARun) {
+  sim_info[1].current().installed_md5 = kMine;  // asks; cancelled
+  g_answer = 3;
+  int cursor = 7;
+  EXPECT_EQ(dvd_start_run(dvd_flow_install, cursor), 1);
+  EXPECT_EQ(g_asked, 1);
+  EXPECT_FALSE(vt_exists(dest_dir_path));
+  EXPECT_FALSE(vt_exists(reg));
+  EXPECT_EQ(dvd_install_is_running, 0);
+  EXPECT_NE(log().find("Starting install at "), std::string::npos);
+
+  sim_info[1].current().installed_md5 = "NONE";
+  std::string good = dest_dir_path;
+  vt_write_file(home / "Blocked", "a file where a folder should go");
+  dest_dir_path = home / "Blocked/Vantrel 10/";
+  testing::internal::CaptureStdout();  // make_dirs' notice, drawn as text without a window
+  EXPECT_EQ(dvd_start_run(dvd_flow_install, cursor), 2);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(dvd_install_is_running, 0);
+  EXPECT_FALSE(vt_exists(reg));
+
+  dest_dir_path = good;
+  num_install_errors = 5;
+  EXPECT_EQ(dvd_start_run(dvd_flow_install, cursor), 0);
+  EXPECT_EQ(cursor, 0);
+  EXPECT_EQ(dvd_install_is_running, 1);
+  EXPECT_EQ(num_install_errors, 0);
+  EXPECT_TRUE(vt_exists(dest_dir_path + "Aircraft/Trainer"));
+  EXPECT_TRUE(vt_exists(dest_dir_path + "Output/preferences"));
+  EXPECT_EQ(sim_info[0].current().install, 1);
+  EXPECT_EQ(vt_read_file(reg), dest_dir_path + "\n");
+
+  // Repair and scenery runs never register the copy.
+  vt_write_file(reg, "");
+  EXPECT_EQ(dvd_start_run(dvd_flow_repair, cursor), 0);
+  EXPECT_EQ(dvd_start_run(dvd_flow_scenery, cursor), 0);
+  EXPECT_EQ(repair_is_running + scenery_install_is_running, 2);
+  EXPECT_EQ(vt_read_file(reg), "");
+}
+
+// A cancelled install deletes the folder it made and nothing beside it.
+TEST_F(Flows, CancelledCopyIsDeletedAndNothingBesideIt) {
+  vt_mkdirs(home / "Parent/Other");
+  vt_write_file(home / "Parent/Other/keep.txt", "x");
+  int cursor;
+  ASSERT_EQ(dvd_start_run(dvd_flow_install, cursor), 0);
+  vt_write_file(dest_dir_path + "Resources/a.txt", "partial");
+  ASSERT_EQ(symlink((home / "Parent/Other").c_str(), (dest_dir_path + "link").c_str()), 0);
+  EXPECT_EQ(dvd_delete_partial_copy(), 0);
+  EXPECT_FALSE(vt_exists(dest_dir_path));
+  EXPECT_EQ(vt_read_file(home / "Parent/Other/keep.txt"), "x");
+  EXPECT_TRUE(vt_exists(home / "Parent"));
+}
+
+// Folders the run did not make, or reached through a link, are never deleted; the user is
+// told the copy is still there.
+TEST_F(Flows, CopyNotMadeByThisRunOrReachedThroughALinkStays) {
+  // The destination already existed: this run made nothing to take back.
+  vt_mkdirs(dest_dir_path);
+  vt_write_file(dest_dir_path + "mine.txt", "user data");
+  int cursor;
+  ASSERT_EQ(dvd_start_run(dvd_flow_install, cursor), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_NE(dvd_delete_partial_copy(), 0);
+  std::string notice = testing::internal::GetCapturedStdout();
+  EXPECT_NE(notice.find("I could not delete the partially installed copy of Vantrel."),
+            std::string::npos) << notice;
+  EXPECT_EQ(vt_read_file(dest_dir_path + "mine.txt"), "user data");
+
+  // Made by this run, then swapped for a link to the user's own folder: the link is not
+  // followed and the folder behind it keeps its files.
+  vt_sh("rm -rf '" + dest_dir_path + "'");
+  ASSERT_EQ(dvd_start_run(dvd_flow_install, cursor), 0);
+  vt_sh("rm -rf '" + dest_dir_path + "'");
+  vt_mkdirs(home / "Documents");
+  vt_write_file(home / "Documents/thesis.txt", "years of work");
+  std::string dest = dest_dir_path.substr(0, dest_dir_path.size() - 1);
+  ASSERT_EQ(symlink((home / "Documents").c_str(), dest.c_str()), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_NE(dvd_delete_partial_copy(), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(vt_read_file(home / "Documents/thesis.txt"), "years of work");
+
+  // A parent reached through a link: the copy's real path is not below the chosen parent.
+  unlink(dest.c_str());
+  ASSERT_EQ(dvd_start_run(dvd_flow_install, cursor), 0);
+  vt_sh("mkdir -p '" + home.path + "Elsewhere/Vantrel 10' && echo keep > '" + home.path +
+        "Elsewhere/Vantrel 10/f' && rm -rf '" + home.path + "Parent' && ln -s '" + home.path +
+        "Elsewhere' '" + home.path + "Parent'");
+  testing::internal::CaptureStdout();
+  EXPECT_NE(dvd_delete_partial_copy(), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(vt_read_file(home / "Elsewhere/Vantrel 10/f"), "keep\n");
+}
+
+// ---- Disc check -----------------------------------------------------------------------------
+
+std::string strip_slash(const std::string& p) { return p.substr(0, p.size() - 1); }
+
+class DiscCheck : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    set_ = new vt_temp_dir("discs");
+    ASSERT_EQ(make_sample_discs(strip_slash(set_->path)), 0);
+  }
+  static void TearDownTestSuite() {
+    delete set_;
+    set_ = nullptr;
+  }
+  void SetUp() override {
+    VT_REQUIRE_MOUNT_NS();
+    reset_engine_state();
+    demo.mount_table = "/etc/mtab";
+    demo.set_key_file("");
+    temp_path = tmp.path;
+    ASSERT_EQ(zip_to_file(disc(1) + install_name + "/directory.txt.zip", temp_path, nullptr, 0), 0);
+    ASSERT_EQ(read_directory(temp_path + "directory.txt", ""), 3);
+  }
+  void TearDown() override {
+    eject_all();
+    if (!cwd_.empty()) {
+      EXPECT_EQ(chdir(cwd_.c_str()), 0);
+    }
+  }
+  void insert(const std::string& folder, const std::string& mnt) {
+    vt_mkdirs(mnt);
+    ASSERT_EQ(vt_ns_bind(strip_slash(folder), strip_slash(mnt)), 0);
+    mounted_.push_back(strip_slash(mnt));
+  }
+  void eject_all() {
+    for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it) vt_ns_unmount(*it);
+    mounted_.clear();
+  }
+  // Runs the check with the disc service's filesystem notice kept off the output.
+  int verify() {
+    testing::internal::CaptureStderr();
+    int r = UTIL_verify_disk();
+    testing::internal::GetCapturedStderr();
+    return r;
+  }
+  int entry_of(const std::string& rel) {
+    for (size_t i = 0; i < sim_info.size(); ++i)
+      if (sim_info[i].current().path == "Vantrel/" + rel) return (int)i;
+    ADD_FAILURE() << "no entry " << rel;
+    return 0;
+  }
+  std::string disc(int n) { return set_->path + "disc" + std::to_string(n) + "/"; }
+  void enter(const std::string& folder) {
+    char buf[4096];
+    cwd_ = getcwd(buf, sizeof buf) ? buf : "";
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+  }
+
+  static vt_temp_dir* set_;
+  vt_temp_dir work{"work"};
+  vt_temp_dir tmp{"tmp"};
+
+ private:
+  std::vector<std::string> mounted_;
+  std::string cwd_;
+};
+vt_temp_dir* DiscCheck::set_ = nullptr;
+
+// The disc that holds the wanted archive (".zip", or ".7z" for global scenery) is found in
+// any drive and becomes current; another disc, or none, is not.
+TEST_F(DiscCheck, FindsTheDiscThatHoldsTheWantedArchive) {
+  for (const char* rel : {"Aircraft/Heavy/Liner/Liner.acf",
+                          "Global Scenery/-global terrain-/-34+150/-34+151.dsf"}) {
+    SCOPED_TRACE(rel);
+    want_file_disk = entry_of(rel);
+    ASSERT_EQ(sim_info[want_file_disk].current().disk_num, 2);
+    current_disk = 1;
+    dvd_path.clear();
+    insert(disc(1), work / (std::string("dvd1_") + rel[0] + "/"));
+    EXPECT_EQ(verify(), 0);
+    EXPECT_EQ(current_disk, 1);
+    insert(disc(2), work / (std::string("dvd2_") + rel[0] + "/"));
+    EXPECT_EQ(verify(), 1);
+    EXPECT_EQ(dvd_path, work / (std::string("dvd2_") + rel[0] + "/"));
+    EXPECT_EQ(current_disk, 2);
+    eject_all();
+  }
+}
+
+// After the switch step has forgotten the disc, an archive that happens to lie below the
+// working folder under the same relative path is not a disc.
+TEST_F(DiscCheck, NoMountedDiscFindsNothingEvenBelowTheWorkingFolder) {
+  want_file_disk = entry_of("Aircraft/Heavy/Liner/Liner.acf");
+  vt_sh("cp -r '" + disc(2) + "Vantrel 10' '" + work.path + "'");
+  enter(work.path);
+  dvd_path = "/nowhere/";
+  EXPECT_EQ(UTIL_switch_disk(1), 2);
+  EXPECT_EQ(dvd_path, "");
+  current_disk = 1;
+  EXPECT_EQ(verify(), 0);
+  EXPECT_EQ(current_disk, 1);
+  EXPECT_EQ(dvd_switch_body(), "Please insert DVD number 3 and click continue.");
+  EXPECT_EQ(UTIL_switch_disk(1), 2) << "nothing left to forget";
+}
+
+// The key file is reset after every check: a folder holding the archive but no
+// "dvd_version.txt" is found by the check and then no longer counts as an install disc.
+TEST_F(DiscCheck, KeyFileIsResetAfterTheCheck) {
+  want_file_disk = entry_of("Aircraft/Heavy/Liner/Liner.acf");
+  std::string bare = work / "bare/";
+  vt_sh("mkdir -p '" + bare + "Vantrel 10/Vantrel/Aircraft/Heavy/Liner' && cp '" + disc(2) +
+        "Vantrel 10/Vantrel/Aircraft/Heavy/Liner/Liner.acf.zip' '" + bare +
+        "Vantrel 10/Vantrel/Aircraft/Heavy/Liner/'");
+  insert(bare, work / "mnt/");
+  EXPECT_EQ(verify(), 1);
+  EXPECT_EQ(dvd_path, work / "mnt/");
+  dvd_path.clear();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(demo.check_any(0, 1), 0);
+  testing::internal::GetCapturedStderr();
+}
+
+}  // namespace

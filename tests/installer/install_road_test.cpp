@@ -1,0 +1,257 @@
+// The DVD install road from end to end: the real program under Xvfb, driven by real clicks and
+// typing (XTest), on generated discs bind-mounted in this test's private mount namespace (which
+// the program shares, so the test can swap the disc while it runs), with a test HOME. One program
+// run per test drives many checks; every wait is a bounded count of looks at the program's log,
+// where the wizard writes each page it shows and each question it asks. The screens are kept as
+// PNGs in <build>/shots/install_road/.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "../../tools/wizard_driver/wizard_driver.h"
+#include "../engine/engine_fixture.h"
+#include "harness/mount_ns.h"
+#include "FILE_compress.h"
+#include "md5.h"
+
+namespace {
+
+std::string strip_slash(const std::string& p) { return p.substr(0, p.size() - 1); }
+
+// Sample-disc sets shared by the tests of this binary: two discs, and one disc of which one
+// archive is damaged.
+vt_temp_dir* g_sets = nullptr;
+std::string two_discs() { return g_sets->path + "two/"; }
+std::string damaged_disc() { return g_sets->path + "damaged/disc1/"; }
+const char* kDamaged = "Instructions/Manual.txt";
+
+class SetsEnv : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    g_sets = new vt_temp_dir("sets");
+    ASSERT_EQ(make_sample_discs(strip_slash(two_discs())), 0);
+    ASSERT_EQ(make_sample_discs(strip_slash(g_sets->path + "damaged/"), "--discs 1"), 0);
+    // The archive keeps its name, but its data is cut short: unpacking this one file fails.
+    std::string a = damaged_disc() + "Vantrel 10/Vantrel/" + kDamaged + ".zip";
+    ASSERT_EQ(truncate(a.c_str(), 60), 0);
+  }
+  void TearDown() override { delete g_sets; }
+};
+const auto* sets_env = ::testing::AddGlobalTestEnvironment(new SetsEnv);
+
+class Road : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VT_REQUIRE_MOUNT_NS();
+    vt_mkdirs(mnt);
+  }
+  void TearDown() override {
+    if (u && u->running()) {
+      u->close_window();
+      u->wait_exit();
+    }
+    delete u;
+    if (!mounted_.empty()) vt_ns_unmount(mounted_);
+  }
+  void insert(const std::string& disc) {
+    ASSERT_EQ(vt_ns_bind(strip_slash(disc), strip_slash(mnt)), 0);
+    mounted_ = strip_slash(mnt);
+  }
+  void eject() {
+    ASSERT_EQ(vt_ns_unmount(mounted_), 0);
+    mounted_.clear();
+  }
+  void start() {
+    u = new wizard_driver(vt_program(), home.path, work.path);
+    ASSERT_TRUE(u->start({"--lang=en"}, work / "output.txt")) << "the program's window never appeared";
+  }
+  // Waits for a log line holding needle; fails the test when it never comes.
+  std::string wait(const std::string& needle) {
+    std::string line = u->wait_for(needle);
+    if (line.empty())
+      ADD_FAILURE() << "never shown: " << needle << "\n--- log tail:\n"
+                    << u->log().substr(u->log().size() > 3000 ? u->log().size() - 3000 : 0)
+                    << "\n--- output:\n" << vt_read_file(work / "output.txt");
+    return line;
+  }
+  // The needed size of the last disk-space text in the log.
+  std::string needed() {
+    std::string l = u->log();
+    size_t p = l.rfind("Disk space needed to install: ");
+    return p == std::string::npos ? "" : l.substr(p, l.find('\\', p) - p);
+  }
+  void shot(const std::string& name) {
+    std::string dir = vt_binary_dir() + "/shots/install_road/";
+    vt_mkdirs(dir);
+    u->shot(dir + name + ".png");
+  }
+  // Welcome, destination (the name typed over the disc's), licence, map with the given tiles
+  // (column, row) picked, then CONTINUE into the install.
+  void walk_to_install(const std::string& name, const std::vector<std::pair<int, int>>& tiles,
+                       const std::string& tag) {
+    wait("Wizard page: Vantrel 9 Installer | next=1");
+    u->press_continue();
+    wait("Wizard page: Pick Install Destination");
+    u->click(720, 200);
+    usleep(300000);  // a few frames, so the field holds the focus before the keys come
+    u->key(XK_End);
+    for (int i = 0; i < 12; ++i) u->key(XK_BackSpace);
+    u->type(name);
+    wait("I will create the folder '" + name + "'");
+    u->press_continue();
+    wait("Wizard page: End User License Agreement | next=0");
+    u->click(250, 300);
+    wait("Wizard page: End User License Agreement | next=1");
+    u->press_continue();
+    wait("Wizard page: Select Scenery | next=1");
+    for (auto t : tiles) {
+      // The needed size follows every change of the tiles: each press is seen before the next.
+      std::string before = needed();
+      u->click_tile(t.first, t.second);
+      for (int i = 0; i < 2000 && needed() == before; ++i) usleep(50000);
+      EXPECT_NE(needed(), before) << "the tile press was not seen";
+    }
+    shot(tag + "_map");
+    u->press_continue();
+  }
+
+  vt_temp_dir home{"home"}, work{"work"};
+  std::string mnt = work / "media/dvd/";
+  wizard_driver* u = nullptr;
+
+ private:
+  std::string mounted_;
+};
+
+// The directory of a disc, read into the model of this process.
+void read_disc_directory(const std::string& disc, const std::string& tmp) {
+  reset_engine_state();
+  ASSERT_EQ(zip_to_file(disc + "Vantrel 10/directory.txt.zip", tmp, nullptr, 0), 0);
+  ASSERT_EQ(read_directory(tmp + "directory.txt", ""), 3);
+}
+
+// Every file of the copy that the directory wants on this system is complete (its MD5 is the
+// directory's), or absent where allowed. Returns how many are complete.
+int check_copy(const std::string& dest, bool absent_ok) {
+  int complete = 0;
+  for (size_t e = 0; e < sim_info.size(); ++e) {
+    const file_version_struct& v = sim_info[e].current();
+    if (v.wanted_md5 == "GONE" || !want_this_f((int)e, (int)sim_info[e].versions.size() - 1))
+      continue;
+    std::string rel = v.path;
+    trim_dest_folder(rel);
+    if (!vt_exists(dest + rel)) {
+      EXPECT_TRUE(absent_ok) << rel << " is missing";
+      continue;
+    }
+    std::string md5;
+    EXPECT_EQ(calc_file_md5(dest + rel, md5), 0) << rel;
+    EXPECT_EQ(md5, v.wanted_md5) << rel << " is not the directory's";
+    ++complete;
+  }
+  return complete;
+}
+
+// The whole road on two discs: the wizard asks for disc 2, the disc is swapped, CONTINUE, and
+// the finish page says the installation was successful. Every installed file is the
+// directory's, scenery of tiles not picked is absent, the copy is registered once.
+TEST_F(Road, TwoDiscInstallWithADiscSwap) {
+  insert(two_discs() + "disc1/");
+  start();
+  // Tiles (column, row): 40 N 80 W and 34 S 151 E picked; 51 N 0 E and 35 N 139 E not.
+  walk_to_install("My Vantrel", {{10, 13}, {33, 5}}, "two_disc");
+  wait("Starting install at ");
+  wait("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | Please insert DVD "
+       "number 3 and click continue.");
+  shot("two_disc_change");
+  eject();
+  insert(two_discs() + "disc2/");
+  u->press_continue();
+  std::string done = wait("Wizard page: Finished Installing Vantrel");
+  EXPECT_NE(done.find("| Installation was successful. [Run Vantrel Now]"), std::string::npos) << done;
+  shot("two_disc_finished");
+  u->press_continue();  // QUIT on the finish page
+  EXPECT_EQ(u->wait_exit(), 0) << vt_read_file(work / "output.txt");
+
+  std::string dest = home / "My Vantrel/";
+  read_disc_directory(two_discs() + "disc1/", work.path);
+  stg.want_tile[10][13] = stg.want_tile[33][5] = 1;
+  int unpicked = 0;
+  for (auto& h : sim_info) {
+    file_version_struct& v = h.current();
+    if (!v.is_global || stg.want_tile[v.lon_index][v.lat_index]) continue;
+    std::string rel = v.path;
+    trim_dest_folder(rel);
+    EXPECT_FALSE(vt_exists(dest + rel)) << rel;
+    v.wanted_md5 = "GONE";
+    ++unpicked;
+  }
+  EXPECT_GE(unpicked, 2);
+  EXPECT_GE(check_copy(dest, false), 12);
+  EXPECT_EQ(vt_read_file(home / ".vantrel/vantrel_install.txt"), dest + "\n");
+}
+
+// A damaged archive brings the error question; Continue ends with the error finish text, and
+// every other file is installed.
+TEST_F(Road, DamagedArchiveAndContinue) {
+  insert(damaged_disc());
+  start();
+  walk_to_install("Vantrel 10", {}, "damaged");
+  std::string q = wait("Question: An error occurred during installation:");
+  EXPECT_NE(q.find("Vantrel 10/Instructions/"), std::string::npos) << q;
+  shot("damaged_error_question");
+  u->click_in_box(700, 206, 96, 31);  // Continue
+  wait("Answer: Continue");
+  std::string done = wait("Wizard page: Finished Installing Vantrel");
+  EXPECT_NE(done.find("| There were errors during the install"), std::string::npos) << done;
+  EXPECT_EQ(done.find("[Run Vantrel Now]"), std::string::npos) << done;
+  shot("damaged_finished");
+  u->press_continue();
+  EXPECT_EQ(u->wait_exit(), 0);
+
+  read_disc_directory(damaged_disc(), work.path);
+  std::string dest = home / "Vantrel 10/";
+  EXPECT_FALSE(vt_exists(dest + kDamaged));
+  for (auto& h : sim_info)
+    if (h.current().is_global || h.current().path == std::string("Vantrel/") + kDamaged)
+      h.current().wanted_md5 = "GONE";  // no tile picked; the damaged one failed
+  EXPECT_GE(check_copy(dest, false), 10);
+}
+
+// Cancel in the error question brings the stop question; its Cancel deletes the partial copy
+// and nothing beside it, and the wizard is back on the map.
+TEST_F(Road, CancelDeletesThePartialCopyOnly) {
+  vt_mkdirs(home / "Beside");
+  vt_write_file(home / "Beside/keep.txt", "keep");
+  insert(damaged_disc());
+  start();
+  walk_to_install("Vantrel 10", {}, "cancel");
+  wait("Question: An error occurred during installation:");
+  u->click_in_box(700, 206, 96, 56);  // Cancel
+  wait("Question: Are you sure you want to cancel the installation?");
+  shot("cancel_stop_question");
+  u->click_in_box(700, 206, 96, 56);  // Cancel: stop and delete
+  wait("Answer: Cancel");
+  wait("Wizard page: Select Scenery");
+  EXPECT_FALSE(vt_exists(home / "Vantrel 10"));
+  EXPECT_EQ(vt_read_file(home / "Beside/keep.txt"), "keep");
+  u->close_window();
+  EXPECT_EQ(u->wait_exit(), 0);
+}
+
+// Closing the window while the install runs (its error question up, the pools still busy)
+// ends the run cleanly: status 0, and every file on disk complete or absent.
+TEST_F(Road, CloseDuringTheInstall) {
+  insert(damaged_disc());
+  start();
+  walk_to_install("Vantrel 10", {{10, 13}}, "close");
+  wait("Question: An error occurred during installation:");
+  u->close_window();
+  EXPECT_EQ(u->wait_exit(), 0) << vt_read_file(work / "output.txt");
+  read_disc_directory(damaged_disc(), work.path);
+  check_copy(home / "Vantrel 10/", true);
+}
+
+}  // namespace
