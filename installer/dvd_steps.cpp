@@ -14,7 +14,7 @@
 #include "hl_types.h"
 #include "ins_globals.h"
 #include "ins_tasks.h"
-#include "run_sim_standin.h"
+#include "copy_flows.h"
 #include "utils.h"
 #include "wizard_steps.h"
 #include "world_map.h"

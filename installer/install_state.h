@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "web_grab.h"
+
 extern std::string install_name;
 extern std::string temp_path;
 extern std::string dest_dir_path;

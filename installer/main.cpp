@@ -17,6 +17,7 @@
 #include "hl_types.h"
 #include "demo.h"
 #include "utils.h"
+#include "web_flows.h"
 #include "ins_tasks.h"
 #include "install_state.h"
 #include "pref.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
   pref.IO_set(11, 0);
   cmd_line_path = installer_raw_path_arg(argc, args);
   locate_all_vantrels();
+  wizard_test_entry();
 
   while (!app_done) MACIBM_event_proc();
   // No worker may write while the program ends: the files already queued are finished (never

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
@@ -402,6 +403,13 @@ int launch_app(const std::string& path, const std::string& arg, int shut_down) {
   // so the parent reads end-of-file exactly when the program started.
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return errno;
+  // The started program inherits none of this process's descriptors (the X connection, the log,
+  // file views, sockets, the GL driver's device files): the child marks every descriptor above
+  // standard error close-on-exec. The limit is read here; sysconf is not safe after fork.
+  struct rlimit lim;
+  int last_fd = 1023;
+  if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+    last_fd = (int)std::min<rlim_t>(lim.rlim_cur - 1, 1u << 20);
   fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) {
@@ -412,6 +420,8 @@ int launch_app(const std::string& path, const std::string& arg, int shut_down) {
   }
   if (pid == 0) {
     ::close(fds[0]);
+    if (close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
+      for (int fd = 3; fd <= last_fd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
     execv(argv[0], const_cast<char* const*>(argv));
     int e = errno;
     ssize_t ignored = write(fds[1], &e, sizeof e);

@@ -60,7 +60,8 @@ int rename_file(const std::string& folder, const std::string& old_name, const st
 // Starts the program (argv: path, then "-path" and arg when arg is not empty). When it started,
 // runs the shutdown with saving when shut_down is non-zero and ends this process with status 1
 // (does not return). When it could not be started, returns the errno of fork or of the program's
-// exec (e.g. 2 for a missing program, 13 for one that is not executable). Main thread.
+// exec (e.g. 2 for a missing program, 13 for one that is not executable). The program inherits
+// only standard input, output and error. Main thread.
 int launch_app(const std::string& path, const std::string& arg, int shut_down);
 
 // Does nothing on this platform: the disc stays in the drive.

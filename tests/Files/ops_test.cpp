@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -482,6 +483,31 @@ TEST_F(WithLog, LaunchStartsTheProgramAndEnds) {
   EXPECT_EXIT(launch_app(script, "", 0), ::testing::ExitedWithCode(1), "");
   for (int i = 0; i < 500 && !vt_exists(script + ".args"); ++i) usleep(10000);
   EXPECT_EQ(vt_read_file(script + ".args"), "|");
+}
+
+// A started program must not hold the installer's descriptors: a descriptor opened without
+// close-on-exec (as an X connection or a log may be), even one far above the usual range, does
+// not reach it.
+TEST_F(WithLog, LaunchedProgramInheritsNoDescriptors) {
+  std::string script = dir / "Lister";
+  ASSERT_TRUE(vt_write_file(script, "#!/bin/sh\nexec ls -l /proc/self/fd/ > \"$0.fds\"\n"));
+  ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+  std::string held = dir / "held_open.txt";
+  ASSERT_TRUE(vt_write_file(held, "x"));
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        int fd = open(held.c_str(), O_RDONLY);  // no O_CLOEXEC
+        dup2(fd, 700);
+        launch_app(script, "", 0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  for (int i = 0; i < 500 && !vt_exists(script + ".fds"); ++i) usleep(10000);
+  usleep(50000);
+  std::string fds = vt_read_file(script + ".fds");
+  EXPECT_NE(fds.find(" 0 -> "), std::string::npos) << fds;
+  EXPECT_EQ(fds.find("held_open.txt"), std::string::npos) << fds;
+  EXPECT_EQ(fds.find(" 700 -> "), std::string::npos) << fds;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -24,7 +24,10 @@
 #include "butn_text.h"
 #include "cons.h"
 #include "harness/test_env.h"
+#include "hl_consts.h"
 #include "hl_event.h"
+#include "install_state.h"
+#include "tman.h"
 #include "hl_init.h"
 #include "hl_types.h"
 #include "mbar.h"
@@ -75,6 +78,10 @@ class ScreenEnv : public ::testing::Environment {
     setenv("HOME", h.c_str(), 1);
     const char* argv[] = {"test_text_widgets_screen", "--lang=en"};
     MACIBM_init(2, argv);
+    // Frames of the main screen also draw the wizard, from the language's picture sheet; with no
+    // disc scanned its welcome step only waits for one.
+    tman.load_texture(tex_fail_quit, 362, 0x48242, tex_load_now, installer_button_sheet(0));
+    install_name = no_install_name;
     MACIBM_event_proc();
     g_input = XOpenDisplay(nullptr);
     ASSERT_NE(g_input, nullptr);

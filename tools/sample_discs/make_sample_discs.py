@@ -6,7 +6,7 @@ the install name's folder with "directory.txt.zip" and one archive per installab
 for files under "Global Scenery", ".zip" for every other file. The directory lists several
 versions of some files, versions that withdraw a file ("GONE"), files for other platforms, and
 global scenery ".dsf" files on several 10-degree tiles. "Vantrel-i686" is a small shell script
-that records that it ran.
+that records that it ran and with which arguments.
 
 Besides the discs, <out>/old/ holds the files as an older release installed them (older
 versions, and files the new release withdraws), for tests that start from a partly installed
@@ -36,10 +36,12 @@ INSTALL_NAME = "Vantrel 10"
 ROOT = "Vantrel"
 
 STAND_IN_PROGRAM = b"""#!/bin/sh
-# Stand-in for the simulator: says that it ran and leaves a mark in its Output folder.
+# Stand-in for the simulator: says that it ran and leaves a mark in its Output folder, and the
+# count of its arguments followed by each one on a line of its own.
 here=$(cd "$(dirname "$0")" && pwd)
 echo "Vantrel stand-in ran from $here"
 date > "$here/Output/vantrel_ran.txt" 2>/dev/null || true
+{ echo "$#"; for a in "$@"; do echo "$a"; done; } > "$here/Output/vantrel_args.txt" 2>/dev/null || true
 exit 0
 """
 
