@@ -212,7 +212,6 @@ TEST(ShellProgram, LanguageChooserAtStartUp) {
   EXPECT_TRUE(vt_exists(home / ".vantrel/Vantrel Installer.prf"));
 }
 
-// Without a display the run ends with a clear message and status 1, not a crash.
 // Closing the window while the language chooser waits for an answer ends the run at once, as
 // if the chooser were dismissed: preferences written, status 0.
 TEST(ShellProgram, CloseRequestDuringTheLanguageChooser) {
@@ -241,6 +240,7 @@ TEST(ShellProgram, CloseRequestDuringTheLanguageChooser) {
       << "the close request must end the run with the preferences written";
 }
 
+// Without a display the run ends with a clear message and status 1, not a crash.
 TEST(ShellProgram, NoDisplay) {
   vt_temp_dir home("home"), work("work");
   std::vector<std::string> env = home_env(home);
