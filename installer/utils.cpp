@@ -145,6 +145,18 @@ void get_path_with_path(std::string& out, const std::string& path) {
   out = pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
 }
 
+void note_parent_folders(const std::string& path, std::set<std::string>& folders) {
+  std::string folder;
+  get_path_with_path(folder, path);
+  while (folder.size() > dest_dir_path.size()) {
+    folders.insert(folder);
+    folder.pop_back();
+    std::string up;
+    get_path_with_path(up, folder);
+    folder = up;
+  }
+}
+
 void trim_dest_folder(std::string& path) {
   size_t pos = path.find('/');
   if (pos != std::string::npos) path.erase(0, pos + 1);
@@ -403,15 +415,7 @@ void delete_files() {
     if (stg.log_actions)
       xer << "DELETING  file " << full << ", with result=" << code << ".\n";
 
-    std::string folder;
-    get_path_with_path(folder, full);
-    while (folder.size() > dest_dir_path.size()) {
-      folders.insert(folder);
-      folder.pop_back();
-      std::string up;
-      get_path_with_path(up, folder);
-      folder = up;
-    }
+    note_parent_folders(full, folders);
     // A file that is already gone is as good as deleted.
     if (code != 0 && code != ENOENT) {
       // The file is still there: say so, and keep its entry as it was so that a later

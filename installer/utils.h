@@ -49,6 +49,9 @@ int str_to_int(const std::string& s);
 void get_path_with_path(std::string& out, const std::string& path);
 // Drops everything up to and including the first '/'; a path without '/' stays.
 void trim_dest_folder(std::string& path);
+// Adds every folder (with '/') that holds path and lies below dest_dir_path to folders: the
+// folders that a deleted file may have left empty.
+void note_parent_folders(const std::string& path, std::set<std::string>& folders);
 // ".7z" when the entry's current path contains "Global Scenery", else ".zip".
 std::string suffix_for_file(int entry);
 // 1 for a global-scenery ".dsf" path, else 0.

@@ -86,15 +86,7 @@ static void serve_stream(size_t s) {
     if (stg.log_actions)
       xer << "now we want to nuke a file: DELETING  file " << destination << ", with result="
           << code << ".\n";
-    std::string folder;
-    get_path_with_path(folder, destination);
-    while (folder.size() > dest_dir_path.size()) {
-      deleted_files.insert(folder);
-      folder.pop_back();
-      std::string up;
-      get_path_with_path(up, folder);
-      folder = up;
-    }
+    note_parent_folders(destination, deleted_files);
     finished = true;
   } else if (!v.install) {
     stg.file_action = v.up_to_date ? 2 : 3;

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "../../tools/wizard_driver/app_window.h"
+#include "harness/background_run.h"
 #include "harness/test_env.h"
 
 namespace {
@@ -39,51 +41,6 @@ void expect_in_order(const std::string& text, const std::vector<std::string>& ne
     at = p + n.size();
   }
 }
-
-// The top-level window that carries _NET_WM_NAME, or 0.
-Window find_app_window(Display* d) {
-  Window root = DefaultRootWindow(d), r, p, *kids = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  Atom name = XInternAtom(d, "_NET_WM_NAME", False);
-  if (XQueryTree(d, root, &r, &p, &kids, &n)) {
-    for (unsigned i = 0; i < n && !found; ++i) {
-      Atom type;
-      int fmt;
-      unsigned long items, after;
-      unsigned char* data = nullptr;
-      XWindowAttributes wa;
-      if (XGetWindowAttributes(d, kids[i], &wa) && wa.map_state == IsViewable &&
-          XGetWindowProperty(d, kids[i], name, 0, 64, False, AnyPropertyType, &type, &fmt,
-                             &items, &after, &data) == Success &&
-          data) {
-        found = kids[i];
-      }
-      if (data) XFree(data);
-    }
-    if (kids) XFree(kids);
-  }
-  return found;
-}
-
-// Runs argv in the background; join() gives its result.
-struct background_run {
-  std::atomic<bool> done{false};
-  vt_run_result result;
-  std::thread t;
-  background_run(std::vector<std::string> argv, std::vector<std::string> env, std::string cwd)
-      : t([this, argv, env, cwd] {
-          result = vt_run(argv, env, cwd);
-          done = true;
-        }) {}
-  vt_run_result join() {
-    t.join();
-    return result;
-  }
-  ~background_run() {
-    if (t.joinable()) t.join();
-  }
-};
 
 // Waits for the program's window while the program runs. A slow start on a loaded machine only
 // takes more tries; the bound (a count of tries, some minutes) is there for a program that runs
@@ -138,19 +95,6 @@ int column_colours(screenshot& s, int wx, int wy, int* black) {
     if (r < 10 && g < 10 && b < 10) ++*black;
   }
   return distinct;
-}
-
-// What a window manager sends when the user closes the window.
-void send_close_request(Display* d, Window w) {
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, w, False, NoEventMask, &ev);
-  XSync(d, False);
 }
 
 // Looks (a bounded number of times) until the language chooser is on screen: the same 420 x 260
@@ -268,7 +212,6 @@ TEST(ShellProgram, LanguageChooserAtStartUp) {
   EXPECT_TRUE(vt_exists(home / ".vantrel/Vantrel Installer.prf"));
 }
 
-// Without a display the run ends with a clear message and status 1, not a crash.
 // Closing the window while the language chooser waits for an answer ends the run at once, as
 // if the chooser were dismissed: preferences written, status 0.
 TEST(ShellProgram, CloseRequestDuringTheLanguageChooser) {
@@ -297,6 +240,7 @@ TEST(ShellProgram, CloseRequestDuringTheLanguageChooser) {
       << "the close request must end the run with the preferences written";
 }
 
+// Without a display the run ends with a clear message and status 1, not a crash.
 TEST(ShellProgram, NoDisplay) {
   vt_temp_dir home("home"), work("work");
   std::vector<std::string> env = home_env(home);

@@ -31,6 +31,7 @@
 #include "mbar.h"
 #include "wins.h"
 #include "xtim.h"
+#include "x_test_helpers.h"
 
 extern char** environ;
 
@@ -113,13 +114,6 @@ struct xdo {
   }
 };
 
-void screenshot(const std::string& name) {
-  std::string xwd = g_home->path + name + ".xwd";
-  std::string png = vt_binary_dir() + "/" + name + ".png";
-  vt_sh("xwd -silent -id " + std::to_string(cons.windows[0]) + " -out '" + xwd +
-        "' && convert '" + xwd + "' '" + png + "'");
-}
-
 // ---- A script of steps run from a dialog's pass hook ------------------------------------------
 
 struct step {
@@ -163,7 +157,7 @@ struct script {
       failed = steps[at].name;
       at = steps.size();
       passes = 301;
-      screenshot("failed_" + std::to_string(getpid()));
+      screenshot(g_home->path, "failed_" + std::to_string(getpid()));
       wins.start_win(0);
     }
   }
@@ -185,7 +179,7 @@ struct script {
   }
   step shot(const std::string& name) {
     return {"screenshot " + name, [] {}, [name] {
-              screenshot(name);
+              screenshot(g_home->path, name);
               return true;
             }};
   }
@@ -407,7 +401,7 @@ TEST(FileDialogsScreen, NumberFieldTakesDigitsArrowsAndTheMouse) {
   frames(4);
   drive({"type", "--delay", "30", "zq"});
   EXPECT_STREQ(code, "ZQ1-");
-  screenshot("number_fields");
+  screenshot(g_home->path, "number_fields");
   EXPECT_GT(changes, 0);
   wins.start_win(0);
 }

@@ -25,6 +25,7 @@
 #include "hl_types.h"
 #include "keys.h"
 #include "wins.h"
+#include "x_test_helpers.h"
 
 extern char** environ;
 
@@ -131,47 +132,22 @@ bool xdotool(const std::vector<std::string>& args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Puts letters on unused keycodes (lower case, upper case), as a German or Russian layout has
-// them. NOTE: xdotool types a letter missing from the keymap by binding it to a spare keycode and
-// unbinding it right after the release; a client that reads the event after the unbinding (Xlib
-// refreshes its keymap as soon as the mapping event is read) finds no keysym for the key. Real
-// layouts do not change under the typist, so the test gives the server the letters up front.
-void add_letters(const std::vector<std::pair<KeySym, KeySym>>& letters) {
-  Display* d = cons.display;
-  int lo = 0, hi = 0, per = 0;
-  XDisplayKeycodes(d, &lo, &hi);
-  KeySym* map = XGetKeyboardMapping(d, (KeyCode)lo, hi - lo + 1, &per);
-  size_t next = 0;
-  for (int kc = lo; kc <= hi && next < letters.size(); ++kc) {
-    bool unused = true;
-    for (int j = 0; j < per; ++j) unused = unused && map[(kc - lo) * per + j] == NoSymbol;
-    if (!unused) continue;
-    KeySym pair[2] = {letters[next].first, letters[next].second};
-    XChangeKeyboardMapping(d, kc, 2, pair, 1);
-    ++next;
-  }
-  XFree(map);
-  XSync(d, False);
-  for (int i = 0; i < 5; ++i) MACIBM_event_proc();
-  ASSERT_EQ(next, letters.size()) << "not enough unused keycodes";
-}
-
 TEST(KeysWindow, TypedTextReachesTheFocusedReceiver) {
-  add_letters({{XK_udiaeresis, XK_Udiaeresis},
-               {XK_idiaeresis, XK_Idiaeresis},
-               {XK_oslash, XK_Oslash},
-               {XK_eacute, XK_Eacute},
-               {XK_EuroSign, XK_EuroSign},
-               {XK_Cyrillic_zhe, XK_Cyrillic_ZHE},
-               {XK_Cyrillic_u, XK_Cyrillic_U},
-               {XK_Cyrillic_ka, XK_Cyrillic_KA},
-               {XK_Cyrillic_es, XK_Cyrillic_ES},
-               {XK_Cyrillic_hardsign, XK_Cyrillic_HARDSIGN},
-               {XK_Cyrillic_ie, XK_Cyrillic_IE},
-               {XK_Cyrillic_el, XK_Cyrillic_EL},
-               {XK_Cyrillic_io, XK_Cyrillic_IO},
-               {XK_Cyrillic_i, XK_Cyrillic_I},
-               {XK_Cyrillic_a, XK_Cyrillic_A}});
+  add_letters(cons.display, {{XK_udiaeresis, XK_Udiaeresis},
+                             {XK_idiaeresis, XK_Idiaeresis},
+                             {XK_oslash, XK_Oslash},
+                             {XK_eacute, XK_Eacute},
+                             {XK_EuroSign, XK_EuroSign},
+                             {XK_Cyrillic_zhe, XK_Cyrillic_ZHE},
+                             {XK_Cyrillic_u, XK_Cyrillic_U},
+                             {XK_Cyrillic_ka, XK_Cyrillic_KA},
+                             {XK_Cyrillic_es, XK_Cyrillic_ES},
+                             {XK_Cyrillic_hardsign, XK_Cyrillic_HARDSIGN},
+                             {XK_Cyrillic_ie, XK_Cyrillic_IE},
+                             {XK_Cyrillic_el, XK_Cyrillic_EL},
+                             {XK_Cyrillic_io, XK_Cyrillic_IO},
+                             {XK_Cyrillic_i, XK_Cyrillic_I},
+                             {XK_Cyrillic_a, XK_Cyrillic_A}});
 
   ASSERT_TRUE(xdotool({"key", "Tab"}));
   EXPECT_EQ(focus_id, first.id()) << "Tab with nothing focused: the first of the ring";

@@ -33,6 +33,7 @@
 #include "mbar.h"
 #include "wins.h"
 #include "xtim.h"
+#include "x_test_helpers.h"
 
 extern char** environ;
 
@@ -44,31 +45,6 @@ namespace {
 
 vt_temp_dir* g_home = nullptr;
 Display* g_input = nullptr;  // the test's own connection, sending real pointer input
-
-// Puts letters on unused keycodes (lower case, upper case), as a German or Russian layout has
-// them. NOTE: xdotool types a letter missing from the keymap by binding it to a spare keycode and
-// unbinding it right after the release; a client that reads the event after the unbinding finds
-// no keysym for the key. Real layouts do not change under the typist, so the letters are given
-// to the server up front.
-void add_letters(const std::vector<std::pair<KeySym, KeySym>>& letters) {
-  Display* d = g_input;
-  int lo = 0, hi = 0, per = 0;
-  XDisplayKeycodes(d, &lo, &hi);
-  KeySym* map = XGetKeyboardMapping(d, (KeyCode)lo, hi - lo + 1, &per);
-  size_t next = 0;
-  for (int kc = lo; kc <= hi && next < letters.size(); ++kc) {
-    bool unused = true;
-    for (int j = 0; j < per; ++j) unused = unused && map[(kc - lo) * per + j] == NoSymbol;
-    if (!unused) continue;
-    KeySym pair[2] = {letters[next].first, letters[next].second};
-    XChangeKeyboardMapping(d, kc, 2, pair, 1);
-    ++next;
-  }
-  XFree(map);
-  XSync(d, False);
-  for (int i = 0; i < 5; ++i) MACIBM_event_proc();
-  ASSERT_EQ(next, letters.size()) << "not enough unused keycodes";
-}
 
 class ScreenEnv : public ::testing::Environment {
  public:
@@ -87,9 +63,9 @@ class ScreenEnv : public ::testing::Environment {
     ASSERT_NE(g_input, nullptr);
     XSetInputFocus(g_input, cons.windows[0], RevertToParent, CurrentTime);
     XSync(g_input, False);
-    add_letters({{XK_udiaeresis, XK_Udiaeresis},
-                 {XK_eacute, XK_Eacute},
-                 {XK_Cyrillic_zhe, XK_Cyrillic_ZHE}});
+    add_letters(g_input, {{XK_udiaeresis, XK_Udiaeresis},
+                          {XK_eacute, XK_Eacute},
+                          {XK_Cyrillic_zhe, XK_Cyrillic_ZHE}});
   }
 };
 const auto* env = ::testing::AddGlobalTestEnvironment(new ScreenEnv);
@@ -135,13 +111,6 @@ struct xdo {
     return pid >= 0;
   }
 };
-
-void screenshot(const std::string& name) {
-  std::string xwd = g_home->path + name + ".xwd";
-  std::string png = vt_binary_dir() + "/" + name + ".png";
-  vt_sh("xwd -silent -id " + std::to_string(cons.windows[0]) + " -out '" + xwd +
-        "' && convert '" + xwd + "' '" + png + "'");
-}
 
 // ---- The text field test screen -------------------------------------------------------------
 
@@ -239,7 +208,7 @@ TEST(TextWidgetsScreen, TypingAndEditingInTextFields) {
   s.click(400, 153);
   s.type("!");
   EXPECT_EQ(s.a, " wor\xD0\x96!");
-  screenshot("text_fields");
+  screenshot(g_home->path, "text_fields");
 
   // Control+C is no edit; Control+X deletes the selection (this platform keeps no clipboard),
   // and does nothing without one.
@@ -300,7 +269,7 @@ struct ChooserScript {
                type_ahead + "\")";
       at = steps.size();
       passes = 301;
-      screenshot("folder_chooser_failed");
+      screenshot(g_home->path, "folder_chooser_failed");
       wins.start_win(0);  // leaves the dialog
     }
   }
@@ -426,7 +395,7 @@ TEST(TextWidgetsScreen, FolderChooser) {
        [&](const chooser_pass_t&) { return vt_exists(root + cyr15); }},
       {"the screenshot", [](const chooser_pass_t&) {},
        [](const chooser_pass_t&) {
-         screenshot("folder_chooser");
+         screenshot(g_home->path, "folder_chooser");
          return true;
        }},
       pause(0.3f),

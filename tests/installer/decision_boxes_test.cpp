@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "../../tools/wizard_driver/app_window.h"
 #include "cons.h"
 #include "harness/test_env.h"
 #include "hl_event.h"
@@ -103,19 +104,6 @@ std::function<void(Display*, Window)> click_at(float x, float y) {
   };
 }
 
-// What a window manager sends when the user closes the window.
-void close_request(Display* d, Window w) {
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, w, False, NoEventMask, &ev);
-  XSync(d, False);
-}
-
 const std::string kPath = "/home/pilot/Vantrel 10/Resources/default data/earth_nav.dat";
 
 // Every button of the modified-file box in both wordings, each pressed for real; the first
@@ -159,7 +147,7 @@ TEST(DecisionBoxes, AbortAlertButtons) {
 TEST(DecisionBoxes, CloseRequestEndsTheBox) {
   auto miss_then_close = [](Display* d, Window w) {
     click_at(400, 120)(d, w);
-    close_request(d, w);
+    send_close_request(d, w);
   };
   {
     box_driver drive(996, "", miss_then_close);
@@ -169,7 +157,7 @@ TEST(DecisionBoxes, CloseRequestEndsTheBox) {
   EXPECT_EQ(wins.cur_win, 0);
   app_done = 0;
   {
-    box_driver drive(997, "", close_request);
+    box_driver drive(997, "", send_close_request);
     EXPECT_EQ(abort_alert("Stop?", "Stop", "the repair.", "Continue", "the repair."), 3);
   }
   EXPECT_EQ(app_done, 1);

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "app_window.h"
+
 class wizard_driver {
  public:
   // home and cwd are folders with a trailing '/'.
@@ -155,18 +157,8 @@ class wizard_driver {
         key(XStringToKeysym(std::string(1, c).c_str()));
     }
   }
-  // What a window manager sends when the user closes the window.
-  void close_window() {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = win_;
-    ev.xclient.message_type = XInternAtom(d_, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = (long)XInternAtom(d_, "WM_DELETE_WINDOW", False);
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d_, win_, False, NoEventMask, &ev);
-    XSync(d_, False);
-  }
+  // As the user closing the window.
+  void close_window() { send_close_request(d_, win_); }
   // Saves the window as a PNG (xwd and convert).
   bool shot(const std::string& png) {
     std::string x = png + ".xwd";
@@ -181,29 +173,7 @@ class wizard_driver {
   void click_tile(int column, int row) { click(248 + 14 * column + 7, 150 + 14 * row + 7); }
 
  private:
-  Window find_window() {
-    Window root = DefaultRootWindow(d_), r, p, *kids = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    Atom name = XInternAtom(d_, "_NET_WM_NAME", False);
-    if (XQueryTree(d_, root, &r, &p, &kids, &n)) {
-      for (unsigned i = 0; i < n && !found; ++i) {
-        Atom type;
-        int fmt;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        XWindowAttributes wa;
-        if (XGetWindowAttributes(d_, kids[i], &wa) && wa.map_state == IsViewable &&
-            XGetWindowProperty(d_, kids[i], name, 0, 64, False, AnyPropertyType, &type, &fmt,
-                               &items, &after, &data) == Success &&
-            data)
-          found = kids[i];
-        if (data) XFree(data);
-      }
-      if (kids) XFree(kids);
-    }
-    return found;
-  }
+  Window find_window() { return find_app_window(d_); }
 
   std::string program_, home_, cwd_;
   Display* d_ = nullptr;

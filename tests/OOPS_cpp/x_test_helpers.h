@@ -1,0 +1,47 @@
+// Helpers shared by the widget tests that run under Xvfb in the test's own process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cons.h"
+#include "harness/test_env.h"
+#include "hl_event.h"
+
+// Puts letters on unused keycodes (lower case, upper case), as a German or Russian layout has
+// them. NOTE: xdotool types a letter missing from the keymap by binding it to a spare keycode and
+// unbinding it right after the release; a client that reads the event after the unbinding (Xlib
+// refreshes its keymap as soon as the mapping event is read) finds no keysym for the key. Real
+// layouts do not change under the typist, so the test gives the server the letters up front.
+inline void add_letters(Display* d, const std::vector<std::pair<KeySym, KeySym>>& letters) {
+  int lo = 0, hi = 0, per = 0;
+  XDisplayKeycodes(d, &lo, &hi);
+  KeySym* map = XGetKeyboardMapping(d, (KeyCode)lo, hi - lo + 1, &per);
+  size_t next = 0;
+  for (int kc = lo; kc <= hi && next < letters.size(); ++kc) {
+    bool unused = true;
+    for (int j = 0; j < per; ++j) unused = unused && map[(kc - lo) * per + j] == NoSymbol;
+    if (!unused) continue;
+    KeySym pair[2] = {letters[next].first, letters[next].second};
+    XChangeKeyboardMapping(d, kc, 2, pair, 1);
+    ++next;
+  }
+  XFree(map);
+  XSync(d, False);
+  for (int i = 0; i < 5; ++i) MACIBM_event_proc();
+  ASSERT_EQ(next, letters.size()) << "not enough unused keycodes";
+}
+
+// Saves the program's window as NAME.png in the build folder; WORK_DIR (ending in '/') holds the
+// raw dump on the way.
+inline void screenshot(const std::string& work_dir, const std::string& name) {
+  std::string xwd = work_dir + name + ".xwd";
+  std::string png = vt_binary_dir() + "/" + name + ".png";
+  vt_sh("xwd -silent -id " + std::to_string(cons.windows[0]) + " -out '" + xwd +
+        "' && convert '" + xwd + "' '" + png + "'");
+}
