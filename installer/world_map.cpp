@@ -32,7 +32,8 @@ int world_map_mouse(int want[36][18], float x0, float y0, float px, float py, in
       }
     }
   }
-  if (!held) return 0;
+  // A press released within the same frame (a quick click on a slow frame) still paints its tile.
+  if (!held && !down) return 0;
   int changed = 0;
   float lo_x = std::min(ax, px), hi_x = std::max(ax, px);
   float lo_y = std::min(ay, py), hi_y = std::max(ay, py);

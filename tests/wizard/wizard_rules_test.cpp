@@ -343,9 +343,12 @@ TEST_F(MapTest, PressTogglesOnlyThePressedCell) {
   click(cx(3), cy(17));
   EXPECT_EQ(want[3][17], 1) << "a press on a not-wanted cell sets it";
   EXPECT_EQ(count(), 1);
-  // Without a held button nothing is painted, even with a press.
-  EXPECT_EQ(world_map_mouse(want, X0, Y0, cx(20), cy(2), 1, 0, ax, ay, use), 0);
-  EXPECT_EQ(want[20][2], 0);
+  // A press released within the same frame (a quick click on a slow frame) still toggles its
+  // cell; without a press, an unheld pointer paints nothing.
+  EXPECT_EQ(world_map_mouse(want, X0, Y0, cx(20), cy(2), 1, 0, ax, ay, use), 1);
+  EXPECT_EQ(want[20][2], 1);
+  EXPECT_EQ(world_map_mouse(want, X0, Y0, cx(21), cy(2), 0, 0, ax, ay, use), 0);
+  EXPECT_EQ(want[21][2], 0);
 }
 
 // A pointer on the edge shared by two cells takes its paint value from the cell to the right
