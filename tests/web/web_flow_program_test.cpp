@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "harness/http_server.h"
+#include "../../tools/wizard_driver/app_window.h"
+#include "harness/background_run.h"
 #include "harness/test_env.h"
 #include "md5.h"
 #include "wizard.h"
@@ -27,47 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The top-level window that carries _NET_WM_NAME, or 0.
-Window find_app_window(Display* d) {
-  Window root = DefaultRootWindow(d), r, p, *kids = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  Atom name = XInternAtom(d, "_NET_WM_NAME", False);
-  if (XQueryTree(d, root, &r, &p, &kids, &n)) {
-    for (unsigned i = 0; i < n && !found; ++i) {
-      Atom type;
-      int fmt;
-      unsigned long items, after;
-      unsigned char* data = nullptr;
-      XWindowAttributes wa;
-      if (XGetWindowAttributes(d, kids[i], &wa) && wa.map_state == IsViewable &&
-          XGetWindowProperty(d, kids[i], name, 0, 64, False, AnyPropertyType, &type, &fmt,
-                             &items, &after, &data) == Success &&
-          data)
-        found = kids[i];
-      if (data) XFree(data);
-    }
-    if (kids) XFree(kids);
-  }
-  return found;
-}
-
-struct background_run {
-  std::atomic<bool> done{false};
-  vt_run_result result;
-  std::thread t;
-  background_run(std::vector<std::string> argv, std::vector<std::string> env, std::string cwd)
-      : t([this, argv, env, cwd] {
-          result = vt_run(argv, env, cwd);
-          done = true;
-        }) {}
-  vt_run_result join() {
-    if (t.joinable()) t.join();
-    return result;
-  }
-  ~background_run() { join(); }
-};
 
 // One run of the program and the user at its mouse.
 class web_user {
@@ -152,14 +113,7 @@ class web_user {
     return run_->join();
   }
   void close() {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = win_;
-    ev.xclient.message_type = XInternAtom(d_, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = (long)XInternAtom(d_, "WM_DELETE_WINDOW", False);
-    XSendEvent(d_, win_, False, NoEventMask, &ev);
-    XSync(d_, False);
+    send_close_request(d_, win_);
   }
 
  private:
