@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine_fixture.h"
+#include "harness/mount_ns.h"
 #include "installed_copy.h"
 #include "program_user.h"
 
@@ -35,14 +36,28 @@ class CopyFlows : public ::testing::Test {
   }
   void TearDown() override {
     if (d_) XCloseDisplay(d_);
+    if (!mounted_.empty()) vt_ns_unmount(mounted_);
   }
   std::string mounts() { return work.path + "media/"; }
+  // A disc of the set in the drive of this test's own mount namespace (tests that swap discs
+  // while the program runs start it there, not through the disc script).
+  std::string drive() { return work.path + "media/dvd"; }
+  void insert(int disc) {
+    vt_mkdirs(drive());
+    ASSERT_EQ(vt_ns_bind(discs_->path + "disc" + std::to_string(disc), drive()), 0);
+    mounted_ = drive();
+  }
+  void eject() {
+    ASSERT_EQ(vt_ns_unmount(mounted_), 0);
+    mounted_.clear();
+  }
 
   static vt_temp_dir* discs_;
   vt_temp_dir home{"home"};
   vt_temp_dir work{"work"};
   vt_temp_dir scratch{"scratch"};
   Display* d_ = nullptr;
+  std::string mounted_;
 };
 vt_temp_dir* CopyFlows::discs_ = nullptr;
 
@@ -59,6 +74,15 @@ int level_of(const std::string& folder) {
   int n = -1;
   for (char c : folder) n += c == '/';
   return n;
+}
+// Opens the folder chooser's level pop-up and picks level k of the folder it shows. The list
+// settles into place over the frames after it opens, so the pick waits for that.
+void pick_level(program_user& u, const std::string& folder, int k) {
+  const float W = 561;
+  u.click(W / 2 + 10, 442, 998);
+  usleep(800000);
+  u.click(W / 2, level_row_y(folder, k), 998);
+  usleep(300000);
 }
 
 const char* const kMainMenu =
@@ -105,16 +129,13 @@ TEST_F(CopyFlows, FindItRegistersACopyAndRefusesAnotherFolder) {
 
   // The chooser opens on the chosen copy, A. Up one level with the level pop-up, then into B,
   // its Resources and, selected, plugins.
-  const float W = 561;
-  // (Type-ahead starts a new search after a pause of a second.)
   u.click(640, 378);  // "Find It" below the one row
   usleep(500000);
-  u.click(W / 2 + 10, 442, 998);
-  u.click(W / 2, level_row_y(a, level_of(a) - 1), 998);
-  usleep(1200000);
+  pick_level(u, a, level_of(a) - 1);
+  u.click(100, 180, 998);  // the list takes the keys: type-ahead
   u.type("B");
   u.key(XK_Return);
-  usleep(1200000);
+  usleep(1200000);  // a pause of over a second starts a new type-ahead
   u.type("Res");
   u.key(XK_Return);
   usleep(1200000);
@@ -136,6 +157,209 @@ TEST_F(CopyFlows, FindItRegistersACopyAndRefusesAnotherFolder) {
             std::string::npos);
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// "Find It" on a folder that lies in no copy: the notice names the folder the user chose, and
+// nothing changes: the registration stays as it was and the copy picked before is still the one
+// the repair scans.
+TEST_F(CopyFlows, FindItOnAFolderInNoCopyOnlyTellsSo) {
+  std::string a = home / "Sims/A/";
+  install_copy(discs_->path, a, {}, home.path);
+  vt_mkdirs(home / "Documents/Letters");
+  const std::string reg = home / ".vantrel/vantrel_install.txt";
+  const std::string registered = vt_read_file(reg);
+  program_user u(d_, home.path);
+  ASSERT_TRUE(u.start(discs_->path, mounts()));
+  ASSERT_TRUE(u.wait_log(kMainMenu));
+  u.click_choice(2);  // "Repair Vantrel"
+  ASSERT_TRUE(u.wait_log("Wizard page: Repair Vantrel 9 | next=1 back=1 | Please pick which copy "
+                         "of Vantrel 9 you would like to repair."));
+
+  // The chooser opens on A: up two levels to the home folder, into Documents, Letters selected.
+  u.click(640, 378);  // "Find It"
+  usleep(500000);
+  pick_level(u, a, level_of(a) - 2);
+  u.click(100, 180, 998);
+  u.type("Doc");
+  u.key(XK_Return);
+  usleep(300000);
+  u.shot("find_it_no_copy_chooser");
+  // The notice's title bar stands where the chooser shows its list.
+  const std::string list = u.pixel(400, 425);
+  u.click(510, 28, 998);  // "Select"
+  ASSERT_TRUE(u.wait_pixel_change(400, 425, list));
+  u.shot("find_it_no_copy_notice");
+  u.click(210, 18, 994);  // "Understood"
+  const std::string chosen = home / "Documents/Letters/";
+  ASSERT_TRUE(u.wait_log("\nYou selected the folder path:\n" + chosen +
+                         "\nBut it does not appear to be an installed copy of Vantrel 9.\n"
+                         "Please be sure to select the folder that contains the Vantrel "
+                         "application.\n"));
+  EXPECT_EQ(vt_read_file(reg), registered);
+  EXPECT_EQ(vt_sh("test -z \"$(ls -A '" + chosen + "')\""), 0) << "the chosen folder was written";
+
+  // Still the one copy, and CONTINUE scans it. Nothing of it is damaged, so there is nothing to
+  // install (the files the directory withdraws, absent as they should be, do not count).
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Scanning Vantrel for Problems | next=0 back=1 | I am "
+                         "scanning " + a + " for missing or damaged files."));
+  ASSERT_TRUE(u.wait_log("Wizard page: Confirm Repairs | next=1 back=1 | I need to install "
+                         "approximately 0 files to repair " + a + "."));
+  u.shot("find_it_no_copy_confirm");
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(vt_read_file(reg), registered);
+}
+
+// Repair of a copy with a file at an older version, a deleted file and two hand-edited files of
+// one folder: the first two come back without a question; the edited ones bring one question
+// (after one log line naming both signatures), and "keep every old file" answers it for the
+// folder, so both stay as the user left them. Every other file ends as the directory has it.
+TEST_F(CopyFlows, RepairReinstallsDamageAndKeepsEditedFiles) {
+  std::string copy = home / "Sims/Vantrel 10/";
+  install_copy(discs_->path, copy, {}, home.path);
+  const std::string older = "Instructions/Licence.txt", deleted = "Resources/bitmaps/intro.png",
+                    edited1 = "Airfoils/naca0012.afl", edited2 = "Airfoils/naca2412.afl";
+  const int e_older = entry_ending(older), e_edited1 = entry_ending(edited1);
+  ASSERT_GE(e_older, 0);
+  ASSERT_GE(e_edited1, 0);
+  // The older release's bytes of the file: a version the directory knows, not the current one.
+  const std::string old_bytes = vt_read_file(discs_->path + "old/" + older);
+  ASSERT_FALSE(old_bytes.empty());
+  ASSERT_TRUE(vt_write_file(copy + older, old_bytes));
+  const file_history_struct& h = sim_info[e_older];
+  ASSERT_GE(h.versions.size(), 2u);
+  ASSERT_EQ(file_md5(copy + older), h.versions[h.versions.size() - 2].wanted_md5);
+  ASSERT_EQ(unlink((copy + deleted).c_str()), 0);
+  ASSERT_TRUE(vt_write_file(copy + edited1, vt_read_file(copy + edited1) + "my own lift curve\n"));
+  ASSERT_TRUE(vt_write_file(copy + edited2, "a hand-made airfoil\n"));
+  const std::string kept1 = vt_read_file(copy + edited1), kept2 = vt_read_file(copy + edited2);
+
+  program_user u(d_, home.path);
+  ASSERT_TRUE(u.start(discs_->path, mounts()));
+  ASSERT_TRUE(u.wait_log(kMainMenu));
+  u.click_choice(2);  // "Repair Vantrel"
+  ASSERT_TRUE(u.wait_log("Wizard page: Repair Vantrel 9 | next=1 back=1 | Please pick which copy "
+                         "of Vantrel 9 you would like to repair."));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Confirm Repairs | next=1 back=1 | I need to install "
+                         "approximately 4 files to repair " + copy +
+                         ".\\n\\nClick continue to begin repairing Vantrel."));
+  u.shot("repair_confirm");
+
+  // The question for the first edited file, over the confirm page.
+  const std::string page = u.pixel(400, 366);
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("File: " + copy + edited1 + "  sig_want=" +
+                         sim_info[e_edited1].current().wanted_md5 +
+                         "  sig_have=" + file_md5(copy + edited1) + "\n"));
+  ASSERT_TRUE(u.wait_pixel_change(400, 366, page));
+  u.shot("repair_modified_file_question");
+  u.click(308, 28, 996);  // "KEEP EVERY OLD FILE IN THIS DIRECTORY"
+  ASSERT_TRUE(u.wait_log("Answer: KEEP EVERY OLD FILE IN THIS DIRECTORY\n"));
+  ASSERT_TRUE(u.wait_log("Wizard page: Finished Repairing Vantrel. | next=1 back=1 | I have "
+                         "finished repairing " + copy +
+                         " - click Go Back to return to the main menu. [Run Vantrel Now]"));
+  u.shot("repair_finished");
+  u.click_quit_right();
+  vt_run_result r = u.wait_end();
+  EXPECT_EQ(r.status, 0) << r.output;
+
+  // One question in the whole run: no log line and no box for the second edited file, none for
+  // the older or the missing file.
+  const std::string log = u.log();
+  auto count = [&](const std::string& what) {
+    int n = 0;
+    for (size_t p = log.find(what); p != std::string::npos; p = log.find(what, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\nFile: "), 1) << log;
+  EXPECT_EQ(count("\nAnswer: "), 1) << log;
+  EXPECT_EQ(count("\nQuestion: "), 0) << log;
+
+  EXPECT_EQ(vt_read_file(copy + edited1), kept1);
+  EXPECT_EQ(vt_read_file(copy + edited2), kept2);
+  int checked = 0;
+  for (size_t e = 0; e < sim_info.size(); ++e) {
+    if (!wanted_in_copy((int)e, {})) continue;
+    std::string path = copy_path(copy, (int)e);
+    if (path == copy + edited1 || path == copy + edited2) continue;
+    EXPECT_EQ(file_md5(path), sim_info[e].current().wanted_md5) << path;
+    ++checked;
+  }
+  EXPECT_GE(checked, 8);
+}
+
+// Add or remove scenery with disc 1 in the drive: an installed tile unpicked on the map and a
+// new one picked. The run deletes the unpicked tile's file and the folder it emptied before it
+// asks for disc 2, where the new tile's files lie; with disc 2 in the drive it installs them,
+// and the finish text says that scenery was both added and removed.
+TEST_F(CopyFlows, SceneryRemovesATileAndAddsOneFromTheOtherDisc) {
+  VT_REQUIRE_MOUNT_NS();
+  std::string copy = home / "Sims/Vantrel 10/";
+  install_copy(discs_->path, copy, {"+50+000/", "-34+150/"}, home.path);
+  const std::string terrain = copy + "Global Scenery/-global terrain-/";
+  const std::string removed = terrain + "-34+150/", kept = terrain + "+50+000/+51+000.dsf";
+  ASSERT_TRUE(vt_exists(removed + "-34+151.dsf"));
+  const std::string kept_md5 = file_md5(kept);
+  // The new tile (40 N 80 W): two files, whose archives lie on disc 2 only.
+  const std::vector<std::string> added = {"+40-080/+40-080.dsf", "+40-080/+40-075.dsf"};
+  for (const std::string& f : added) {
+    std::string a = kInstallName + std::string("/Vantrel/Global Scenery/-global terrain-/") + f +
+                    ".7z";
+    ASSERT_TRUE(vt_exists(discs_->path + "disc2/" + a)) << a;
+    ASSERT_FALSE(vt_exists(discs_->path + "disc1/" + a)) << a;
+    ASSERT_FALSE(vt_exists(terrain + f));
+  }
+
+  insert(1);
+  program_user u(d_, home.path);
+  ASSERT_TRUE(u.start_here());
+  ASSERT_TRUE(u.wait_log(kMainMenu));
+  u.click_choice(1);  // "Add Or Remove Scenery"
+  ASSERT_TRUE(u.wait_log("Wizard page: Select Vantrel 9 to Add or Remove Scenery | next=1 back=1 "
+                         "| Please pick which copy of Vantrel 9 you would like to add scenery "
+                         "to."));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Select Scenery | next=1 back=1 | Click on the world map"));
+  u.shot("scenery_map");
+
+  // Each press shows on its tile before the next comes. Tiles: 34 S 151 E is column 33, row 5;
+  // 40 N 80 W is column 10, row 13.
+  for (auto t : {std::make_pair(33, 5), std::make_pair(10, 13)}) {
+    float x = 248 + 14 * t.first + 3, y = 150 + 14 * t.second + 3;
+    std::string was = u.pixel(x, y);
+    u.click_tile(t.first, t.second);
+    ASSERT_TRUE(u.wait_pixel_change(x, y, was)) << t.first << "," << t.second;
+  }
+  u.shot("scenery_map_changed");
+
+  // The run deletes first, then asks for the disc that holds the new tile.
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Installing Scenery - Please change DVDs | next=1 back=1 | "
+                         "Please insert DVD number 2 and click continue."));
+  u.shot("scenery_disc_change");
+  EXPECT_FALSE(vt_exists(removed)) << "the emptied tile folder stayed";
+  EXPECT_TRUE(vt_exists(terrain));
+  EXPECT_EQ(file_md5(kept), kept_md5);
+  eject();
+  insert(2);
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Finished With Add/Remove Scenery | next=1 back=1 | I have "
+                         "successfully added and removed scenery to match your choices on the "
+                         "map. [Run Vantrel Now]"));
+  u.shot("scenery_finished");
+  u.click_quit_right();
+  vt_run_result r = u.wait_end();
+  EXPECT_EQ(r.status, 0) << r.output;
+
+  EXPECT_FALSE(vt_exists(removed));
+  EXPECT_EQ(file_md5(kept), kept_md5);
+  for (const std::string& f : added) {
+    int e = entry_ending("/" + f);
+    ASSERT_GE(e, 0) << f;
+    EXPECT_EQ(file_md5(terrain + f), sim_info[e].current().wanted_md5) << f;
+  }
 }
 
 }  // namespace

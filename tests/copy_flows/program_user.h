@@ -39,14 +39,17 @@ class program_user {
         {"HOME=" + home_.substr(0, home_.size() - 1), "LANG=", "LC_ALL=", "LC_MESSAGES=",
          "ASAN_OPTIONS=detect_leaks=0"},
         home_));
-    for (int i = 0; i < 4000 && !run_->done; ++i) {
-      if ((win_ = find_app_window(d_))) break;
-      usleep(50000);
-    }
-    if (!win_) return false;
-    Window child;
-    XTranslateCoordinates(d_, win_, DefaultRootWindow(d_), 0, 0, &wx_, &wy_, &child);
-    return true;
+    return find_window();
+  }
+
+  // Starts the program itself, in this test's own mount namespace, where the test inserts and
+  // swaps discs; false when its window never appeared.
+  bool start_here() {
+    run_.reset(new background_run({vt_program(), "--lang=en"},
+                                  {"HOME=" + home_.substr(0, home_.size() - 1), "LANG=", "LC_ALL=",
+                                   "LC_MESSAGES=", "ASAN_OPTIONS=detect_leaks=0"},
+                                  home_));
+    return find_window();
   }
 
   std::string log() { return vt_read_file(home_ + "Vantrel Installer Log.txt"); }
@@ -121,6 +124,36 @@ class program_user {
   // The wizard's choice button i (main menu rows from the top).
   void click_choice(int i) { click(500, 350 - 25.0f * i); }
 
+  // QUIT where CONTINUE stands (the finish pages).
+  void click_quit_right() { click_picture(770, 12, pic_quit, -1); }
+  // A cell of the world map (column from 180 W, row from 90 S; 10 degrees each).
+  void click_tile(int column, int row) { click(248 + 14 * column + 7, 150 + 14 * row + 7); }
+
+  // The colour of the window's pixel at a point of the design area, as "r,g,b" ("" on failure).
+  std::string pixel(float ux, float uy) {
+    vt_temp_dir t("px");
+    std::string xwd = t / "p.xwd";
+    int x = wx_ + (int)ux, y = wy_ + 600 - (int)uy;
+    if (vt_sh("xwd -root -silent -out '" + xwd + "' && convert '" + xwd + "' -crop 1x1+" +
+              std::to_string(x) + "+" + std::to_string(y) + " -depth 8 'rgb:" + t.path +
+              "p.rgb'") != 0)
+      return "";
+    std::string b = vt_read_file(t / "p.rgb");
+    if (b.size() != 3) return "";
+    return std::to_string((unsigned char)b[0]) + "," + std::to_string((unsigned char)b[1]) + "," +
+           std::to_string((unsigned char)b[2]);
+  }
+  // Waits until the pixel at a point is no longer `was`; bounded.
+  bool wait_pixel_change(float ux, float uy, const std::string& was) {
+    for (int i = 0; i < 400 && !run_->done; ++i) {
+      std::string now = pixel(ux, uy);
+      if (!now.empty() && now != was) return true;
+      usleep(50000);
+    }
+    ADD_FAILURE() << "the screen did not change at " << ux << "," << uy;
+    return false;
+  }
+
   void key(KeySym sym, bool shift = false) {
     KeyCode shift_code = XKeysymToKeycode(d_, XK_Shift_L);
     if (shift) XTestFakeKeyEvent(d_, shift_code, True, 0);
@@ -168,6 +201,18 @@ class program_user {
   }
 
  private:
+  // Waits for the program's window and notes where it stands on the screen.
+  bool find_window() {
+    for (int i = 0; i < 4000 && !run_->done; ++i) {
+      if ((win_ = find_app_window(d_))) break;
+      usleep(50000);
+    }
+    if (!win_) return false;
+    Window child;
+    XTranslateCoordinates(d_, win_, DefaultRootWindow(d_), 0, 0, &wx_, &wy_, &child);
+    return true;
+  }
+
   Display* d_;
   std::string home_;
   std::unique_ptr<background_run> run_;
