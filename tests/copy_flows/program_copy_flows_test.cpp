@@ -7,59 +7,48 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture.h"
-#include "harness/mount_ns.h"
+#include "engine/disc_fixture.h"
+#include "harness/program_user.h"
 #include "installed_copy.h"
-#include "program_user.h"
 
 namespace copy_flow_test {
 namespace {
 
-class CopyFlows : public ::testing::Test {
+const char* const kMainMenu =
+    "Wizard page: Vantrel 9 Installer | next=0 back=0 | You already have Vantrel 9 installed on "
+    "this computer.  What would you like to do?";
+const char* const kRepairPick =
+    "Wizard page: Repair Vantrel 9 | next=1 back=1 | Please pick which copy of Vantrel 9 you "
+    "would like to repair.";
+
+class CopyFlows : public disc_set_test {
  protected:
-  static void SetUpTestSuite() {
-    discs_ = new vt_temp_dir("discs");
-    ASSERT_EQ(make_sample_discs(discs_->path), 0);
-  }
-  static void TearDownTestSuite() {
-    delete discs_;
-    discs_ = nullptr;
-  }
   void SetUp() override {
+    disc_set_test::SetUp();
+    if (IsSkipped()) return;
+    // The disc script makes a mount namespace of its own, inside this one.
     if (vt_sh("unshare --map-root-user --mount --propagation private true 2>/dev/null") != 0 &&
         vt_sh("unshare --mount --propagation private true 2>/dev/null") != 0)
       GTEST_SKIP() << "private mount namespace unavailable";
-    d_ = XOpenDisplay(nullptr);
-    ASSERT_NE(d_, nullptr);
-    reset_engine_state();
-    read_disc_directory(discs_->path, scratch.path);
+    read_disc_directory(discs(), tmp.path);
   }
-  void TearDown() override {
-    if (d_) XCloseDisplay(d_);
-    if (!mounted_.empty()) vt_ns_unmount(mounted_);
-  }
+  // Where the disc script mounts the set's discs for the program.
   std::string mounts() { return work.path + "media/"; }
-  // A disc of the set in the drive of this test's own mount namespace (tests that swap discs
-  // while the program runs start it there, not through the disc script).
-  std::string drive() { return work.path + "media/dvd"; }
-  void insert(int disc) {
-    vt_mkdirs(drive());
-    ASSERT_EQ(vt_ns_bind(discs_->path + "disc" + std::to_string(disc), drive()), 0);
-    mounted_ = drive();
-  }
-  void eject() {
-    ASSERT_EQ(vt_ns_unmount(mounted_), 0);
-    mounted_.clear();
+  // The drive of this test's own mount namespace (tests that swap discs while the program runs
+  // start it there, not through the disc script).
+  std::string drive() { return work.path + "media/dvd/"; }
+
+  // Starts the program on the disc set and takes "Repair Vantrel" from the main menu to the
+  // pick step, where the one registered copy stands picked.
+  void open_repair(program_user& u) {
+    ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
+    ASSERT_TRUE(u.wait_log(kMainMenu));
+    u.click_choice(2);  // "Repair Vantrel"
+    ASSERT_TRUE(u.wait_log(kRepairPick));
   }
 
-  static vt_temp_dir* discs_;
   vt_temp_dir home{"home"};
-  vt_temp_dir work{"work"};
-  vt_temp_dir scratch{"scratch"};
-  Display* d_ = nullptr;
-  std::string mounted_;
 };
-vt_temp_dir* CopyFlows::discs_ = nullptr;
 
 // Where the folder chooser's level pop-up (at y 438 of its 474-unit window) shows level k of a
 // folder once open: the list is moved down until its first row fits under the window's top.
@@ -79,23 +68,19 @@ int level_of(const std::string& folder) {
 // settles into place over the frames after it opens, so the pick waits for that.
 void pick_level(program_user& u, const std::string& folder, int k) {
   const float W = 561;
-  u.click(W / 2 + 10, 442, 998);
+  u.click_in(998, W / 2 + 10, 442);
   usleep(800000);
-  u.click(W / 2, level_row_y(folder, k), 998);
+  u.click_in(998, W / 2, level_row_y(folder, k));
   usleep(300000);
 }
-
-const char* const kMainMenu =
-    "Wizard page: Vantrel 9 Installer | next=0 back=0 | You already have Vantrel 9 installed on "
-    "this computer.  What would you like to do?";
 
 // "Run Vantrel Now" with one copy: no chooser, the copy's stand-in program starts without
 // arguments and the installer ends with status 1 after its shutdown.
 TEST_F(CopyFlows, RunStartsTheOnlyCopy) {
   std::string copy = home / "Sims/Vantrel 10/";
-  install_copy(discs_->path, copy, {}, home.path);
-  program_user u(d_, home.path);
-  ASSERT_TRUE(u.start(discs_->path, mounts()));
+  install_copy(discs(), copy, {}, home.path);
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
   ASSERT_TRUE(u.wait_log(kMainMenu));
   u.shot("run_main_menu");
   u.click_choice(0);
@@ -111,20 +96,15 @@ TEST_F(CopyFlows, RunStartsTheOnlyCopy) {
 }
 
 // "Find It" from the repair flow's chooser: a folder deep inside an unregistered copy registers
-// the copy's root, which the repair then scans. (A folder in no copy: the rule tests.)
-TEST_F(CopyFlows, FindItRegistersACopyAndRefusesAnotherFolder) {
+// the copy's root, which the repair then scans.
+TEST_F(CopyFlows, FindItRegistersTheRootOfAnUnregisteredCopy) {
   std::string a = home / "Sims/A/", b = home / "Sims/B/";
-  install_copy(discs_->path, a, {}, home.path);
-  install_copy(discs_->path, b, {}, home.path, false);
+  install_copy(discs(), a, {}, home.path);
+  install_copy(discs(), b, {}, home.path, false);
   vt_mkdirs(home / "Documents/Letters");
   const std::string reg = home / ".vantrel/vantrel_install.txt";
-  program_user u(d_, home.path);
-  ASSERT_TRUE(u.start(discs_->path, mounts()));
-  ASSERT_TRUE(u.wait_log(kMainMenu));
-  u.click_choice(2);  // "Repair Vantrel"
-  ASSERT_TRUE(u.wait_log(
-      "Wizard page: Repair Vantrel 9 | next=1 back=1 | Please pick which copy of Vantrel 9 you "
-      "would like to repair."));
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_NO_FATAL_FAILURE(open_repair(u));
   u.shot("find_it_one_copy");
 
   // The chooser opens on the chosen copy, A. Up one level with the level pop-up, then into B,
@@ -132,7 +112,7 @@ TEST_F(CopyFlows, FindItRegistersACopyAndRefusesAnotherFolder) {
   u.click(640, 378);  // "Find It" below the one row
   usleep(500000);
   pick_level(u, a, level_of(a) - 1);
-  u.click(100, 180, 998);  // the list takes the keys: type-ahead
+  u.click_in(998, 100, 180);  // the list takes the keys: type-ahead
   u.type("B");
   u.key(XK_Return);
   usleep(1200000);  // a pause of over a second starts a new type-ahead
@@ -142,7 +122,7 @@ TEST_F(CopyFlows, FindItRegistersACopyAndRefusesAnotherFolder) {
   u.type("plu");
   usleep(300000);
   u.shot("find_it_chooser");
-  u.click(510, 28, 998);  // "Select"
+  u.click_in(998, 510, 28);  // "Select"
   ASSERT_TRUE(u.wait_log(
       "Wizard page: Repair Vantrel 9 | next=1 back=1 | You have more than one copy of Vantrel 9 "
       "installed on this computer.  Please pick which copy of Vantrel 9 you would like to "
@@ -164,32 +144,28 @@ TEST_F(CopyFlows, FindItRegistersACopyAndRefusesAnotherFolder) {
 // the repair scans.
 TEST_F(CopyFlows, FindItOnAFolderInNoCopyOnlyTellsSo) {
   std::string a = home / "Sims/A/";
-  install_copy(discs_->path, a, {}, home.path);
+  install_copy(discs(), a, {}, home.path);
   vt_mkdirs(home / "Documents/Letters");
   const std::string reg = home / ".vantrel/vantrel_install.txt";
   const std::string registered = vt_read_file(reg);
-  program_user u(d_, home.path);
-  ASSERT_TRUE(u.start(discs_->path, mounts()));
-  ASSERT_TRUE(u.wait_log(kMainMenu));
-  u.click_choice(2);  // "Repair Vantrel"
-  ASSERT_TRUE(u.wait_log("Wizard page: Repair Vantrel 9 | next=1 back=1 | Please pick which copy "
-                         "of Vantrel 9 you would like to repair."));
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_NO_FATAL_FAILURE(open_repair(u));
 
   // The chooser opens on A: up two levels to the home folder, into Documents, Letters selected.
   u.click(640, 378);  // "Find It"
   usleep(500000);
   pick_level(u, a, level_of(a) - 2);
-  u.click(100, 180, 998);
+  u.click_in(998, 100, 180);
   u.type("Doc");
   u.key(XK_Return);
   usleep(300000);
   u.shot("find_it_no_copy_chooser");
   // The notice's title bar stands where the chooser shows its list.
   const std::string list = u.pixel(400, 425);
-  u.click(510, 28, 998);  // "Select"
+  u.click_in(998, 510, 28);  // "Select"
   ASSERT_TRUE(u.wait_pixel_change(400, 425, list));
   u.shot("find_it_no_copy_notice");
-  u.click(210, 18, 994);  // "Understood"
+  u.click_in(994, 210, 18);  // "Understood"
   const std::string chosen = home / "Documents/Letters/";
   ASSERT_TRUE(u.wait_log("\nYou selected the folder path:\n" + chosen +
                          "\nBut it does not appear to be an installed copy of Vantrel 9.\n"
@@ -217,14 +193,14 @@ TEST_F(CopyFlows, FindItOnAFolderInNoCopyOnlyTellsSo) {
 // folder, so both stay as the user left them. Every other file ends as the directory has it.
 TEST_F(CopyFlows, RepairReinstallsDamageAndKeepsEditedFiles) {
   std::string copy = home / "Sims/Vantrel 10/";
-  install_copy(discs_->path, copy, {}, home.path);
+  install_copy(discs(), copy, {}, home.path);
   const std::string older = "Instructions/Licence.txt", deleted = "Resources/bitmaps/intro.png",
                     edited1 = "Airfoils/naca0012.afl", edited2 = "Airfoils/naca2412.afl";
   const int e_older = entry_ending(older), e_edited1 = entry_ending(edited1);
   ASSERT_GE(e_older, 0);
   ASSERT_GE(e_edited1, 0);
   // The older release's bytes of the file: a version the directory knows, not the current one.
-  const std::string old_bytes = vt_read_file(discs_->path + "old/" + older);
+  const std::string old_bytes = vt_read_file(discs() + "old/" + older);
   ASSERT_FALSE(old_bytes.empty());
   ASSERT_TRUE(vt_write_file(copy + older, old_bytes));
   const file_history_struct& h = sim_info[e_older];
@@ -235,12 +211,8 @@ TEST_F(CopyFlows, RepairReinstallsDamageAndKeepsEditedFiles) {
   ASSERT_TRUE(vt_write_file(copy + edited2, "a hand-made airfoil\n"));
   const std::string kept1 = vt_read_file(copy + edited1), kept2 = vt_read_file(copy + edited2);
 
-  program_user u(d_, home.path);
-  ASSERT_TRUE(u.start(discs_->path, mounts()));
-  ASSERT_TRUE(u.wait_log(kMainMenu));
-  u.click_choice(2);  // "Repair Vantrel"
-  ASSERT_TRUE(u.wait_log("Wizard page: Repair Vantrel 9 | next=1 back=1 | Please pick which copy "
-                         "of Vantrel 9 you would like to repair."));
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_NO_FATAL_FAILURE(open_repair(u));
   u.click_continue();
   ASSERT_TRUE(u.wait_log("Wizard page: Confirm Repairs | next=1 back=1 | I need to install "
                          "approximately 4 files to repair " + copy +
@@ -255,7 +227,7 @@ TEST_F(CopyFlows, RepairReinstallsDamageAndKeepsEditedFiles) {
                          "  sig_have=" + file_md5(copy + edited1) + "\n"));
   ASSERT_TRUE(u.wait_pixel_change(400, 366, page));
   u.shot("repair_modified_file_question");
-  u.click(308, 28, 996);  // "KEEP EVERY OLD FILE IN THIS DIRECTORY"
+  u.click_in(996, 308, 28);  // "KEEP EVERY OLD FILE IN THIS DIRECTORY"
   ASSERT_TRUE(u.wait_log("Answer: KEEP EVERY OLD FILE IN THIS DIRECTORY\n"));
   ASSERT_TRUE(u.wait_log("Wizard page: Finished Repairing Vantrel. | next=1 back=1 | I have "
                          "finished repairing " + copy +
@@ -295,9 +267,8 @@ TEST_F(CopyFlows, RepairReinstallsDamageAndKeepsEditedFiles) {
 // asks for disc 2, where the new tile's files lie; with disc 2 in the drive it installs them,
 // and the finish text says that scenery was both added and removed.
 TEST_F(CopyFlows, SceneryRemovesATileAndAddsOneFromTheOtherDisc) {
-  VT_REQUIRE_MOUNT_NS();
   std::string copy = home / "Sims/Vantrel 10/";
-  install_copy(discs_->path, copy, {"+50+000/", "-34+150/"}, home.path);
+  install_copy(discs(), copy, {"+50+000/", "-34+150/"}, home.path);
   const std::string terrain = copy + "Global Scenery/-global terrain-/";
   const std::string removed = terrain + "-34+150/", kept = terrain + "+50+000/+51+000.dsf";
   ASSERT_TRUE(vt_exists(removed + "-34+151.dsf"));
@@ -307,14 +278,14 @@ TEST_F(CopyFlows, SceneryRemovesATileAndAddsOneFromTheOtherDisc) {
   for (const std::string& f : added) {
     std::string a = kInstallName + std::string("/Vantrel/Global Scenery/-global terrain-/") + f +
                     ".7z";
-    ASSERT_TRUE(vt_exists(discs_->path + "disc2/" + a)) << a;
-    ASSERT_FALSE(vt_exists(discs_->path + "disc1/" + a)) << a;
+    ASSERT_TRUE(vt_exists(discs() + "disc2/" + a)) << a;
+    ASSERT_FALSE(vt_exists(discs() + "disc1/" + a)) << a;
     ASSERT_FALSE(vt_exists(terrain + f));
   }
 
-  insert(1);
-  program_user u(d_, home.path);
-  ASSERT_TRUE(u.start_here());
+  insert(disc(1), drive());
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_TRUE(u.start_program({"--lang=en"}));
   ASSERT_TRUE(u.wait_log(kMainMenu));
   u.click_choice(1);  // "Add Or Remove Scenery"
   ASSERT_TRUE(u.wait_log("Wizard page: Select Vantrel 9 to Add or Remove Scenery | next=1 back=1 "
@@ -342,8 +313,8 @@ TEST_F(CopyFlows, SceneryRemovesATileAndAddsOneFromTheOtherDisc) {
   EXPECT_FALSE(vt_exists(removed)) << "the emptied tile folder stayed";
   EXPECT_TRUE(vt_exists(terrain));
   EXPECT_EQ(file_md5(kept), kept_md5);
-  eject();
-  insert(2);
+  eject(drive());
+  insert(disc(2), drive());
   u.click_continue();
   ASSERT_TRUE(u.wait_log("Wizard page: Finished With Add/Remove Scenery | next=1 back=1 | I have "
                          "successfully added and removed scenery to match your choices on the "
