@@ -244,8 +244,10 @@ int dvd_confirm_repair(int first, wizard_screen& s) {
     }
     recalc_disk_sizes();
     num_file_install = 0;
+    // A withdrawn file is never up to date after a full scan, but there is nothing of it to
+    // install: counted, it would make a copy without damage ask to install files.
     for (size_t e = 0; e < sim_info.size(); ++e)
-      if (!sim_info[e].current().up_to_date &&
+      if (!sim_info[e].current().up_to_date && sim_info[e].current().wanted_md5 != "GONE" &&
           want_this_f((int)e, (int)sim_info[e].versions.size() - 1))
         ++num_file_install;
   }

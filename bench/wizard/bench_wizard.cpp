@@ -73,26 +73,25 @@ std::string wizard_pass(const std::string& program, const std::string& disc,
     return "";
   std::string line;
   {
-    wizard_driver u(program, home, work);
-    if (!u.start({"--lang=en", "--os=ALL"}, work + "program_output.txt")) return "";
-    if (!u.wait_for("Wizard page: Vantrel 9 Installer | next=1").empty()) {
-      u.press_continue();
-      u.wait_for("Wizard page: Pick Install Destination");
-      u.wait_for("Disk space: ");
-      u.press_continue();
-      u.wait_for("Wizard page: End User License Agreement | next=0");
+    wizard_driver u(home);
+    if (!u.start({program, "--lang=en", "--os=ALL"}, {}, work, work + "program_output.txt"))
+      return "";
+    if (!u.wait_line("Wizard page: Vantrel 9 Installer | next=1").empty()) {
+      u.click_continue();
+      u.wait_line("Wizard page: Pick Install Destination");
+      u.wait_line("Disk space: ");
+      u.click_continue();
+      u.wait_line("Wizard page: End User License Agreement | next=0");
       u.click(250, 300);
-      u.wait_for("Wizard page: End User License Agreement | next=1");
-      u.press_continue();
-      u.wait_for("Wizard page: Select Scenery | next=1");
-      picture_box none = interface_rect_box(770, 122, pic_select_none, -1, 0);
-      picture_box all = interface_rect_box(765.0f - none.bg_width, 122, pic_select_all, -1, 0);
-      u.click((all.left + all.right) / 2, (all.bottom + all.top) / 2);
-      u.wait_for("Disk space: ");
-      u.press_continue();
-      line = u.wait_for("Install pass done: ", 20 * 60 * 60);
-      u.wait_for("Wizard page: Finished Installing Vantrel");
-      u.press_continue();  // QUIT
+      u.wait_line("Wizard page: End User License Agreement | next=1");
+      u.click_continue();
+      u.wait_line("Wizard page: Select Scenery | next=1");
+      u.click_select_all();
+      u.wait_line("Disk space: ");
+      u.click_continue();
+      line = u.wait_line("Install pass done: ", 20 * 60 * 60);
+      u.wait_line("Wizard page: Finished Installing Vantrel");
+      u.click_quit_right();
       u.wait_exit();
     }
   }

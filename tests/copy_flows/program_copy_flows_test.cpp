@@ -7,44 +7,48 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_fixture.h"
+#include "engine/disc_fixture.h"
+#include "harness/program_user.h"
 #include "installed_copy.h"
-#include "program_user.h"
 
 namespace copy_flow_test {
 namespace {
 
-class CopyFlows : public ::testing::Test {
+const char* const kMainMenu =
+    "Wizard page: Vantrel 9 Installer | next=0 back=0 | You already have Vantrel 9 installed on "
+    "this computer.  What would you like to do?";
+const char* const kRepairPick =
+    "Wizard page: Repair Vantrel 9 | next=1 back=1 | Please pick which copy of Vantrel 9 you "
+    "would like to repair.";
+
+class CopyFlows : public disc_set_test {
  protected:
-  static void SetUpTestSuite() {
-    discs_ = new vt_temp_dir("discs");
-    ASSERT_EQ(make_sample_discs(discs_->path), 0);
-  }
-  static void TearDownTestSuite() {
-    delete discs_;
-    discs_ = nullptr;
-  }
   void SetUp() override {
+    disc_set_test::SetUp();
+    if (IsSkipped()) return;
+    // The disc script makes a mount namespace of its own, inside this one.
     if (vt_sh("unshare --map-root-user --mount --propagation private true 2>/dev/null") != 0 &&
         vt_sh("unshare --mount --propagation private true 2>/dev/null") != 0)
       GTEST_SKIP() << "private mount namespace unavailable";
-    d_ = XOpenDisplay(nullptr);
-    ASSERT_NE(d_, nullptr);
-    reset_engine_state();
-    read_disc_directory(discs_->path, scratch.path);
+    read_disc_directory(discs(), tmp.path);
   }
-  void TearDown() override {
-    if (d_) XCloseDisplay(d_);
-  }
+  // Where the disc script mounts the set's discs for the program.
   std::string mounts() { return work.path + "media/"; }
+  // The drive of this test's own mount namespace (tests that swap discs while the program runs
+  // start it there, not through the disc script).
+  std::string drive() { return work.path + "media/dvd/"; }
 
-  static vt_temp_dir* discs_;
+  // Starts the program on the disc set and takes "Repair Vantrel" from the main menu to the
+  // pick step, where the one registered copy stands picked.
+  void open_repair(program_user& u) {
+    ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
+    ASSERT_TRUE(u.wait_log(kMainMenu));
+    u.click_choice(2);  // "Repair Vantrel"
+    ASSERT_TRUE(u.wait_log(kRepairPick));
+  }
+
   vt_temp_dir home{"home"};
-  vt_temp_dir work{"work"};
-  vt_temp_dir scratch{"scratch"};
-  Display* d_ = nullptr;
 };
-vt_temp_dir* CopyFlows::discs_ = nullptr;
 
 // Where the folder chooser's level pop-up (at y 438 of its 474-unit window) shows level k of a
 // folder once open: the list is moved down until its first row fits under the window's top.
@@ -60,18 +64,23 @@ int level_of(const std::string& folder) {
   for (char c : folder) n += c == '/';
   return n;
 }
-
-const char* const kMainMenu =
-    "Wizard page: Vantrel 9 Installer | next=0 back=0 | You already have Vantrel 9 installed on "
-    "this computer.  What would you like to do?";
+// Opens the folder chooser's level pop-up and picks level k of the folder it shows. The list
+// settles into place over the frames after it opens, so the pick waits for that.
+void pick_level(program_user& u, const std::string& folder, int k) {
+  const float W = 561;
+  u.click_in(998, W / 2 + 10, 442);
+  usleep(800000);
+  u.click_in(998, W / 2, level_row_y(folder, k));
+  usleep(300000);
+}
 
 // "Run Vantrel Now" with one copy: no chooser, the copy's stand-in program starts without
 // arguments and the installer ends with status 1 after its shutdown.
 TEST_F(CopyFlows, RunStartsTheOnlyCopy) {
   std::string copy = home / "Sims/Vantrel 10/";
-  install_copy(discs_->path, copy, {}, home.path);
-  program_user u(d_, home.path);
-  ASSERT_TRUE(u.start(discs_->path, mounts()));
+  install_copy(discs(), copy, {}, home.path);
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
   ASSERT_TRUE(u.wait_log(kMainMenu));
   u.shot("run_main_menu");
   u.click_choice(0);
@@ -87,41 +96,33 @@ TEST_F(CopyFlows, RunStartsTheOnlyCopy) {
 }
 
 // "Find It" from the repair flow's chooser: a folder deep inside an unregistered copy registers
-// the copy's root, which the repair then scans. (A folder in no copy: the rule tests.)
-TEST_F(CopyFlows, FindItRegistersACopyAndRefusesAnotherFolder) {
+// the copy's root, which the repair then scans.
+TEST_F(CopyFlows, FindItRegistersTheRootOfAnUnregisteredCopy) {
   std::string a = home / "Sims/A/", b = home / "Sims/B/";
-  install_copy(discs_->path, a, {}, home.path);
-  install_copy(discs_->path, b, {}, home.path, false);
+  install_copy(discs(), a, {}, home.path);
+  install_copy(discs(), b, {}, home.path, false);
   vt_mkdirs(home / "Documents/Letters");
   const std::string reg = home / ".vantrel/vantrel_install.txt";
-  program_user u(d_, home.path);
-  ASSERT_TRUE(u.start(discs_->path, mounts()));
-  ASSERT_TRUE(u.wait_log(kMainMenu));
-  u.click_choice(2);  // "Repair Vantrel"
-  ASSERT_TRUE(u.wait_log(
-      "Wizard page: Repair Vantrel 9 | next=1 back=1 | Please pick which copy of Vantrel 9 you "
-      "would like to repair."));
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_NO_FATAL_FAILURE(open_repair(u));
   u.shot("find_it_one_copy");
 
   // The chooser opens on the chosen copy, A. Up one level with the level pop-up, then into B,
   // its Resources and, selected, plugins.
-  const float W = 561;
-  // (Type-ahead starts a new search after a pause of a second.)
   u.click(640, 378);  // "Find It" below the one row
   usleep(500000);
-  u.click(W / 2 + 10, 442, 998);
-  u.click(W / 2, level_row_y(a, level_of(a) - 1), 998);
-  usleep(1200000);
+  pick_level(u, a, level_of(a) - 1);
+  u.click_in(998, 100, 180);  // the list takes the keys: type-ahead
   u.type("B");
   u.key(XK_Return);
-  usleep(1200000);
+  usleep(1200000);  // a pause of over a second starts a new type-ahead
   u.type("Res");
   u.key(XK_Return);
   usleep(1200000);
   u.type("plu");
   usleep(300000);
   u.shot("find_it_chooser");
-  u.click(510, 28, 998);  // "Select"
+  u.click_in(998, 510, 28);  // "Select"
   ASSERT_TRUE(u.wait_log(
       "Wizard page: Repair Vantrel 9 | next=1 back=1 | You have more than one copy of Vantrel 9 "
       "installed on this computer.  Please pick which copy of Vantrel 9 you would like to "
@@ -136,6 +137,200 @@ TEST_F(CopyFlows, FindItRegistersACopyAndRefusesAnotherFolder) {
             std::string::npos);
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// "Find It" on a folder that lies in no copy: the notice names the folder the user chose, and
+// nothing changes: the registration stays as it was and the copy picked before is still the one
+// the repair scans.
+TEST_F(CopyFlows, FindItOnAFolderInNoCopyOnlyTellsSo) {
+  std::string a = home / "Sims/A/";
+  install_copy(discs(), a, {}, home.path);
+  vt_mkdirs(home / "Documents/Letters");
+  const std::string reg = home / ".vantrel/vantrel_install.txt";
+  const std::string registered = vt_read_file(reg);
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_NO_FATAL_FAILURE(open_repair(u));
+
+  // The chooser opens on A: up two levels to the home folder, into Documents, Letters selected.
+  u.click(640, 378);  // "Find It"
+  usleep(500000);
+  pick_level(u, a, level_of(a) - 2);
+  u.click_in(998, 100, 180);
+  u.type("Doc");
+  u.key(XK_Return);
+  usleep(300000);
+  u.shot("find_it_no_copy_chooser");
+  // The notice's title bar stands where the chooser shows its list.
+  const std::string list = u.pixel(400, 425);
+  u.click_in(998, 510, 28);  // "Select"
+  ASSERT_TRUE(u.wait_pixel_change(400, 425, list));
+  u.shot("find_it_no_copy_notice");
+  u.click_in(994, 210, 18);  // "Understood"
+  const std::string chosen = home / "Documents/Letters/";
+  ASSERT_TRUE(u.wait_log("\nYou selected the folder path:\n" + chosen +
+                         "\nBut it does not appear to be an installed copy of Vantrel 9.\n"
+                         "Please be sure to select the folder that contains the Vantrel "
+                         "application.\n"));
+  EXPECT_EQ(vt_read_file(reg), registered);
+  EXPECT_EQ(vt_sh("test -z \"$(ls -A '" + chosen + "')\""), 0) << "the chosen folder was written";
+
+  // Still the one copy, and CONTINUE scans it. Nothing of it is damaged, so there is nothing to
+  // install (the files the directory withdraws, absent as they should be, do not count).
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Scanning Vantrel for Problems | next=0 back=1 | I am "
+                         "scanning " + a + " for missing or damaged files."));
+  ASSERT_TRUE(u.wait_log("Wizard page: Confirm Repairs | next=1 back=1 | I need to install "
+                         "approximately 0 files to repair " + a + "."));
+  u.shot("find_it_no_copy_confirm");
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(vt_read_file(reg), registered);
+}
+
+// Repair of a copy with a file at an older version, a deleted file and two hand-edited files of
+// one folder: the first two come back without a question; the edited ones bring one question
+// (after one log line naming both signatures), and "keep every old file" answers it for the
+// folder, so both stay as the user left them. Every other file ends as the directory has it.
+TEST_F(CopyFlows, RepairReinstallsDamageAndKeepsEditedFiles) {
+  std::string copy = home / "Sims/Vantrel 10/";
+  install_copy(discs(), copy, {}, home.path);
+  const std::string older = "Instructions/Licence.txt", deleted = "Resources/bitmaps/intro.png",
+                    edited1 = "Airfoils/naca0012.afl", edited2 = "Airfoils/naca2412.afl";
+  const int e_older = entry_ending(older), e_edited1 = entry_ending(edited1);
+  ASSERT_GE(e_older, 0);
+  ASSERT_GE(e_edited1, 0);
+  // The older release's bytes of the file: a version the directory knows, not the current one.
+  const std::string old_bytes = vt_read_file(discs() + "old/" + older);
+  ASSERT_FALSE(old_bytes.empty());
+  ASSERT_TRUE(vt_write_file(copy + older, old_bytes));
+  const file_history_struct& h = sim_info[e_older];
+  ASSERT_GE(h.versions.size(), 2u);
+  ASSERT_EQ(file_md5(copy + older), h.versions[h.versions.size() - 2].wanted_md5);
+  ASSERT_EQ(unlink((copy + deleted).c_str()), 0);
+  ASSERT_TRUE(vt_write_file(copy + edited1, vt_read_file(copy + edited1) + "my own lift curve\n"));
+  ASSERT_TRUE(vt_write_file(copy + edited2, "a hand-made airfoil\n"));
+  const std::string kept1 = vt_read_file(copy + edited1), kept2 = vt_read_file(copy + edited2);
+
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_NO_FATAL_FAILURE(open_repair(u));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Confirm Repairs | next=1 back=1 | I need to install "
+                         "approximately 4 files to repair " + copy +
+                         ".\\n\\nClick continue to begin repairing Vantrel."));
+  u.shot("repair_confirm");
+
+  // The question for the first edited file, over the confirm page.
+  const std::string page = u.pixel(400, 366);
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("File: " + copy + edited1 + "  sig_want=" +
+                         sim_info[e_edited1].current().wanted_md5 +
+                         "  sig_have=" + file_md5(copy + edited1) + "\n"));
+  ASSERT_TRUE(u.wait_pixel_change(400, 366, page));
+  u.shot("repair_modified_file_question");
+  u.click_in(996, 308, 28);  // "KEEP EVERY OLD FILE IN THIS DIRECTORY"
+  ASSERT_TRUE(u.wait_log("Answer: KEEP EVERY OLD FILE IN THIS DIRECTORY\n"));
+  ASSERT_TRUE(u.wait_log("Wizard page: Finished Repairing Vantrel. | next=1 back=1 | I have "
+                         "finished repairing " + copy +
+                         " - click Go Back to return to the main menu. [Run Vantrel Now]"));
+  u.shot("repair_finished");
+  u.click_quit_right();
+  vt_run_result r = u.wait_end();
+  EXPECT_EQ(r.status, 0) << r.output;
+
+  // One question in the whole run: no log line and no box for the second edited file, none for
+  // the older or the missing file.
+  const std::string log = u.log();
+  auto count = [&](const std::string& what) {
+    int n = 0;
+    for (size_t p = log.find(what); p != std::string::npos; p = log.find(what, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\nFile: "), 1) << log;
+  EXPECT_EQ(count("\nAnswer: "), 1) << log;
+  EXPECT_EQ(count("\nQuestion: "), 0) << log;
+
+  EXPECT_EQ(vt_read_file(copy + edited1), kept1);
+  EXPECT_EQ(vt_read_file(copy + edited2), kept2);
+  int checked = 0;
+  for (size_t e = 0; e < sim_info.size(); ++e) {
+    if (!wanted_in_copy((int)e, {})) continue;
+    std::string path = copy_path(copy, (int)e);
+    if (path == copy + edited1 || path == copy + edited2) continue;
+    EXPECT_EQ(file_md5(path), sim_info[e].current().wanted_md5) << path;
+    ++checked;
+  }
+  EXPECT_GE(checked, 8);
+}
+
+// Add or remove scenery with disc 1 in the drive: an installed tile unpicked on the map and a
+// new one picked. The run deletes the unpicked tile's file and the folder it emptied before it
+// asks for disc 2, where the new tile's files lie; with disc 2 in the drive it installs them,
+// and the finish text says that scenery was both added and removed.
+TEST_F(CopyFlows, SceneryRemovesATileAndAddsOneFromTheOtherDisc) {
+  std::string copy = home / "Sims/Vantrel 10/";
+  install_copy(discs(), copy, {"+50+000/", "-34+150/"}, home.path);
+  const std::string terrain = copy + "Global Scenery/-global terrain-/";
+  const std::string removed = terrain + "-34+150/", kept = terrain + "+50+000/+51+000.dsf";
+  ASSERT_TRUE(vt_exists(removed + "-34+151.dsf"));
+  const std::string kept_md5 = file_md5(kept);
+  // The new tile (40 N 80 W): two files, whose archives lie on disc 2 only.
+  const std::vector<std::string> added = {"+40-080/+40-080.dsf", "+40-080/+40-075.dsf"};
+  for (const std::string& f : added) {
+    std::string a = kInstallName + std::string("/Vantrel/Global Scenery/-global terrain-/") + f +
+                    ".7z";
+    ASSERT_TRUE(vt_exists(discs() + "disc2/" + a)) << a;
+    ASSERT_FALSE(vt_exists(discs() + "disc1/" + a)) << a;
+    ASSERT_FALSE(vt_exists(terrain + f));
+  }
+
+  insert(disc(1), drive());
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_TRUE(u.start_program({"--lang=en"}));
+  ASSERT_TRUE(u.wait_log(kMainMenu));
+  u.click_choice(1);  // "Add Or Remove Scenery"
+  ASSERT_TRUE(u.wait_log("Wizard page: Select Vantrel 9 to Add or Remove Scenery | next=1 back=1 "
+                         "| Please pick which copy of Vantrel 9 you would like to add scenery "
+                         "to."));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Select Scenery | next=1 back=1 | Click on the world map"));
+  u.shot("scenery_map");
+
+  // Each press shows on its tile before the next comes. Tiles: 34 S 151 E is column 33, row 5;
+  // 40 N 80 W is column 10, row 13.
+  for (auto t : {std::make_pair(33, 5), std::make_pair(10, 13)}) {
+    float x = 248 + 14 * t.first + 3, y = 150 + 14 * t.second + 3;
+    std::string was = u.pixel(x, y);
+    u.click_tile(t.first, t.second);
+    ASSERT_TRUE(u.wait_pixel_change(x, y, was)) << t.first << "," << t.second;
+  }
+  u.shot("scenery_map_changed");
+
+  // The run deletes first, then asks for the disc that holds the new tile.
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Installing Scenery - Please change DVDs | next=1 back=1 | "
+                         "Please insert DVD number 2 and click continue."));
+  u.shot("scenery_disc_change");
+  EXPECT_FALSE(vt_exists(removed)) << "the emptied tile folder stayed";
+  EXPECT_TRUE(vt_exists(terrain));
+  EXPECT_EQ(file_md5(kept), kept_md5);
+  eject(drive());
+  insert(disc(2), drive());
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Finished With Add/Remove Scenery | next=1 back=1 | I have "
+                         "successfully added and removed scenery to match your choices on the "
+                         "map. [Run Vantrel Now]"));
+  u.shot("scenery_finished");
+  u.click_quit_right();
+  vt_run_result r = u.wait_end();
+  EXPECT_EQ(r.status, 0) << r.output;
+
+  EXPECT_FALSE(vt_exists(removed));
+  EXPECT_EQ(file_md5(kept), kept_md5);
+  for (const std::string& f : added) {
+    int e = entry_ending("/" + f);
+    ASSERT_GE(e, 0) << f;
+    EXPECT_EQ(file_md5(terrain + f), sim_info[e].current().wanted_md5) << f;
+  }
 }
 
 }  // namespace

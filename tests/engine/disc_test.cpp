@@ -4,15 +4,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "demo.h"
-#include "engine_fixture.h"
-#include "harness/mount_ns.h"
+#include "disc_fixture.h"
 #include "hl_thread.h"
 #include "ins_tasks.h"
 
 namespace {
-
-std::string strip_slash(const std::string& p) { return p.substr(0, p.size() - 1); }
 
 std::vector<std::string> list_files(const std::string& folder) {
   std::vector<std::string> names;
@@ -54,38 +50,17 @@ int run_install(int& cursor, int disk, std::vector<std::string>* errors = nullpt
   }
 }
 
-class Discs : public ::testing::Test {
+class Discs : public disc_set_test {
  protected:
-  static void SetUpTestSuite() {
-    set_ = new vt_temp_dir("discs");
-    ASSERT_EQ(make_sample_discs(strip_slash(set_->path)), 0);
-  }
-  static void TearDownTestSuite() {
-    delete set_;
-    set_ = nullptr;
-  }
   void SetUp() override {
-    VT_REQUIRE_MOUNT_NS();
-    reset_engine_state();
-    demo.mount_table = "/etc/mtab";
-    demo.set_key_file("");
-    temp_path = tmp.path;
+    disc_set_test::SetUp();
+    if (IsSkipped()) return;
     dest_dir_path = work / "Install/Vantrel/";
   }
   void TearDown() override {
     install_files_kill();
     checksum_directory_kill();
-    for (auto& m : mounted_) vt_ns_unmount(m);
-  }
-  // Bind-mounts a disc folder at mnt (a folder path with '/').
-  void insert(const std::string& disc, const std::string& mnt) {
-    vt_mkdirs(mnt);
-    ASSERT_EQ(vt_ns_bind(strip_slash(disc), strip_slash(mnt)), 0);
-    mounted_.push_back(strip_slash(mnt));
-  }
-  void eject(const std::string& mnt) {
-    ASSERT_EQ(vt_ns_unmount(strip_slash(mnt)), 0);
-    mounted_.erase(std::find(mounted_.begin(), mounted_.end(), strip_slash(mnt)));
+    disc_set_test::TearDown();
   }
   // The welcome step's reading of the directory from the disc found.
   void read_disc_directory() {
@@ -109,23 +84,32 @@ class Discs : public ::testing::Test {
     scenery_take_all();
     decide_all();
   }
-  int entry_of(const std::string& rel) {
-    for (size_t i = 0; i < sim_info.size(); ++i)
-      if (sim_info[i].current().path == "Vantrel/" + rel) return (int)i;
-    ADD_FAILURE() << "no entry " << rel;
-    return 0;
+
+  // A one-disc set of its own with many small files in the drive, read, every tile taken, the
+  // default decisions made and the folders created: an install pass that takes a while.
+  void many_files_ready(const vt_temp_dir& own) {
+    ASSERT_EQ(make_sample_discs(strip_slash(own.path), "--discs 1 --extra-files 60 --extra-kb 2"), 0);
+    ASSERT_NO_FATAL_FAILURE(insert_and_read(own / "disc1/"));
+    ASSERT_NO_FATAL_FAILURE(checksum_and_decide());
+    ASSERT_EQ(make_dirs(), 0);
   }
-  std::string disc(int n) { return set_->path + "disc" + std::to_string(n) + "/"; }
+  // How many of the first n entries count as installed; every one of them must be there, whole.
+  int installed_whole(size_t n) {
+    int installed = 0;
+    for (size_t i = 0; i < n && i < sim_info.size(); ++i) {
+      const auto& v = sim_info[i].current();
+      if (!v.install || !v.up_to_date) continue;
+      std::string rel = v.path, md5;
+      trim_dest_folder(rel);
+      EXPECT_EQ(calc_file_md5(dest_dir_path + rel, md5), 0) << rel;
+      EXPECT_EQ(md5, v.wanted_md5) << rel;
+      ++installed;
+    }
+    return installed;
+  }
 
-  static vt_temp_dir* set_;
-  vt_temp_dir work{"work"};
-  vt_temp_dir tmp{"tmp"};
   std::string mnt = work / "media/dvd/";
-
- private:
-  std::vector<std::string> mounted_;
 };
-vt_temp_dir* Discs::set_ = nullptr;
 
 // ---- Disc discovery --------------------------------------------------------------------------
 
@@ -474,10 +458,7 @@ TEST_F(Discs, WrongArchivesAndAPipeOnTheDiscAreNotInstalled) {
 
 TEST_F(Discs, DiscPulledMidPass) {
   vt_temp_dir own("own");
-  ASSERT_EQ(make_sample_discs(strip_slash(own.path), "--discs 1 --extra-files 60 --extra-kb 2"), 0);
-  ASSERT_NO_FATAL_FAILURE(insert_and_read(own / "disc1/"));
-  ASSERT_NO_FATAL_FAILURE(checksum_and_decide());
-  ASSERT_EQ(make_dirs(), 0);
+  ASSERT_NO_FATAL_FAILURE(many_files_ready(own));
   int cursor = 0;
   EXPECT_EQ(install_files(cursor, 0), 0);
   ASSERT_LT(cursor, (int)sim_info.size()) << "the copy pool's limit holds the rest back";
@@ -489,17 +470,7 @@ TEST_F(Discs, DiscPulledMidPass) {
       << errors.back();
   EXPECT_NE(errors.back().find("from the DVD to the hard drive."), std::string::npos);
   // Nothing counts as installed unless it is there, whole.
-  int installed = 0;
-  for (auto& h : sim_info) {
-    const auto& v = h.current();
-    if (!v.install || !v.up_to_date) continue;
-    std::string rel = v.path, md5;
-    trim_dest_folder(rel);
-    ASSERT_EQ(calc_file_md5(dest_dir_path + rel, md5), 0) << rel;
-    EXPECT_EQ(md5, v.wanted_md5) << rel;
-    ++installed;
-  }
-  EXPECT_LT(installed, 60);
+  EXPECT_LT(installed_whole(sim_info.size()), 60);
   EXPECT_EQ(list_files(temp_path).size(), 0u);
 }
 
@@ -507,10 +478,7 @@ TEST_F(Discs, DiscPulledMidPass) {
 // polling drain that follows must end, and nothing that never ran counts as installed.
 TEST_F(Discs, QuitCallbackAfterShutdownEnds) {
   vt_temp_dir own("own");
-  ASSERT_EQ(make_sample_discs(strip_slash(own.path), "--discs 1 --extra-files 60 --extra-kb 2"), 0);
-  ASSERT_NO_FATAL_FAILURE(insert_and_read(own / "disc1/"));
-  ASSERT_NO_FATAL_FAILURE(checksum_and_decide());
-  ASSERT_EQ(make_dirs(), 0);
+  ASSERT_NO_FATAL_FAILURE(many_files_ready(own));
   THREAD_init();
   int cursor = 0;
   EXPECT_EQ(install_files(cursor, 0), 0);
@@ -521,17 +489,7 @@ TEST_F(Discs, QuitCallbackAfterShutdownEnds) {
   }
   EXPECT_EQ(copy_pool, nullptr);
   EXPECT_EQ(unzip_pool, nullptr);
-  int installed = 0;
-  for (int i = 0; i < cursor; ++i) {
-    const auto& v = sim_info[i].current();
-    if (!v.install || !v.up_to_date) continue;
-    std::string rel = v.path, md5;
-    trim_dest_folder(rel);
-    ASSERT_EQ(calc_file_md5(dest_dir_path + rel, md5), 0) << rel;
-    EXPECT_EQ(md5, v.wanted_md5) << rel;
-    ++installed;
-  }
-  EXPECT_LT(installed, cursor) << "the copies queued behind the stop never ran";
+  EXPECT_LT(installed_whole(cursor), cursor) << "the copies queued behind the stop never ran";
   EXPECT_EQ(list_files(temp_path).size(), 0u);
 }
 

@@ -4,11 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "demo.h"
+#include "disc_fixture.h"
 #include "dvd_flows.h"
-#include "engine_fixture.h"
 #include "harness/log_test.h"
-#include "harness/mount_ns.h"
 #include "ins_tasks.h"
 #include "sub_wins.h"
 
@@ -161,41 +159,19 @@ TEST_F(Flows, CopyNotMadeByThisRunOrReachedThroughALinkStays) {
 
 // ---- Disc check -----------------------------------------------------------------------------
 
-std::string strip_slash(const std::string& p) { return p.substr(0, p.size() - 1); }
-
-class DiscCheck : public ::testing::Test {
+class DiscCheck : public disc_set_test {
  protected:
-  static void SetUpTestSuite() {
-    set_ = new vt_temp_dir("discs");
-    ASSERT_EQ(make_sample_discs(strip_slash(set_->path)), 0);
-  }
-  static void TearDownTestSuite() {
-    delete set_;
-    set_ = nullptr;
-  }
   void SetUp() override {
-    VT_REQUIRE_MOUNT_NS();
-    reset_engine_state();
-    demo.mount_table = "/etc/mtab";
-    demo.set_key_file("");
-    temp_path = tmp.path;
+    disc_set_test::SetUp();
+    if (IsSkipped()) return;
     ASSERT_EQ(zip_to_file(disc(1) + install_name + "/directory.txt.zip", temp_path, nullptr, 0), 0);
     ASSERT_EQ(read_directory(temp_path + "directory.txt", ""), 3);
   }
   void TearDown() override {
-    eject_all();
+    disc_set_test::TearDown();
     if (!cwd_.empty()) {
       EXPECT_EQ(chdir(cwd_.c_str()), 0);
     }
-  }
-  void insert(const std::string& folder, const std::string& mnt) {
-    vt_mkdirs(mnt);
-    ASSERT_EQ(vt_ns_bind(strip_slash(folder), strip_slash(mnt)), 0);
-    mounted_.push_back(strip_slash(mnt));
-  }
-  void eject_all() {
-    for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it) vt_ns_unmount(*it);
-    mounted_.clear();
   }
   // Runs the check with the disc service's filesystem notice kept off the output.
   int verify() {
@@ -204,28 +180,15 @@ class DiscCheck : public ::testing::Test {
     testing::internal::GetCapturedStderr();
     return r;
   }
-  int entry_of(const std::string& rel) {
-    for (size_t i = 0; i < sim_info.size(); ++i)
-      if (sim_info[i].current().path == "Vantrel/" + rel) return (int)i;
-    ADD_FAILURE() << "no entry " << rel;
-    return 0;
-  }
-  std::string disc(int n) { return set_->path + "disc" + std::to_string(n) + "/"; }
   void enter(const std::string& folder) {
     char buf[4096];
     cwd_ = getcwd(buf, sizeof buf) ? buf : "";
     ASSERT_EQ(chdir(folder.c_str()), 0);
   }
 
-  static vt_temp_dir* set_;
-  vt_temp_dir work{"work"};
-  vt_temp_dir tmp{"tmp"};
-
  private:
-  std::vector<std::string> mounted_;
   std::string cwd_;
 };
-vt_temp_dir* DiscCheck::set_ = nullptr;
 
 // The disc that holds the wanted archive (".zip", or ".7z" for global scenery) is found in
 // any drive and becomes current; another disc, or none, is not.

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/wizard_driver/wizard_driver.h"
 #include "../engine/engine_fixture.h"
 #include "harness/mount_ns.h"
+#include "harness/program_user.h"
 #include "FILE_compress.h"
 #include "md5.h"
 
@@ -64,35 +64,21 @@ class Road : public ::testing::Test {
     mounted_.clear();
   }
   void start() {
-    u = new wizard_driver(vt_program(), home.path, work.path);
-    ASSERT_TRUE(u->start({"--lang=en"}, work / "output.txt")) << "the program's window never appeared";
+    u = new program_user(home.path, "shots/install_road/");
+    ASSERT_TRUE(u->start_program({"--lang=en"}, {}, work.path))
+        << "the program's window never appeared";
   }
   // Waits for a log line holding needle; fails the test when it never comes.
-  std::string wait(const std::string& needle) {
-    std::string line = u->wait_for(needle);
-    if (line.empty())
-      ADD_FAILURE() << "never shown: " << needle << "\n--- log tail:\n"
-                    << u->log().substr(u->log().size() > 3000 ? u->log().size() - 3000 : 0)
-                    << "\n--- output:\n" << vt_read_file(work / "output.txt");
-    return line;
-  }
+  std::string wait(const std::string& needle) { return u->wait_line(needle); }
   // The needed size of the last disk-space text in the log.
-  std::string needed() {
-    std::string l = u->log();
-    size_t p = l.rfind("Disk space needed to install: ");
-    return p == std::string::npos ? "" : l.substr(p, l.find('\\', p) - p);
-  }
-  void shot(const std::string& name) {
-    std::string dir = vt_binary_dir() + "/shots/install_road/";
-    vt_mkdirs(dir);
-    u->shot(dir + name + ".png");
-  }
+  std::string needed() { return u->disk_need(); }
+  void shot(const std::string& name) { u->shot(name); }
   // Welcome, destination (the name typed over the disc's), licence, map with the given tiles
   // (column, row) picked, then CONTINUE into the install.
   void walk_to_install(const std::string& name, const std::vector<std::pair<int, int>>& tiles,
                        const std::string& tag) {
     wait("Wizard page: Vantrel 9 Installer | next=1");
-    u->press_continue();
+    u->click_continue();
     wait("Wizard page: Pick Install Destination");
     u->click(720, 200);
     usleep(300000);  // a few frames, so the field holds the focus before the keys come
@@ -100,11 +86,11 @@ class Road : public ::testing::Test {
     for (int i = 0; i < 12; ++i) u->key(XK_BackSpace);
     u->type(name);
     wait("I will create the folder '" + name + "'");
-    u->press_continue();
+    u->click_continue();
     wait("Wizard page: End User License Agreement | next=0");
     u->click(250, 300);
     wait("Wizard page: End User License Agreement | next=1");
-    u->press_continue();
+    u->click_continue();
     wait("Wizard page: Select Scenery | next=1");
     for (auto t : tiles) {
       // The needed size follows every change of the tiles: each press is seen before the next.
@@ -114,12 +100,12 @@ class Road : public ::testing::Test {
       EXPECT_NE(needed(), before) << "the tile press was not seen";
     }
     shot(tag + "_map");
-    u->press_continue();
+    u->click_continue();
   }
 
   vt_temp_dir home{"home"}, work{"work"};
   std::string mnt = work / "media/dvd/";
-  wizard_driver* u = nullptr;
+  program_user* u = nullptr;
 
  private:
   std::string mounted_;
@@ -168,12 +154,12 @@ TEST_F(Road, TwoDiscInstallWithADiscSwap) {
   shot("two_disc_change");
   eject();
   insert(two_discs() + "disc2/");
-  u->press_continue();
+  u->click_continue();
   std::string done = wait("Wizard page: Finished Installing Vantrel");
   EXPECT_NE(done.find("| Installation was successful. [Run Vantrel Now]"), std::string::npos) << done;
   shot("two_disc_finished");
-  u->press_continue();  // QUIT on the finish page
-  EXPECT_EQ(u->wait_exit(), 0) << vt_read_file(work / "output.txt");
+  u->click_quit_right();  // QUIT on the finish page
+  EXPECT_EQ(u->wait_exit(), 0) << u->output();
 
   std::string dest = home / "My Vantrel/";
   read_disc_directory(two_discs() + "disc1/", work.path);
@@ -202,13 +188,13 @@ TEST_F(Road, DamagedArchiveAndContinue) {
   std::string q = wait("Question: An error occurred during installation:");
   EXPECT_NE(q.find("Vantrel 10/Instructions/"), std::string::npos) << q;
   shot("damaged_error_question");
-  u->click_in_box(700, 206, 96, 31);  // Continue
+  u->click_in(997, 96, 31);  // Continue
   wait("Answer: Continue");
   std::string done = wait("Wizard page: Finished Installing Vantrel");
   EXPECT_NE(done.find("| There were errors during the install"), std::string::npos) << done;
   EXPECT_EQ(done.find("[Run Vantrel Now]"), std::string::npos) << done;
   shot("damaged_finished");
-  u->press_continue();
+  u->click_quit_right();
   EXPECT_EQ(u->wait_exit(), 0);
 
   read_disc_directory(damaged_disc(), work.path);
@@ -229,10 +215,10 @@ TEST_F(Road, CancelDeletesThePartialCopyOnly) {
   start();
   walk_to_install("Vantrel 10", {}, "cancel");
   wait("Question: An error occurred during installation:");
-  u->click_in_box(700, 206, 96, 56);  // Cancel
+  u->click_in(997, 96, 56);  // Cancel
   wait("Question: Are you sure you want to cancel the installation?");
   shot("cancel_stop_question");
-  u->click_in_box(700, 206, 96, 56);  // Cancel: stop and delete
+  u->click_in(997, 96, 56);  // Cancel: stop and delete
   wait("Answer: Cancel");
   wait("Wizard page: Select Scenery");
   EXPECT_FALSE(vt_exists(home / "Vantrel 10"));
@@ -249,7 +235,7 @@ TEST_F(Road, CloseDuringTheInstall) {
   walk_to_install("Vantrel 10", {{10, 13}}, "close");
   wait("Question: An error occurred during installation:");
   u->close_window();
-  EXPECT_EQ(u->wait_exit(), 0) << vt_read_file(work / "output.txt");
+  EXPECT_EQ(u->wait_exit(), 0) << u->output();
   read_disc_directory(damaged_disc(), work.path);
   check_copy(home / "Vantrel 10/", true);
 }

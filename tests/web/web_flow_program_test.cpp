@@ -6,124 +6,20 @@
 // clicks (XTest); the pages are read back from the log, and every screen is kept as a PNG in
 // <build>/web_shots/ to be looked at.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
-#include <atomic>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "harness/http_server.h"
-#include "../../tools/wizard_driver/app_window.h"
-#include "harness/background_run.h"
+#include "harness/program_user.h"
 #include "harness/test_env.h"
 #include "md5.h"
-#include "wizard.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// One run of the program and the user at its mouse.
-class web_user {
- public:
-  web_user(Display* d, const std::string& home, const std::string& tag) : d_(d), home_(home), tag_(tag) {}
-  ~web_user() {
-    if (run_ && !run_->done) close();
-  }
-
-  bool start(const std::string& entry, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {vt_program()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    run_.reset(new background_run(argv,
-                                  {"HOME=" + home_.substr(0, home_.size() - 1), "LANG=", "LC_ALL=",
-                                   "LC_MESSAGES=", "VT_WIZARD_ENTRY=" + entry,
-                                   "ASAN_OPTIONS=detect_leaks=0"},
-                                  home_));
-    for (int i = 0; i < 4000 && !run_->done; ++i) {
-      if ((win_ = find_app_window(d_))) break;
-      usleep(50000);
-    }
-    if (!win_) return false;
-    Window child;
-    XTranslateCoordinates(d_, win_, DefaultRootWindow(d_), 0, 0, &wx_, &wy_, &child);
-    return true;
-  }
-
-  std::string log() { return vt_read_file(home_ + "Vantrel Installer Log.txt"); }
-
-  // Waits until the log holds needle after the read mark and moves the mark past it. Bounded.
-  bool wait_log(const std::string& needle, int looks = 1200) {
-    for (int i = 0; i < looks; ++i) {
-      std::string l = log();
-      size_t p = l.find(needle, mark_);
-      if (p != std::string::npos) {
-        mark_ = p + needle.size();
-        return true;
-      }
-      if (run_->done) break;
-      usleep(50000);
-    }
-    ADD_FAILURE() << "never shown: " << needle << "\n--- log after the mark:\n"
-                  << log().substr(mark_).substr(0, 4000);
-    return false;
-  }
-
-  // A press and release at a point of the design area (y up from the window's bottom).
-  void click(float ux, float uy) {
-    int x = wx_ + (int)ux, y = wy_ + 600 - (int)uy;
-    XTestFakeMotionEvent(d_, DefaultScreen(d_), x, y, 0);
-    XSync(d_, False);
-    usleep(60000);
-    XTestFakeButtonEvent(d_, 1, True, 0);
-    XSync(d_, False);
-    usleep(120000);
-    XTestFakeButtonEvent(d_, 1, False, 0);
-    XSync(d_, False);
-    usleep(60000);
-  }
-  void click_picture(float x, float y, int picture, int align) {
-    picture_box b = interface_rect_box(x, y, picture, align, 0);
-    click((b.left + b.right) / 2, (b.bottom + b.top) / 2);
-  }
-  void click_continue() { click_picture(770, 12, pic_continue, -1); }
-  void click_quit() { click_picture(30, 12, pic_quit, 1); }
-  // The second button of the two-button question (sub-window 997, 700 x 206, centred).
-  void click_question_second() { click(50 + 96, 197 + 31); }
-
-  void shot(const std::string& name) {
-    std::string dir = vt_binary_dir() + "/web_shots/";
-    vt_mkdirs(dir);
-    std::string xwd = dir + tag_ + "_" + name + ".xwd";
-    usleep(150000);
-    EXPECT_EQ(vt_sh("xwd -root -silent -out '" + xwd + "' && convert '" + xwd + "' -crop 800x600+" +
-                    std::to_string(wx_) + "+" + std::to_string(wy_) + " +repage '" + dir + tag_ +
-                    "_" + name + ".png' && rm -f '" + xwd + "'"),
-              0);
-  }
-
-  vt_run_result finish() {
-    close();
-    return run_->join();
-  }
-  void close() {
-    send_close_request(d_, win_);
-  }
-
- private:
-  Display* d_;
-  std::string home_, tag_;
-  std::unique_ptr<background_run> run_;
-  Window win_ = 0;
-  int wx_ = 0, wy_ = 0;
-  size_t mark_ = 0;
-};
 
 // The current version of every path of a directory file: platform, wanted MD5, and the path
 // below the copy's folder.
@@ -205,8 +101,6 @@ class WebFlowProgram : public ::testing::Test {
     directory_ = nullptr;
   }
   void SetUp() override {
-    d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
     // Every file of the web folder under its path; the second mirror ("/s1/") holds nothing.
     std::string root = set_->path + "web";
     for (const auto& f : fs::recursive_directory_iterator(root))
@@ -221,9 +115,6 @@ class WebFlowProgram : public ::testing::Test {
                       "SERVER good.mirror.example\n/s0/\nGood mirror\n"
                       "SERVER broken.mirror.example\n/s1/\nBroken mirror\n"
                       "ENDOFLIST\n"});
-  }
-  void TearDown() override {
-    if (d) XCloseDisplay(d);
   }
   std::vector<std::string> proxy_args() {
     return {"--lang=en", "--pref:_proxy_host=127.0.0.1",
@@ -250,7 +141,6 @@ class WebFlowProgram : public ::testing::Test {
 
   static vt_temp_dir* set_;
   static std::string* directory_;
-  Display* d = nullptr;
   vt_http_server server;
 };
 vt_temp_dir* WebFlowProgram::set_ = nullptr;
@@ -266,10 +156,10 @@ TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
                   "' && mkdir -p '" + copy + "Output' '" + copy + "Instructions'"),
             0);
   ASSERT_TRUE(vt_exists(copy + "Resources/plugins/obsolete/readme.txt"));
-  web_user u(d, home.path, "update");
+  program_user u(home.path, "web_shots/update_");
   std::vector<std::string> args = {"-path", copy.substr(0, copy.size() - 1)};
   for (const std::string& a : proxy_args()) args.push_back(a);
-  ASSERT_TRUE(u.start("net_start", args)) << "the program's window never appeared";
+  ASSERT_TRUE(u.start_program(args, {"VT_WIZARD_ENTRY=net_start"})) << "the program's window never appeared";
 
   ASSERT_TRUE(u.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0 | I will guide you "
                          "through the process of updating your copy of Vantrel 9 to the latest "
@@ -294,7 +184,7 @@ TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
   u.click_quit();
   ASSERT_TRUE(u.wait_log("Question: Are you sure you want to stop the update?"));
   u.shot("04_quit_question");
-  u.click_question_second();
+  u.click_in(997, 96, 31);  // the question's second button
   ASSERT_TRUE(u.wait_log("Answer: Continue"));
   ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | I have finished "
                          "updating " + copy + ". [Fly Vantrel Now]",
@@ -311,8 +201,8 @@ TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
   // finish, which says so.
   vt_mkdirs(home / ".vantrel");
   vt_write_file(home / ".vantrel/vantrel_install.txt", copy + "\n");
-  web_user again(d, home.path, "update_again");
-  ASSERT_TRUE(again.start("net_start", proxy_args())) << "the program's window never appeared";
+  program_user again(home.path, "web_shots/update_again_");
+  ASSERT_TRUE(again.start_program(proxy_args(), {"VT_WIZARD_ENTRY=net_start"})) << "the program's window never appeared";
   ASSERT_TRUE(again.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0"));
   again.click_continue();
   ASSERT_TRUE(again.wait_log("Wizard page: Pick Destination | next=1 back=1 | Please select which "
@@ -331,10 +221,10 @@ TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
 // line; the licence must be accepted first.
 TEST_F(WebFlowProgram, DemoInstall) {
   vt_temp_dir home("demohome");
-  web_user u(d, home.path, "demo");
+  program_user u(home.path, "web_shots/demo_");
   std::vector<std::string> args = proxy_args();
   args.push_back("--server=good.mirror.example/s0/");
-  ASSERT_TRUE(u.start("demo_start", args)) << "the program's window never appeared";
+  ASSERT_TRUE(u.start_program(args, {"VT_WIZARD_ENTRY=demo_start"})) << "the program's window never appeared";
 
   ASSERT_TRUE(u.wait_log("Wizard page: Welcome | next=1 back=0 | I will guide you through the "
                          "process of installing the web demo of Vantrel 9."));
