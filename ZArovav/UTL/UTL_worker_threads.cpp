@@ -1,5 +1,10 @@
 #include "UTL_worker_threads.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <set>
 
 #include "hl_thread.h"
@@ -143,9 +148,22 @@ void UTL_worker_threads::worker_ended(UTL_worker_threads* pool, UTL_work_task* l
   pool->live_workers_.fetch_sub(1);
 }
 
+// Workers yield to the main thread (and to the GL driver's and X server's threads that finish
+// its frames): a frame drawn on a busy machine is done at once, so the main thread is back to
+// refill the queues before they run dry. With no frame to draw, the workers still have every
+// processor. Where the system refuses, the worker keeps the priority it has.
+static void lower_worker_priority() {
+  id_t self = (id_t)syscall(SYS_gettid);
+  errno = 0;
+  int nice_now = getpriority(PRIO_PROCESS, self);
+  if (errno != 0) return;
+  setpriority(PRIO_PROCESS, self, nice_now + UTL_worker_threads::worker_nice_step);
+}
+
 void* UTL_worker_threads::thread_func(void* arg) {
   UTL_worker_threads* pool = static_cast<UTL_worker_threads*>(arg);
   worker_watch watch{pool};
+  lower_worker_priority();
   for (;;) {
     void* item = UTL_message_queue_read(pool->job_q_, -1);
     if (!item) return nullptr;

@@ -65,6 +65,8 @@ class UTL_worker_threads {
 
   // Poll interval of the waits, in milliseconds.
   static const int wait_poll_ms = 250;
+  // How much lower than the thread that starts it a worker runs (nice steps).
+  static const int worker_nice_step = 5;
 
  private:
   void stop_workers(int at_front);

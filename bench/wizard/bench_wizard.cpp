@@ -88,6 +88,7 @@ std::string wizard_pass(const std::string& program, const std::string& disc,
       u.wait_line("Wizard page: Select Scenery | next=1");
       u.click_select_all();
       u.wait_line("Disk space: ");
+      shell("sync");  // as before the engine's pass: no writeback of earlier trees in the timing
       u.click_continue();
       line = u.wait_line("Install pass done: ", 20 * 60 * 60);
       u.wait_line("Wizard page: Finished Installing Vantrel");
@@ -95,6 +96,8 @@ std::string wizard_pass(const std::string& program, const std::string& disc,
       u.wait_exit();
     }
   }
+  // The program's log stays beside the work folder for a look at the frames.
+  shell("cp '" + home + "Vantrel Installer Log.txt' '" + work + "wizard_log.txt' 2>/dev/null");
   shell("umount '" + mnt + "'; rm -rf '" + home + "'");
   return line;
 }
@@ -108,30 +111,39 @@ int main(int argc, char** argv) {
   }
   std::string program = argv[1], disc = std::string(argv[2]) + "/", work = std::string(argv[3]) + "/";
   int files = 0;
-  // The engine runs before and after the wizard so that both see the disc in the same cache
-  // state; its better time is the figure.
-  double e1 = engine_pass(disc, work, &files);
-  std::string line = wizard_pass(program, disc, work);
-  double e2 = engine_pass(disc, work, &files);
-  if (e1 < 0 || e2 < 0 || line.empty()) {
-    fprintf(stderr, "bench_wizard: a pass failed (engine %.2f / %.2f, wizard line '%s')\n", e1, e2,
-            line.c_str());
-    return 1;
-  }
-  double engine = e1 < e2 ? e1 : e2;
+  // The two sides take turns, engine first and last, so that both see the disc in the same
+  // cache state and the same load of the machine; the better time of each side is its figure.
+  int rounds = getenv("BENCH_ROUNDS") ? atoi(getenv("BENCH_ROUNDS")) : 3;
+  if (rounds < 1) rounds = 1;
+  double engine = -1, wsec = -1, longest = 0;
   int wfiles = 0;
-  double wsec = 0, longest = 0;
-  size_t p = line.find("Install pass done: ");
-  if (p == std::string::npos ||
-      sscanf(line.c_str() + p, "Install pass done: %d files in %lf s, longest frame %lf ms", &wfiles,
-             &wsec, &longest) != 3) {
-    fprintf(stderr, "bench_wizard: cannot read '%s'\n", line.c_str());
-    return 1;
+  for (int round = 0; round <= rounds; ++round) {
+    double e = engine_pass(disc, work, &files);
+    if (e < 0) {
+      fprintf(stderr, "bench_wizard: the engine's pass failed\n");
+      return 1;
+    }
+    if (engine < 0 || e < engine) engine = e;
+    if (round == rounds) break;
+    std::string line = wizard_pass(program, disc, work);
+    int f = 0;
+    double sec = 0, frame = 0;
+    size_t p = line.find("Install pass done: ");
+    if (p == std::string::npos ||
+        sscanf(line.c_str() + p, "Install pass done: %d files in %lf s, longest frame %lf ms", &f,
+               &sec, &frame) != 3) {
+      fprintf(stderr, "bench_wizard: the wizard's pass failed ('%s')\n", line.c_str());
+      return 1;
+    }
+    if (wsec < 0 || sec < wsec) wsec = sec, wfiles = f;
+    if (frame > longest) longest = frame;
+    printf("round %d: engine %.2f s, wizard %.2f s\n", round + 1, e, sec);
+    fflush(stdout);
   }
   printf("processors: %d, files: engine %d, wizard %d\n", UTL_count_processors(), files, wfiles);
   printf("install pass   engine %8.2f s (%7.1f files/s)   wizard %8.2f s (%7.1f files/s)   "
          "wizard/engine %.2f (target >= 0.90)\n",
          engine, files / engine, wsec, wfiles / wsec, (wfiles / wsec) / (files / engine));
-  printf("longest frame of the wizard's install pass: %.1f ms (target <= 100 ms)\n", longest);
+  printf("longest frame of the wizard's install passes: %.1f ms (target <= 100 ms)\n", longest);
   return 0;
 }

@@ -1,6 +1,9 @@
 // The fixed worker pool, driven the way the install engine drives it: a checksum pool, a copy
 // pool and an unpack pool fed and collected once per simulated frame.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -194,6 +197,32 @@ TEST(WorkerPool, DeleteRunsQueuedWorkAndLeavesTasksAlone) {
   }
   delete pool;
   EXPECT_EQ(ran.load(), 12);
+}
+
+class priority_task : public UTL_work_task {
+ public:
+  void do_it() override { nice_value = getpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid)); }
+  int check_error(std::string& m) override {
+    m.clear();
+    return 0;
+  }
+  int nice_value = -100;
+};
+
+// Workers run below the thread that owns the pool, so a frame on a busy machine is drawn at once;
+// the owner's own priority is left alone.
+TEST(WorkerPool, WorkersRunBelowTheOwner) {
+  int owner = getpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid));
+  priority_task task;
+  {
+    UTL_worker_threads pool(1, 30);
+    pool.enqueue_task(&task);
+    while (!pool.wait_retired_tasks()) {
+    }
+  }
+  int want = owner + UTL_worker_threads::worker_nice_step;
+  EXPECT_EQ(task.nice_value, want > 19 ? 19 : want);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid)), owner);
 }
 
 TEST(WorkerPool, PoolWithoutThreadsNeverRuns) {
