@@ -78,8 +78,8 @@ std::string wizard_pass(const std::string& program, const std::string& disc,
       return "";
     if (!u.wait_line("Wizard page: Vantrel 9 Installer | next=1").empty()) {
       u.click_continue();
+      // The page's disk-space text is logged before the page itself.
       u.wait_line("Wizard page: Pick Install Destination");
-      u.wait_line("Disk space: ");
       u.click_continue();
       u.wait_line("Wizard page: End User License Agreement | next=0");
       u.click(250, 300);
