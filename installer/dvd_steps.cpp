@@ -44,16 +44,18 @@ const flow_targets& targets(dvd_flow_t f) {
 // Work steps
 // ============================================================================================
 
-// The pass is polled between frames too, while the frame pump waits for input, so the copy and
-// unpack queues are refilled as soon as they have room and never wait for the next frame. A
-// status other than 0 that such a poll gets waits for the flow's step to handle it.
+// The pass is polled between frames too, while the frame pump waits for input and just before
+// it swaps, so the copy and unpack queues are refilled as soon as they have room and never wait
+// for the next frame. A status other than 0 that such a poll gets ends the pump's wait and is
+// handled by the flow's step in the next frame.
 int* idle_cursor = nullptr;
 dvd_flow_t idle_flow = dvd_flow_install;
 int idle_status[3] = {0, 0, 0};
 
-void idle_poll() {
+int idle_poll() {
   if (idle_cursor && idle_status[idle_flow] == 0)
     idle_status[idle_flow] = install_files(*idle_cursor, current_disk);
+  return idle_status[idle_flow] != 0;  // the step has news: no reason to wait for input
 }
 
 // Timing of a flow's install pass, for the log: when it began, the frame before, the longest

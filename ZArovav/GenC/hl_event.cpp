@@ -28,7 +28,7 @@
 #include "xtim.h"
 
 int linkey_shft = 0, linkey_ctrl = 0, linkey_optn = 0;
-void (*frame_idle_work)() = nullptr;
+int (*frame_idle_work)() = nullptr;
 qtim_class qtim;
 
 static const char* const support_address = "installer-support@vantrel.example";
@@ -58,7 +58,7 @@ void MACIBM_event_proc() {
     fd_set rd;
     FD_ZERO(&rd);
     FD_SET(fd, &rd);
-    if (void (*work)() = frame_idle_work) {
+    if (int (*work)() = frame_idle_work) {
       // The application has work to poll (the install pools' queues): the wait is cut into
       // quarter milliseconds with the work between them, so the pools never wait for a frame.
       frame_idle_work = nullptr;
@@ -66,7 +66,7 @@ void MACIBM_event_proc() {
       for (;;) {
         struct timeval slice = {0, 250};
         if (select(fd + 1, &rd, nullptr, nullptr, &slice) > 0) break;
-        work();
+        if (work()) break;
         if (xtim_class::microsecs() >= end) break;
         FD_ZERO(&rd);
         FD_SET(fd, &rd);
@@ -95,6 +95,8 @@ void MACIBM_event_proc() {
 
   if (wins.modal == 0) APP_update();
   standard_gui();
+  // The swap may block while the renderer finishes the frame: the work is fed just before it.
+  if (int (*work)() = frame_idle_work) work();
   qtim.mov_per_frame();
   xtim_class::profile_chart("sbuff", 0);
   TEX_obj::delete_some_texes();

@@ -30,7 +30,11 @@
 
 // The shell's frames here show the wizard's background only: the wizard itself needs the
 // picture-button sheet that the program's main loads, and has tests of its own.
+// What a test adds to its frames (null: nothing).
+void (*g_app_extra)() = nullptr;
+
 void APP_update() {
+  if (g_app_extra) g_app_extra();
   colr.col_assign(113, 1, 1, 1);
   float W = (float)wins.pix_dx, H = (float)wins.pix_dy;
   OGL_2dquad(364, 113, 1.0f, 0, 0, 0, 0, 0, H, 0, H / 1024.0f, W, H, W / 1024.0f, H / 1024.0f, W,
@@ -178,6 +182,34 @@ TEST(ShellWindow, FramesPacedWithoutInput) {
   EXPECT_EQ(xtim.frame_count, before + 30);
   EXPECT_GT(per_frame, 0.010);
   EXPECT_LT(shortest, 0.25);
+}
+
+// Work handed to the pump by the application is fed once just before the swap, then while the
+// next frame waits; work that has news ends that wait at its first poll, and the pump takes the
+// hook for one frame only.
+int g_idle_calls = 0, g_idle_result = 0;
+int count_idle() {
+  ++g_idle_calls;
+  return g_idle_result;
+}
+TEST(ShellWindow, IdleWorkFedBeforeSwapAndDuringTheWait) {
+  frames_until([] { return false; }, 2);
+  for (int result : {0, 1}) {
+    g_idle_result = result;
+    g_app_extra = [] { frame_idle_work = count_idle; };
+    g_idle_calls = 0;
+    MACIBM_event_proc();  // the hook is set in this frame's update: one call before its swap
+    EXPECT_EQ(g_idle_calls, 1) << result;
+    g_app_extra = nullptr;
+    g_idle_calls = 0;
+    MACIBM_event_proc();  // the wait: many quarter-millisecond polls, or one with news
+    if (result) EXPECT_EQ(g_idle_calls, 1);
+    else EXPECT_GT(g_idle_calls, 1);
+    EXPECT_EQ(frame_idle_work, nullptr);
+    g_idle_calls = 0;
+    MACIBM_event_proc();  // taken for one frame
+    EXPECT_EQ(g_idle_calls, 0) << result;
+  }
 }
 
 TEST(ShellWindow, KeysReachTheFramework) {
