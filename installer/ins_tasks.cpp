@@ -219,7 +219,9 @@ int dvd_unpack_task::check_error(std::string& message) {
 }
 
 int install_files(int& cursor, int disk) {
-  if (!copy_pool) copy_pool = new UTL_worker_threads(1, 30);
+  // The one copy worker feeds every unpacker: it keeps the owner's priority, so a frame being
+  // drawn never stalls the whole chain behind it.
+  if (!copy_pool) copy_pool = new UTL_worker_threads(1, 30, 0);
   if (!unzip_pool) {
     int n = install_unpack_workers > 0 ? install_unpack_workers : UTL_count_processors();
     unzip_pool = new UTL_worker_threads(n, 30);

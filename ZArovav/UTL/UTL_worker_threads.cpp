@@ -16,10 +16,11 @@ static std::set<UTL_worker_threads*>& live_pools() {
   return pools;
 }
 
-UTL_worker_threads::UTL_worker_threads(int thread_count, int task_limit)
+UTL_worker_threads::UTL_worker_threads(int thread_count, int task_limit, int nice_step)
     : job_q_(new UTL_message_queue<void*>),
       done_q_(new UTL_message_queue<void*>),
       task_limit_(task_limit),
+      nice_step_(nice_step),
       outstanding_(0),
       h1_(thread_count > 0 ? thread_count : 0, 0),
       h2_(h1_.size(), 0),
@@ -152,18 +153,19 @@ void UTL_worker_threads::worker_ended(UTL_worker_threads* pool, UTL_work_task* l
 // its frames): a frame drawn on a busy machine is done at once, so the main thread is back to
 // refill the queues before they run dry. With no frame to draw, the workers still have every
 // processor. Where the system refuses, the worker keeps the priority it has.
-static void lower_worker_priority() {
+static void lower_worker_priority(int step) {
+  if (step <= 0) return;
   id_t self = (id_t)syscall(SYS_gettid);
   errno = 0;
   int nice_now = getpriority(PRIO_PROCESS, self);
   if (errno != 0) return;
-  setpriority(PRIO_PROCESS, self, nice_now + UTL_worker_threads::worker_nice_step);
+  setpriority(PRIO_PROCESS, self, nice_now + step);
 }
 
 void* UTL_worker_threads::thread_func(void* arg) {
   UTL_worker_threads* pool = static_cast<UTL_worker_threads*>(arg);
   worker_watch watch{pool};
-  lower_worker_priority();
+  lower_worker_priority(pool->nice_step_);
   for (;;) {
     void* item = UTL_message_queue_read(pool->job_q_, -1);
     if (!item) return nullptr;

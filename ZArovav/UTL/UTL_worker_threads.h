@@ -30,7 +30,10 @@ class UTL_work_task {
 class UTL_worker_threads {
  public:
   // Starts thread_count workers (0 starts none); the limit bounds outstanding tasks. Owner.
-  UTL_worker_threads(int thread_count, int task_limit);
+  // nice_step: how much lower than the creating thread the workers run. Pools of CPU-bound work
+  // keep the default so frames stay quick; a single worker of a stage that mostly waits on its
+  // disc may run at the owner's priority (0), so drawing never holds the whole chain up.
+  UTL_worker_threads(int thread_count, int task_limit, int nice_step = worker_nice_step);
   // Lets the workers run every queued task, then stops and joins them. Tasks still in the done
   // queue are dropped, not deleted; only tasks lost with their worker are deleted here, since
   // no owner can ever get them back. Owner.
@@ -65,7 +68,7 @@ class UTL_worker_threads {
 
   // Poll interval of the waits, in milliseconds.
   static const int wait_poll_ms = 250;
-  // How much lower than the thread that starts it a worker runs (nice steps).
+  // How much lower than the thread that starts it a worker runs by default (nice steps).
   static const int worker_nice_step = 5;
 
  private:
@@ -75,6 +78,7 @@ class UTL_worker_threads {
   UTL_message_queue<void*>* job_q_;
   UTL_message_queue<void*>* done_q_;
   int task_limit_;
+  int nice_step_;
   int outstanding_;
   std::vector<unsigned long> h1_, h2_, h3_;
   // Workers still running, and tasks whose worker died inside them (not yet written off).

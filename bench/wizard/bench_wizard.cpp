@@ -6,9 +6,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "../../tools/wizard_driver/wizard_driver.h"
 #include "FILE_compress.h"
@@ -28,6 +30,12 @@ double now_s() {
 }
 
 int shell(const std::string& s) { return system(s.c_str()); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 // The engine's own pass over every platform's files and every tile, as bench_engine runs it.
 // Returns seconds, or a negative value on failure; files gets the number installed.
@@ -113,10 +121,11 @@ int main(int argc, char** argv) {
   int files = 0;
   // The two sides take turns, engine first and last, so that both see the disc in the same
   // cache state and the same load of the machine; the better time of each side is its figure.
-  int rounds = getenv("BENCH_ROUNDS") ? atoi(getenv("BENCH_ROUNDS")) : 3;
+  int rounds = getenv("BENCH_ROUNDS") ? atoi(getenv("BENCH_ROUNDS")) : 5;
   if (rounds < 1) rounds = 1;
   double engine = -1, wsec = -1, longest = 0;
   int wfiles = 0;
+  std::vector<double> engine_times, wizard_times;
   for (int round = 0; round <= rounds; ++round) {
     double e = engine_pass(disc, work, &files);
     if (e < 0) {
@@ -124,6 +133,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (engine < 0 || e < engine) engine = e;
+    engine_times.push_back(e);
     if (round == rounds) break;
     std::string line = wizard_pass(program, disc, work);
     int f = 0;
@@ -136,6 +146,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (wsec < 0 || sec < wsec) wsec = sec, wfiles = f;
+    wizard_times.push_back(sec);
     if (frame > longest) longest = frame;
     printf("round %d: engine %.2f s, wizard %.2f s\n", round + 1, e, sec);
     fflush(stdout);
@@ -144,6 +155,11 @@ int main(int argc, char** argv) {
   printf("install pass   engine %8.2f s (%7.1f files/s)   wizard %8.2f s (%7.1f files/s)   "
          "wizard/engine %.2f (target >= 0.90)\n",
          engine, files / engine, wsec, wfiles / wsec, (wfiles / wsec) / (files / engine));
+  // The medians show what a typical run gives, beside the best runs above.
+  double me = median(engine_times), mw = median(wizard_times);
+  printf("medians        engine %8.2f s                     wizard %8.2f s                     "
+         "wizard/engine %.2f\n",
+         me, mw, (wfiles / mw) / (files / me));
   printf("longest frame of the wizard's install passes: %.1f ms (target <= 100 ms)\n", longest);
   return 0;
 }

@@ -2,6 +2,7 @@
 # The install of a sample disc driven through the program's wizard against the engine's own
 # install pass on the same disc, in the same run.
 #   bench/wizard/run_bench.sh [small|medium|large]     (default medium, about 1 GB of files)
+#   BENCH_ROUNDS=n (default 5): turns of each side; the best and the median of each are printed
 # Prints both throughputs, their ratio and the longest frame of the wizard's install. The set and
 # the trees go to $BENCH_WORK (default: a new folder under /tmp, removed after).
 set -euo pipefail

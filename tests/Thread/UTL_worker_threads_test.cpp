@@ -209,19 +209,23 @@ class priority_task : public UTL_work_task {
   int nice_value = -100;
 };
 
-// Workers run below the thread that owns the pool, so a frame on a busy machine is drawn at once;
-// the owner's own priority is left alone.
+// Workers run below the thread that owns the pool unless the pool is made with a step of 0, so a
+// frame on a busy machine is drawn at once; the owner's own priority is left alone.
 TEST(WorkerPool, WorkersRunBelowTheOwner) {
   int owner = getpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid));
-  priority_task task;
+  priority_task lowered, kept;
   {
-    UTL_worker_threads pool(1, 30);
-    pool.enqueue_task(&task);
+    UTL_worker_threads pool(1, 30), same(1, 30, 0);
+    pool.enqueue_task(&lowered);
+    same.enqueue_task(&kept);
     while (!pool.wait_retired_tasks()) {
+    }
+    while (!same.wait_retired_tasks()) {
     }
   }
   int want = owner + UTL_worker_threads::worker_nice_step;
-  EXPECT_EQ(task.nice_value, want > 19 ? 19 : want);
+  EXPECT_EQ(lowered.nice_value, want > 19 ? 19 : want);
+  EXPECT_EQ(kept.nice_value, owner);
   EXPECT_EQ(getpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid)), owner);
 }
 
