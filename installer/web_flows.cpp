@@ -367,23 +367,9 @@ int demo_pick_dest(int first, wizard_screen& s) {
   s.back = demo_see_eula;
   s.next = demo_run_patch;
 
-  std::string label = UTL_translate_string("Change Destination");
-  int W = (int)(OGL_measure_string(label) + 21);
-  if (BTN_action(290, 203, (float)W, 0, 1, label, "-")) {
-    std::string chosen = parent_dir;
-    if (GetFilePathFromUser(2, UTL_translate_string("Pick a folder to install the Vantrel 9 demo into."),
-                            UTL_translate_string("Select"), 1, parent_dir.empty() ? "/" : parent_dir,
-                            chosen) &&
-        !chosen.empty()) {
-      if (chosen.back() != '/') chosen += '/';
-      parent_dir = chosen;
-      changed = 1;
-    }
-  }
-  std::string name_label = UTL_translate_string("Install Name:");
-  float Lw = OGL_measure_string(name_label);
-  float x = (float)(int)((float)(int)(W * 0.5f + 300 + 10) + Lw);
-  if (BTN_enterstring(x, 200, &install_folder, 256, "-" + name_label, 760 - x, 0)) changed = 1;
+  if (destination_fields(UTL_translate_string("Pick a folder to install the Vantrel 9 demo into."),
+                         parent_dir, install_folder))
+    changed = 1;
 
   if (pick_install_page(parent_dir, install_folder, desktop_f, dest_dir_path, s.body) != pick_ok) {
     s.next = nullptr;

@@ -104,6 +104,28 @@ std::string default_parent_folder() {
   return home;
 }
 
+int destination_fields(const std::string& prompt, std::string& parent_dir,
+                       std::string& install_folder) {
+  int changed = 0;
+  std::string label = UTL_translate_string("Change Destination");
+  int W = (int)(OGL_measure_string(label) + 21);
+  if (BTN_action(290, 203, (float)W, 0, 1, label, "-")) {
+    std::string chosen = parent_dir;
+    if (GetFilePathFromUser(2, prompt, UTL_translate_string("Select"), 1,
+                            parent_dir.empty() ? "/" : parent_dir, chosen) &&
+        !chosen.empty()) {
+      if (chosen.back() != '/') chosen += '/';
+      parent_dir = chosen;
+      changed = 1;
+    }
+  }
+  std::string name_label = UTL_translate_string("Install Name:");
+  float Lw = OGL_measure_string(name_label);
+  float x = (float)(int)((float)(int)(W * 0.5f + 300 + 10) + Lw);
+  if (BTN_enterstring(x, 200, &install_folder, 256, "-" + name_label, 760 - x, 0)) changed = 1;
+  return changed;
+}
+
 pick_state_t pick_install_page(const std::string& parent, const std::string& name,
                                const std::string& desktop, std::string& dest, std::string& body) {
   if (parent.empty()) {
@@ -167,23 +189,9 @@ int dvd_pick_install(int first, wizard_screen& s) {
   s.back = dvd_start;
   s.next = see_eula;
 
-  std::string label = UTL_translate_string("Change Destination");
-  int W = (int)(OGL_measure_string(label) + 21);
-  if (BTN_action(290, 203, (float)W, 0, 1, label, "-")) {
-    std::string chosen = parent_dir;
-    if (GetFilePathFromUser(2, UTL_translate_string("Pick a folder to install Vantrel 9 into."), UTL_translate_string("Select"), 1,
-                            parent_dir.empty() ? "/" : parent_dir, chosen) &&
-        !chosen.empty()) {
-      if (chosen.back() != '/') chosen += '/';
-      parent_dir = chosen;
-      changed = 1;
-    }
-  }
-
-  std::string name_label = UTL_translate_string("Install Name:");
-  float Lw = OGL_measure_string(name_label);
-  float x = (float)(int)((float)(int)(W * 0.5f + 300 + 10) + Lw);
-  if (BTN_enterstring(x, 200, &install_folder, 256, "-" + name_label, 760 - x, 0)) changed = 1;
+  if (destination_fields(UTL_translate_string("Pick a folder to install Vantrel 9 into."),
+                         parent_dir, install_folder))
+    changed = 1;
 
   pick_state_t state = pick_install_page(parent_dir, install_folder, desktop_f, dest_dir_path,
                                          s.body);

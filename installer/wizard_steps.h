@@ -35,6 +35,11 @@ enum pick_state_t {
   pick_exists,         // the destination folder already exists
   pick_ok,             // the folder will be created: CONTINUE leads on
 };
+// The destination page's "Change Destination" button (a folder chooser with the given prompt)
+// and its install-name field; 1 when either changed parent_dir or install_folder this frame.
+int destination_fields(const std::string& prompt, std::string& parent_dir,
+                       std::string& install_folder);
+
 // Sets dest and body (translated and filled) for the parent, name and desktop folder; returns
 // the state. Reads the file system (whether the destination exists).
 pick_state_t pick_install_page(const std::string& parent, const std::string& name,
