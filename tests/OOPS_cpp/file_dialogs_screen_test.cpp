@@ -94,26 +94,6 @@ void click_ui(float ux, float uy) {
   XSync(g_input, False);
 }
 
-struct xdo {
-  pid_t pid = -1;
-  explicit xdo(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
-  }
-  bool running() {
-    if (pid < 0) return false;
-    int st = 0;
-    if (waitpid(pid, &st, WNOHANG) == pid) pid = -1;
-    return pid >= 0;
-  }
-  ~xdo() {
-    if (pid > 0) waitpid(pid, nullptr, 0);
-  }
-};
-
 // ---- A script of steps run from a dialog's pass hook ------------------------------------------
 
 struct step {

@@ -93,25 +93,6 @@ void click_ui(float ux, float uy) {
   XSync(g_input, False);
 }
 
-// xdotool running beside the frame loop, so that every key it sends is read by a frame while
-// the keyboard mapping it sets up for that key is still in place.
-struct xdo {
-  pid_t pid = -1;
-  explicit xdo(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
-  }
-  bool running() {
-    if (pid < 0) return false;
-    int st = 0;
-    if (waitpid(pid, &st, WNOHANG) == pid) pid = -1;
-    return pid >= 0;
-  }
-};
-
 // ---- The text field test screen -------------------------------------------------------------
 
 struct TextScreen {

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <X11/Xlib.h>
 
@@ -45,3 +48,26 @@ inline void screenshot(const std::string& work_dir, const std::string& name) {
   vt_sh("xwd -silent -id " + std::to_string(cons.windows[0]) + " -out '" + xwd +
         "' && convert '" + xwd + "' '" + png + "'");
 }
+
+// xdotool running beside the frame loop, so that every key it sends is read by a frame while
+// the keyboard mapping it sets up for that key is still in place. The tool is reaped when the
+// helper goes.
+struct xdo {
+  pid_t pid = -1;
+  explicit xdo(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
+  }
+  bool running() {
+    if (pid < 0) return false;
+    int st = 0;
+    if (waitpid(pid, &st, WNOHANG) == pid) pid = -1;
+    return pid >= 0;
+  }
+  ~xdo() {
+    if (pid > 0) waitpid(pid, nullptr, 0);
+  }
+};
