@@ -106,17 +106,23 @@ void do_glsl_substitutions(xmap_class* file, std::string& out, int depth) {
   }
 }
 
-void log_shader_obj(const std::string& name, const std::string& prefix, unsigned object) {
+// One text GL keeps for an object (its info log or its source), whole: the length GL reports
+// includes the terminating NUL, and a count written outside 0..length is held to that range.
+static std::string object_text(unsigned object, GLenum length_name,
+                               PFNglGetInfoLogARBPROC_T get_text) {
   GLint len = 0;
-  glExt.glGetObjectParameterivARB(object, GL_OBJECT_INFO_LOG_LENGTH_ARB, &len);
+  glExt.glGetObjectParameterivARB(object, length_name, &len);
   if (len < 0) len = 0;
   std::vector<char> buf((size_t)len + 1, 0);
   GLsizei written = 0;
-  // The whole log: the length GL reports includes the terminating NUL.
-  if (len > 0) glExt.glGetInfoLogARB(object, len, &written, buf.data());
+  if (len > 0) get_text(object, len, &written, buf.data());
   if (written < 0) written = 0;
   if (written > len) written = len;
-  std::string info(buf.data(), (size_t)written);
+  return std::string(buf.data(), (size_t)written);
+}
+
+void log_shader_obj(const std::string& name, const std::string& prefix, unsigned object) {
+  std::string info = object_text(object, GL_OBJECT_INFO_LOG_LENGTH_ARB, glExt.glGetInfoLogARB);
   xer << "=====" << name << "=====\n";
   xer << "   (prefix:\n" << prefix << "end prefix)\n";
   xer << info << "\n";
@@ -126,15 +132,7 @@ void log_shader_obj(const std::string& name, const std::string& prefix, unsigned
 }
 
 void get_shader_src(unsigned object, std::string& out) {
-  GLint len = 0;
-  glExt.glGetObjectParameterivARB(object, GL_OBJECT_SHADER_SOURCE_LENGTH_ARB, &len);
-  if (len < 0) len = 0;
-  std::vector<char> buf((size_t)len + 1, 0);
-  GLsizei written = 0;
-  if (len > 0) glExt.glGetShaderSourceARB(object, len, &written, buf.data());
-  if (written < 0) written = 0;
-  if (written > len) written = len;
-  out.assign(buf.data(), (size_t)written);
+  out = object_text(object, GL_OBJECT_SHADER_SOURCE_LENGTH_ARB, glExt.glGetShaderSourceARB);
 }
 
 // ---------------------------------------------------------------------------------------------
