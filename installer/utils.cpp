@@ -433,15 +433,17 @@ void delete_files() {
   // empty now only waits for its files, and unpacking cannot recreate it.
   std::set<std::string> needed;
   for (const std::string& f : install_folders()) needed.insert(dest_dir_path + f + "/");
-  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-    if (needed.count(*it)) continue;
-    std::vector<std::string> names;
-    std::vector<int> kinds;
-    if (opensave_getitems(*it, 0, names, kinds) != 0) continue;
-    int code = delete_file(*it);
-    if (stg.log_actions)
-      xer << "cleanup: DELETING  file " << *it << ", with result=" << code << ".\n";
-  }
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+    if (!needed.count(*it)) delete_emptied_folder(*it);
+}
+
+void delete_emptied_folder(const std::string& folder) {
+  std::vector<std::string> names;
+  std::vector<int> kinds;
+  if (opensave_getitems(folder, 0, names, kinds) != 0) return;
+  int code = delete_file(folder);
+  if (stg.log_actions)
+    xer << "cleanup: DELETING  file " << folder << ", with result=" << code << ".\n";
 }
 
 // ============================================================================================

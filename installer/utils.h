@@ -52,6 +52,9 @@ void trim_dest_folder(std::string& path);
 // Adds every folder (with '/') that holds path and lies below dest_dir_path to folders: the
 // folders that a deleted file may have left empty.
 void note_parent_folders(const std::string& path, std::set<std::string>& folders);
+// Removes a folder (ending in '/') that deletions may have emptied: a folder that still lists an
+// entry stays, and only an empty one can go. The attempt is logged when actions are logged.
+void delete_emptied_folder(const std::string& folder);
 // ".7z" when the entry's current path contains "Global Scenery", else ".zip".
 std::string suffix_for_file(int entry);
 // 1 for a global-scenery ".dsf" path, else 0.

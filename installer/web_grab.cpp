@@ -165,14 +165,8 @@ int grab_files() {
     if (st.entry_index < count) return stg.extract_failed;
 
   for (size_t s = 0; s < next.streams.size(); ++s) remove_stream_temp_file(s);
-  for (auto it = deleted_files.rbegin(); it != deleted_files.rend(); ++it) {
-    std::vector<std::string> names;
-    std::vector<int> kinds;
-    if (opensave_getitems(*it, 0, names, kinds) != 0) continue;
-    int code = delete_file(*it);
-    if (stg.log_actions)
-      xer << "cleanup: DELETING  file " << *it << ", with result=" << code << ".\n";
-  }
+  for (auto it = deleted_files.rbegin(); it != deleted_files.rend(); ++it)
+    delete_emptied_folder(*it);
   return 1;
 }
 
