@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds bench_engine (Release), generates a one-disc sample set whose files compress like real
-# content (--realistic: text, structured binary, already-compressed images; a few KB to tens of
-# MB each) and runs the benchmark with 1, 2, 4 ... processors workers on both sides.
-#   bench/engine/run_bench.sh [small|medium|large] [workers ...]
+# Builds bench_engine (Release), generates a one-disc sample set (bench/sample_sets.sh: files that
+# compress like real content) and runs the benchmark with 1, 2, 4 ... processors workers on both
+# sides.
+#   bench/engine/run_bench.sh [small|medium|large|many] [workers ...]
 #     small about 200 MB, medium (default) about 1 GB, large about 6 GB (the long run)
 # The set and the trees go to $BENCH_WORK (default: a new folder under /tmp, removed after; give
 # BENCH_WORK to keep the generated set between runs).
@@ -10,12 +10,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 size=${1:-medium}
 shift || true
-case "$size" in
-  small)  gen=(--extra-files 100 --extra-kb 8192 --extra-dsf 30 --dsf-kb 16384) ;;
-  medium) gen=(--extra-files 300 --extra-kb 16384 --extra-dsf 60 --dsf-kb 32768) ;;
-  large)  gen=(--extra-files 1500 --extra-kb 32768 --extra-dsf 300 --dsf-kb 32768) ;;
-  *) echo "usage: $0 [small|medium|large] [workers ...]" >&2; exit 2 ;;
-esac
+. "$root/bench/sample_sets.sh"
+sample_set_args "$size" || { echo "usage: $0 [small|medium|large|many] [workers ...]" >&2; exit 2; }
 SEVENZIP=${SEVENZIP:-$(command -v 7zz || command -v 7z)}
 export SEVENZIP
 build="$root/build/bench"
@@ -26,7 +22,6 @@ cleanup() { [ -n "${BENCH_WORK:-}" ] || rm -rf "$work"; }
 trap cleanup EXIT
 if [ ! -d "$work/set/disc1" ]; then
   echo "generating the $size sample disc in $work/set ..."
-  python3 "$root/tools/sample_discs/make_sample_discs.py" --out "$work/set" --discs 1 --realistic \
-    "${gen[@]}"
+  python3 "$root/tools/sample_discs/make_sample_discs.py" --out "$work/set" --discs 1 "${gen[@]}"
 fi
 "$build/bench/engine/bench_engine" "$work/set/disc1" "$work" "$@"

@@ -2,7 +2,9 @@
 // Xvfb) against the engine's own install pass on the same disc, in the same run. Prints both
 // throughputs, their ratio and the longest frame of the wizard's install pass, which the program
 // writes to its log. Run by run_bench.sh inside a private mount namespace and a private Xvfb.
-//   bench_wizard <program> <disc folder> <work folder>
+//   bench_wizard <program> <disc folder> <work folder> [<tree folder>]
+// Both sides install into <tree folder>/home/ (default: the work folder) and keep their copies in
+// a private folder directly under /tmp, as the program does.
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -39,15 +41,28 @@ double median(std::vector<double> v) {
 
 // The engine's own pass over every platform's files and every tile, as bench_engine runs it.
 // Returns seconds, or a negative value on failure; files gets the number installed.
-double engine_pass(const std::string& disc, const std::string& work, int* files) {
+double engine_pass(const std::string& disc, const std::string& trees, int* files) {
   install_name = "Vantrel 10";
   dvd_path = disc;
-  temp_path = work + "tmp/";
-  dest_dir_path = work + "engine/Vantrel/";
-  shell("rm -rf '" + work + "engine' '" + temp_path + "' && mkdir -p '" + temp_path + "'");
+  // The same places as the program's: a private folder directly under /tmp for the copies, and
+  // the install folder inside the test home.
+  char tmpl[] = "/tmp/vantrel-XXXXXX";
+  if (!mkdtemp(tmpl)) {
+    perror("bench_wizard: mkdtemp");
+    return -1;
+  }
+  temp_path = std::string(tmpl) + "/";
+  std::string home = trees + "home/";
+  dest_dir_path = home + install_name + "/";
+  shell("rm -rf '" + home + "' && mkdir -p '" + home + "'");
+  auto fail = [&](const std::string& why) {
+    fprintf(stderr, "bench_wizard: %s\n", why.c_str());
+    shell("rm -rf '" + home + "' '" + temp_path + "'");
+    return -1.0;
+  };
   if (zip_to_file(disc + install_name + "/directory.txt.zip", temp_path, nullptr, 0) != 0 ||
       read_directory(temp_path + "directory.txt", "") != 3)
-    return -1;
+    return fail("cannot read the disc's directory");
   delete_file(temp_path + "directory.txt");
   stg.target_os = 0;
   set_install_filter(1, 1);
@@ -58,24 +73,29 @@ double engine_pass(const std::string& disc, const std::string& work, int* files)
     h.current().install = h.current().wanted_md5 != "GONE";
     *files += h.current().install;
   }
-  if (make_dirs() != 0) return -1;
+  if (make_dirs() != 0) return fail("cannot make the install's folders");
   shell("sync");
   double t0 = now_s();
   int cursor = 0, r;
   while ((r = install_files(cursor, 0)) != 1) {
-    if (r == 2 || r == 3) return -1;
+    if (r == 2 || r == 3) {
+      std::string msg;
+      install_files_get_error(msg);
+      install_files_kill();
+      return fail("the install pass ended with " + std::to_string(r) + " " + msg);
+    }
     usleep(200);
   }
   double t = now_s() - t0;
-  shell("rm -rf '" + work + "engine' '" + temp_path + "'");
+  shell("rm -rf '" + home + "' '" + temp_path + "'");
   return t;
 }
 
 // The same disc through the program: welcome, destination, licence, SELECT ALL on the map,
 // install. Returns the pass's line from the program's log, or "" on failure.
 std::string wizard_pass(const std::string& program, const std::string& disc,
-                        const std::string& work) {
-  std::string home = work + "home/", mnt = work + "mnt/";
+                        const std::string& work, const std::string& trees) {
+  std::string home = trees + "home/", mnt = work + "mnt/";
   shell("rm -rf '" + home + "' && mkdir -p '" + home + "' '" + mnt + "'");
   if (shell("mount --bind '" + disc + "' '" + mnt + "' && mount -o remount,bind,ro '" + mnt + "'") != 0)
     return "";
@@ -113,11 +133,12 @@ std::string wizard_pass(const std::string& program, const std::string& disc,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fprintf(stderr, "usage: bench_wizard <program> <disc folder> <work folder>\n");
+  if (argc != 4 && argc != 5) {
+    fprintf(stderr, "usage: bench_wizard <program> <disc folder> <work folder> [<tree folder>]\n");
     return 2;
   }
   std::string program = argv[1], disc = std::string(argv[2]) + "/", work = std::string(argv[3]) + "/";
+  std::string trees = argc == 5 ? std::string(argv[4]) + "/" : work;
   int files = 0;
   // The two sides take turns, engine first and last, so that both see the disc in the same
   // cache state and the same load of the machine; the better time of each side is its figure.
@@ -127,15 +148,18 @@ int main(int argc, char** argv) {
   int wfiles = 0;
   std::vector<double> engine_times, wizard_times;
   for (int round = 0; round <= rounds; ++round) {
-    double e = engine_pass(disc, work, &files);
+    double e = engine_pass(disc, trees, &files);
     if (e < 0) {
       fprintf(stderr, "bench_wizard: the engine's pass failed\n");
       return 1;
     }
     if (engine < 0 || e < engine) engine = e;
     engine_times.push_back(e);
-    if (round == rounds) break;
-    std::string line = wizard_pass(program, disc, work);
+    if (round == rounds) {
+      printf("last turn: engine %.2f s\n", e);
+      break;
+    }
+    std::string line = wizard_pass(program, disc, work, trees);
     int f = 0;
     double sec = 0, frame = 0;
     size_t p = line.find("Install pass done: ");
