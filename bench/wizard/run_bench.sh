@@ -29,6 +29,8 @@ fi
 # minute of many deletions in its block group waits for the allocator to step over every freshly
 # freed inode, and a pass then took from 0.6 s to 1.4 s by the deletions before it alone. The
 # work folder is bound back in place. BENCH_DISK=1 keeps the disk.
+if [ "${BENCH_DISK:-0}" = 1 ]; then echo "both sides install into this machine's disk"
+else echo "both sides install into a fresh tmpfs"; fi
 unshare_cmd=(unshare -m)
 [ "$(id -u)" = 0 ] || unshare_cmd=(unshare -rm)
 "${unshare_cmd[@]}" bash -c '
