@@ -49,8 +49,7 @@ class ScreenEnv : public ::testing::Environment {
  public:
   void SetUp() override {
     g_home = new vt_temp_dir("home");
-    std::string h = g_home->path.substr(0, g_home->path.size() - 1);
-    setenv("HOME", h.c_str(), 1);
+    vt_set_home(g_home->path);
     const char* argv[] = {"test_file_dialogs_screen", "--lang=en"};
     MACIBM_init(2, argv);
     MACIBM_event_proc();

@@ -88,8 +88,7 @@ class KeysWindowEnv : public ::testing::Environment {
  public:
   void SetUp() override {
     g_home = new vt_temp_dir("home");
-    std::string h = g_home->path.substr(0, g_home->path.size() - 1);
-    setenv("HOME", h.c_str(), 1);
+    vt_set_home(g_home->path);
     const char* argv[] = {"test_keys_window", "--lang=en"};
     MACIBM_init(2, argv);
     ASSERT_NE(cons.windows[0], 0u);

@@ -50,8 +50,7 @@ class ScreenEnv : public ::testing::Environment {
  public:
   void SetUp() override {
     g_home = new vt_temp_dir("home");
-    std::string h = g_home->path.substr(0, g_home->path.size() - 1);
-    setenv("HOME", h.c_str(), 1);
+    vt_set_home(g_home->path);
     const char* argv[] = {"test_text_widgets_screen", "--lang=en"};
     MACIBM_init(2, argv);
     // Frames of the main screen also draw the wizard, from the language's picture sheet; with no

@@ -121,8 +121,7 @@ class ScreenEnv : public ::testing::Environment {
  public:
   void SetUp() override {
     g_home = new vt_temp_dir("home");
-    std::string h = g_home->path.substr(0, g_home->path.size() - 1);
-    setenv("HOME", h.c_str(), 1);
+    vt_set_home(g_home->path);
     // An alert ends the run (status 1) instead of waiting for a click.
     const char* argv[] = {"test_widget_screen", "--lang=en", "--qa_script"};
     MACIBM_init(3, argv);

@@ -17,15 +17,13 @@
 namespace {
 struct pref_env {
   vt_temp_dir home{"home"};
-  std::string saved_home = getenv("HOME") ? getenv("HOME") : "";
+  vt_home_guard home_guard{home.path};
   std::string file = home / ".vantrel/Vantrel Installer.prf";
   pref_env() {
-    setenv("HOME", home.path.substr(0, home.path.size() - 1).c_str(), 1);
     cmdline.clear();
     reset();
   }
   ~pref_env() {
-    setenv("HOME", saved_home.c_str(), 1);
     cmdline.clear();
     reset();
   }

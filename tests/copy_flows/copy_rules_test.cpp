@@ -22,16 +22,10 @@ class CopyRules : public vt_log_test {
   void SetUp() override {
     vt_log_test::SetUp();
     reset_engine_state();
-    const char* h = getenv("HOME");
-    had_home_ = h != nullptr;
-    if (h) old_home_ = h;
-    setenv("HOME", home.path.substr(0, home.path.size() - 1).c_str(), 1);
     all_kestrows.clear();
   }
   void TearDown() override {
     checksum_directory_kill();
-    if (had_home_) setenv("HOME", old_home_.c_str(), 1);
-    else unsetenv("HOME");
     all_kestrows.clear();
     dest_dir_path.clear();
     vt_log_test::TearDown();
@@ -47,8 +41,7 @@ class CopyRules : public vt_log_test {
   vt_temp_dir home{"home"};
 
  private:
-  std::string old_home_;
-  bool had_home_ = false;
+  vt_home_guard home_guard_{home.path};  // HOME is the test's home for the test's lifetime
 };
 
 // ---- Which copy the pick steps and the run flow take -----------------------------------------

@@ -105,7 +105,7 @@ void screenshot(const std::string& name) {
 
 TEST(PrefsWindow, FieldsPortRuleAndCloseBox) {
   vt_temp_dir home("home");
-  setenv("HOME", home.path.substr(0, home.path.size() - 1).c_str(), 1);
+  vt_set_home(home.path);
   const char* argv[] = {"test_prefs_window", "--lang=en"};
   MACIBM_init(2, argv);
   // The wizard draws from the language's picture sheet in frames of the main screen.

@@ -203,9 +203,7 @@ TEST_F(Discs, UnreadableMountTableNoticeOncePerRun) {
 
 TEST_F(Discs, TwoDiscInstallFromPartlyInstalledToRegisteredCopy) {
   vt_temp_dir home("home");
-  const char* old_home = getenv("HOME");
-  std::string saved_home = old_home ? old_home : "";
-  setenv("HOME", strip_slash(home.path).c_str(), 1);
+  vt_home_guard home_guard(home.path);
 
   insert(disc(1), mnt);
   testing::internal::CaptureStderr();
@@ -326,9 +324,6 @@ TEST_F(Discs, TwoDiscInstallFromPartlyInstalledToRegisteredCopy) {
   EXPECT_EQ(ran.status, 0);
   EXPECT_NE(ran.output.find("Vantrel stand-in ran"), std::string::npos) << ran.output;
   EXPECT_TRUE(vt_exists(dest_dir_path + "Output/vantrel_ran.txt"));
-
-  if (old_home) setenv("HOME", saved_home.c_str(), 1);
-  else unsetenv("HOME");
 }
 
 TEST_F(Discs, DiscBoundaryAndQuitCallback) {

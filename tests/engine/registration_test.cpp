@@ -10,23 +10,16 @@ class Registration : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_engine_state();
-    const char* h = getenv("HOME");
-    old_home_ = h ? h : "";
-    had_home_ = h != nullptr;
-    setenv("HOME", home.path.substr(0, home.path.size() - 1).c_str(), 1);
     reg = home / ".vantrel/vantrel_install.txt";
   }
   void TearDown() override {
-    if (had_home_) setenv("HOME", old_home_.c_str(), 1);
-    else unsetenv("HOME");
     all_kestrows.clear();
   }
   vt_temp_dir home{"home"};
   std::string reg;
 
  private:
-  std::string old_home_;
-  bool had_home_ = false;
+  vt_home_guard home_guard_{home.path};  // HOME is the test's home for the test's lifetime
 };
 
 TEST_F(Registration, SameFolderOnceTrailingSlashCounts) {

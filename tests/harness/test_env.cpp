@@ -126,6 +126,22 @@ std::string vt_program() { return env_or("VT_PROGRAM", VT_BINARY_DIR "/vantrel_i
 std::string vt_source_dir() { return env_or("VT_SOURCE_DIR", VT_SOURCE_DIR); }
 std::string vt_binary_dir() { return env_or("VT_BINARY_DIR", VT_BINARY_DIR); }
 
+void vt_set_home(const std::string& folder) {
+  std::string h = folder;
+  if (h.size() > 1 && h.back() == '/') h.pop_back();
+  setenv("HOME", h.c_str(), 1);
+}
+
+vt_home_guard::vt_home_guard(const std::string& folder) {
+  if (const char* h = getenv("HOME")) had_ = true, old_ = h;
+  vt_set_home(folder);
+}
+
+vt_home_guard::~vt_home_guard() {
+  if (had_) setenv("HOME", old_.c_str(), 1);
+  else unsetenv("HOME");
+}
+
 vt_alarm_guard::vt_alarm_guard(unsigned seconds) {
   signal(SIGALRM, SIG_DFL);
   alarm(seconds);

@@ -38,6 +38,20 @@ std::string vt_binary_dir();
 // A bound on a test that would hang for ever if the fault it checks came back (a blocking open, a
 // drain that never ends): the process is ended by SIGALRM after `seconds`, so the test fails
 // instead of holding the run until the ctest timeout. Cancelled when the guard goes.
+// Points HOME at a test folder (given with its trailing '/'), for the rest of the process.
+void vt_set_home(const std::string& folder);
+// Points HOME at a test folder for a scope: HOME is as it was (or unset again) when it goes.
+struct vt_home_guard {
+  explicit vt_home_guard(const std::string& folder);
+  ~vt_home_guard();
+  vt_home_guard(const vt_home_guard&) = delete;
+  vt_home_guard& operator=(const vt_home_guard&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
 struct vt_alarm_guard {
   explicit vt_alarm_guard(unsigned seconds);
   ~vt_alarm_guard();

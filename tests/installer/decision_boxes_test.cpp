@@ -35,7 +35,7 @@ class BoxEnv : public ::testing::Environment {
  public:
   void SetUp() override {
     g_home = new vt_temp_dir("home");
-    setenv("HOME", g_home->path.substr(0, g_home->path.size() - 1).c_str(), 1);
+    vt_set_home(g_home->path);
     const char* argv[] = {"test_decision_boxes", "--lang=en"};
     MACIBM_init(2, argv);
     // The wizard's frames need the picture buttons that main loads after start-up; its
