@@ -375,12 +375,7 @@ int demo_pick_dest(int first, wizard_screen& s) {
     s.next = nullptr;
     return 0;
   }
-  if (changed) {
-    checksum_directory_to_end(0);
-    set_install_filter(1, 1);
-    scenery_take_none();
-    recalc_disk_sizes();
-  }
+  if (changed) destination_changed();
   if (!UTIL_disk_space(
           UTL_translate_string("You have enough free disk space to install the Vantrel 9 demo at "
                                "this location."),

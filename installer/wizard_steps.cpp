@@ -126,6 +126,13 @@ int destination_fields(const std::string& prompt, std::string& parent_dir,
   return changed;
 }
 
+void destination_changed() {
+  checksum_directory_to_end(0);
+  set_install_filter(1, 1);
+  scenery_take_none();
+  recalc_disk_sizes();
+}
+
 pick_state_t pick_install_page(const std::string& parent, const std::string& name,
                                const std::string& desktop, std::string& dest, std::string& body) {
   if (parent.empty()) {
@@ -199,12 +206,7 @@ int dvd_pick_install(int first, wizard_screen& s) {
     s.next = nullptr;
     return 0;
   }
-  if (changed) {
-    checksum_directory_to_end(0);
-    set_install_filter(1, 1);
-    scenery_take_none();
-    recalc_disk_sizes();
-  }
+  if (changed) destination_changed();
   UTIL_disk_space(UTL_translate_string("You have enough free disk space to install Vantrel 9 at this location."),
                   UTL_translate_string("You do not have enough free disk space to install Vantrel 9 at this "
                     "location.  You can install to a different location, or save disk space by "

@@ -39,6 +39,9 @@ enum pick_state_t {
 // and its install-name field; 1 when either changed parent_dir or install_folder this frame.
 int destination_fields(const std::string& prompt, std::string& parent_dir,
                        std::string& install_folder);
+// After a change of the destination: what it holds is scanned afresh (a full scan), every
+// platform's files and no scenery are wanted, and the needed sizes are worked out again.
+void destination_changed();
 
 // Sets dest and body (translated and filled) for the parent, name and desktop folder; returns
 // the state. Reads the file system (whether the destination exists).
