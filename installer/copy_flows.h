@@ -21,6 +21,9 @@ int run_copy_launch();
 
 // --- The wizard steps ---------------------------------------------------------------------------
 struct wizard_screen;
+// Declare the repair and the add-or-remove-scenery flows' step lists (their pick steps do).
+void declare_repair_flow();
+void declare_scenery_flow();
 // Pick steps: entry steps of the repair and scenery flows (their first frame ends a scan left
 // running and declares the flow's step list). Always 0.
 int dvd_pick_repair(int first, wizard_screen& screen);

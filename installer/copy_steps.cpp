@@ -14,38 +14,22 @@
 // Pick steps
 // ============================================================================================
 
-static void declare_repair_flow() {
-  step_names.clear();
-  step_funcs.clear();
-  const std::string titles[] = {UTL_translate_string("Welcome"),
-                                UTL_translate_string("Select Vantrel"),
-                                UTL_translate_string("Scan For Problems"),
-                                UTL_translate_string("Confirm Repairs"),
-                                UTL_translate_string("Repair Vantrel"),
-                                UTL_translate_string("Finish")};
-  const wizard_step steps[] = {dvd_start,          dvd_pick_repair,    dvd_scan_repair,
-                               dvd_confirm_repair, dvd_install_repair, dvd_done_repair};
-  for (size_t i = 0; i < 6; ++i) {
-    step_names.push_back(titles[i]);
-    step_funcs.push_back(steps[i]);
-  }
+void declare_repair_flow() {
+  declare_flow({{UTL_translate_string("Welcome"), dvd_start},
+                {UTL_translate_string("Select Vantrel"), dvd_pick_repair},
+                {UTL_translate_string("Scan For Problems"), dvd_scan_repair},
+                {UTL_translate_string("Confirm Repairs"), dvd_confirm_repair},
+                {UTL_translate_string("Repair Vantrel"), dvd_install_repair},
+                {UTL_translate_string("Finish"), dvd_done_repair}});
 }
 
-static void declare_scenery_flow() {
-  step_names.clear();
-  step_funcs.clear();
-  const std::string titles[] = {UTL_translate_string("Welcome"),
-                                UTL_translate_string("Select Vantrel"),
-                                UTL_translate_string("Scan Existing Scenery"),
-                                UTL_translate_string("Select New Scenery"),
-                                UTL_translate_string("Install Scenery"),
-                                UTL_translate_string("Finish")};
-  const wizard_step steps[] = {dvd_start,        dvd_pick_scenery,    dvd_scan_scenery,
-                               dvd_edit_scenery, dvd_install_scenery, dvd_done_scenery};
-  for (size_t i = 0; i < 6; ++i) {
-    step_names.push_back(titles[i]);
-    step_funcs.push_back(steps[i]);
-  }
+void declare_scenery_flow() {
+  declare_flow({{UTL_translate_string("Welcome"), dvd_start},
+                {UTL_translate_string("Select Vantrel"), dvd_pick_scenery},
+                {UTL_translate_string("Scan Existing Scenery"), dvd_scan_scenery},
+                {UTL_translate_string("Select New Scenery"), dvd_edit_scenery},
+                {UTL_translate_string("Install Scenery"), dvd_install_scenery},
+                {UTL_translate_string("Finish"), dvd_done_scenery}});
 }
 
 // What both pick steps do after their first-frame work.

@@ -163,7 +163,7 @@ int partial_copy_deletable(const std::string& dest) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return EPERM;
   std::string name = path.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return EPERM;
+  if (!FILE_name_ok(name)) return EPERM;
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;  // a link in its place is never followed

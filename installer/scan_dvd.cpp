@@ -3,6 +3,7 @@
 
 #include "FILE_compress.h"
 #include "FILE_errors.h"
+#include "FILE_paths.h"
 #include "UTL_translate.h"
 #include "demo.h"
 #include "hl_alert.h"
@@ -11,39 +12,22 @@
 #include "utils.h"
 #include "xmap.h"
 
-int folder_name_ok(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return 0;
-  for (unsigned char c : name)
-    if (c == '/' || c < 0x20 || c == 0x7f) return 0;
-  return 1;
-}
-
-static bool is_blank(char c) { return c == ' ' || c == '\t'; }
-static bool is_eol(char c) { return c == '\r' || c == '\n' || c == 0; }
+int folder_name_ok(const std::string& name) { return FILE_name_ok(name) ? 1 : 0; }
 
 int read_dvd_version(const std::string& path, std::string& name) {
   xmap_class view(path, 0, 0);
   if (!view.begin) return -1;
   static const int versions[] = {900, 0};
   if (view.check_file(10001, versions, "DVD", nullptr) != 900) return -1;
-  const char* c = view.cursor;
-  const char* e = view.end;
+  record_cursor r{view.cursor, view.end};
   bool found = false;
   std::string last;
-  while (c < e) {
-    while (c < e && is_blank(*c)) ++c;
-    const char* w = c;
-    while (c < e && !is_blank(*c) && !is_eol(*c)) ++c;
-    if (std::string(w, c) == "VERSION") {
-      while (c < e && is_blank(*c)) ++c;
-      const char* s = c;
-      while (c < e && !is_eol(*c)) ++c;
-      last.assign(s, c);
+  while (!r.at_end()) {
+    if (r.word() == "VERSION") {
+      last = r.rest_of_line();
       found = true;
-    } else {
-      while (c < e && !is_eol(*c)) ++c;
     }
-    while (c < e && (is_blank(*c) || is_eol(*c))) ++c;
+    r.next_record();
   }
   // The name becomes a folder name on the disc and in the user's home: a name that could step
   // out of its folder makes the disc read as having no name at all. An empty name is the

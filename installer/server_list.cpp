@@ -34,85 +34,6 @@ std::string directory_local_path() { return temp_path + "directory.txt"; }
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_line_end(char c) { return c == '\r' || c == '\n' || c == '\0'; }
-
-struct list_reader {
-  const char* p;
-  const char* end;
-
-  bool at_end() const { return p >= end; }
-  void skip_blanks() {
-    while (p < end && is_blank(*p)) ++p;
-  }
-  void skip_blanks_and_line_ends() {
-    while (p < end && (is_blank(*p) || is_line_end(*p))) ++p;
-  }
-  void skip_line() {
-    while (p < end && !is_line_end(*p)) ++p;
-  }
-  // The keyword at the cursor as a whole word; INS_VERSION needs a blank after it.
-  bool keyword(const char* word, bool blank_only = false) {
-    size_t n = 0;
-    while (word[n]) {
-      if (p + n >= end || p[n] != word[n]) return false;
-      ++n;
-    }
-    if (p + n < end) {
-      char c = p[n];
-      if (blank_only ? !is_blank(c) : !(is_blank(c) || is_line_end(c))) return false;
-    } else if (blank_only) {
-      return false;
-    }
-    p += n;
-    return true;
-  }
-  std::string rest_of_line() {
-    skip_blanks();
-    const char* s = p;
-    skip_line();
-    return std::string(s, p);
-  }
-  std::string next_line() {
-    skip_blanks_and_line_ends();
-    const char* s = p;
-    skip_line();
-    return std::string(s, p);
-  }
-  std::string word() {
-    skip_blanks();
-    const char* s = p;
-    while (p < end && !is_blank(*p) && !is_line_end(*p)) ++p;
-    return std::string(s, p);
-  }
-  // A signed decimal number of digits only, saturating at the int range. False (value 0) when
-  // the field holds no digit or anything but digits after the signs.
-  bool integer(int* value) {
-    *value = 0;
-    skip_blanks();
-    bool negative = false;
-    if (p < end && *p == '-') negative = true, ++p;
-    if (p < end && *p == '+') negative = false, ++p;
-    long long v = 0;
-    bool digits = false, ok = true;
-    while (p < end && !is_blank(*p) && !is_line_end(*p)) {
-      char c = *p++;
-      if (c < '0' || c > '9') {
-        ok = false;
-        continue;
-      }
-      digits = true;
-      if (v <= (long long)INT_MAX + 1) v = v * 10 + (c - '0');
-    }
-    if (!ok || !digits) return false;
-    if (negative)
-      *value = v > (long long)INT_MAX + 1 ? INT_MIN : (int)-v;
-    else
-      *value = v > INT_MAX ? INT_MAX : (int)v;
-    return true;
-  }
-};
-
 // Appends a server unless its host or path cannot be requested or the list is full.
 bool add_server(const server_t& s, const char* source) {
   if (!http_class::net_host_ok(s.host) || !http_class::net_path_ok(s.path)) {
@@ -141,7 +62,7 @@ void set_install_name(const std::string& name, const char* source) {
 }  // namespace
 
 int read_server_records(const char* p, const char* end, int beta, std::string& address) {
-  list_reader r{p, end};
+  record_cursor r{p, end};
   r.skip_blanks_and_line_ends();
   while (!r.at_end()) {
     if (r.keyword("BETA")) {
@@ -152,7 +73,7 @@ int read_server_records(const char* p, const char* end, int beta, std::string& a
       if (!beta) set_install_name(name, "FINAL");
     } else if (r.keyword("INS_VERSION", true)) {
       int version = 0;
-      bool number = r.integer(&version);
+      bool number = r.int_saturating(&version);
       std::string web = r.word();
       r.word();
       r.skip_line();

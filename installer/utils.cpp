@@ -30,56 +30,6 @@ int g_want_global = 1;
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_eol(char c) { return c == '\r' || c == '\n' || c == 0; }
-
-// Byte-by-byte cursor over the records of the view.
-struct dir_scanner {
-  const char* c;
-  const char* e;
-
-  bool at_end() const { return c >= e; }
-  void skip_blanks() {
-    while (c < e && is_blank(*c)) ++c;
-  }
-  void skip_to_eol() {
-    while (c < e && !is_eol(*c)) ++c;
-  }
-  void skip_blanks_and_eols() {
-    while (c < e && (is_blank(*c) || is_eol(*c))) ++c;
-  }
-  std::string word() {
-    skip_blanks();
-    const char* s = c;
-    while (c < e && !is_blank(*c) && !is_eol(*c)) ++c;
-    return std::string(s, c);
-  }
-  // Every byte counts as a digit; wraps rather than overflowing (values that large are junk).
-  int integer() {
-    skip_blanks();
-    if (c >= e || is_eol(*c)) return 0;
-    bool neg = false;
-    if (*c == '-' && c + 1 < e) {
-      neg = true;
-      ++c;
-    }
-    if (c < e && *c == '+') {
-      neg = false;
-      ++c;
-    }
-    uint32_t v = 0;
-    while (c < e && !is_blank(*c) && !is_eol(*c)) v = v * 10u + (uint32_t)(*c++ - '0');
-    if (neg) v = 0u - v;
-    return (int)v;
-  }
-  std::string rest_of_line() {
-    skip_blanks();
-    const char* s = c;
-    skip_to_eol();
-    return std::string(s, c);
-  }
-};
-
 bool is_hex_md5(const std::string& s) {
   if (s.size() != 32) return false;
   for (char ch : s)
@@ -87,20 +37,9 @@ bool is_hex_md5(const std::string& s) {
   return true;
 }
 
-// A directory path must stay below the destination once its root folder is dropped.
-bool directory_path_safe(const std::string& p) {
-  if (p.empty() || p[0] == '/') return false;
-  size_t slash = p.find('/');
-  if (slash == std::string::npos) return p != "." && p != "..";
-  size_t s = slash + 1;
-  for (;;) {
-    size_t n = p.find('/', s);
-    std::string comp = p.substr(s, n == std::string::npos ? std::string::npos : n - s);
-    if (comp.empty() || comp == "." || comp == "..") return false;
-    if (n == std::string::npos) return true;
-    s = n + 1;
-  }
-}
+// A directory path must stay below the destination once its root folder is dropped; the root
+// folder is held to the same rule.
+bool directory_path_safe(const std::string& p) { return FILE_relative_path_ok(p); }
 
 bool ends_with_nocase(const std::string& s, const char* suf) {
   size_t n = strlen(suf);
@@ -211,28 +150,26 @@ int read_directory(const std::string& path, std::string text) {
   static const int versions[] = {840, 900, 0};
   if (view.check_file(10001, versions, "INSTALLER", nullptr) == 0) return 2;
 
-  dir_scanner sc{view.cursor, view.end};
+  record_cursor sc{view.cursor, view.end};
   std::string prefix, prev_path;
   int disk = 0;
   bool first_file = true;
-  sc.skip_blanks_and_eols();
+  sc.skip_blanks_and_line_ends();
   while (!sc.at_end()) {
-    std::string key;
-    while (!sc.at_end() && !is_blank(*sc.c) && !is_eol(*sc.c)) key += *sc.c++;
-    bool keyword_ok = !sc.at_end() && is_blank(*sc.c);
-    if (keyword_ok && key == "DIR") {
+    // Keywords need a blank after them.
+    if (sc.keyword("DIR", true)) {
       prefix = sc.rest_of_line();
-    } else if (keyword_ok && key == "DISK") {
-      disk = sc.integer();
-      sc.skip_to_eol();
-    } else if (keyword_ok && key == "FILE") {
+    } else if (sc.keyword("DISK", true)) {
+      disk = sc.int_wrapping();
+      sc.skip_line();
+    } else if (sc.keyword("FILE", true)) {
       file_version_struct v;
-      sc.integer();
-      int plat = sc.integer();
+      sc.int_wrapping();
+      int plat = sc.int_wrapping();
       v.platform = plat < 0 ? 0 : plat > 6 ? 6 : plat;
-      v.second_num = sc.integer();
-      v.download_size = (float)sc.integer();
-      v.installed_size = (float)sc.integer();
+      v.second_num = sc.int_wrapping();
+      v.download_size = (float)sc.int_wrapping();
+      v.installed_size = (float)sc.int_wrapping();
       v.wanted_md5 = sc.word();
       std::string full = prefix + sc.rest_of_line();
       v.path = full;
@@ -259,9 +196,9 @@ int read_directory(const std::string& path, std::string text) {
         for (char& ch : v.wanted_md5) ch = (char)tolower((unsigned char)ch);
       sim_info.back().versions.push_back(v);
     } else {
-      sc.skip_to_eol();
+      sc.skip_line();
     }
-    sc.skip_blanks_and_eols();
+    sc.skip_blanks_and_line_ends();
   }
 
   memset(stg.have_tile, 0, sizeof stg.have_tile);

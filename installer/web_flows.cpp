@@ -61,14 +61,14 @@ static int web_install_slice(wizard_screen& s) {
   return 0;
 }
 
-// The texts of the directory download while the state is 0.
-static void web_directory_page(wizard_screen& s, const char* body_english) {
+// The texts of the directory download while the state is 0; body is translated by the caller.
+static void web_directory_page(wizard_screen& s, const std::string& body) {
   int p = web_directory_percent();
   s.progress_text = web_directory_progress_text(p);
   s.progress = p < 0 ? -1.0f : p * 0.01f;
   const std::string& host =
       servers.empty() ? std::string() : servers[stg.server_index < (int)servers.size() ? stg.server_index : 0].host;
-  s.body = UTL_string_sub(UTL_translate_string(body_english), host);
+  s.body = UTL_string_sub(body, host);
 }
 
 // ============================================================================================
@@ -77,23 +77,23 @@ static void web_directory_page(wizard_screen& s, const char* body_english) {
 
 static std::string update_path;  // the usable "-path" folder of this flow, or empty
 
+// A "-path" that names a usable copy takes the place of the destination step.
+void declare_update_flow(bool pick_destination) {
+  std::vector<flow_step> steps = {{UTL_translate_string("Welcome"), net_start}};
+  if (pick_destination) steps.push_back({UTL_translate_string("Pick Destination"), net_pick_dest});
+  steps.insert(steps.end(), {{UTL_translate_string("Search for Updates"), net_get_updates},
+                             {UTL_translate_string("Check Disk Space"), net_check_disk},
+                             {UTL_translate_string("Install Updates"), net_run_patch},
+                             {UTL_translate_string("Finish"), net_done}});
+  declare_flow(steps);
+}
+
 int net_start(int first, wizard_screen& s) {
   if (first) {
     checksum_directory_kill();
     locate_all_vantrels();
     update_path = web_path_copy();
-    step_names.clear();
-    step_funcs.clear();
-    auto add = [](const char* title, wizard_step f) {
-      step_names.push_back(UTL_translate_string(title));
-      step_funcs.push_back(f);
-    };
-    add("Welcome", net_start);
-    if (update_path.empty()) add("Pick Destination", net_pick_dest);
-    add("Search for Updates", net_get_updates);
-    add("Check Disk Space", net_check_disk);
-    add("Install Updates", net_run_patch);
-    add("Finish", net_done);
+    declare_update_flow(update_path.empty());
     next.reset_all_streams();
   }
   if (!update_path.empty()) dest_dir_path = update_path;
@@ -144,7 +144,8 @@ int net_get_updates(int first, wizard_screen& s) {
   }
   switch (stg.dir_state) {
     case 0:
-      web_directory_page(s, "I am downloading patch info from %1:server name%.");
+      web_directory_page(
+          s, UTL_translate_string("I am downloading patch info from %1:server name%."));
       return 0;
     case 1:
       s.body = UTL_translate_string("I am processing information about the available patches.");
@@ -254,20 +255,20 @@ int net_done(int, wizard_screen& s) {
 // Web demo flow
 // ============================================================================================
 
+void declare_demo_flow() {
+  declare_flow({{UTL_translate_string("Welcome"), demo_start},
+                {UTL_translate_string("License"), demo_see_eula},
+                {UTL_translate_string("Check Servers"), demo_get_updates},
+                {UTL_translate_string("Pick Destination"), demo_pick_dest},
+                {UTL_translate_string("Install"), demo_run_patch},
+                {UTL_translate_string("Finish"), demo_done}});
+}
+
 int demo_start(int first, wizard_screen& s) {
   if (first) {
     accept_eula = 0;
     locate_all_vantrels();
-    step_names.clear();
-    step_funcs.clear();
-    const char* titles[] = {"Welcome", "License", "Check Servers", "Pick Destination", "Install",
-                            "Finish"};
-    const wizard_step steps[] = {demo_start,     demo_see_eula,  demo_get_updates,
-                                 demo_pick_dest, demo_run_patch, demo_done};
-    for (int i = 0; i < 6; ++i) {
-      step_names.push_back(UTL_translate_string(titles[i]));
-      step_funcs.push_back(steps[i]);
-    }
+    declare_demo_flow();
     next.reset_all_streams();
   }
   s.title = UTL_translate_string("Welcome");
@@ -307,7 +308,8 @@ int demo_get_updates(int first, wizard_screen& s) {
   }
   switch (stg.dir_state) {
     case 0:
-      web_directory_page(s, "I am downloading demo info from %1:server name%.");
+      web_directory_page(
+          s, UTL_translate_string("I am downloading demo info from %1:server name%."));
       return 0;
     case 1:
       s.body = UTL_translate_string("I am processing information about the available demo.");

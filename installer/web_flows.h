@@ -11,6 +11,9 @@
 extern int demo_install_is_running;
 
 // --- Web update flow ------------------------------------------------------------------------
+// Declares the update flow's step list (net_start does); without pick_destination, the "-path"
+// copy stands in for the destination step.
+void declare_update_flow(bool pick_destination);
 int net_start(int first, wizard_screen& screen);
 int net_pick_dest(int first, wizard_screen& screen);
 int net_get_updates(int first, wizard_screen& screen);
@@ -21,6 +24,8 @@ int net_done(int first, wizard_screen& screen);
 int net_run_quit_func();
 
 // --- Web demo flow --------------------------------------------------------------------------
+// Declares the demo flow's step list (demo_start does).
+void declare_demo_flow();
 int demo_start(int first, wizard_screen& screen);
 // The licence inside the demo flow: the licence page, leading back to demo_start and on to
 // demo_get_updates.

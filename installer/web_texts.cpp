@@ -18,20 +18,28 @@ int web_whole(double v) {
   return (int)v;  // truncation toward zero
 }
 
-// The chosen form of a one-placeholder text, filled with the whole number n.
-static std::string counted(int n, const char* singular, const char* plural) {
-  return UTL_string_sub(UTL_translate_plural(n, singular, plural), std::to_string(n));
+// A one-placeholder text in the form chosen for n (translated where it is written), filled with n.
+static std::string counted(int n, const std::string& form) {
+  return UTL_string_sub(form, std::to_string(n));
 }
 
 std::string rate_str(float r) {
-  return counted(web_whole(r), "%1:rate% kilobyte/second", "%1:rate% kilobytes/second");
+  int n = web_whole(r);
+  return counted(n, UTL_translate_plural(n, "%1:rate% kilobyte/second", "%1:rate% kilobytes/second"));
 }
 
 std::string time_str(float t) {
   // A NaN fails both comparisons and lands in the hours row, as the table reads.
-  if (t < 120) return counted(web_whole(t), "%1:seconds% second", "%1:seconds% seconds");
-  if (t < 7200) return counted(web_whole(t / 60.0), "%1:minutes% minute", "%1:minutes% minutes");
-  return counted(web_whole(t / 3600.0), "%1:hours% hour", "%1:hours% hours");
+  if (t < 120) {
+    int n = web_whole(t);
+    return counted(n, UTL_translate_plural(n, "%1:seconds% second", "%1:seconds% seconds"));
+  }
+  if (t < 7200) {
+    int n = web_whole(t / 60.0);
+    return counted(n, UTL_translate_plural(n, "%1:minutes% minute", "%1:minutes% minutes"));
+  }
+  int n = web_whole(t / 3600.0);
+  return counted(n, UTL_translate_plural(n, "%1:hours% hour", "%1:hours% hours"));
 }
 
 std::string web_time_left(float remaining_kb, float kb_per_second) {

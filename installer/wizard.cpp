@@ -17,6 +17,15 @@ std::vector<wizard_step> step_funcs;
 
 int accept_eula = 0;
 
+void declare_flow(const std::vector<flow_step>& steps) {
+  step_names.clear();
+  step_funcs.clear();
+  for (const flow_step& s : steps) {
+    step_names.push_back(s.title);
+    step_funcs.push_back(s.step);
+  }
+}
+
 // The word pictures on each language's sheet were drawn at these columns by the art generator;
 // the two tables must agree texel for texel.
 const float btn_cuts[8][6] = {

@@ -30,6 +30,16 @@ extern wizard_step g_wizard;                // the current step; null ends the p
 extern std::vector<std::string> step_names; // translated titles of the current flow's steps
 extern std::vector<wizard_step> step_funcs; // parallel to step_names
 
+// One entry of a flow's step list: the title, translated where the list is written (a literal
+// passed to UTL_translate_string, so the table check sees it), and the step.
+struct flow_step {
+  std::string title;
+  wizard_step step;
+};
+// The one way a flow declares its steps: makes `steps` the step list (step_names, step_funcs).
+// Main thread.
+void declare_flow(const std::vector<flow_step>& steps);
+
 // The licence step's tick: cleared on every entry to the destination step. (The flows' run flags
 // live with the flows' work steps.)
 extern int accept_eula;

@@ -17,21 +17,12 @@
 #include "wizard_widgets.h"
 
 void declare_install_flow() {
-  step_names.clear();
-  step_funcs.clear();
-  // Each title is its own literal so that the table check sees it.
-  const std::string titles[] = {UTL_translate_string("Welcome"),
-                                UTL_translate_string("Pick Destination"),
-                                UTL_translate_string("License"),
-                                UTL_translate_string("Select Scenery"),
-                                UTL_translate_string("Install"),
-                                UTL_translate_string("Finish")};
-  const wizard_step steps[] = {dvd_start,           dvd_pick_install, see_eula,
-                               dvd_scenery_install, dvd_run_install,  dvd_done_install};
-  for (size_t i = 0; i < 6; ++i) {
-    step_names.push_back(titles[i]);
-    step_funcs.push_back(steps[i]);
-  }
+  declare_flow({{UTL_translate_string("Welcome"), dvd_start},
+                {UTL_translate_string("Pick Destination"), dvd_pick_install},
+                {UTL_translate_string("License"), see_eula},
+                {UTL_translate_string("Select Scenery"), dvd_scenery_install},
+                {UTL_translate_string("Install"), dvd_run_install},
+                {UTL_translate_string("Finish"), dvd_done_install}});
 }
 
 // ============================================================================================

@@ -46,8 +46,8 @@
 const char* archive_error_text(int code) {
   switch (code) {
     case ARC_ERR_UNSAFE_NAME:
-      return "An archive entry has an unsafe name (absolute, or with an empty, \".\" or \"..\" "
-             "part), so it was not unpacked";
+      return "An archive entry has an unsafe name (absolute, with an empty, \".\" or \"..\" "
+             "part, or with a control character), so it was not unpacked";
     case ARC_ERR_LINK_OUT:
       return "An archive entry is a symbolic link that could point outside the destination "
              "folder, so it was not unpacked";
@@ -99,18 +99,18 @@ const size_t kIoChunk = 1u << 20;
 // 2. Entry names: checks at the door
 // ---------------------------------------------------------------------------------------------
 
-// Splits a stored name into its components. A folder name may end in one '/'. Refused: empty
-// names, absolute names, NUL bytes, and empty, "." or ".." components.
+// Splits a stored name into its components. A folder name may end in one '/'. Refused: what
+// FILE_relative_path_ok refuses (empty or absolute names, control bytes and NUL, empty, "." or
+// ".." components).
 bool split_entry_name(const std::string& name, bool folder, std::vector<std::string>& comps) {
   comps.clear();
   std::string n = name;
   if (folder && !n.empty() && n.back() == '/') n.pop_back();
-  if (n.empty() || n[0] == '/' || n.find('\0') != std::string::npos) return false;
+  if (!FILE_relative_path_ok(n)) return false;
   size_t start = 0;
   for (;;) {
     size_t end = n.find('/', start);
     std::string c = n.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (c.empty() || c == "." || c == "..") return false;
     comps.push_back(c);
     if (end == std::string::npos) break;
     start = end + 1;
@@ -268,21 +268,6 @@ class dest_tree {
 // A hidden name beside the entry's place, unique to this process, thread and call; it is created
 // with O_EXCL, so a clash with an existing entry means another try, never an overwrite.
 std::string temp_name() { return FILE_unique_temp_name(); }
-
-// Writes all of buf, retrying partial writes. Returns 0 or errno.
-int write_all(int fd, const char* buf, size_t n) {
-  while (n) {
-    ssize_t w = write(fd, buf, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (w == 0) return ENOSPC;
-    buf += w;
-    n -= (size_t)w;
-  }
-  return 0;
-}
 
 // The signature of the bytes an unpack writes, fed as they go out. Holes (a 7z item that skips
 // ahead) count as the zero bytes a reader will see; a step backwards spoils the signature, and

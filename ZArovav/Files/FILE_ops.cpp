@@ -86,14 +86,15 @@ static char* copy_buffer() {
   return buf.get();
 }
 
-static int write_all(int fd, const char* p, size_t n) {
+int write_all(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t w = write(fd, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (w == 0) return EIO;
+    // A write that takes nothing is a medium that has no room left.
+    if (w == 0) return ENOSPC;
     p += w;
     n -= (size_t)w;
   }

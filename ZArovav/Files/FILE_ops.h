@@ -25,6 +25,10 @@ bool dir_exists(const std::string& path);
 // True when the path exists and is not a folder (links followed). Any thread.
 bool file_exists(const std::string& path);
 
+// Writes all n bytes to fd, going on after partial writes and interrupted calls. Returns 0 or
+// errno; ENOSPC when a write takes nothing (the medium is full). Any thread.
+int write_all(int fd, const char* buf, size_t n);
+
 // Copies one file: 0; 2 when the source cannot be opened or the copy cannot be created;
 // err_not_regular_file when the source is a named pipe, device or socket (opening never waits);
 // EINVAL when source and destination are the same file (nothing is touched); otherwise the errno

@@ -22,6 +22,25 @@ int g_case_sensitive = 1;
 
 bool is_path_full(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
+bool FILE_name_ok(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name)
+    if (c == '/' || c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+bool FILE_relative_path_ok(const std::string& path) {
+  if (path.empty()) return false;
+  size_t start = 0;
+  for (;;) {
+    size_t end = path.find('/', start);
+    if (!FILE_name_ok(path.substr(start, end == std::string::npos ? std::string::npos : end - start)))
+      return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
 // Case repair of a path that does not exist as written. Works on the caller's string only (no
 // shared buffer, no length limit), so any number of threads may resolve at once. Each component
 // keeps its spelling when that entry exists exactly; otherwise the first entry of its folder
@@ -133,9 +152,7 @@ int FILE_temp_adopt(const std::string& folder) {
   std::string f = folder;
   while (f.size() > 1 && f.back() == '/') f.pop_back();
   std::string leaf = f.size() > 5 ? f.substr(5) : std::string();
-  if (f.compare(0, 5, "/tmp/") != 0 || leaf.empty() || leaf == "." || leaf == ".." ||
-      leaf.find('/') != std::string::npos)
-    return EPERM;
+  if (f.compare(0, 5, "/tmp/") != 0 || !FILE_name_ok(leaf)) return EPERM;
   struct stat st;
   if (lstat(f.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 0777) != 0700) return EPERM;

@@ -22,6 +22,16 @@ enum os_dir_type {
 // True when the path is not empty and begins with '/'. Any thread.
 bool is_path_full(const std::string& path);
 
+// --- Names and relative paths from outside ------------------------------------------------
+// The one check for names that come from outside (archives, the directory file, the disc's
+// version file, the server list, typed names) before they become part of a path.
+// True when `name` can be one path component: not empty, not "." or "..", no '/', and no control
+// byte (below 0x20, NUL included, or 0x7F). Bytes from 0x80 up (UTF-8) pass. Any thread.
+bool FILE_name_ok(const std::string& name);
+// True when `path` is relative and every '/'-separated component passes FILE_name_ok, so a
+// leading, doubled or trailing '/' is refused too. Any thread.
+bool FILE_relative_path_ok(const std::string& path);
+
 // Puts `app_path` in front of a relative path, then, when the path does not exist as written,
 // replaces each component by the first entry of its folder that matches it without regard to
 // case (a component spelled exactly as on disk keeps its spelling). Components from the first

@@ -56,8 +56,7 @@ std::string chooser_result(const std::string& folder, const std::vector<std::str
 }
 
 std::string chooser_new_folder_path(const std::string& folder, const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-    return "";
+  if (!FILE_name_ok(name)) return "";
   return folder + name;
 }
 

@@ -40,7 +40,7 @@ int chooser_current_level(const chooser_levels_t& levels, const std::string& fol
 std::string chooser_result(const std::string& folder, const std::vector<std::string>& names,
                            const std::vector<int>& types, int selected);
 // The path "New Folder" makes for a typed name: folder + name, or empty when the name cannot
-// name one folder inside it (empty, ".", "..", or holding a "/").
+// name one folder inside it (FILE_name_ok refuses it: empty, ".", "..", a "/" or a control byte).
 std::string chooser_new_folder_path(const std::string& folder, const std::string& name);
 
 // Test hook: when set, called at the end of every pass of the chooser, just before the pass's

@@ -1,6 +1,7 @@
 // Read-only file views, the framework text-file header, the conditional text scanner.
 //
-// Sections: views | header check | header writer and io_file_open/close | conditional scanner
+// Sections: views | header check | header writer and io_file_open/close | record cursor |
+// conditional scanner
 #include "xmap.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 
 #include "FILE_ops.h"
@@ -165,12 +167,6 @@ void xmap_class::TXT_xer_line() {
 // ---------------------------------------------------------------------------------------------
 // Header check
 
-static inline bool is_blank_any(char c) {  // NUL, CR, LF, TAB, space
-  return c == 0 || c == '\r' || c == '\n' || c == '\t' || c == ' ';
-}
-static inline bool is_eol(char c) { return c == 0 || c == '\r' || c == '\n'; }
-static inline bool is_tab_space(char c) { return c == '\t' || c == ' '; }
-
 int xmap_class::check_file(int form, const int* versions, const char* type_word,
                            std::string* rest) {
   if (form != xmap_form_binary && form != xmap_form_text) {
@@ -189,40 +185,18 @@ int xmap_class::check_file(int form, const int* versions, const char* type_word,
       return 0;
     }
     char letter = *p++;
-    while (p < end && is_tab_space(*p)) ++p;
-    while (p < end && !is_eol(*p)) ++p;
-    while (p < end && is_blank_any(*p)) ++p;
+    record_cursor r{p, end};
+    r.next_record();
+    p += r.p - p;
     if (letter != 'I' && letter != 'A') {
       cursor = p;
       return 0;
     }
-    // The version token: sign, then every byte up to a blank counts as a digit. A value that
-    // leaves the 32-bit range can match no accepted version.
-    int sign = 1;
-    if (p < end && *p == '-') {
-      sign = -1;
-      ++p;
-    }
-    if (p < end && *p == '+') {
-      sign = 1;
-      ++p;
-    }
-    int64_t v = 0;
-    bool overflow = false;
-    while (p < end && !is_blank_any(*p)) {
-      v = v * 10 + ((int64_t)(unsigned char)*p - '0');
-      if (v > INT32_MAX || v < -(int64_t)INT32_MAX) {
-        overflow = true;
-        v = 0;
-      }
-      ++p;
-    }
-    version = overflow ? 0 : (int)(v * sign);
-    while (p < end && is_tab_space(*p)) ++p;
-    char* rest_start = p;
-    while (p < end && !is_eol(*p)) ++p;
-    if (rest) rest->assign(rest_start, (size_t)(p - rest_start));
-    while (p < end && is_blank_any(*p)) ++p;
+    version = r.int_in_range();
+    std::string after = r.rest_of_line();
+    if (rest) *rest = after;
+    r.skip_blanks_and_line_ends();
+    p += r.p - p;
   } else {
     if (*p == 'a') byte_order = 1;
     else if (*p == 'i') byte_order = 0;
@@ -251,20 +225,11 @@ int xmap_class::check_file(int form, const int* versions, const char* type_word,
   if (!listed || version == 0) return 0;
   if (!type_word) return version;
 
-  char* mark = cursor;
-  p = cursor;
-  while (p < end && is_tab_space(*p)) ++p;
-  size_t wl = strlen(type_word);
-  if ((size_t)(end - p) < wl || memcmp(p, type_word, wl) != 0 ||
-      (p + wl < end && !is_blank_any(p[wl]))) {
-    cursor = mark;
-    return 0;
-  }
-  p += wl;
-  while (p < end && is_tab_space(*p)) ++p;
-  while (p < end && !is_eol(*p)) ++p;
-  while (p < end && is_blank_any(*p)) ++p;
-  cursor = p;
+  record_cursor r{cursor, end};
+  r.skip_blanks();
+  if (!r.keyword(type_word)) return 0;
+  r.next_record();
+  cursor += r.p - cursor;
   return version;
 }
 
@@ -339,9 +304,127 @@ void xmap_class::io_file_close() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Record cursor
+
+void record_cursor::skip_blanks() {
+  while (p < end && is_blank(*p)) ++p;
+}
+
+void record_cursor::skip_line() {
+  while (p < end && !is_line_end(*p)) ++p;
+}
+
+void record_cursor::skip_blanks_and_line_ends() {
+  while (p < end && is_blank_or_line_end(*p)) ++p;
+}
+
+void record_cursor::next_record() {
+  skip_line();
+  skip_blanks_and_line_ends();
+}
+
+bool record_cursor::keyword(const char* w, bool blank_only) {
+  size_t n = strlen(w);
+  if ((size_t)(end - p) < n || memcmp(p, w, n) != 0) return false;
+  if (p + n < end ? !(blank_only ? is_blank(p[n]) : is_blank_or_line_end(p[n])) : blank_only)
+    return false;
+  p += n;
+  return true;
+}
+
+std::string record_cursor::word() {
+  skip_blanks();
+  const char* s = p;
+  while (p < end && !is_blank_or_line_end(*p)) ++p;
+  return std::string(s, p);
+}
+
+std::string record_cursor::rest_of_line() {
+  skip_blanks();
+  const char* s = p;
+  skip_line();
+  return std::string(s, p);
+}
+
+std::string record_cursor::next_line() {
+  skip_blanks_and_line_ends();
+  const char* s = p;
+  skip_line();
+  return std::string(s, p);
+}
+
+// True when a '-' leads the number; a '+' after it makes the sign positive again.
+bool record_cursor::minus_sign() {
+  bool minus = false;
+  if (p < end && *p == '-' && p + 1 < end) {
+    minus = true;
+    ++p;
+  }
+  if (p < end && *p == '+') {
+    minus = false;
+    ++p;
+  }
+  return minus;
+}
+
+// The any-byte number of int_wrapping and int_in_range: the value wrapped to 32 bits, and
+// whether it stayed within the 32-bit range all the way.
+int record_cursor::any_byte_number(bool* in_range) {
+  *in_range = true;
+  skip_blanks();
+  if (p >= end || is_line_end(*p)) return 0;
+  bool minus = minus_sign();
+  uint32_t wrapped = 0;
+  int64_t v = 0;
+  while (p < end && !is_blank_or_line_end(*p)) {
+    int d = (int)(unsigned char)*p++ - '0';
+    wrapped = wrapped * 10u + (uint32_t)d;
+    if (*in_range) {
+      v = v * 10 + d;
+      if (v > INT32_MAX || v < -(int64_t)INT32_MAX) *in_range = false;
+    }
+  }
+  if (minus) wrapped = 0u - wrapped;
+  return (int)wrapped;
+}
+
+int record_cursor::int_wrapping() {
+  bool in_range;
+  return any_byte_number(&in_range);
+}
+
+int record_cursor::int_in_range() {
+  bool in_range;
+  int v = any_byte_number(&in_range);
+  return in_range ? v : 0;
+}
+
+bool record_cursor::int_saturating(int* value) {
+  *value = 0;
+  skip_blanks();
+  bool minus = minus_sign();
+  long long v = 0;
+  bool digits = false, ok = true;
+  while (p < end && !is_blank_or_line_end(*p)) {
+    char c = *p++;
+    if (c < '0' || c > '9') {
+      ok = false;
+      continue;
+    }
+    digits = true;
+    if (v <= (long long)INT_MAX + 1) v = v * 10 + (c - '0');
+  }
+  if (!ok || !digits) return false;
+  if (minus)
+    *value = v > (long long)INT_MAX + 1 ? INT_MIN : (int)-v;
+  else
+    *value = v > INT_MAX ? INT_MAX : (int)v;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Conditional scanner
 
-static inline bool is_sp(char c) { return c == ' ' || c == '\t'; }
 
 namespace {
 // Matches a word at the cursor. Keywords that take an argument (IF, NOT, ELSE) need a blank
@@ -352,8 +435,8 @@ bool match_word(const char* cur, const char* end, const char* w, bool may_end_li
   if ((size_t)(end - cur) < n || memcmp(cur, w, n) != 0) return false;
   if (cur + n == end) return may_end_line;
   char c = cur[n];
-  if (is_sp(c)) return true;
-  return may_end_line && is_eol(c);
+  if (record_cursor::is_blank(c)) return true;
+  return may_end_line && record_cursor::is_line_end(c);
 }
 }  // namespace
 
@@ -368,7 +451,7 @@ static int lookup_var(xmap_class* view, const conditional_t* vars, bool& found) 
   char* start = view->cursor;
   for (const conditional_t* r = vars; r && r->name; ++r) {
     char* p = start;
-    while (p < view->end && is_sp(*p)) ++p;
+    while (p < view->end && record_cursor::is_blank(*p)) ++p;
     if (match_word(p, view->end, r->name, true)) {
       view->cursor = p + strlen(r->name);
       found = true;
@@ -392,11 +475,11 @@ void conditional_scanner::scan_more() {
   char* end = view->end;
   if (!cur) return;
   auto skip_sp = [&]() {
-    while (cur < end && is_sp(*cur)) ++cur;
+    while (cur < end && record_cursor::is_blank(*cur)) ++cur;
   };
   auto skip_line = [&]() {
-    while (cur < end && !is_eol(*cur)) ++cur;
-    while (cur < end && is_blank_any(*cur)) ++cur;
+    while (cur < end && !record_cursor::is_line_end(*cur)) ++cur;
+    while (cur < end && record_cursor::is_blank_or_line_end(*cur)) ++cur;
   };
   // The condition of an IF or ELSE IF. A name missing from the table is stepped over as well:
   // it belongs to the statement, which the reader never sees.
@@ -411,7 +494,7 @@ void conditional_scanner::scan_more() {
     int v = get_conditional(neg);
     if (cur == before) {
       skip_sp();
-      while (cur < end && !is_blank_any(*cur)) ++cur;
+      while (cur < end && !record_cursor::is_blank_or_line_end(*cur)) ++cur;
     }
     return v;
   };

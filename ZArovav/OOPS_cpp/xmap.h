@@ -1,10 +1,10 @@
 #pragma once
 // The framework's one way of reading a file: `xmap_class`, a read-only view of a whole file (a
 // private read-only mapping) or of a built-in resource ("RESOURCE:" paths), with a read cursor.
-// Also the framework text-file header (check_file, ouf_open, io_file_open/close) and the
-// conditional text scanner.
+// Also the framework text-file header (check_file, ouf_open, io_file_open/close), the record
+// cursor that every reader of the text-record format uses, and the conditional text scanner.
 //
-// Sections: xmap_class (views) | header check and writer | conditional scanner
+// Sections: xmap_class (views) | header check and writer | record cursor | conditional scanner
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -90,6 +90,55 @@ class xmap_class {
 // Returns true with `ouf` open and good; false after a notice alert (ouf closed and failed).
 // A form other than 10000/10001 is a programming error (crash alert). Main thread.
 bool ouf_open(const std::string& path, int form, int version, const std::string& extra);
+
+// ---------------------------------------------------------------------------------------------
+// Record cursor
+// The one reader of the text-record format (the directory file, the disc's version file, the
+// server list, the framework header): records are lines of words split by blanks (space, TAB);
+// a line ends at CR, LF or NUL. Each format's reader keeps only its keyword switch. The cursor
+// never reads at or past `end`. Plain data over a view's bytes: the view's thread.
+struct record_cursor {
+  const char* p;
+  const char* end;
+
+  static bool is_blank(char c) { return c == ' ' || c == '\t'; }
+  static bool is_line_end(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+  static bool is_blank_or_line_end(char c) { return is_blank(c) || is_line_end(c); }
+
+  bool at_end() const { return p >= end; }
+  void skip_blanks();
+  // To the end of the line: the cursor stands on its line end (or the end of the view).
+  void skip_line();
+  void skip_blanks_and_line_ends();
+  // The start of the next record: the rest of this line, then blanks and empty lines.
+  void next_record();
+  // Steps over `word` when it stands at the cursor as a whole word: followed by a blank, a line
+  // end or the end of the view; with blank_only, followed by a blank only. False: not moved.
+  bool keyword(const char* word, bool blank_only = false);
+  // After blanks: the bytes up to the next blank or line end.
+  std::string word();
+  // After blanks: the rest of the line.
+  std::string rest_of_line();
+  // The next line that holds anything but blanks, whole (blanks and line ends before it skipped).
+  std::string next_line();
+
+  // Integer readers. Each skips blanks and reads one word; a '-' (taken only when another byte
+  // follows it) and then a '+' (which makes the sign positive again) may lead it.
+  // Every byte of the word counts as a digit (value * 10 + byte - '0', bytes unsigned), wrapping
+  // at 32 bits; a field that is already at a line end reads 0. The directory file's numbers:
+  // values that large are junk, never a reason to refuse the file.
+  int int_wrapping();
+  // The same token, but a value that leaves the 32-bit range at any point reads 0. The framework
+  // header's version: such a value can match no accepted version.
+  int int_in_range();
+  // Digits only, saturating at the int range. False (value 0) when the word holds no digit or a
+  // byte other than a digit after the signs. The server list's numbers.
+  bool int_saturating(int* value);
+
+ private:
+  bool minus_sign();
+  int any_byte_number(bool* in_range);
+};
 
 // ---------------------------------------------------------------------------------------------
 // Conditional text scanner

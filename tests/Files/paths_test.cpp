@@ -107,6 +107,37 @@ TEST(PathRules, SmallHelpers) {
   EXPECT_EQ(p, "C//dir/file");
 }
 
+// The one check for names and relative paths from outside: a name that could leave its folder,
+// name none, or carry a control byte into a file name is refused.
+TEST(PathRules, NameAndRelativePathChecks) {
+  struct {
+    std::string text;
+    bool name, path;
+  } cases[] = {
+      {"a", true, true},
+      {"\xD0\x96 x.txt", true, true},
+      {"..a", true, true},
+      {"a/b", false, true},
+      {"", false, false},
+      {".", false, false},
+      {"..", false, false},
+      {"/abs", false, false},
+      {"a/", false, false},
+      {"a//b", false, false},
+      {"a/./b", false, false},
+      {"a/../b", false, false},
+      {"a/\x01", false, false},
+      {"a\x1f", false, false},
+      {"a\x7f", false, false},
+      {std::string("a\0b", 3), false, false},
+      {std::string("a/b\0", 4), false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FILE_name_ok(c.text), c.name) << c.text;
+    EXPECT_EQ(FILE_relative_path_ok(c.text), c.path) << c.text;
+  }
+}
+
 TEST(WellKnownFolders, HomeFoldersAndPrefs) {
   vt_temp_dir home("home");
   std::string h = home.path.substr(0, home.path.size() - 1);

@@ -14,6 +14,7 @@
 
 #include "FILE_compress.h"
 #include "FILE_layer.h"
+#include "UTL_log.h"
 #include "archive_fixtures.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
@@ -301,6 +302,9 @@ std::vector<hostile_case> hostile_cases(const std::string& outside) {
       {"empty name", {"", "evil"}, ARC_ERR_UNSAFE_NAME},
       {"dot component", {"./a.txt", "evil"}, ARC_ERR_UNSAFE_NAME},
       {"empty component", {"a//b.txt", "evil"}, ARC_ERR_UNSAFE_NAME},
+      // A name with a control byte must not make a file whose name rewrites a terminal or a log.
+      {"escape byte", {"a\x1b[2Jb.txt", "evil"}, ARC_ERR_UNSAFE_NAME},
+      {"DEL byte", {"sub/a\x7f.txt", "evil"}, ARC_ERR_UNSAFE_NAME},
       // A link to somewhere outside must not be made, relative or absolute.
       {"link absolute", {"l", outside, 0120777}, ARC_ERR_LINK_OUT},
       {"link climbs out", {"sub/l", "../../escaped", 0120777}, ARC_ERR_LINK_OUT},
@@ -331,7 +335,7 @@ TEST(HostileArchives, RefusedNamesAndLinks) {
       EXPECT_EQ(error_str(rc), archive_error_text(c.code));
       std::string text = log.text();
       // The log names the entry and says why.
-      EXPECT_NE(text.find("Refused archive entry \"" + dest + c.entry.name + "\""),
+      EXPECT_NE(text.find("Refused archive entry \"" + UTL_log_text(dest + c.entry.name) + "\""),
                 std::string::npos)
           << text;
       EXPECT_NE(text.find(archive_error_text(c.code)), std::string::npos) << text;
@@ -344,6 +348,23 @@ TEST(HostileArchives, RefusedNamesAndLinks) {
       vt_sh("rm -rf " + dest);
     }
   }
+}
+
+// A zip name "a.txt\0/../../x" must not be cut at its NUL into a harmless-looking name: the
+// writers take C strings, so the NUL is put into both copies of the name afterwards.
+TEST(HostileArchives, NulInAZipNameIsRefused) {
+  vt_temp_dir dir("nul");
+  ASSERT_TRUE(write_raw_zip(dir / "n.zip", {{"a.txt#x", "evil"}}));
+  std::string bytes = vt_read_file(dir / "n.zip");
+  for (size_t at = 0; (at = bytes.find("a.txt#x", at)) != std::string::npos; at += 7)
+    bytes[at + 5] = '\0';
+  ASSERT_TRUE(vt_write_file(dir / "n.zip", bytes));
+  std::string dest = dir / "dest/";
+  ASSERT_TRUE(vt_mkdirs(dest));
+  log_capture log(dir);
+  EXPECT_EQ(zip_to_file(dir / "n.zip", dest, nullptr, 0), ARC_ERR_UNSAFE_NAME);
+  EXPECT_NE(log.text().find("Refused archive entry"), std::string::npos) << log.text();
+  EXPECT_EQ(snapshot_tree(dest), (std::map<std::string, std::string>{}));
 }
 
 // A link planted in the destination (or made by the archive itself) must not carry a later

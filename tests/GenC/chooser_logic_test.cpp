@@ -69,7 +69,7 @@ TEST(FolderChooserLogic, NewFolderPath) {
   EXPECT_EQ(chooser_new_folder_path("/tmp/a/", "New"), "/tmp/a/New");
   EXPECT_EQ(chooser_new_folder_path("/tmp/a/", "\xD0\x96 x"), "/tmp/a/\xD0\x96 x");
   // Only one folder inside the current one: nothing that walks elsewhere or names none.
-  for (const char* bad : {"", ".", "..", "x/y", "../up", "/abs"})
+  for (const char* bad : {"", ".", "..", "x/y", "../up", "/abs", "a\x01", "\x7f"})
     EXPECT_EQ(chooser_new_folder_path("/tmp/a/", bad), "") << bad;
 }
 

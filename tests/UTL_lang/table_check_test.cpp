@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -63,14 +64,19 @@ bool read_literal(const std::string& s, size_t& p, std::string& out) {
   return true;
 }
 
-// The English literals passed to the translation calls in one source text.
-void scan_source(const std::string& s, std::set<std::string>& found) {
+// The English literals passed to the translation calls in one source text. Calls whose English
+// text is not a literal, which the check cannot see, go to `unseen` by their offsets.
+void scan_source(const std::string& s, std::set<std::string>& found,
+                 std::vector<size_t>* unseen = nullptr) {
   for (size_t p = 0; (p = s.find("UTL_translate_string(", p)) != std::string::npos;) {
+    size_t at = p;
     p += 21;
     std::string lit;
     if (read_literal(s, p, lit)) found.insert(lit);
+    else if (unseen) unseen->push_back(at);
   }
   for (size_t p = 0; (p = s.find("UTL_translate_plural(", p)) != std::string::npos;) {
+    size_t at = p;
     p += 21;
     int depth = 0;
     while (p < s.size() && !(depth == 0 && s[p] == ',') && s[p] != ';') {
@@ -78,16 +84,17 @@ void scan_source(const std::string& s, std::set<std::string>& found) {
       if (s[p] == ')') --depth;
       ++p;
     }
-    if (p >= s.size() || s[p] != ',') continue;
-    ++p;
     std::string one, many;
-    if (!read_literal(s, p, one)) continue;
-    found.insert(one);
-    if (p < s.size() && s[p] == ',' && read_literal(s, ++p, many)) found.insert(many);
+    bool literals = p < s.size() && s[p] == ',' && read_literal(s, ++p, one) && s[p] == ',' &&
+                    read_literal(s, ++p, many);
+    if (!one.empty()) found.insert(one);
+    if (!many.empty()) found.insert(many);
+    if (!literals && unseen) unseen->push_back(at);
   }
 }
 
-void scan_tree(const std::string& dir, std::set<std::string>& found) {
+void scan_tree(const std::string& dir,
+               const std::function<void(const std::string&, const std::string&)>& each) {
   DIR* d = opendir(dir.c_str());
   if (!d) return;
   while (dirent* e = readdir(d)) {
@@ -97,14 +104,33 @@ void scan_tree(const std::string& dir, std::set<std::string>& found) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
-      scan_tree(path, found);
+      scan_tree(path, each);
     } else if (name.size() > 4 && (name.rfind(".cpp") == name.size() - 4 ||
                                    name.rfind(".h") == name.size() - 2)) {
-      scan_source(vt_read_file(path), found);
+      each(path, vt_read_file(path));
     }
   }
   closedir(d);
 }
+
+void scan_tree(const std::string& dir, std::set<std::string>& found) {
+  scan_tree(dir, [&](const std::string&, const std::string& text) { scan_source(text, found); });
+}
+
+// "file:line: call" for every translation call in the tree whose English text is not a literal.
+std::string unseen_calls(const std::string& dir) {
+  std::string out;
+  scan_tree(dir, [&](const std::string& path, const std::string& text) {
+    std::set<std::string> found;
+    std::vector<size_t> unseen;
+    scan_source(text, found, &unseen);
+    for (size_t at : unseen)
+      out += path + ":" + std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n')) +
+             ": " + text.substr(at, text.find('\n', at) - at) + "\n";
+  });
+  return out;
+}
+
 
 std::string escaped(const std::string& s) {
   std::string o;
@@ -150,6 +176,13 @@ TEST(TableCheck, EveryTranslatableLiteralHasAnEntry) {
   }
 }
 
+// A translation call given a variable hides its text from the check above: the text is
+// translated only when some other call happens to spell it as a literal.
+TEST(TableCheck, EveryInstallerTranslationCallTakesALiteral) {
+  EXPECT_EQ(unseen_calls(vt_source_dir() + "/installer"), "")
+      << "pass the English text to the translation call where it is written";
+}
+
 TEST(TableCheck, TablesShareOneSetOfKeys) {
   table_t de = read_table(table_path("German"));
   for (const char* lang : {"French", "Russian"}) {
@@ -171,8 +204,10 @@ TEST(TableCheck, ScannerListsWhatIsMissing) {
       "u = UTL_translate_plural(f(a, b), \"%1:n% apple\", \"%1:n% apples\");\n"
       "v = UTL_translate_string(variable, 0);\n";
   std::set<std::string> found;
-  scan_source(src, found);
+  std::vector<size_t> unseen;
+  scan_source(src + "w = UTL_translate_plural(n, one, \"%1:n% pears\");\n", found, &unseen);
   EXPECT_EQ(found, (std::set<std::string>{"Cancel", "Brand new text\n", "%1:n% apple", "%1:n% apples"}));
+  EXPECT_EQ(unseen, (std::vector<size_t>{src.find("UTL_translate_string(variable"), src.size() + 4}));
   table_t t = {{"Cancel", "Abbrechen"}, {"%1:n% apple", "%2:n% Apfel"}};
   EXPECT_EQ(problems(found, t),
             "STRING %1:n% apples====%1:n% apples\n"

@@ -168,8 +168,10 @@ TEST_F(Refusal, PathThatHasNoFile) {
 // A directory path that climbs out of, or jumps away from, the installation folder must be
 // refused before anything is installed or deleted with it.
 TEST_F(Refusal, PathsLeavingTheInstallFolder) {
+  // A control byte in a path (an escape sequence, DEL) would name a file that rewrites the
+  // terminal or the log that shows it.
   const char* bad[] = {"R/../etc/passwd", "R/a/../../x", "/etc/passwd", "R//x", "R/./x",
-                       "R/a/.."};
+                       "R/a/..", "R/a\x1b[2Jb.txt", "R/\x01", "R/x\x7f", "R\x02/a.txt"};
   for (const char* p : bad)
     EXPECT_REFUSED(read_directory_text(dir, std::string("FILE 1 0 0 1 1 GONE ") + p + "\n"),
                    "outside the install folder")

@@ -14,6 +14,7 @@
 
 #include "../../tools/wizard_driver/app_window.h"
 #include "cons.h"
+#include "harness/installer_window.h"
 #include "harness/test_env.h"
 #include "hl_event.h"
 #include "hl_init.h"
@@ -27,25 +28,7 @@
 
 namespace {
 
-vt_temp_dir* g_home = nullptr;
-
-int blank_step(int, wizard_screen&) { return 0; }
-
-class BoxEnv : public ::testing::Environment {
- public:
-  void SetUp() override {
-    g_home = new vt_temp_dir("home");
-    vt_set_home(g_home->path);
-    const char* argv[] = {"test_decision_boxes", "--lang=en"};
-    MACIBM_init(2, argv);
-    // The wizard's frames need the picture buttons that main loads after start-up; its
-    // step is a blank page, so no disc scan runs behind the boxes.
-    tman.load_texture(tex_fail_quit, 362, 0x48242, tex_load_now, installer_button_sheet(mnw.lang));
-    g_wizard = blank_step;
-    for (int i = 0; i < 3; ++i) MACIBM_event_proc();
-  }
-};
-const auto* env = ::testing::AddGlobalTestEnvironment(new BoxEnv);
+const vt_installer_window* g_window = vt_add_installer_window("test_decision_boxes");
 
 std::string shot_dir() {
   std::string d = vt_binary_dir() + "/shots/decision_boxes/";
