@@ -206,6 +206,7 @@ int net_run_patch(int first, wizard_screen& s) {
       s.next = net_check_disk;
       return 1;
     }
+    remove_partial_files();
     next.reset_all_streams();
   }
   s.title = UTL_translate_string("Installing");
@@ -394,6 +395,7 @@ int demo_run_patch(int, wizard_screen& s) {
       s.next = demo_pick_dest;
       return 1;
     }
+    remove_partial_files();
     dvd_record_run_dest(existed);
     next.reset_all_streams();
     demo_install_is_running = 1;
