@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 
 #include "FILE_ops.h"
-#include "copy_lock.h"
 #include "UTL_translate.h"
+#include "copy_lock.h"
 #include "demo.h"
 #include "hl_alert.h"
 #include "hl_types.h"

@@ -7,7 +7,6 @@
 #include <sys/select.h>
 
 #include <csignal>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
