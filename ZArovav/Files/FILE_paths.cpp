@@ -110,6 +110,23 @@ void temp_lock_new(const std::string& dir) {
   temp_lock_fd = fd;
 }
 
+// The descriptor of the lock the run that handed the folder over passed on stays open in this
+// process (it holds the lock until this run's own has joined it); programs this run starts later
+// (the simulator, a browser) must not inherit it and hold the folder after this run has ended.
+void close_inherited_lock_on_exec() {
+  struct stat own;
+  if (temp_lock_fd < 0 || fstat(temp_lock_fd, &own) != 0) return;
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    int fd = atoi(e->d_name);
+    struct stat st;
+    if (fd <= 2 || fd == temp_lock_fd || fd == dirfd(d) || fstat(fd, &st) != 0) continue;
+    if (st.st_dev == own.st_dev && st.st_ino == own.st_ino) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  closedir(d);
+}
+
 int temp_make_locked() {
   if (!temp_dir.empty()) return 0;
   if (temp_tried) return EIO;
@@ -174,6 +191,7 @@ int FILE_temp_adopt(const std::string& folder) {
   }
   if (fd < 0) temp_lock_new(temp_dir);
   else temp_lock_fd = fd;
+  close_inherited_lock_on_exec();
   if (!temp_atexit) {
     temp_atexit = true;
     atexit(temp_at_exit);
