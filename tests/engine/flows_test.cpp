@@ -14,6 +14,8 @@
 #include "harness/log_test.h"
 #include "ins_tasks.h"
 #include "sub_wins.h"
+#include "web_flows.h"
+#include "wizard.h"
 
 namespace {
 
@@ -196,8 +198,8 @@ struct other_run {
   }
 };
 
-// Another installer holds the copy: a run of any flow is refused before it decides or writes
-// anything, with the notice; once that installer has ended, the run starts.
+// Another installer holds the copy: a run of any flow, the web ones too, is refused before it
+// decides or writes anything, with the notice; once that installer has ended, the run starts.
 TEST_F(Flows, ACopyAnotherRunHoldsIsRefused) {
   vt_mkdirs(home / ".vantrel");
   other_run other;
@@ -214,6 +216,22 @@ TEST_F(Flows, ACopyAnotherRunHoldsIsRefused) {
         << notice;
     EXPECT_EQ(dvd_run_flag(flow), 0);
   }
+  // The web update and the web demo install: back on the page the user came from, as it was.
+  const struct {
+    wizard_step step, back_to;
+  } web[] = {{net_run_patch, net_check_disk}, {demo_run_patch, demo_pick_dest}};
+  for (const auto& w : web) {
+    wizard_screen screen;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(w.step(1, screen), 1);
+    std::string notice = testing::internal::GetCapturedStdout();
+    EXPECT_NE(notice.find("Another installer is working on this copy of Vantrel:"),
+              std::string::npos)
+        << notice;
+    EXPECT_TRUE(screen.next == w.back_to);
+    EXPECT_EQ(screen.resume_next, 1);
+  }
+  EXPECT_EQ(demo_install_is_running, 0);
   EXPECT_FALSE(vt_exists(dest_dir_path));
   EXPECT_FALSE(vt_exists(reg));
   EXPECT_EQ(log().find("Starting install at "), std::string::npos);
