@@ -15,6 +15,7 @@
 
 #include "FILE_ops.h"
 #include "UTL_translate.h"
+#include "copy_lock.h"
 #include "demo.h"
 #include "hl_alert.h"
 #include "hl_types.h"
@@ -113,12 +114,31 @@ void dvd_record_run_dest(bool existed) {
   run_dest_ino = run_made_dest ? st.st_ino : 0;
 }
 
+// The lock each flow's run holds on its copy.
+static copy_lock run_locks[3];
+
+void dvd_end_run(dvd_flow_t flow) {
+  dvd_run_flag(flow) = 0;
+  run_locks[flow].release();
+}
+
 int dvd_start_run(dvd_flow_t flow, int& cursor) {
   cursor = 0;
+  if (run_locks[flow].take(dest_dir_path) != 0) {
+    copy_busy_notice(dest_dir_path);
+    return 3;
+  }
   xer << "Starting install at " << (double)xtim_class::microsecs() / 1000000.0 << "\n";
-  if (!choose_files()) return 1;
+  if (!choose_files()) {
+    run_locks[flow].release();
+    return 1;
+  }
   bool existed = dir_exists(dest_dir_path);
-  if (make_dirs() != 0) return 2;
+  if (make_dirs() != 0) {
+    run_locks[flow].release();
+    return 2;
+  }
+  remove_partial_files();
   if (flow == dvd_flow_install) {
     dvd_record_run_dest(existed);
     register_new_vantrel();
@@ -226,9 +246,13 @@ int dvd_ask_stop_run(dvd_flow_t flow) {
   // Only the explicit stop button stops (and deletes): a box left otherwise goes on.
   if (abort_alert(message, first, first_text, second, second_text) != 1) return 0;
   install_files_kill();
-  dvd_run_flag(flow) = 0;
-  if (flow != dvd_flow_install) return 1;
+  if (flow != dvd_flow_install) {
+    dvd_end_run(flow);
+    return 1;
+  }
+  // The partial copy is deleted while the lock is still held: no other run may start on it.
   int code = dvd_delete_partial_copy();
+  dvd_end_run(flow);
   run_made_dest = false;
   return code == 0 ? 1 : 2;
 }

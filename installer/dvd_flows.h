@@ -36,9 +36,13 @@ dvd_flow_texts dvd_texts(dvd_flow_t flow);
 // The start work of a run: log line, decisions (with the modified-file box), folders, the
 // copy's registration (install flow only), deletions; then the run flag is set and the error
 // count zeroed. Returns 0 when the run started, 1 when the user cancelled in the decisions,
-// 2 when a folder could not be made (its notice already shown). The caller's cursor is set to
-// 0 when the run starts.
+// 2 when a folder could not be made (its notice already shown), 3 when another installer is
+// working on the copy (its notice already shown; nothing was decided or written). The caller's
+// cursor is set to 0 when the run starts. A started run holds the copy's lock until
+// dvd_end_run.
 int dvd_start_run(dvd_flow_t flow, int& cursor);
+// The end of a flow's run: run flag cleared, the copy's lock released.
+void dvd_end_run(dvd_flow_t flow);
 
 // Records dest_dir_path as the copy of a starting install, made by this run when it did not
 // exist before (existed 0) and is a real folder now; only such a copy is ever deleted on a

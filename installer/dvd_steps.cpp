@@ -92,6 +92,13 @@ int work_step(dvd_flow_t flow, int first, int& cursor, wizard_screen& s) {
       s.next = to.on_bad_folders;
       return 1;
     }
+    if (r == 3) {
+      // Another installer works on this copy: the user stays on the page they came from, as
+      // they left it.
+      s.next = to.selection;
+      s.resume_next = 1;
+      return 1;
+    }
     clocks[flow].begin();
     idle_status[flow] = 0;  // whatever a poll of an earlier run left
   } else if (first) {
@@ -123,7 +130,9 @@ int work_step(dvd_flow_t flow, int first, int& cursor, wizard_screen& s) {
   if (r == 1) {
     static const char* const names[] = {"Install", "Repair", "Scenery install"};
     clocks[flow].report(names[flow]);
-    running = 0;
+    // Success is reported only for writes that would survive a power cut.
+    if (sync_copy_writes() != 0) ++num_install_errors;
+    dvd_end_run(flow);
     s.next = to.done;
     return 1;
   }
@@ -144,7 +153,7 @@ int work_step(dvd_flow_t flow, int first, int& cursor, wizard_screen& s) {
       return 1;
     }
     install_files_kill();
-    running = 0;
+    dvd_end_run(flow);
     s.next = to.done;
     return 1;
   }

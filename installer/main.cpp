@@ -92,6 +92,10 @@ int main(int argc, char** argv) {
 
   tman.load_texture(tex_fail_quit, 362, 0x48242, tex_load_now, installer_button_sheet(mnw.lang));
   log_os_folders();
+  // Runs killed on the way (a crash, SIGKILL, a power cut) left their private folders, with the
+  // archives they had copied, in "/tmp/"; only folders whose run has ended are removed.
+  for (const std::string& f : FILE_temp_remove_ended())
+    xer << "Removed the temporary folder " << f << " of an ended run.\n";
   temp_path = temp;
   install_name = no_install_name;
   installer_reset_state();

@@ -8,6 +8,8 @@
 #include "utils.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -339,6 +341,35 @@ int make_dirs() {
   return 0;
 }
 
+void remove_partial_files() {
+  int removed = FILE_remove_partial_files(dest_dir_path);
+  for (const std::string& f : install_folders()) removed += FILE_remove_partial_files(dest_dir_path + f);
+  if (removed > 0)
+    xer << "Removed " << removed << " partial files that an interrupted run left in "
+        << dest_dir_path << "\n";
+}
+
+int sync_copy_writes(double* seconds) {
+  uint64_t start = xtim_class::microsecs();
+  std::string folder = dest_dir_path;
+  set_path_to_full(folder);
+  int code = 0;
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) code = errno;
+  else {
+    if (syncfs(fd) != 0) code = errno;
+    close(fd);
+  }
+  double s = (double)(xtim_class::microsecs() - start) / 1e6;
+  if (seconds) *seconds = s;
+  if (code == 0)
+    xer << "Made the pass's writes to " << dest_dir_path << " durable in " << s << " s\n";
+  else
+    xer << "Could not make the pass's writes to " << dest_dir_path
+        << " durable: " << error_str(code) << "\n";
+  return code;
+}
+
 void delete_files() {
   std::set<std::string> folders;
   for (auto& h : sim_info) {
@@ -515,6 +546,9 @@ int choose_files() {
       for (const file_version_struct& old : h.versions)
         if (old.wanted_md5 == v.installed_md5) known = true;
       if (!known) {
+        // The file this would replace is the one the file layer finds for the listed path: a
+        // user's file whose name differs from it only in letter case. Name that file.
+        set_path_to_full(full);
         std::string folder;
         get_path_with_path(folder, full);
         if (proceed_every.count(folder)) {

@@ -77,6 +77,14 @@ void recalc_disk_sizes();
 // Makes the destination path, the folders of flagged files and the standard folders.
 // 0, or the code of the first required folder that could not be made (after a notice).
 int make_dirs();
+// Removes the partial files (hidden temporary names of this program) that a killed run left in
+// the destination and in every folder this pass writes into. Main thread, no pool running.
+void remove_partial_files();
+// Makes every write of the pass durable before it is reported: one syncfs of the file system
+// that holds dest_dir_path (an unpacked file renamed into place could otherwise be empty after a
+// power cut). Returns 0 or errno (logged); seconds, when given, gets the time it took. Main
+// thread.
+int sync_copy_writes(double* seconds = nullptr);
 // Notice alert for a folder that could not be made.
 void make_dir_error(std::string path, int code);
 // Deletes every file flagged for deletion, then the folders this left empty.

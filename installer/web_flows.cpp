@@ -11,6 +11,7 @@
 #include "UTL_translate.h"
 #include "butn.h"
 #include "butn_text.h"
+#include "copy_lock.h"
 #include "disk_space.h"
 #include "dvd_flows.h"
 #include "hl_types.h"
@@ -50,6 +51,16 @@ static int web_install_pass(wizard_screen& s) {
   s.body = totl_inst_rat > 0.01f ? web_install_body(xtim.run_time) : std::string();
   s.progress = totl_inst_rat;
   return 0;
+}
+
+// The lock the running web pass (update or demo install) holds on its copy.
+static copy_lock web_lock;
+
+// The end of a web pass: its writes made durable before the finish page reports them (a failed
+// sync is reported as an extraction problem), then the copy's lock released.
+static void web_finish_pass() {
+  if (sync_copy_writes() != 0) stg.extract_failed = 1;
+  web_lock.release();
 }
 
 // Runs install passes for 20 ms of this frame. Returns 1 when the downloads ended.
@@ -203,10 +214,18 @@ int net_check_disk(int first, wizard_screen& s) {
 
 int net_run_patch(int first, wizard_screen& s) {
   if (first) {
+    if (web_lock.take(dest_dir_path) != 0) {
+      copy_busy_notice(dest_dir_path);
+      s.next = net_check_disk;
+      s.resume_next = 1;  // back on the page the user came from, as it was
+      return 1;
+    }
     if (!choose_files() || make_dirs() != 0) {
+      web_lock.release();
       s.next = net_check_disk;
       return 1;
     }
+    remove_partial_files();
     next.reset_all_streams();
   }
   s.title = UTL_translate_string("Installing");
@@ -214,6 +233,7 @@ int net_run_patch(int first, wizard_screen& s) {
   s.quit_callback = net_run_quit_func;
   if (web_install_slice(s)) {
     next.reset_all_streams();
+    web_finish_pass();
     s.back = nullptr;
     s.next = net_done;
     return 1;
@@ -350,6 +370,7 @@ int demo_pick_dest(int first, wizard_screen& s) {
       next.reset_all_streams();
       dvd_delete_partial_copy();
       demo_install_is_running = 0;
+      web_lock.release();
     }
     next.reset_all_streams();
     desktop_f.clear();
@@ -391,11 +412,19 @@ int demo_pick_dest(int first, wizard_screen& s) {
 
 int demo_run_patch(int, wizard_screen& s) {
   if (!demo_install_is_running) {
+    if (web_lock.take(dest_dir_path) != 0) {
+      copy_busy_notice(dest_dir_path);
+      s.next = demo_pick_dest;
+      s.resume_next = 1;  // back on the page the user came from, as it was
+      return 1;
+    }
     bool existed = dir_exists(dest_dir_path);
     if (!choose_files() || make_dirs() != 0) {
+      web_lock.release();
       s.next = demo_pick_dest;
       return 1;
     }
+    remove_partial_files();
     dvd_record_run_dest(existed);
     next.reset_all_streams();
     demo_install_is_running = 1;
@@ -406,6 +435,7 @@ int demo_run_patch(int, wizard_screen& s) {
   s.quit_callback = demo_run_quit_func;
   if (web_install_slice(s)) {
     next.reset_all_streams();
+    web_finish_pass();
     demo_install_is_running = 0;
     s.back = nullptr;
     s.next = demo_done;
@@ -419,6 +449,7 @@ int demo_run_quit_func() {
   next.reset_all_streams();
   dvd_delete_partial_copy();
   demo_install_is_running = 0;
+  web_lock.release();
   return 1;
 }
 

@@ -98,7 +98,7 @@ int wizard_call_step(wizard_screen& screen) {
   screen = wizard_screen();
   wizard_step now = g_wizard;
   int r = now(now != last ? 1 : 0, screen);
-  last = now;
+  last = r && screen.resume_next && screen.next ? screen.next : now;
   return r;
 }
 

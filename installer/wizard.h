@@ -24,6 +24,9 @@ struct wizard_screen {
   std::vector<std::string> choice_labels;
   std::vector<wizard_step> choice_targets;
   wizard_quit_callback quit_callback = nullptr;
+  // 1: the step's result moves to Next as to a page shown in this frame (its first-frame work
+  // is not done again): a step that refuses to start sends the user back to their page as it was.
+  int resume_next = 0;
 };
 
 extern wizard_step g_wizard;                // the current step; null ends the program

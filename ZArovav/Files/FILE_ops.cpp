@@ -411,6 +411,8 @@ int launch_app(const std::string& path, const std::string& arg, int shut_down) {
   int last_fd = 1023;
   if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
     last_fd = (int)std::min<rlim_t>(lim.rlim_cur - 1, 1u << 20);
+  // A run handing its temporary folder to the copy it starts passes its lock on along with it.
+  const int keep_fd = FILE_temp_lock_to_hand_over();
   fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) {
@@ -423,6 +425,7 @@ int launch_app(const std::string& path, const std::string& arg, int shut_down) {
     ::close(fds[0]);
     if (close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
       for (int fd = 3; fd <= last_fd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
     execv(argv[0], const_cast<char* const*>(argv));
     int e = errno;
     ssize_t ignored = write(fds[1], &e, sizeof e);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "FILE_errors.h"
 #include "FILE_ops.h"
@@ -106,8 +108,43 @@ bool temp_tried = false;
 bool temp_keep = false;
 bool temp_atexit = false;
 pid_t temp_owner = 0;  // only the process that made the folder removes it, not forked children
+// A shared lock on the folder's ".lock" file, held for the run's life: a later run that can
+// take it exclusively knows the run that made the folder has ended.
+int temp_lock_fd = -1;
+const char temp_lock_name[] = ".lock";
 
 void temp_at_exit() { FILE_temp_remove(); }
+
+// Locks a new folder. The lock file is made and locked under another name and only then renamed
+// to ".lock", so a run cleaning up never finds a ".lock" that is not yet held.
+void temp_lock_new(const std::string& dir) {
+  std::string fresh = dir + ".lock.new";
+  int fd = open(fresh.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  if (flock(fd, LOCK_SH) != 0 || rename(fresh.c_str(), (dir + temp_lock_name).c_str()) != 0) {
+    close(fd);
+    unlink(fresh.c_str());
+    return;
+  }
+  temp_lock_fd = fd;
+}
+
+// The descriptor of the lock the run that handed the folder over passed on stays open in this
+// process (it holds the lock until this run's own has joined it); programs this run starts later
+// (the simulator, a browser) must not inherit it and hold the folder after this run has ended.
+void close_inherited_lock_on_exec() {
+  struct stat own;
+  if (temp_lock_fd < 0 || fstat(temp_lock_fd, &own) != 0) return;
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    int fd = atoi(e->d_name);
+    struct stat st;
+    if (fd <= 2 || fd == temp_lock_fd || fd == dirfd(d) || fstat(fd, &st) != 0) continue;
+    if (st.st_dev == own.st_dev && st.st_ino == own.st_ino) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  closedir(d);
+}
 
 int temp_make_locked() {
   if (!temp_dir.empty()) return 0;
@@ -118,6 +155,7 @@ int temp_make_locked() {
   chmod(templ, 0700);
   temp_dir = std::string(templ) + "/";
   temp_owner = getpid();
+  temp_lock_new(temp_dir);
   if (!temp_atexit) {
     temp_atexit = true;
     atexit(temp_at_exit);
@@ -161,6 +199,16 @@ int FILE_temp_adopt(const std::string& folder) {
   temp_dir = f + "/";
   temp_owner = getpid();
   temp_tried = true;
+  // The run that handed the folder over left its lock to this process (FILE_temp_lock_to_hand_over);
+  // a shared lock of this run's own joins it, so the folder is held from the first run to the last.
+  int fd = open((temp_dir + temp_lock_name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    close(fd);
+    fd = -1;
+  }
+  if (fd < 0) temp_lock_new(temp_dir);
+  else temp_lock_fd = fd;
+  close_inherited_lock_on_exec();
   if (!temp_atexit) {
     temp_atexit = true;
     atexit(temp_at_exit);
@@ -168,15 +216,65 @@ int FILE_temp_adopt(const std::string& folder) {
   return 0;
 }
 
+int FILE_temp_lock_to_hand_over() {
+  std::lock_guard<std::mutex> g(temp_mu);
+  return temp_keep ? temp_lock_fd : -1;
+}
+
 void FILE_temp_remove() {
   std::string d;
+  int fd;
   {
     std::lock_guard<std::mutex> g(temp_mu);
     if (temp_keep || temp_dir.empty() || temp_owner != getpid()) return;
     d = temp_dir;
     temp_dir.clear();
+    fd = temp_lock_fd;
+    temp_lock_fd = -1;
   }
+  // Removed while still locked: no other run can take the folder for an ended one meanwhile.
   recursive_delete_folder(d);
+  if (fd >= 0) close(fd);
+}
+
+// A folder "/tmp/vantrel-*" of this user whose ".lock" nobody holds any more. Folders without
+// a lock file (a run still making its folder, or a folder of another program's making) are left.
+static bool temp_folder_ended(const std::string& name, std::string& folder, int& lock_fd) {
+  lock_fd = -1;
+  if (name.compare(0, 8, "vantrel-") != 0 || name.size() == 8) return false;
+  folder = "/tmp/" + name + "/";
+  struct stat st;
+  if (lstat(folder.substr(0, folder.size() - 1).c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != geteuid())
+    return false;
+  int fd = open((folder + temp_lock_name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  lock_fd = fd;
+  return true;
+}
+
+std::vector<std::string> FILE_temp_remove_ended() {
+  std::vector<std::string> removed;
+  std::string own = FILE_temp_path();
+  DIR* d = opendir("/tmp");
+  if (!d) return removed;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) names.push_back(e->d_name);
+  closedir(d);
+  for (const std::string& n : names) {
+    std::string folder;
+    int fd;
+    if (!temp_folder_ended(n, folder, fd)) continue;
+    // The exclusive lock is held through the deletion; the folder is this user's and is never
+    // the current run's, whose own shared lock would have refused it.
+    if (folder != own && recursive_delete_folder(folder) == 0) removed.push_back(folder);
+    close(fd);
+  }
+  return removed;
 }
 
 int FILE_temp_create(const std::string& full_path, int mode) {
@@ -190,6 +288,44 @@ std::string FILE_unique_temp_name() {
   char b[64];
   snprintf(b, sizeof b, ".vt~%ld.%ld.%u", (long)getpid(), (long)syscall(SYS_gettid), ++counter);
   return b;
+}
+
+bool FILE_is_unique_temp_name(const std::string& name, long* pid) {
+  // ".vt~" then three runs of digits parted by '.', nothing else.
+  if (name.compare(0, 4, ".vt~") != 0) return false;
+  long numbers[3] = {0, 0, 0};
+  size_t i = 4;
+  for (int k = 0; k < 3; ++k) {
+    size_t start = i;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i - start < 18)
+      numbers[k] = numbers[k] * 10 + (name[i++] - '0');
+    if (i == start) return false;
+    if (k < 2 && (i >= name.size() || name[i++] != '.')) return false;
+  }
+  if (i != name.size()) return false;
+  if (pid) *pid = numbers[0];
+  return true;
+}
+
+int FILE_remove_partial_files(const std::string& folder) {
+  std::string f = folder;
+  if (f.empty()) return 0;
+  if (f.back() != '/') f += '/';
+  DIR* d = opendir(f.c_str());
+  if (!d) return 0;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) names.push_back(e->d_name);
+  closedir(d);
+  int removed = 0;
+  for (const std::string& n : names) {
+    long pid = 0;
+    if (!FILE_is_unique_temp_name(n, &pid) || pid == (long)getpid()) continue;
+    struct stat st;
+    // A folder of that name is nobody's partial file; a link is removed as a link.
+    if (lstat((f + n).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (unlink((f + n).c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 int FILE_open_regular(const std::string& full_path, struct stat* st) {

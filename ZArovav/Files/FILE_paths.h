@@ -4,6 +4,7 @@
 // so relative to the working folder). Linux names differ by case while the installer's data may
 // not, so every file operation resolves its path component by component without regard to case.
 #include <string>
+#include <vector>
 
 struct stat;
 
@@ -68,6 +69,14 @@ void FILE_temp_hand_over();
 int FILE_temp_adopt(const std::string& folder);
 // Removes the temporary folder and everything in it now (also run at exit). Main thread.
 void FILE_temp_remove();
+// The run holds a shared lock on the folder's ".lock" file for its whole life. After
+// FILE_temp_hand_over this is that lock's descriptor, which launch_app leaves open in the
+// started copy so the folder is never without a holder; -1 otherwise.
+int FILE_temp_lock_to_hand_over();
+// Removes the "/tmp/vantrel-*" folders of this user whose run has ended (nobody holds their
+// lock); a folder a live run holds, one without a lock file, and this run's own are left.
+// Returns the folders removed (with '/'). Main thread, at start-up.
+std::vector<std::string> FILE_temp_remove_ended();
 // Opens a new file for writing inside the temporary folder: O_CREAT|O_EXCL|O_NOFOLLOW, mode
 // 0600 unless given; an existing entry of that name (file or link) is removed first, never
 // written through. Returns the descriptor (caller closes) or -errno.
@@ -77,6 +86,13 @@ int FILE_temp_create(const std::string& full_path, int mode = 0600);
 // to this process, thread and call. Callers create it with O_EXCL and try a new name on EEXIST.
 // Any thread.
 std::string FILE_unique_temp_name();
+// True when name has the form FILE_unique_temp_name gives; *pid (when given) gets its process
+// id. Any thread.
+bool FILE_is_unique_temp_name(const std::string& name, long* pid = nullptr);
+// Removes the files of that form left in a folder by runs that were killed while writing (never
+// those of this process, whose writers may be at work). Folders are left; links are removed as
+// links. Returns how many were removed. Any thread.
+int FILE_remove_partial_files(const std::string& folder);
 
 // Opens a file for reading without ever blocking (a named pipe with no writer would hold a plain
 // open for ever) and accepts only a regular file. Returns the descriptor (blocking again, caller

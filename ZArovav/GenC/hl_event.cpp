@@ -6,6 +6,7 @@
 #include <X11/XKBlib.h>
 #include <sys/select.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,25 @@ int (*frame_idle_work)() = nullptr;
 qtim_class qtim;
 
 static const char* const support_address = "installer-support@vantrel.example";
+
+// ---------------------------------------------------------------------------------------------
+// End signals
+
+// Set by SIGTERM or SIGHUP (a logout, a session manager, a closed terminal); the next frame
+// turns it into a close request.
+static volatile sig_atomic_t end_signal = 0;
+
+static void on_end_signal(int) { end_signal = 1; }
+
+void MACIBM_catch_end_signals() {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = on_end_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Frame pump
@@ -81,6 +101,10 @@ void MACIBM_event_proc() {
     if (cons.num_cons(-1) == 2)
       while (XCheckIfEvent(cons.display, &ev, LIN_handlewin, nullptr)) LIN_handleevt(&ev, 1);
   }
+  // An end signal ends the run as closing the window does: every loop that pumps frames (the
+  // main loop, modal boxes, dialogs) sees app_done, and main then stops the pools, writes the
+  // preferences and removes the temporary folder.
+  if (end_signal) app_done = 1;
   xtim_class::profile_chart("event", 0);
 
   xtim.xtim_update();

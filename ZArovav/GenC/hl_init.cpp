@@ -26,6 +26,7 @@
 #include "colr.h"
 #include "cons.h"
 #include "hl_alert.h"
+#include "hl_event.h"
 #include "hl_thread.h"
 #include "hl_types.h"
 #include "keys.h"
@@ -280,6 +281,7 @@ static void load_interface_image() {
 
 void MACIBM_init(int argc, const char* const* argv) {
   UTL_debug_init();
+  MACIBM_catch_end_signals();
   XInitThreads();
   xmap_class::set_granularity((int)sysconf(_SC_PAGESIZE));
   MACIBM_set_app_path(&app_path, 0);

@@ -4,6 +4,7 @@
 //                      the disc (one process per archive: xargs starts each through env, which
 //                      execs the tool in place)
 //   checksum pass  vs  find ... -print0 | xargs -0 -P<processors> -n 10 md5sum
+//   durable writes     the install pass's syncfs at its end  vs  `sync -f` after the peer's unpack
 // Fairness: the destination folders are made beforehand on both sides (not timed on either);
 // both sides start from the same cache state (the disc's archives read into the page cache, the
 // previous run's writes flushed with sync); both unpack every archive of the disc. The engine
@@ -70,6 +71,21 @@ static void report(const char* what, int workers, double bytes, double ours, dou
   printf("%-14s %3d workers  %9.1f MB   engine %8.1f MB/s (%6.2f s)   %-20s %8.1f MB/s "
          "(%6.2f s)   engine/peer %.2f\n",
          what, workers, mb, mb / ours, ours, peer_name, mb / peer, peer, peer / ours);
+  fflush(stdout);
+}
+
+// The cost of making the pass durable: the engine's one syncfs of the destination's file system
+// right after its pass, beside `sync -f` (the same syncfs) on the peer's tree right after the
+// peer's unpack.
+static void report_sync(int workers, double pass, double ours_sync, double peer_pass,
+                        const std::string& peer_dest) {
+  double t0 = now_s();
+  shell("sync -f " + quoted(peer_dest));
+  double peer_sync = now_s() - t0;
+  printf("%-14s %3d workers  engine syncfs %6.3f s (%5.1f %% of its pass)   peer sync -f %6.3f s "
+         "(%5.1f %% of its unpack)\n",
+         "durable writes", workers, ours_sync, 100.0 * ours_sync / pass, peer_sync,
+         100.0 * peer_sync / peer_pass);
   fflush(stdout);
 }
 
@@ -216,6 +232,10 @@ int main(int argc, char** argv) {
       }
     }
     double ours = now_s() - t0;
+    // The pass then makes its writes durable before the wizard reports it (not part of `ours`,
+    // so the throughput stays comparable with earlier runs; its cost prints on its own line).
+    double ours_sync = 0;
+    sync_copy_writes(&ours_sync);
     bytes = tree_bytes();
     bad = 0;
     for (auto& h : sim_info) bad += h.current().install && !h.current().up_to_date;
@@ -228,6 +248,7 @@ int main(int argc, char** argv) {
     shell("xargs -0 -n 6 -P" + std::to_string(workers) + " env < " + quoted(work + "peer_jobs"));
     double peer = now_s() - t0;
     report("install pass", workers, bytes, ours, peer, "xargs unzip / 7z x");
+    report_sync(workers, ours, ours_sync, peer, peer_dest);
   }
   long peer_kb = peer_peak_kb(jobs, seven_zip, work);
   printf("peak memory: engine process %.1f MB (all its pools at once), largest peer process ",

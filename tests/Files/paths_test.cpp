@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -240,6 +243,76 @@ TEST(TempFolder, NewFilesNeverWriteThroughALink) {
   EXPECT_EQ(vt_read_file(outside / "victim"), "precious");
   EXPECT_EQ(vt_read_file(name), "copy");
   unlink(name.c_str());
+}
+
+// A "/tmp/vantrel-*" folder as a run makes it: its ".lock" file, held with a shared flock by a
+// child process standing for the run, which then lives on or is killed with SIGKILL.
+struct run_folder {
+  std::string path;  // with '/'
+  pid_t pid = -1;
+  explicit run_folder(bool with_lock = true) {
+    char t[] = "/tmp/vantrel-XXXXXX";
+    if (!mkdtemp(t)) return;
+    path = std::string(t) + "/";
+    vt_write_file(path + "archive_copy.zip", std::string(1000, 'z'));
+    if (!with_lock) return;
+    std::string lock = path + ".lock";
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      int fd = open(lock.c_str(), O_RDONLY | O_CREAT, 0600);
+      if (fd < 0 || flock(fd, LOCK_SH) != 0 || write(ready[1], "r", 1) != 1) _exit(1);
+      for (;;) pause();
+    }
+    char c;
+    if (pid < 0 || read(ready[0], &c, 1) != 1) pid = -1;
+    close(ready[0]);
+    close(ready[1]);
+  }
+  void kill_run() {
+    if (pid > 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  ~run_folder() {
+    kill_run();
+    if (!path.empty()) vt_sh("rm -rf '" + path + "'");
+  }
+};
+
+// The folders of runs that ended without removing them (killed, crashed) are removed at the next
+// start; the folder of a run that is still alive, a folder without a lock file (a run still
+// making it, another program's), and this run's own folder stay.
+TEST(TempFolder, RemovesTheFoldersOfEndedRunsOnly) {
+  run_folder alive, killed, unlocked(false);
+  ASSERT_GT(alive.pid, 0);
+  ASSERT_GT(killed.pid, 0);
+  killed.kill_run();
+  std::string own = FILE_temp_path();
+  ASSERT_TRUE(vt_exists(own + ".lock"));
+  // (A program started meanwhile by another test may remove the ended folder first.)
+  std::vector<std::string> removed = FILE_temp_remove_ended();
+  EXPECT_FALSE(vt_exists(killed.path));
+  for (const std::string& f : removed) EXPECT_TRUE(f != alive.path && f != unlocked.path) << f;
+  EXPECT_TRUE(vt_exists(alive.path + "archive_copy.zip"));
+  EXPECT_TRUE(vt_exists(unlocked.path + "archive_copy.zip"));
+  EXPECT_TRUE(vt_exists(own + ".lock"));
+  // Once its run has ended, the other folder goes too.
+  alive.kill_run();
+  FILE_temp_remove_ended();
+  EXPECT_FALSE(vt_exists(alive.path));
+}
+
+// The hidden names of files being written: what FILE_unique_temp_name makes, and nothing else.
+TEST(TempFolder, PartialFileNames) {
+  long pid = 0;
+  EXPECT_TRUE(FILE_is_unique_temp_name(FILE_unique_temp_name(), &pid));
+  EXPECT_EQ(pid, (long)getpid());
+  EXPECT_TRUE(FILE_is_unique_temp_name(".vt~12.345.6", &pid));
+  EXPECT_EQ(pid, 12);
+  for (const char* n : {"vt~1.2.3", ".vt~1.2", ".vt~1.2.3.4", ".vt~1.2.3x", ".vt~a.2.3", ".vt~1..3",
+                        ".vt~", ".vt~1.2.", "readme.txt"})
+    EXPECT_FALSE(FILE_is_unique_temp_name(n)) << n;
 }
 
 TEST(TempFolder, AdoptRefusesFoldersThatAreNotPrivate) {

@@ -17,6 +17,8 @@ namespace {
 const char* const kMainMenu =
     "Wizard page: Vantrel 9 Installer | next=0 back=0 | You already have Vantrel 9 installed on "
     "this computer.  What would you like to do?";
+const char* const kSceneryMap =
+    "Wizard page: Select Scenery | next=1 back=1 | Click on the world map";
 const char* const kRepairPick =
     "Wizard page: Repair Vantrel 9 | next=1 back=1 | Please pick which copy of Vantrel 9 you "
     "would like to repair.";
@@ -45,6 +47,19 @@ class CopyFlows : public disc_set_test {
     ASSERT_TRUE(u.wait_log(kMainMenu));
     u.click_choice(2);  // "Repair Vantrel"
     ASSERT_TRUE(u.wait_log(kRepairPick));
+  }
+
+  // Starts the program in this test's namespace (the disc in drive()) and takes "Add Or Remove
+  // Scenery" from the main menu to the map of the one registered copy.
+  void open_scenery_map(program_user& u) {
+    ASSERT_TRUE(u.start_program({"--lang=en"}));
+    ASSERT_TRUE(u.wait_log(kMainMenu));
+    u.click_choice(1);  // "Add Or Remove Scenery"
+    ASSERT_TRUE(u.wait_log("Wizard page: Select Vantrel 9 to Add or Remove Scenery | next=1 "
+                           "back=1 | Please pick which copy of Vantrel 9 you would like to add "
+                           "scenery to."));
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log(kSceneryMap));
   }
 
   vt_temp_dir home{"home"};
@@ -285,14 +300,7 @@ TEST_F(CopyFlows, SceneryRemovesATileAndAddsOneFromTheOtherDisc) {
 
   insert(disc(1), drive());
   program_user u(home.path, "copy_flow_shots/");
-  ASSERT_TRUE(u.start_program({"--lang=en"}));
-  ASSERT_TRUE(u.wait_log(kMainMenu));
-  u.click_choice(1);  // "Add Or Remove Scenery"
-  ASSERT_TRUE(u.wait_log("Wizard page: Select Vantrel 9 to Add or Remove Scenery | next=1 back=1 "
-                         "| Please pick which copy of Vantrel 9 you would like to add scenery "
-                         "to."));
-  u.click_continue();
-  ASSERT_TRUE(u.wait_log("Wizard page: Select Scenery | next=1 back=1 | Click on the world map"));
+  ASSERT_NO_FATAL_FAILURE(open_scenery_map(u));
   u.shot("scenery_map");
 
   // Each press shows on its tile before the next comes. Tiles: 34 S 151 E is column 33, row 5;
@@ -331,6 +339,59 @@ TEST_F(CopyFlows, SceneryRemovesATileAndAddsOneFromTheOtherDisc) {
     ASSERT_GE(e, 0) << f;
     EXPECT_EQ(file_md5(terrain + f), sim_info[e].current().wanted_md5) << f;
   }
+}
+
+// Two installers on one copy. The first runs add-or-remove-scenery and waits for disc 2 in the
+// middle of its pass; a second one, of the same user, asks to change the same copy's scenery:
+// it is told that another installer is working on the copy and stays on its map, having changed
+// nothing. The first then finishes its pass as if alone.
+TEST_F(CopyFlows, ASecondInstallerOnTheSameCopyIsRefused) {
+  std::string copy = home / "Sims/Vantrel 10/";
+  install_copy(discs(), copy, {"+50+000/"}, home.path);
+  const std::string terrain = copy + "Global Scenery/-global terrain-/";
+  const std::string added = "+40-080/+40-080.dsf";  // on disc 2 only
+
+  insert(disc(1), drive());
+  program_user first(home.path, "copy_flow_shots/");
+  ASSERT_NO_FATAL_FAILURE(open_scenery_map(first));
+  float x = 248 + 14 * 10 + 3, y = 150 + 14 * 13 + 3;  // 40 N 80 W
+  std::string was = first.pixel(x, y);
+  first.click_tile(10, 13);
+  ASSERT_TRUE(first.wait_pixel_change(x, y, was));
+  first.click_continue();
+  ASSERT_TRUE(first.wait_log("Wizard page: Installing Scenery - Please change DVDs"));
+
+  // The second installer: a HOME of its own (so a log of its own), sharing the user's data
+  // folder, where the registration and the copies' locks are.
+  vt_temp_dir home2("home2");
+  ASSERT_EQ(symlink((home / ".vantrel").c_str(), (home2 / ".vantrel").c_str()), 0);
+  {
+    program_user second(home2.path, "copy_flow_shots/second_");
+    ASSERT_NO_FATAL_FAILURE(open_scenery_map(second));
+    second.click_continue();
+    ASSERT_TRUE(second.wait_log("Another installer is working on " + copy + "\n"));
+    second.shot("copy_busy_notice");
+    second.click_in(994, 210, 18);  // "Understood"
+    ASSERT_TRUE(second.wait_log("\nAnother installer is working on this copy of Vantrel:\n" +
+                                copy + "\nPlease wait until it has finished, then try again.\n"));
+    ASSERT_TRUE(second.wait_log(kSceneryMap));
+    second.shot("copy_busy_back_on_map");
+    EXPECT_EQ(second.log().find("Starting install at "), std::string::npos);
+    EXPECT_EQ(second.finish().status, 0);
+  }
+  EXPECT_FALSE(vt_exists(terrain + added));
+
+  eject(drive());
+  insert(disc(2), drive());
+  first.click_continue();
+  ASSERT_TRUE(first.wait_log("Wizard page: Finished With Add/Remove Scenery | next=1 back=1 | I "
+                             "have successfully installed more scenery to match your choices on "
+                             "the map. [Run Vantrel Now]"));
+  first.click_quit_right();
+  EXPECT_EQ(first.wait_end().status, 0);
+  int e = entry_ending("/" + added);
+  ASSERT_GE(e, 0);
+  EXPECT_EQ(file_md5(terrain + added), sim_info[e].current().wanted_md5);
 }
 
 }  // namespace

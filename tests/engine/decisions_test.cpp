@@ -7,6 +7,7 @@
 #include "dvd_flows.h"
 #include "engine_fixture.h"
 #include "harness/log_test.h"
+#include "harness/test_env.h"
 #include "sub_wins.h"
 
 namespace {
@@ -159,6 +160,24 @@ TEST_F(Decisions, FolderWideAnswersHoldForTheirFolderOnly) {
   box.answers = {2, 2, 2, 2, 2, 2, 2, 2};
   EXPECT_EQ(choose_files(), 1);
   EXPECT_EQ(box.asked.size(), 8u) << "the folder lists last for one call";
+}
+
+// A user's own "Notes/ReadMe.TXT" where the directory lists a missing "notes/readme.txt": the
+// case-insensitive rule takes the user's file as the installed one, so it is the file that would
+// be overwritten, and the question and the log must name it, not the listed spelling.
+TEST_F(Decisions, AFileDifferingOnlyInCaseIsNamedAsOnDisk) {
+  vt_temp_dir copy("copy");
+  ASSERT_TRUE(vt_mkdirs(copy / "Notes/"));
+  ASSERT_TRUE(vt_write_file(copy / "Notes/ReadMe.TXT", "the user's own notes\n"));
+  dest_dir_path = copy.path;
+  add_entry({"notes/readme.txt", {kOld, kNew}, kMine});
+  box.answers = {2};
+  EXPECT_EQ(choose_files(), 1);
+  ASSERT_EQ(box.asked.size(), 1u);
+  EXPECT_EQ(box.asked[0].first, copy / "Notes/ReadMe.TXT");
+  EXPECT_NE(log().find("File: " + copy / "Notes/ReadMe.TXT" + "  sig_want="), std::string::npos)
+      << log();
+  EXPECT_EQ(v(0).install, 0);
 }
 
 // Cancelling at entry k: entries before it decided, k cleared, the rest as they were, and no

@@ -1,14 +1,21 @@
 // The DVD flows' step logic without a window: the start of a run, the deletion of a cancelled
 // copy, and the disc check against generated discs bind-mounted in a private mount namespace.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "copy_lock.h"
 #include "disc_fixture.h"
 #include "dvd_flows.h"
 #include "harness/log_test.h"
 #include "ins_tasks.h"
 #include "sub_wins.h"
+#include "web_flows.h"
+#include "wizard.h"
 
 namespace {
 
@@ -155,6 +162,120 @@ TEST_F(Flows, CopyNotMadeByThisRunOrReachedThroughALinkStays) {
   EXPECT_NE(dvd_delete_partial_copy(), 0);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(vt_read_file(home / "Elsewhere/Vantrel 10/f"), "keep\n");
+}
+
+// A process that stands for another run and is ended at will: it blocks until killed. Its pid
+// is known to the test, which uses it to name what such a run leaves.
+struct other_run {
+  pid_t pid = -1;
+  int ready[2] = {-1, -1};
+  // Starts it; with lock_file, it holds an exclusive flock on that file before it reports ready.
+  void start(const std::string& lock_file = "") {
+    ASSERT_EQ(pipe(ready), 0);
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (!lock_file.empty()) {
+        int fd = open(lock_file.c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+      }
+      if (write(ready[1], "r", 1) != 1) _exit(1);
+      for (;;) pause();
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+  }
+  // SIGKILL, as a crash or a killed session ends a run.
+  void kill_now() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  ~other_run() {
+    kill_now();
+    if (ready[0] >= 0) close(ready[0]), close(ready[1]);
+  }
+};
+
+// Another installer holds the copy: a run of any flow, the web ones too, is refused before it
+// decides or writes anything, with the notice; once that installer has ended, the run starts.
+TEST_F(Flows, ACopyAnotherRunHoldsIsRefused) {
+  vt_mkdirs(home / ".vantrel");
+  other_run other;
+  ASSERT_NO_FATAL_FAILURE(other.start(copy_lock::lock_path(dest_dir_path)));
+  int cursor = 7;
+  for (dvd_flow_t flow : {dvd_flow_install, dvd_flow_repair, dvd_flow_scenery}) {
+    SCOPED_TRACE(flow);
+    testing::internal::CaptureStdout();  // the notice, drawn as text without a window
+    EXPECT_EQ(dvd_start_run(flow, cursor), 3);
+    std::string notice = testing::internal::GetCapturedStdout();
+    EXPECT_NE(notice.find("Another installer is working on this copy of Vantrel:\n\n" +
+                          dest_dir_path),
+              std::string::npos)
+        << notice;
+    EXPECT_EQ(dvd_run_flag(flow), 0);
+  }
+  // The web update and the web demo install: back on the page the user came from, as it was.
+  const struct {
+    wizard_step step, back_to;
+  } web[] = {{net_run_patch, net_check_disk}, {demo_run_patch, demo_pick_dest}};
+  for (const auto& w : web) {
+    wizard_screen screen;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(w.step(1, screen), 1);
+    std::string notice = testing::internal::GetCapturedStdout();
+    EXPECT_NE(notice.find("Another installer is working on this copy of Vantrel:"),
+              std::string::npos)
+        << notice;
+    EXPECT_TRUE(screen.next == w.back_to);
+    EXPECT_EQ(screen.resume_next, 1);
+  }
+  EXPECT_EQ(demo_install_is_running, 0);
+  EXPECT_FALSE(vt_exists(dest_dir_path));
+  EXPECT_FALSE(vt_exists(reg));
+  EXPECT_EQ(log().find("Starting install at "), std::string::npos);
+
+  other.kill_now();
+  EXPECT_EQ(dvd_start_run(dvd_flow_install, cursor), 0);
+  EXPECT_EQ(dvd_install_is_running, 1);
+  // The run holds the copy now: a stand-in for a second installer cannot lock it...
+  int fd = open(copy_lock::lock_path(dest_dir_path).c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+  // ...until the run ends.
+  dvd_end_run(dvd_flow_install);
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(fd);
+}
+
+// A run killed while it wrote left its hidden partial files in the copy; the next pass removes
+// those in the folders it writes. A folder the pass does not write keeps what is in it, and a
+// user's file that only looks similar stays.
+TEST_F(Flows, APassRemovesPartialFilesOfKilledRuns) {
+  vt_mkdirs(dest_dir_path + "Aircraft/Trainer");
+  vt_mkdirs(dest_dir_path + "Other");
+  other_run killed;
+  ASSERT_NO_FATAL_FAILURE(killed.start());
+  std::string p = std::to_string(killed.pid);
+  const std::string partial1 = dest_dir_path + "Aircraft/Trainer/.vt~" + p + "." + p + ".3";
+  const std::string partial2 = dest_dir_path + ".vt~" + p + "." + p + ".1";
+  const std::string elsewhere = dest_dir_path + "Other/.vt~" + p + "." + p + ".2";
+  const std::string lookalike = dest_dir_path + "Aircraft/Trainer/.vt~notes.txt";
+  for (const std::string& f : {partial1, partial2, elsewhere, lookalike})
+    ASSERT_TRUE(vt_write_file(f, std::string(4096, 'x')));
+  killed.kill_now();
+
+  int cursor;
+  ASSERT_EQ(dvd_start_run(dvd_flow_repair, cursor), 0);
+  EXPECT_FALSE(vt_exists(partial1));
+  EXPECT_FALSE(vt_exists(partial2));
+  EXPECT_TRUE(vt_exists(elsewhere));
+  EXPECT_TRUE(vt_exists(lookalike));
+  EXPECT_NE(log().find("Removed 2 partial files that an interrupted run left in " + dest_dir_path),
+            std::string::npos)
+      << log();
+  dvd_end_run(dvd_flow_repair);
 }
 
 // ---- Disc check -----------------------------------------------------------------------------

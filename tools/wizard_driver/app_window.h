@@ -3,8 +3,12 @@
 // Header-only; link Xlib.
 #include <X11/Xlib.h>
 
-// The viewable top-level window that carries _NET_WM_NAME, or 0.
-inline Window find_app_window(Display* d) {
+#include <algorithm>
+#include <vector>
+
+// The viewable top-level window that carries _NET_WM_NAME, or 0; windows listed in except (those
+// of programs started before) are passed over.
+inline Window find_app_window(Display* d, const std::vector<Window>& except = {}) {
   Window root = DefaultRootWindow(d), r, p, *kids = nullptr;
   unsigned n = 0;
   Window found = 0;
@@ -19,13 +23,20 @@ inline Window find_app_window(Display* d) {
       if (XGetWindowAttributes(d, kids[i], &wa) && wa.map_state == IsViewable &&
           XGetWindowProperty(d, kids[i], name, 0, 64, False, AnyPropertyType, &type, &fmt,
                              &items, &after, &data) == Success &&
-          data)
+          data && std::find(except.begin(), except.end(), kids[i]) == except.end())
         found = kids[i];
       if (data) XFree(data);
     }
     if (kids) XFree(kids);
   }
   return found;
+}
+
+// Every such window now.
+inline std::vector<Window> app_windows(Display* d) {
+  std::vector<Window> all;
+  while (Window w = find_app_window(d, all)) all.push_back(w);
+  return all;
 }
 
 // What a window manager sends when the user closes the window.

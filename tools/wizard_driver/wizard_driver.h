@@ -84,6 +84,8 @@ class wizard_driver {
     for (std::string& a : av) args.push_back(&a[0]);
     args.push_back(nullptr);
     const std::string dir = cwd.empty() ? home_ : cwd;
+    // Windows of programs started before (a second installer beside a first) are not this one's.
+    const std::vector<Window> others = app_windows(d_);
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
@@ -99,7 +101,7 @@ class wizard_driver {
       _exit(127);
     }
     for (int i = 0; i < 4000 && running(); ++i) {
-      if ((win_ = find_app_window(d_))) break;
+      if ((win_ = find_app_window(d_, others))) break;
       usleep(50000);
     }
     if (!win_) return false;
@@ -124,6 +126,11 @@ class wizard_driver {
   int wait_exit(int looks = 6000) {
     for (int i = 0; i < looks && running(); ++i) usleep(50000);
     return pid_ > 0 ? -1 : status_;
+  }
+  // Sends a signal to the program (SIGKILL as a crash, SIGTERM as a logout); nothing when it
+  // does not run.
+  void send_signal(int sig) {
+    if (running()) kill(pid_, sig);
   }
   // What the program wrote to stdout and stderr.
   std::string output() const { return read_file(out_); }
