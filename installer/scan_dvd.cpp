@@ -1,6 +1,8 @@
 // The disc scan and the reader of the disc's version file.
 #include "scan_dvd.h"
 
+#include <limits.h>
+
 #include "FILE_compress.h"
 #include "FILE_errors.h"
 #include "UTL_translate.h"
@@ -13,6 +15,9 @@
 
 int folder_name_ok(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return 0;
+  // Longer names cannot be made at all ("File name too long"); refusing them here keeps the
+  // install from failing half-way.
+  if (name.size() > NAME_MAX) return 0;
   for (unsigned char c : name)
     if (c == '/' || c < 0x20 || c == 0x7f) return 0;
   return 1;

@@ -11,6 +11,6 @@ void UTIL_scan_dvd();
 // name, or 0 when there is none or that name cannot be a folder name (name untouched).
 int read_dvd_version(const std::string& path, std::string& name);
 
-// 1 when a name can be one folder's name: not empty, not "." or "..", no "/", no control
-// character. Any thread.
+// 1 when a name can be one folder's name: not empty, not "." or "..", at most 255 bytes
+// (NAME_MAX), no "/", no control character. Any thread.
 int folder_name_ok(const std::string& name);

@@ -295,6 +295,10 @@ TEST(ShellWindow, ModalSubWindowCentresAndEnds) {
   EXPECT_EQ(wins.cur_win, 0);
   EXPECT_EQ(wins.modal, 0);
   EXPECT_FLOAT_EQ(wins.swin_x, 0);
+  // The pointer has not moved since: its position is the same point, now on the main screen,
+  // so a press that follows at once lands where the pointer is.
+  EXPECT_FLOAT_EQ(mnw.mouse_x, 50 + 16);
+  EXPECT_FLOAT_EQ(mnw.mouse_y, 110 + 370);
 }
 
 // Inside the alert's sub-window the corners close nothing.

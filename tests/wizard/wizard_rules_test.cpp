@@ -240,6 +240,10 @@ TEST(DestinationStep, PageByParentAndName) {
       {"delete character", home.path, std::string("a\x7f"), pick_bad_name, home.path,
        "cannot be used"},
       {"dots inside are fine", home.path, "v..1", pick_ok, home.path + "v..1/", "I will create"},
+      // The file system's limit for one name is 255 bytes (the field allows 256).
+      {"256 bytes", home.path, std::string(256, 'n'), pick_bad_name, home.path, "cannot be used"},
+      {"255 bytes", home.path, std::string(255, 'n'), pick_ok, home.path + std::string(255, 'n') + "/",
+       "I will create"},
       {"no parent known", "", "Vantrel 10", pick_no_parent, "", "Change Destination"},
   };
   for (auto& c : cases) {
