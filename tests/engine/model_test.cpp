@@ -530,19 +530,19 @@ TEST_F(Model, ChecksumPassOnEmptyModelLogsAndCompletes) {
   EXPECT_EQ(checksum_directory_kill(), 1);
 }
 
+// A batch counts as handed out until the pass takes it back, so the first call stops at the limit
+// (4 batches of 10 entries per processor) whatever the workers do meanwhile.
 TEST_F(Model, ChecksumBatchesAreHandedOutUpToTheLimit) {
+  const int n = UTL_count_processors(), limit = 4 * n * 10, entries = limit + 5;
   std::string r = "DIR V/\n";
-  for (int i = 0; i < 205; ++i) r += "FILE 1 0 0 1 1 GONE f" + std::to_string(i) + "\n";
+  for (int i = 0; i < entries; ++i) r += "FILE 1 0 0 1 1 GONE f" + std::to_string(i) + "\n";
   ASSERT_EQ(read_directory_text(dir, r), 3);
   dest_dir_path = dir.path;
-  int cursor = 0, n = UTL_count_processors();
+  int cursor = 0;
   float progress = 0;
-  int done = checksum_directory(cursor, 0, progress);
-  int expect_cursor = std::min(205, 4 * n * 10);
-  if (!done) {
-    EXPECT_EQ(cursor, expect_cursor);
-    EXPECT_FLOAT_EQ(progress, expect_cursor / 205.0f);
-  }
+  EXPECT_EQ(checksum_directory(cursor, 0, progress), 0);
+  EXPECT_EQ(cursor, limit);
+  EXPECT_FLOAT_EQ(progress, (float)limit / (float)entries);
   EXPECT_EQ(checksum_directory_kill(), 1);
   EXPECT_EQ(checksum_workers, nullptr);
   // A new pass from the start completes and reaches every entry.
