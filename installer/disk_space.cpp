@@ -48,6 +48,33 @@ std::string disk_space_text(unsigned long long total_bytes, unsigned long long f
       ok ? enough_text : short_text);
 }
 
+std::string disk_space_shown(unsigned long long total_bytes, unsigned long long free_bytes,
+                             float need_kb, const std::string& enough_text,
+                             const std::string& short_text, int* fits) {
+  static int last_page = -1;
+  static std::string last_dest, last_need, last_status;
+  int ok = 0;
+  std::string text =
+      disk_space_text(total_bytes, free_bytes, need_kb, enough_text, short_text, &ok);
+  if (fits) *fits = ok;
+  // The free space moves with whatever else writes to the disk; a line for each change would
+  // fill the log while a page stands still. What the user changes (the page, the destination,
+  // the selection) and the verdict are worth a line, each with the figures of that moment.
+  const std::string need = size_string(need_kb), status = ok ? enough_text : short_text;
+  const int page = wizard_page_serial();
+  if (page != last_page || dest_dir_path != last_dest || need != last_need ||
+      status != last_status) {
+    last_page = page;
+    last_dest = dest_dir_path;
+    last_need = need;
+    last_status = status;
+    std::string line;
+    for (char c : text) line += c == '\n' ? std::string("\\n") : std::string(1, c);
+    xer << "Disk space: " << line << "\n";
+  }
+  return text;
+}
+
 int UTIL_disk_space(const std::string& enough_text, const std::string& short_text) {
   static std::string last_failed;
   unsigned long long total = 0, free_bytes = 0;
@@ -63,11 +90,8 @@ int UTIL_disk_space(const std::string& enough_text, const std::string& short_tex
   }
   last_failed.clear();
   int fits = 0;
-  std::string text = disk_space_text(total, free_bytes, stg.size_sum_2, enough_text, short_text,
-                                     &fits);
+  std::string text =
+      disk_space_shown(total, free_bytes, stg.size_sum_2, enough_text, short_text, &fits);
   OGL_string(50, 220, 130, text, 560, 0, 0);
-  std::string line;
-  for (char c : text) line += c == '\n' ? std::string("\\n") : std::string(1, c);
-  wizard_log_shown("Disk space", line);
   return fits;
 }

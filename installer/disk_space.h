@@ -15,6 +15,13 @@ std::string disk_space_text(unsigned long long total_bytes, unsigned long long f
                             float need_kb, const std::string& enough_text,
                             const std::string& short_text, int* fits);
 
+// disk_space_text, and its "Disk space:" line in the log when the page (wizard_page_serial), the
+// destination, the needed size or the verdict changed since the last line; a change of the
+// free space alone writes nothing. Main thread.
+std::string disk_space_shown(unsigned long long total_bytes, unsigned long long free_bytes,
+                             float need_kb, const std::string& enough_text,
+                             const std::string& short_text, int* fits);
+
 // A size in kilobytes as text: "%.1f GB" above 1,024,000 KB, "%.0f MB" above 1,024 KB, else
 // "%.0f KB". Any thread.
 std::string size_string(float kb);

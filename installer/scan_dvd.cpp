@@ -1,6 +1,8 @@
 // The disc scan and the reader of the disc's version file.
 #include "scan_dvd.h"
 
+#include <limits.h>
+
 #include "FILE_compress.h"
 #include "FILE_errors.h"
 #include "FILE_paths.h"
@@ -12,7 +14,11 @@
 #include "utils.h"
 #include "xmap.h"
 
-int folder_name_ok(const std::string& name) { return FILE_name_ok(name) ? 1 : 0; }
+int folder_name_ok(const std::string& name) {
+  // Longer names cannot be made at all ("File name too long"); refusing them here keeps the
+  // install from failing half-way.
+  return FILE_name_ok(name) && name.size() <= NAME_MAX ? 1 : 0;
+}
 
 int read_dvd_version(const std::string& path, std::string& name) {
   xmap_class view(path, 0, 0);

@@ -12,5 +12,5 @@ void UTIL_scan_dvd();
 int read_dvd_version(const std::string& path, std::string& name);
 
 // 1 when a name can be one folder's name (FILE_name_ok: not empty, not "." or "..", no "/", no
-// control character). Any thread.
+// control character) of at most 255 bytes (NAME_MAX). Any thread.
 int folder_name_ok(const std::string& name);

@@ -301,31 +301,42 @@ static std::set<std::string> install_folders() {
   return folders;
 }
 
+// Removes the folders a failed make_dirs made, deepest first. Only empty folders go (rmdir):
+// nothing the user had, and nothing written into them since, is touched.
+static void unmake_folders(const std::vector<std::string>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) {
+    int code = delete_file(*it + "/");
+    if (code != 0) xer << "Could not remove the folder " << *it << ": " << error_str(code) << "\n";
+  }
+}
+
 int make_dirs() {
   if (dest_dir_path.empty()) {
     // No destination chosen: nothing sensible to make, and nothing may be installed.
     make_dir_error(dest_dir_path, ENOENT);
     return ENOENT;
   }
+  // What this call made, in order: a failure takes it away again, so a failed attempt leaves the
+  // disk as it was (and the destination page does not find the half-made folder "already there").
+  std::vector<std::string> made;
+  auto make = [&made](const std::string& path) {
+    int code = make_folder(path);
+    if (code == 0) made.push_back(path);
+    if (show_make_dir_err(code)) {
+      unmake_folders(made);
+      make_dir_error(path, code);
+    }
+    return show_make_dir_err(code) ? code : 0;
+  };
   std::string dest = dest_dir_path.substr(0, dest_dir_path.size() - 1);
   size_t first = dest.find('/');
   for (size_t i = first == std::string::npos ? dest.size() : first + 1; i <= dest.size(); ++i) {
     if (i < dest.size() && dest[i] != '/') continue;
-    std::string part = dest.substr(0, i);
-    int code = make_folder(part);
-    if (show_make_dir_err(code)) {
-      make_dir_error(part, code);
-      return code;
-    }
+    if (int code = make(dest.substr(0, i))) return code;
   }
 
-  for (const std::string& f : install_folders()) {
-    int code = make_folder(dest_dir_path + f);
-    if (show_make_dir_err(code)) {
-      make_dir_error(dest_dir_path + f, code);
-      return code;
-    }
-  }
+  for (const std::string& f : install_folders())
+    if (int code = make(dest_dir_path + f)) return code;
 
   static const std::string standard[] = {out_path,
                                          out_path + "FMS plans",

@@ -94,9 +94,14 @@ float wizard_progress_end(float progress) {
   return 240.0f + 520.0f * f;
 }
 
+static int page_serial = 0;
+
+int wizard_page_serial() { return page_serial; }
+
 int wizard_call_step(wizard_screen& screen) {
   screen = wizard_screen();
   wizard_step now = g_wizard;
+  if (now != last) ++page_serial;
   int r = now(now != last ? 1 : 0, screen);
   last = r && screen.resume_next && screen.next ? screen.next : now;
   return r;

@@ -81,6 +81,8 @@ float wizard_progress_end(float progress);
 // Calls the current step with the first-frame flag (1 exactly when it is not the step called in
 // the previous frame) on a fresh screen; returns the step's result.
 int wizard_call_step(wizard_screen& screen);
+// Changes whenever a step runs its first frame: the wizard shows another page, or a page anew.
+int wizard_page_serial();
 // Forgets the step called in the previous frame (the next call counts as a first frame).
 void wizard_forget_last();
 

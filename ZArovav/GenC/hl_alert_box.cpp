@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "OGL_draw.h"
@@ -55,6 +56,69 @@ static void reset_gl_for_box() {
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
+// The rows of one text wrapped to `wrap`, cut to at most `keep` rows (1 or more) when longer:
+// its first rows, the last one ending with "...", and then its very last row, which holds the end
+// of a long path (the folder that failed). Only the head is kept when one row is allowed.
+static std::vector<std::string> alert_text_rows(const std::vector<std::string>& all, size_t keep,
+                                                float wrap) {
+  if (all.size() <= keep) return all;
+  std::vector<std::string> rows(all.begin(), all.begin() + (keep >= 2 ? keep - 1 : 1));
+  std::string& last = rows.back();
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(last.data());
+  const unsigned char* fit = OGL_fit_forward(b, b + last.size(), wrap - OGL_measure_string("..."));
+  last = std::string(reinterpret_cast<const char*>(b), fit - b) + "...";
+  if (keep >= 2) rows.push_back(all.back());
+  return rows;
+}
+
+std::vector<alert_row> MACIBM_alert_rows(int type, const std::string& l1, const std::string& l2,
+                                         const std::string& l3, const std::string& l4,
+                                         const std::string& source_line, float width) {
+  // A row of the font is 12.2 units from its highest accent to its lowest descent: rows 13
+  // apart stay clear of each other, and the last one keeps its descent above the button's band.
+  const float step = 13, lowest = 35 + 4;
+  const float wrap = 0.9f * width;
+  std::vector<std::string> texts = {l1, l2, l3, l4};
+  std::vector<float> places = {215, 175, 135, 95};
+  if (type == t_quit || type == t_crash) {
+    texts.push_back(source_line);
+    places.push_back(55);
+  }
+  TT_font_info* font = OGL_font(0);
+  std::vector<std::vector<std::string>> wrapped(texts.size());
+  std::vector<size_t> keep(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(texts[i].data());
+    const unsigned char* end = p + texts[i].size();
+    while (p < end) {
+      OGL_line_t line = OGL_walk_line(font, p, end, wrap, 0);
+      wrapped[i].emplace_back(reinterpret_cast<const char*>(p), line.end - p);
+      p = line.next;
+    }
+    keep[i] = wrapped[i].size();
+  }
+  // Lay the texts out top-down; while the rows reach into the button's band, the text with the
+  // most rows gives one up.
+  for (;;) {
+    std::vector<alert_row> rows;
+    float next = places[0];
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (wrapped[i].empty()) continue;
+      float y = std::min(places[i], next);
+      for (std::string& r : alert_text_rows(wrapped[i], keep[i], wrap)) {
+        rows.push_back({y, r});
+        y -= step;
+      }
+      next = y - step / 2;
+    }
+    size_t most = 0;
+    for (size_t i = 1; i < keep.size(); ++i)
+      if (keep[i] > keep[most]) most = i;
+    if (rows.empty() || rows.back().y >= lowest || keep[most] <= 1) return rows;
+    --keep[most];
+  }
+}
+
 int MACIBM_alert_box_pass(int type, const std::string& l1, const std::string& l2,
                           const std::string& l3, const std::string& l4,
                           const std::string& source_line) {
@@ -64,9 +128,8 @@ int MACIBM_alert_box_pass(int type, const std::string& l1, const std::string& l2
   BTN_fillwin(1, 24);
   BTN_subwin(0, 16, -1, 35, -1, -1, "", nullptr, nullptr);
   if (type != t_language) {
-    const std::string* lines[4] = {&l1, &l2, &l3, &l4};
-    for (int i = 0; i < 4; ++i) OGL_string(48, W / 2, 215 - 40 * i, *lines[i], 0.9f * W, 0, 1);
-    if (type == t_quit || type == t_crash) OGL_string(48, W / 2, 55, source_line, 0.9f * W, 0, 1);
+    for (const alert_row& r : MACIBM_alert_rows(type, l1, l2, l3, l4, source_line, W))
+      OGL_string(48, W / 2, r.y, r.text, 9999, 0, 1);
   } else {
     std::vector<int> langs;
     UTL_lang_get_languages(langs);
@@ -87,7 +150,6 @@ void MACIBM_alert_box(int return_win, const std::string& l1, const std::string& 
                       const std::string& l3, const std::string& l4, int type,
                       const std::string& source_line) {
   reset_gl_for_box();
-  float mx = mnw.mouse_x, my = mnw.mouse_y;
   wins.start_win(994);
   while (wins.cur_win == 994) {
     int clicked = MACIBM_alert_box_pass(type, l1, l2, l3, l4, source_line);
@@ -96,9 +158,9 @@ void MACIBM_alert_box(int return_win, const std::string& l1, const std::string& 
       escape_hit = 0;
       return_hit = 0;
       if (type == t_quit || type == t_crash) return;
+      // start_win carries the pointer position over to the returned sub-window; the position
+      // from before the box would be stale once the mouse moved to the button.
       wins.start_win(return_win);
-      mnw.mouse_x = mx;
-      mnw.mouse_y = my;
       return;
     }
     MACIBM_event_proc();

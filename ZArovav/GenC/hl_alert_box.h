@@ -2,6 +2,7 @@
 // The alert's box, the framework's shutdown and their neighbours. The alert itself is
 // __MACIBM_alert (hl_alert.h); it draws through the box here once GL is up.
 #include <string>
+#include <vector>
 
 // Loads the translation table of mnw.lang (clears it for English). Main thread.
 void MACIBM_setupforlang();
@@ -20,6 +21,20 @@ void IBM_turnoff();
 void MACIBM_alert_box(int return_win, const std::string& l1, const std::string& l2,
                       const std::string& l3, const std::string& l4, int type,
                       const std::string& source_line);
+// One row of an alert's text: its baseline in the box (UI units, y up) and its bytes.
+struct alert_row {
+  float y;
+  std::string text;
+};
+// The rows of an alert's four lines (and, for quit and crash alerts, the source line) in a box
+// `width` wide: each line wrapped to 0.9 x width, at its usual place (215, 175, 135, 95; the
+// source line 55) unless the rows above push it down, rows 13 units apart so they never touch,
+// and nothing below the top of the button's band (y 35). When the texts need more rows than the
+// box holds, the longest give up their middle rows, marked with "..." (the whole text is in the
+// log). Empty lines take no room. Main thread (it measures with the regular font).
+std::vector<alert_row> MACIBM_alert_rows(int type, const std::string& l1, const std::string& l2,
+                                         const std::string& l3, const std::string& l4,
+                                         const std::string& source_line, float width);
 // Draws one pass of the alert box; returns 1 when its button was clicked in this frame.
 int MACIBM_alert_box_pass(int type, const std::string& l1, const std::string& l2,
                           const std::string& l3, const std::string& l4,

@@ -185,7 +185,8 @@ void MACIBM_show_init(const std::string& message, float* progress) {
   float X0 = wins.design_x0, sx = wins.swin_x, sy = wins.swin_y;
   OGL_plot_back_col();
   BTN_frame2(18, X0 + 10 - sx, 31 - sy, 460, 200, "", 1.0f);
-  OGL_string(57, X0 + 22 - sx, 210 - sy, maker_web_address, 440, 0, 0);
+  // The panel is light throughout: the address is dark text like the rest of the framework's.
+  OGL_string(48, X0 + 22 - sx, 210 - sy, maker_web_address, 440, 0, 0);
   float v = MACIBM_show_init_fraction(progress);
   float L = X0 + 8, R = X0 + 1016, F = L + v * (R - L);
   BTN_frame1(4, (L + R) / 2 - sx, 15 - sy, R - L, 57);

@@ -6,6 +6,7 @@
 #include "UTL_translate.h"
 #include "butn.h"
 #include "butn_focus.h"
+#include "cons.h"
 #include "help.h"
 #include "hl_types.h"
 #include "mbar.h"
@@ -53,6 +54,7 @@ int wins_dialog_size(int id, float* dx, float* dy, const char** title) {
 }
 
 void wins_class::start_win(int id) {
+  const float old_x = swin_x, old_y = swin_y;
   BTN_begin_focus_ring();
   plot_init_lights = 1;
   help.mouse_help_per_wind(id);
@@ -85,4 +87,14 @@ void wins_class::start_win(int id) {
 
   swin_y = place((float)pix_dy, swin_dy, scale);
   mbar.mbar_clear_popup();
+
+  // The pointer position is relative to the sub-window's origin and is otherwise only renewed by
+  // a motion event: without this a press that follows before the mouse moves (the second press of
+  // a double-click on a dialog's button) would land where the old origin put it.
+  // A position in a second console window was never made relative to an origin.
+  bool in_second = cons.num_cons(-1) == 2 && mnw.mouse_x >= pix_dx / scale;
+  if (!in_second) {
+    mnw.mouse_x += old_x - swin_x;
+    mnw.mouse_y += old_y - swin_y;
+  }
 }

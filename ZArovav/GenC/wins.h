@@ -22,7 +22,8 @@ class wins_class {
 
   // Switches to sub-window `id` and lays it out: a dialog id of the size table gets its title,
   // size and modality; any other id covers the whole window, is not modal and keeps the title.
-  // Drops the keyboard focus, closes menus and pop-ups, clears press and wheel words. Main thread;
+  // Drops the keyboard focus, closes menus and pop-ups, clears press and wheel words, and moves
+  // the pointer position over to the new origin (the pointer stays where it is). Main thread;
   // sets the 2-D projection when a GL context is current.
   void start_win(int id);
 };

@@ -25,7 +25,7 @@ int mem_to_number(unsigned long long bytes);
 int mem_to_suffix(unsigned long long bytes);
 
 // Logs "I am dumping information about memory to MemoryLog.txt. ..." with reason, then
-// empties or creates app_path + "MemoryLog.txt" on the first dump of a run and opens it for
+// empties or creates "MemoryLog.txt" beside the log (MACIBM_log_path) on the first dump of a run and opens it for
 // appending on later ones; nothing is written to the file. A symbolic link in its place is
 // refused (never followed). Main thread (first-dump flag unguarded).
 void dump_mem_stats(const char* reason);

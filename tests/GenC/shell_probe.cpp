@@ -7,12 +7,15 @@
 //                                           that the probe sends through XTest first
 //   shell_probe hold <type> [options...]    the same, but the box waits for the test's own input
 //   shell_probe nested <type> [options...]  a second alert raised while the box is up
+//   shell_probe long 1 [options...]         the installer's folder-creation notice for a path
+//                                           too long to be made, waiting for the test's input
 //
 // On return from the alert the probe prints "returned to <sub-window>" and ends with status 0.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +30,8 @@
 #include "hl_event.h"
 #include "hl_init.h"
 #include "hl_types.h"
+#include "ins_globals.h"
+#include "utils.h"
 #include "wins.h"
 
 // The probe draws nothing of its own on the main screen.
@@ -72,7 +77,12 @@ int main(int argc, char** argv) {
   MACIBM_event_proc();
   if (phase == "box") send_return();
   if (phase == "nested") alert_hooks.draw_box = nested_box;
-  raise(type);
+  if (phase == "long") {
+    dest_dir_path = "/home/user/" + std::string(300, 'n') + "/Vantrel 10/";
+    make_dir_error(dest_dir_path + "Aircraft", ENAMETOOLONG);
+  } else {
+    raise(type);
+  }
   std::printf("returned to %d\n", wins.cur_win);
   std::fflush(stdout);
   MACIBM_finishup(0);

@@ -116,6 +116,29 @@ bool wait_for_chooser(const background_run& run, const vt_temp_dir& shots, scree
   return false;
 }
 
+// The alert's button at screen point (bx, by) shows its label (a band of light text pixels along
+// its middle row); then a real click on it ends the box, and the probe returns to the main
+// screen. Closes the display.
+void expect_button_label_then_click(Display* d, const screenshot& s, int bx, int by,
+                                    background_run& run) {
+  int light = 0;
+  for (int x = bx - 30; x <= bx + 30; ++x)
+    for (int y = by - 5; y <= by + 5; ++y) {
+      int r, g, b;
+      s.at(x, y, &r, &g, &b);
+      if (r > 200 && g > 200 && b > 200) ++light;
+    }
+  EXPECT_GT(light, 15) << "no label text on the button";
+  XTestFakeMotionEvent(d, DefaultScreen(d), bx, by, 0);
+  XTestFakeButtonEvent(d, 1, True, 0);
+  XTestFakeButtonEvent(d, 1, False, 0);
+  XSync(d, False);
+  vt_run_result r = run.join();
+  XCloseDisplay(d);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("returned to 0"), std::string::npos) << r.output;
+}
+
 }  // namespace
 
 // The log starts with the header in its fixed order: title, the three notes, processors,
@@ -401,23 +424,36 @@ TEST(ShellProgram, AlertBoxScreenshot) {
   EXPECT_TRUE(seen) << "no alert box with its button on screen";
   if (!seen) s.rgb.assign((size_t)s.w * s.h * 3, 0);
   vt_sh("cp '" + shots.path + "shot.xwd' '" + vt_binary_dir() + "/alert_box.xwd'");
-  // The button's label: a band of light text pixels along the button's middle row.
-  int light = 0;
-  for (int x = bx - 30; x <= bx + 30; ++x)
-    for (int y = by - 5; y <= by + 5; ++y) {
-      int r, g, b;
-      s.at(x, y, &r, &g, &b);
-      if (r > 200 && g > 200 && b > 200) ++light;
-    }
-  EXPECT_GT(light, 15) << "no label text on the button";
+  expect_button_label_then_click(d, s, bx, by, run);
+}
 
-  // Click the button with real pointer input.
-  XTestFakeMotionEvent(d, DefaultScreen(d), bx, by, 0);
-  XTestFakeButtonEvent(d, 1, True, 0);
-  XTestFakeButtonEvent(d, 1, False, 0);
-  XSync(d, False);
-  vt_run_result r = run.join();
-  XCloseDisplay(d);
-  EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("returned to 0"), std::string::npos) << r.output;
+// The installer's notice for a folder that cannot be made, with a destination path far longer
+// than the box is wide, in English and in German: its rows stand apart inside the box and the
+// button keeps its label. The screens are kept as <build>/alert_shots/long_<language>.png.
+TEST(ShellProgram, LongAlertTextStaysInsideTheBox) {
+  for (const char* lang : {"en", "de"}) {
+    SCOPED_TRACE(lang);
+    vt_temp_dir home("home"), work("work"), shots("shots");
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    background_run run({probe(), "long", "1", std::string("--lang=") + lang}, home_env(home),
+                       work.path);
+    Window w = wait_for_window(d, run);
+    ASSERT_NE(w, 0u);
+    int wx = 0, wy = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &wx, &wy, &child);
+    screenshot s;
+    const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+    // The box and its text are drawn in one pass: the screen that shows the box shows the text.
+    ASSERT_TRUE(wait_for_chooser(run, shots, s, sw, sh, wx, wy)) << "no alert box on screen";
+    std::string png = vt_binary_dir() + "/alert_shots/long_" + lang + ".png";
+    vt_mkdirs(vt_binary_dir() + "/alert_shots");
+    EXPECT_EQ(vt_sh("convert '" + shots.path + "shot.xwd' -crop 800x600+" + std::to_string(wx) +
+                    "+" + std::to_string(wy) + " +repage '" + png + "'"),
+              0);
+    expect_button_label_then_click(d, s, wx + 400, wy + 412, run);
+    EXPECT_NE(log_of(home).find("/home/user/" + std::string(300, 'n') + "/Vantrel 10/Aircraft\n"),
+              std::string::npos);
+  }
 }

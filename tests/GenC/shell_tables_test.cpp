@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "butn.h"
 #include "FILE_paths.h"
@@ -15,6 +16,7 @@
 #include "help.h"
 #include "hl_alert_box.h"
 #include "hl_init.h"
+#include "OGL_font.h"
 #include "hl_types.h"
 #include "wins.h"
 #include "xtim.h"
@@ -29,6 +31,7 @@ struct placement_row {
   int modal;
 };
 
+// Placement, and the pointer position carried over to the new origin.
 TEST(SubWindows, PlacementTable) {
   const placement_row rows[] = {
       {1024, 768, 994, 302, 254, 420, 260, 1},   // the alert in a 1024 x 768 window
@@ -45,7 +48,13 @@ TEST(SubWindows, PlacementTable) {
     wins.pix_dx = r.pix_dx;
     wins.pix_dy = r.pix_dy;
     wins.pix_scale = 1;
+    // The pointer stands still at window point (400, 300) across the switch: its position
+    // follows the new origin.
+    mnw.mouse_x = 400 - wins.swin_x;
+    mnw.mouse_y = 300 - wins.swin_y;
     wins.start_win(r.id);
+    EXPECT_FLOAT_EQ(mnw.mouse_x, 400 - r.x);
+    EXPECT_FLOAT_EQ(mnw.mouse_y, 300 - r.y);
     EXPECT_EQ(wins.cur_win, r.id);
     EXPECT_FLOAT_EQ(wins.swin_x, r.x);
     EXPECT_FLOAT_EQ(wins.swin_y, r.y);
@@ -280,6 +289,76 @@ TEST(AlertBox, Dismissal) {
   for (const row& r : rows)
     EXPECT_EQ(MACIBM_alert_box_dismissed(r.type, r.clicked, r.ret, r.esc), r.ends)
         << r.type << r.clicked << r.ret << r.esc;
+}
+
+// An alert's lines keep their places while they are short; long ones wrap into rows that push
+// the following lines down, never touch each other, stay inside the box's panel and above the
+// button. Texts longer than the box holds lose middle rows, marked "...", and keep their ends.
+TEST(AlertBox, LongTextsWrapInsideTheBox) {
+  const float W = 420;  // the alert's sub-window
+  const std::string path = "/home/user/" + std::string(300, 'n') + "/Vantrel 10/";
+  struct row_t {
+    const char* what;
+    int type;
+    std::string l1, l2, l3, l4;
+    std::vector<float> ys;           // expected baselines, when they are fixed
+    bool whole;                      // every character is shown
+    std::vector<std::string> shown;  // texts that must stand in one row each
+  } cases[] = {
+      {"short notice", 1, "one", "two", "three", "four", {215, 175, 135, 95}, true, {}},
+      {"short quit alert with its source line", 2, "one", "two", "three", "four",
+       {215, 175, 135, 95, 55}, true, {"(probe.cpp line 1)"}},
+      {"a notice with a path that wraps", 1, "I was unable to create the folder:",
+       "Install Path:" + path, "-", "-", {}, true, {}},
+      {"the folder-creation notice of two long paths", 1,
+       "I am unable to install or update Vantrel. An error occurred while creating new folders. "
+       "Make sure you are installing to a directory that you have access to!",
+       "Error: File name too long", "Install Location: " + path, "Install Path:" + path + "Aircraft",
+       {}, false, {"Error: File name too long", "10/Aircraft"}},
+      {"far more than the box holds", 2, std::string(900, 'x'), std::string(900, 'y'), "three",
+       "four", {}, false, {"three", "four", "(probe.cpp line 1)"}},
+  };
+  for (const row_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<alert_row> rows =
+        MACIBM_alert_rows(c.type, c.l1, c.l2, c.l3, c.l4, "(probe.cpp line 1)", W);
+    ASSERT_FALSE(rows.empty());
+    if (!c.ys.empty()) {
+      ASSERT_EQ(rows.size(), c.ys.size());
+      for (size_t i = 0; i < rows.size(); ++i) EXPECT_FLOAT_EQ(rows[i].y, c.ys[i]) << i;
+    }
+    std::string all;
+    bool marked = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      // Inside the panel (10 units from either side), clear of the row above, above the button.
+      EXPECT_LE(OGL_measure_string(rows[i].text), W - 20) << rows[i].text;
+      if (i) {
+        EXPECT_GE(rows[i - 1].y - rows[i].y, 13) << i;
+      }
+      EXPECT_GE(rows[i].y, 39) << i;
+      all += rows[i].text;
+      marked = marked || rows[i].text.find("...") != std::string::npos;
+    }
+    for (const std::string& t : c.shown) {
+      bool found = false;
+      for (const alert_row& r : rows) found = found || r.text.find(t) != std::string::npos;
+      EXPECT_TRUE(found) << t;
+    }
+    EXPECT_EQ(marked, !c.whole);
+    if (c.whole) {
+      // Nothing is lost: the rows hold every character but the blanks they broke at.
+      std::string want, got;
+      for (const std::string* l : {&c.l1, &c.l2, &c.l3, &c.l4})
+        for (char ch : *l)
+          if (ch != ' ') want += ch;
+      if (c.type >= 2)
+        for (char ch : std::string("(probe.cpp line 1)"))
+          if (ch != ' ') want += ch;
+      for (char ch : all)
+        if (ch != ' ') got += ch;
+      EXPECT_EQ(got, want);
+    }
+  }
 }
 
 // ---- program path ----

@@ -135,8 +135,8 @@ TEST(ShellWindow, StartUpState) {
   const struct { int colour, column, row, r, g, b; } swatches[] = {
       {39, 319, 155, 68, 85, 105},   {40, 319, 147, 97, 97, 92},    {41, 319, 139, 23, 40, 60},
       {42, 319, 131, 142, 143, 139}, {43, 319, 123, 255, 255, 255}, {45, 319, 115, 241, 241, 241},
-      {46, 319, 107, 23, 40, 60},    {47, 319, 99, 112, 118, 128},  {48, 319, 91, 49, 57, 71},
-      {50, 319, 83, 55, 60, 69},     {51, 319, 75, 51, 59, 71},     {52, 319, 67, 144, 226, 187},
+      {46, 319, 107, 23, 40, 60},    {47, 319, 99, 51, 56, 66},     {48, 319, 91, 49, 57, 71},
+      {50, 319, 83, 55, 60, 69},     {51, 319, 75, 51, 59, 71},     {52, 319, 67, 8, 73, 49},
       {49, 395, 115, 226, 226, 226}};
   unsigned char* raw = nullptr;
   unsigned char* shown = nullptr;
@@ -295,6 +295,10 @@ TEST(ShellWindow, ModalSubWindowCentresAndEnds) {
   EXPECT_EQ(wins.cur_win, 0);
   EXPECT_EQ(wins.modal, 0);
   EXPECT_FLOAT_EQ(wins.swin_x, 0);
+  // The pointer has not moved since: its position is the same point, now on the main screen,
+  // so a press that follows at once lands where the pointer is.
+  EXPECT_FLOAT_EQ(mnw.mouse_x, 50 + 16);
+  EXPECT_FLOAT_EQ(mnw.mouse_y, 110 + 370);
 }
 
 // Inside the alert's sub-window the corners close nothing.

@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -153,6 +154,65 @@ TEST(TexGl, StartupSlots) {
   bind_slot_direct(359);
   EXPECT_EQ(tex_param(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
   xer.close();
+}
+
+// WCAG contrast ratio of two screen colours (0..255 per channel): 1 to 21.
+double contrast_ratio(const double a[3], const double b[3]) {
+  auto luminance = [](const double c[3]) {
+    double l[3];
+    for (int i = 0; i < 3; ++i) {
+      double v = c[i] / 255.0;
+      l[i] = v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    }
+    return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+  };
+  double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every palette colour the toolkit draws text in reads on the ground it is drawn on (a contrast
+// of at least 4.5 : 1): the text colours as start-up takes them from the interface atlas, the
+// grounds as the atlas's skins show them, both decoded as the program decodes them.
+TEST(TexGl, TextColoursReadOnTheirGrounds) {
+  xmap_class v("RESOURCE:interface.png", 0, 0);
+  TEX_image_desc d{};
+  unsigned char* px = scratch_array;
+  ASSERT_EQ(TEX_load_png("RESOURCE:interface.png", v, px, GL_RGBA, 0, 0, png_alpha_keep, 1, d), 1);
+  MACIBM_colours_from_interface(scratch_array, d.width, d.height);
+  struct {
+    int colour;
+    int x, y;  // a point of the ground in the atlas, rows from the bottom
+    const char* what;
+  } cases[] = {
+      {48, 50, 400, "alert and dialog text on a sub-window's body"},
+      {48, 253, 420, "alert text on its inner panel (style 16)"},
+      {48, 330, 489, "a push button's label, lower edge of the face"},
+      {48, 330, 509, "a push button's label, upper edge of the face"},
+      {48, 150, 490, "a label on the bar across a sub-window"},
+      {50, 287, 146, "text in a text or number field"},
+      {52, 455, 445, "the folder chooser's first path levels (style 18, top)"},
+      {52, 455, 390, "the folder chooser's deeper path levels (style 18)"},
+      {52, 354, 420, "a tool-tip on its panel (style 17)"},
+      {52, 253, 400, "the key editor's texts (style 16)"},
+      {43, 50, 489, "a menu title, lower edge of the menu bar"},
+      {43, 50, 509, "a menu title, upper edge of the menu bar"},
+      {43, 380, 490, "the pop-up choice's text, lower edge"},
+      {43, 380, 509, "the pop-up choice's text, upper edge"},
+      {45, 50, 440, "a sub-window's title on its title bar (style 14)"},
+      {46, 250, 497, "a selected tab's label"},
+      {47, 250, 470, "a tab's label"},
+      {48, 455, 445, "the start-up panel's web address (style 18)"},
+      {69, 455, 400, "the start-up panel's message (style 18)"},
+  };
+  for (const auto& c : cases) {
+    const uint8_t* g = scratch_array + ((size_t)c.y * d.width + c.x) * 4;
+    double ground[3] = {(double)g[0], (double)g[1], (double)g[2]};
+    double text[3] = {colr.rgb[c.colour][0] * 255.0, colr.rgb[c.colour][1] * 255.0,
+                      colr.rgb[c.colour][2] * 255.0};
+    EXPECT_GE(contrast_ratio(text, ground), 4.5)
+        << c.what << ": colour " << c.colour << " (" << text[0] << ", " << text[1] << ", "
+        << text[2] << ") on (" << ground[0] << ", " << ground[1] << ", " << ground[2] << ")";
+  }
 }
 
 // A missing start-up picture ends the program with the quit alert: under "--qa_script" the lines

@@ -143,13 +143,16 @@ TEST(DebugDumps, HexDump) {
   EXPECT_EQ(capture([&](FILE* f) { dump_hex(f, bytes, -5); }), "");
 }
 
-// Runs fn in a child process whose working folder is dir, with the log going to dir/log.txt.
-// The dump's first-of-run flag is per process, so each child starts a fresh run.
+// Runs fn in a child process whose home folder is dir and whose working folder is dir/work (the
+// program's own folder, which may be read-only), with the log going to dir/log.txt. The dump's
+// first-of-run flag is per process, so each child starts a fresh run.
 int in_child(const std::string& dir, const std::function<void()>& fn) {
   pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(3);
-    xer.open("log.txt");
+    vt_set_home(dir);
+    mkdir((dir + "work").c_str(), 0755);
+    if (chdir((dir + "work").c_str()) != 0) _exit(3);
+    xer.open(dir + "log.txt");
     fn();
     xer.close();
     _exit(0);
@@ -163,7 +166,9 @@ TEST(MemoryDump, FirstDumpEmptiesLaterDumpsAppendNothing) {
   vt_temp_dir dir("memdump");
   // No file yet: the first dump creates it empty.
   ASSERT_EQ(in_child(dir.path, [] { dump_mem_stats("test"); }), 0);
+  // Beside the log in the home folder, never in the working folder.
   EXPECT_TRUE(vt_exists(dir / "MemoryLog.txt"));
+  EXPECT_FALSE(vt_exists(dir / "work/MemoryLog.txt"));
   EXPECT_EQ(vt_read_file(dir / "MemoryLog.txt"), "");
   EXPECT_EQ(vt_read_file(dir / "log.txt"),
             "I am dumping information about memory to MemoryLog.txt.  This memory dump was "
@@ -175,7 +180,7 @@ TEST(MemoryDump, FirstDumpEmptiesLaterDumpsAppendNothing) {
   ASSERT_EQ(in_child(dir.path,
                      [&] {
                        dump_mem_stats("first");
-                       vt_write_file("MemoryLog.txt", "between\n");
+                       vt_write_file(dir / "MemoryLog.txt", "between\n");
                        DumpMemCmd();
                      }),
             0);
@@ -207,18 +212,17 @@ TEST(MemoryDump, PlantedSymlinkIsNotFollowed) {
   EXPECT_FALSE(vt_exists(victim_dir / "new.txt"));
 }
 
-// The file lies under app_path; a path too long for the dump's buffer is not cut short (a cut
+// The file lies beside the log; a path too long for the dump's buffer is not cut short (a cut
 // path would name some other file): nothing is opened at all.
 TEST(MemoryDump, OverlongFolderOpensNothing) {
   vt_temp_dir dir("memdump");
   ASSERT_EQ(in_child(dir.path,
-                     [] {
-                       app_path = "sub/";
-                       mkdir("sub", 0755);
+                     [&] {
+                       mkdir((dir / "sub").c_str(), 0755);
+                       vt_set_home(dir / "sub/");
                        dump_mem_stats("first");
-                       app_path = std::string(498, 'a') + "/";  // 499 + 13 + 1 > 512
+                       vt_set_home(dir.path + std::string(498, 'a') + "/");  // > 512 bytes
                        dump_mem_stats("second");
-                       app_path.clear();
                      }),
             0);
   EXPECT_TRUE(vt_exists(dir / "sub/MemoryLog.txt"));

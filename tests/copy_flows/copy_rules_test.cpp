@@ -13,6 +13,7 @@
 #include "ins_tasks.h"
 #include "pick_install.h"
 #include "prefs_window.h"
+#include "UTL_thread.h"
 
 namespace {
 
@@ -152,6 +153,7 @@ class Scans : public CopyRules {
       recs += "FILE 1 0 0 1 1 " + std::string(kMd5A) + " -global terrain-/+10+010/f" +
               std::to_string(i) + ".dsf\n";
     ASSERT_EQ(read_directory_text(dir, recs), 3);
+    recs_ = recs;
     vt_write_file(dest_dir_path + "Airfoils/good.afl", good_);
     vt_write_file(dest_dir_path + "Airfoils/damaged.afl", "edited by hand");
     vt_mkdirs(dest_dir_path + "Global Scenery/-global terrain-/+40-080");
@@ -184,7 +186,7 @@ class Scans : public CopyRules {
     return n + 1;
   }
   const file_version_struct& at(int i) { return sim_info[i].current(); }
-  std::string good_;
+  std::string good_, recs_;
 };
 
 TEST_F(Scans, RepairReadsEverySimulatorFileAndNoScenery) {
@@ -223,6 +225,14 @@ TEST_F(Scans, SceneryChecksPresenceOnly) {
 // GO BACK in the middle of a scan leaves its pool running; the pick step releases it and the
 // scan starts again from the first entry.
 TEST_F(Scans, AScanLeftHalfWayStartsAgainFromTheFirstEntry) {
+  // A slice hands out at most 4 batches of 10 entries per processor and counts a batch done only
+  // when it takes it back, so with more entries than that the first slice cannot end the scan,
+  // however fast the workers are.
+  std::string recs = recs_;
+  for (int i = 0; i < 40 * UTL_count_processors(); ++i)
+    recs += "FILE 1 0 0 1 1 " + std::string(kMd5A) + " -global terrain-/+10+010/g" +
+            std::to_string(i) + ".dsf\n";
+  ASSERT_EQ(read_directory_text(dir, recs), 3);
   int cursor = 0;
   float progress = 0;
   std::string text;

@@ -124,8 +124,7 @@ TEST_F(CopyFlows, FindItRegistersTheRootOfAnUnregisteredCopy) {
 
   // The chooser opens on the chosen copy, A. Up one level with the level pop-up, then into B,
   // its Resources and, selected, plugins.
-  u.click(640, 378);  // "Find It" below the one row
-  usleep(500000);
+  ASSERT_TRUE(u.click_to_open(640, 378, 998));  // "Find It" below the one row
   pick_level(u, a, level_of(a) - 1);
   u.click_in(998, 100, 180);  // the list takes the keys: type-ahead
   u.type("B");
@@ -167,8 +166,7 @@ TEST_F(CopyFlows, FindItOnAFolderInNoCopyOnlyTellsSo) {
   ASSERT_NO_FATAL_FAILURE(open_repair(u));
 
   // The chooser opens on A: up two levels to the home folder, into Documents, Letters selected.
-  u.click(640, 378);  // "Find It"
-  usleep(500000);
+  ASSERT_TRUE(u.click_to_open(640, 378, 998));  // "Find It"
   pick_level(u, a, level_of(a) - 2);
   u.click_in(998, 100, 180);
   u.type("Doc");

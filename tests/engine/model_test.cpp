@@ -352,21 +352,43 @@ TEST_F(Model, MakeDirsMakesEveryFolderOnceParentsFirst) {
   EXPECT_EQ(make_dirs(), 0);  // everything exists already: silent
 }
 
-TEST_F(Model, MakeDirsReportsAFolderThatCannotBeMade) {
-  ASSERT_EQ(read_directory_text(dir, "FILE 1 0 0 1 1 " + std::string(kMd5A) + " V/a/b/c.txt\n"),
-            3);
-  sim_info[0].current().install = 1;
-  dest_dir_path = dir / "Sim/";
-  vt_mkdirs(dest_dir_path);
-  // A plain file where a folder belongs counts as made ("a" exists); its child cannot be made.
-  vt_write_file(dest_dir_path + "a", "a file where a folder belongs");
-  testing::internal::CaptureStdout();
-  int code = make_dirs();
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(code, ENOTDIR);
-  EXPECT_NE(out.find("An error occurred while creating new folders"), std::string::npos) << out;
-  EXPECT_NE(out.find("Install Path:" + dest_dir_path + "a/b"), std::string::npos) << out;
-  EXPECT_FALSE(vt_exists(dest_dir_path + "Output")) << "a failed required folder stops make_dirs";
+// A folder that cannot be made is reported and stops make_dirs; what the failed call made is
+// taken away again (deepest first), while what was there before stays.
+TEST_F(Model, MakeDirsReportsAFolderThatCannotBeMadeAndTakesBackWhatItMade) {
+  const std::string long_name(256, 'n');  // over the file system's name limit
+  struct {
+    const char* what;
+    std::string file, dest;
+    std::vector<std::string> before;  // folders made before the call
+    std::string plain_file;           // a plain file where a folder belongs
+    int code;
+    std::string failed;                // the folder the box names
+    std::vector<std::string> stays, gone;
+  } cases[] = {
+      {"a plain file in the way", "V/a/b/c.txt", "Sim/", {"Sim"}, "Sim/a", ENOTDIR, "Sim/a/b",
+       {"Sim", "Sim/a"}, {"Sim/Output"}},
+      {"a new destination, a name past the limit inside it", "V/ok/" + long_name + "/c.txt",
+       "x/y/Sim/", {"x"}, "", ENAMETOOLONG, "x/y/Sim/ok/" + long_name, {"x"},
+       {"x/y", "x/y/Sim", "x/y/Sim/ok"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vt_temp_dir root("makedirs");
+    ASSERT_EQ(read_directory_text(dir, "FILE 1 0 0 1 1 " + std::string(kMd5A) + " " + c.file + "\n"),
+              3);
+    sim_info[0].current().install = 1;
+    dest_dir_path = root / c.dest;
+    for (const std::string& f : c.before) vt_mkdirs(root / f);
+    if (!c.plain_file.empty()) vt_write_file(root / c.plain_file, "a file where a folder belongs");
+    testing::internal::CaptureStdout();
+    int code = make_dirs();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, c.code);
+    EXPECT_NE(out.find("An error occurred while creating new folders"), std::string::npos) << out;
+    EXPECT_NE(out.find("Install Path:" + root.path + c.failed), std::string::npos) << out;
+    for (const std::string& f : c.stays) EXPECT_TRUE(vt_exists(root / f)) << f;
+    for (const std::string& f : c.gone) EXPECT_FALSE(vt_exists(root / f)) << f;
+  }
 }
 
 TEST_F(Model, DeleteFilesRemovesEmptiedFoldersOnly) {
@@ -510,19 +532,19 @@ TEST_F(Model, ChecksumPassOnEmptyModelLogsAndCompletes) {
   EXPECT_EQ(checksum_directory_kill(), 1);
 }
 
+// A batch counts as handed out until the pass takes it back, so the first call stops at the limit
+// (4 batches of 10 entries per processor) whatever the workers do meanwhile.
 TEST_F(Model, ChecksumBatchesAreHandedOutUpToTheLimit) {
+  const int n = UTL_count_processors(), limit = 4 * n * 10, entries = limit + 5;
   std::string r = "DIR V/\n";
-  for (int i = 0; i < 205; ++i) r += "FILE 1 0 0 1 1 GONE f" + std::to_string(i) + "\n";
+  for (int i = 0; i < entries; ++i) r += "FILE 1 0 0 1 1 GONE f" + std::to_string(i) + "\n";
   ASSERT_EQ(read_directory_text(dir, r), 3);
   dest_dir_path = dir.path;
-  int cursor = 0, n = UTL_count_processors();
+  int cursor = 0;
   float progress = 0;
-  int done = checksum_directory(cursor, 0, progress);
-  int expect_cursor = std::min(205, 4 * n * 10);
-  if (!done) {
-    EXPECT_EQ(cursor, expect_cursor);
-    EXPECT_FLOAT_EQ(progress, expect_cursor / 205.0f);
-  }
+  EXPECT_EQ(checksum_directory(cursor, 0, progress), 0);
+  EXPECT_EQ(cursor, limit);
+  EXPECT_FLOAT_EQ(progress, (float)limit / (float)entries);
   EXPECT_EQ(checksum_directory_kill(), 1);
   EXPECT_EQ(checksum_workers, nullptr);
   // A new pass from the start completes and reaches every entry.

@@ -79,6 +79,18 @@ class program_user : public wizard_driver {
     return false;
   }
 
+  // Clicks at a point of the main screen that opens dialog sub_window, and waits until the
+  // dialog stands on screen: its title bar, at the top of the centred box, shows instead of the
+  // page.
+  bool click_to_open(float ux, float uy, int sub_window) {
+    float w = 800, h = 600;
+    wins_dialog_size(sub_window, &w, &h, nullptr);
+    const float bx = std::round((800 - w) / 2) + w / 2 - 60, by = std::round((600 - h) / 2) + h - 8;
+    const std::string was = pixel(bx, by);
+    click(ux, uy);
+    return wait_pixel_change(bx, by, was);
+  }
+
   // Saves the window as <build>/<shots><name>.png.
   void shot(const std::string& name) {
     std::string png = vt_binary_dir() + "/" + shots_ + name + ".png";

@@ -81,15 +81,9 @@ TEST_F(WizardProgram, InstallFlowInEnglish) {
 
   // "Change Destination" opens the folder chooser (sub-window 998, centred); its "Select" gives
   // the selected folder, which becomes the parent, and the desktop note goes.
-  float cdx = 0, cdy = 0;
-  const char* ctitle = nullptr;
-  ASSERT_EQ(wins_dialog_size(998, &cdx, &cdy, &ctitle), 1);
-  float cx0 = std::round((800 - cdx) / 2), cy0 = std::round((600 - cdy) / 2);
-  std::string header = u.pixel(cx0 + 280, cy0 + cdy - 8);
-  u.click(290, 203);
-  ASSERT_TRUE(u.wait_pixel_change(cx0 + 280, cy0 + cdy - 8, header));
+  ASSERT_TRUE(u.click_to_open(290, 203, 998));
   u.shot("05_chooser");
-  u.click(cx0 + 510, cy0 + 28);
+  u.click_in(998, 510, 28);
   ASSERT_TRUE(u.wait_log("next=1 back=1 | I will create the folder 'Taken2' inside the folder '" +
                          home.path + "Other/'.\n"));
   u.shot("06_chosen_parent");
@@ -129,6 +123,27 @@ TEST_F(WizardProgram, InstallFlowInEnglish) {
   u.click_go_back();
   ASSERT_TRUE(u.wait_log("Wizard page: Vantrel 9 Installer | next=1 back=0"));
 
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// A double-click on the folder chooser's "Cancel": the first click closes the chooser, and the
+// second, with the mouse not moved, lands where the pointer really is on the destination page
+// (empty ground), not at the chooser's "Cancel" position taken as a main-screen point (QUIT).
+TEST_F(WizardProgram, DoubleClickOnTheChoosersCancelOnlyCancels) {
+  vt_temp_dir home("home");
+  program_user u(home.path, "wizard_shots/cancel_", "en", 0);
+  ASSERT_TRUE(u.start_on_discs(discs(), mounts.path)) << "the program's window never appeared";
+  ASSERT_TRUE(u.wait_log("Wizard page: Vantrel 9 Installer | next=1 back=0"));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Pick Install Destination for Vantrel 10. | next=1 back=1"));
+  ASSERT_TRUE(u.click_to_open(290, 203, 998));
+  u.click_in(998, 35, 28);  // "Cancel"
+  u.click_here();
+  u.shot("after_double_click");
+  // Events are handled in order: CONTINUE is seen only after the second press was.
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: End User License Agreement | next=0 back=1"));
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "disk_space.h"
+#include "harness/log_test.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
 #include "install_state.h"
@@ -240,6 +241,10 @@ TEST(DestinationStep, PageByParentAndName) {
       {"delete character", home.path, std::string("a\x7f"), pick_bad_name, home.path,
        "cannot be used"},
       {"dots inside are fine", home.path, "v..1", pick_ok, home.path + "v..1/", "I will create"},
+      // The file system's limit for one name is 255 bytes (the field allows 256).
+      {"256 bytes", home.path, std::string(256, 'n'), pick_bad_name, home.path, "cannot be used"},
+      {"255 bytes", home.path, std::string(255, 'n'), pick_ok, home.path + std::string(255, 'n') + "/",
+       "I will create"},
       {"no parent known", "", "Vantrel 10", pick_no_parent, "", "Change Destination"},
   };
   for (auto& c : cases) {
@@ -309,6 +314,60 @@ TEST(DiskSpace, TextAndResult) {
     EXPECT_EQ(t.substr(t.size() - strlen(c.status)), c.status) << t;
     EXPECT_NE(t.find(c.sizes), std::string::npos) << t;
   }
+}
+
+// The block is drawn every frame, but logged only when the page, the destination, the need or
+// the verdict changes: free space that moves while a page stands still writes no line.
+struct DiskSpaceLog : vt_log_test {
+  int lines() {
+    std::string l = log();
+    int n = 0;
+    for (size_t p = 0; (p = l.find("Disk space: ", p)) != std::string::npos; ++p) ++n;
+    return n;
+  }
+};
+
+TEST_F(DiskSpaceLog, LinesOnlyForWhatTheUserChanges) {
+  const unsigned long long total = 20000000000ull, free_bytes = 5000000000ull;
+  wizard_step page = step_a;
+  wizard_screen screen;
+  g_wizard = page;
+  wizard_call_step(screen);
+  dest_dir_path = "/home/user/Vantrel 10/";
+  struct {
+    const char* what;
+    unsigned long long free_bytes;
+    float need;
+    std::string dest;
+    wizard_step page;
+    int lines;
+  } cases[] = {
+      {"the first frame", free_bytes, 1000, "/home/user/Vantrel 10/", step_a, 1},
+      {"the same frame again", free_bytes, 1000, "/home/user/Vantrel 10/", step_a, 1},
+      {"free space moves by megabytes", free_bytes - 7000000, 1000, "/home/user/Vantrel 10/",
+       step_a, 1},
+      {"and by gigabytes", free_bytes - 3000000000ull, 1000, "/home/user/Vantrel 10/", step_a, 1},
+      {"another need (a tile picked)", free_bytes, 2000, "/home/user/Vantrel 10/", step_a, 2},
+      {"another destination", free_bytes, 2000, "/home/user/Other/", step_a, 3},
+      {"another page", free_bytes, 2000, "/home/user/Other/", step_b, 4},
+      {"the verdict turns: the need no longer fits", 1000000, 2000, "/home/user/Other/", step_b, 5},
+      {"the same page shown anew", 1000000, 2000, "/home/user/Other/", step_a, 6},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dest_dir_path = c.dest;
+    if (c.page != g_wizard) {
+      g_wizard = c.page;
+      wizard_call_step(screen);
+    }
+    disk_space_shown(total, c.free_bytes, c.need, "ENOUGH", "SHORT", nullptr);
+    EXPECT_EQ(lines(), c.lines) << log();
+  }
+  // Each line holds the figures of its moment.
+  EXPECT_NE(log().find("\\nFree disk space: 1000 KB\\n"), std::string::npos)
+      << log();
+  dest_dir_path.clear();
+  g_wizard = nullptr;
 }
 
 // ---- World map ---------------------------------------------------------------------------------

@@ -6,7 +6,9 @@
 namespace art {
 
 // UI colour swatches of the interface atlas: palette index, centre pixel, file colour. The start-
-// up code samples the centre pixels; each swatch is a uniform 7 x 7 square.
+// up code samples the centre pixels; each swatch is a uniform 7 x 7 square. The text colours
+// among them (43 and 45 on dark grounds; 46, 47, 48, 50, 51 and 52 on light ones) keep a contrast
+// of at least 4.5 : 1 to their grounds once read through the palette's gamma.
 struct swatch_t {
   int index, x, y;
   uint8_t r, g, b;
@@ -14,8 +16,8 @@ struct swatch_t {
 const swatch_t swatches[] = {
     {39, 319, 155, 68, 85, 105},   {40, 319, 147, 97, 97, 92},    {41, 319, 139, 23, 40, 60},
     {42, 319, 131, 142, 143, 139}, {43, 319, 123, 255, 255, 255}, {45, 319, 115, 241, 241, 241},
-    {46, 319, 107, 23, 40, 60},    {47, 319, 99, 112, 118, 128},  {48, 319, 91, 49, 57, 71},
-    {50, 319, 83, 55, 60, 69},     {51, 319, 75, 51, 59, 71},     {52, 319, 67, 144, 226, 187},
+    {46, 319, 107, 23, 40, 60},    {47, 319, 99, 51, 56, 66},  {48, 319, 91, 49, 57, 71},
+    {50, 319, 83, 55, 60, 69},     {51, 319, 75, 51, 59, 71},     {52, 319, 67, 8, 73, 49},
     {49, 395, 115, 226, 226, 226},
 };
 
@@ -26,11 +28,12 @@ struct colour_t {
 const colour_t accent = {47, 111, 214};        // lit buttons, progress fill, check marks
 const colour_t button_face = {244, 246, 249};  // push-button body, middle row
 const colour_t panel_face = {250, 251, 252};   // sub-window and dialog bodies
-const colour_t title_dark = {36, 52, 74};      // dark title bars (styles 14 and 18)
+const colour_t title_dark = {36, 52, 74};      // the dark title bar of style 14
 const colour_t progress_track = {214, 221, 230};
-// Menus, the menu bar and the pop-up choice box are dark: their texts are white (colour 43).
+// Menus, the menu bar and the pop-up choice box are dark: their texts are white (colour 43), and
+// the lighter end of the face still holds 4.5 : 1 against it.
 const colour_t menu_face_low = {88, 108, 138};
-const colour_t menu_face_high = {104, 126, 158};
+const colour_t menu_face_high = {92, 112, 142};
 
 // Pixels of the interface atlas whose designed colour the screenshot test checks (inside
 // uniform areas, away from edges).

@@ -103,7 +103,9 @@ static void make_panels(canvas& c) {
   panel(c, 102, 358, 100, 9, 14, 4, 6, body, border, 6, 26, rgb8(226, 232, 240)); // 15
   panel(c, 203, 358, 100, 9, 14, 4, 5, rgb8(241, 244, 248), rgb8(190, 199, 211), 0);  // 16
   panel(c, 304, 358, 100, 9, 14, 4, 6, rgb8(255, 251, 230), rgb8(196, 182, 120), 5);  // 17
-  panel(c, 405, 358, 100, 9, 14, 4, 6, body, border, 6, 26, C(art::title_dark));  // 18
+  // 18: a plain body without a title bar. Its users write dark text from the top edge down (the
+  // folder chooser's path levels, the start-up panel), which a dark bar would swallow.
+  panel(c, 405, 358, 100, 9, 14, 4, 6, body, border, 6);                           // 18
   panel(c, 1, 289, 68, 2, 2, 2, 4, white, border, 0);                             // 19
   panel(c, 70, 315, 42, 8, 13, 2, 5, C(art::menu_face_low), rgb8(20, 30, 44), 6);  // 20: menus
   // 21: its caps are only 12.6 high and 14.7 wide, so its edges lie inside them.

@@ -185,6 +185,11 @@ class wizard_driver {
   // press of a frame, and two presses in one frame would count as one.
   void click(float ux, float uy) {
     move(ux, uy);
+    click_here();
+  }
+  // A press and release where the pointer stands, without moving it (as the second click of a
+  // double-click).
+  void click_here() {
     XTestFakeButtonEvent(d_, 1, True, 0);
     XSync(d_, False);
     usleep(120000);
