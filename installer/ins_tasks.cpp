@@ -2,7 +2,7 @@
 //
 // Sections:
 //   Checksum pass          checksum_task, checksum_directory, checksum_directory_kill
-//   Installation from disc dvd_unpack_task, install_files, install_files_kill
+//   Installation from disc dvd_unpack_task, install_listed_file, install_files, install_files_kill
 #include "ins_tasks.h"
 
 #include <sys/stat.h>
@@ -155,54 +155,35 @@ void dvd_unpack_task::do_it() {
     return;
   }
   if (result != 0) return;
-  std::string folder;
-  size_t slash = dst_path.size() >= 2 ? dst_path.rfind('/', dst_path.size() - 2) : std::string::npos;
-  folder = slash == std::string::npos ? std::string() : dst_path.substr(0, slash + 1);
-  bool is_7z = tmp_path.size() >= 3 && tmp_path.compare(tmp_path.size() - 3, 3, ".7z") == 0;
-  std::vector<unpacked_file_t> written;
-  int code = is_7z ? p7z_to_file(tmp_path, folder, nullptr, 0, &written)
-                   : zip_to_file(tmp_path, folder, nullptr, 0, &written);
-  delete_file(tmp_path);
-  if (code != 0) {
-    result = code;
-    msg = "I was unable to unzip the file " + src_path + " to the folder " + folder + ".";
-    return;
-  }
-  // An archive that unpacked cleanly may still hold another name, or the right name with other
-  // bytes: the entry is installed only when this unpack wrote its file with the wanted
-  // signature, taken from the bytes as they were written.
   file_version_struct& v = sim_info[entry].current();
-  std::string md5;
-  if (!unpacked_signature(written, md5)) {
-    result = err_unpacked_missing;
+  int code = install_listed_file(tmp_path, src_path, dst_path, v.wanted_md5);
+  delete_file(tmp_path);
+  if (code == err_unpacked_missing) {
     msg = "The file " + src_path + " on the DVD did not hold the file " + dst_path + ".";
-    return;
-  }
-  if (md5 != v.wanted_md5) {
-    result = err_unpacked_md5;
+  } else if (code == err_unpacked_md5) {
     msg = "The file " + dst_path + " unpacked from " + src_path +
           " is not the file expected: its MD5 signature does not match.";
-    v.installed_md5 = md5;
-    return;
+  } else if (code != 0) {
+    msg = "I was unable to unzip the file " + src_path + " to the folder " +
+          dst_path.substr(0, dst_path.rfind('/') + 1) + ".";
   }
+  result = code;
+  if (code != 0) return;
   v.installed_md5 = v.wanted_md5;
   v.up_to_date = 1;
 }
 
-bool dvd_unpack_task::unpacked_signature(const std::vector<unpacked_file_t>& written,
-                                         std::string& md5) const {
-  std::string real = dst_path;
-  set_path_to_full(real);
-  struct stat st;
-  if (lstat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  for (const unpacked_file_t& f : written) {
-    if (f.dev != (unsigned long long)st.st_dev || f.ino != (unsigned long long)st.st_ino) continue;
-    md5 = f.md5;
-    // Bytes that were not written front to back: only a read tells their signature.
-    if (md5.empty() && calc_file_md5(real, md5) != 0) md5 = "NONE";
-    return true;
-  }
-  return false;
+int install_listed_file(const std::string& archive, const std::string& source,
+                        const std::string& destination, const std::string& wanted_md5,
+                        std::string* got_md5) {
+  size_t slash = destination.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
+  item_check_t check;
+  check.want_md5 = wanted_md5;
+  check.label = source;
+  int code = archive_item_to_file(archive, destination.substr(folder.size()), folder, &check);
+  if (got_md5) *got_md5 = check.got_md5;
+  return code == ARC_ERR_NO_ENTRY ? err_unpacked_missing : code;
 }
 
 void dvd_unpack_task::not_run() {

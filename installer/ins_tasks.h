@@ -58,12 +58,18 @@ class dvd_unpack_task : public UTL_work_task {
   std::string dst_path;
   std::string msg;
   int result = 0;
-
- private:
-  // The signature of the entry's file when this unpack wrote it (a regular file at dst_path);
-  // false when the file there is missing or was not written by it.
-  bool unpacked_signature(const std::vector<unpacked_file_t>& written, std::string& md5) const;
 };
+
+// Installs one listed file from its archive, for the disc and web passes alike: only the item
+// named as the file is unpacked (every other item is skipped and logged, naming the archive by
+// `source`, as the user knows it), and it replaces what is at `destination` only when the MD5 of
+// its bytes, taken as they are written, is `wanted_md5`. Otherwise the older file stays there
+// (or the path stays absent). Returns 0; err_unpacked_missing when the archive holds no such
+// file; err_unpacked_md5 for other bytes; or the unpack's code. got_md5, when given, receives
+// the signature of the bytes unpacked (empty when none were). Any thread.
+int install_listed_file(const std::string& archive, const std::string& source,
+                        const std::string& destination, const std::string& wanted_md5,
+                        std::string* got_md5 = nullptr);
 
 // One step of the pass: 0 running, 1 all flagged entries installed (pools destroyed), 2 the
 // entry at cursor lies on another disc and everything from this disc is done, 3 a file failed

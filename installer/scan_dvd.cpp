@@ -57,7 +57,7 @@ void UTIL_scan_dvd() {
     std::string archive = dvd_path + install_name + "/directory.txt.zip";
     // Only the directory file is taken from the archive: nothing else it may hold reaches the
     // temporary folder.
-    int code = zip_entry_to_file(archive, "directory.txt", temp_path);
+    int code = unpack_directory_file(archive, temp_path);
     if (code != 0) {
       MACIBM_alert(0, UTL_translate_string("DVD scan: The installer cannot extract a file."),
                    UTL_string_sub(UTL_translate_string("Error: %1:message%."), error_str(code)),

@@ -1,13 +1,7 @@
 // The update servers' list, the web-flow server options and the directory download.
 #include "server_list.h"
 
-#include <sys/stat.h>
-
 #include <climits>
-#include <cstdio>
-
-#include "FILE_compress.h"
-#include <cerrno>
 
 #include "FILE_errors.h"
 #include "FILE_ops.h"
@@ -158,25 +152,6 @@ void apply_server_options() {
 
 // --- The download -------------------------------------------------------------------------------
 
-// Unpacks the archive into a staging folder of its own and keeps only its "directory.txt" (a
-// plain file), moved into the temporary folder. Returns 0 or a file-layer code.
-static int unpack_directory(const std::string& archive) {
-  std::string staging = temp_path + "directory.unpack/";
-  if (dir_exists(staging)) recursive_delete_folder(staging);
-  int e = make_folder(staging);
-  if (e == 0) e = zip_to_file(archive, staging, nullptr, 0);
-  if (e == 0) {
-    std::string found = staging + "directory.txt";
-    struct stat st;
-    if (lstat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-      e = ENOENT;
-    else if (std::rename(found.c_str(), directory_local_path().c_str()) != 0)
-      e = errno;
-  }
-  if (dir_exists(staging)) recursive_delete_folder(staging);
-  return e;
-}
-
 // The list has arrived on slot 0: read it, then apply the options.
 static void read_downloaded_list() {
   std::string local = server_list_local_path();
@@ -213,7 +188,7 @@ void UTL_download_directory() {
       if (r == 2) {
         stg.server_index = int_rand(0, (int)servers.size() - 1);
       } else if (r == 1) {
-        int e = unpack_directory(zip_path);
+        int e = unpack_directory_file(zip_path, temp_path);
         delete_file(zip_path);
         if (e == 0) {
           stg.dir_state = 1;

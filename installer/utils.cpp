@@ -60,6 +60,12 @@ size_t last_separator(const std::string& p) {
 
 }  // namespace
 
+int unpack_directory_file(const std::string& archive, const std::string& folder) {
+  item_check_t check;
+  check.max_bytes = kDirectoryMaxBytes;
+  return archive_item_to_file(archive, "directory.txt", folder, &check);
+}
+
 int str_to_int(const std::string& s) {
   if (s.empty()) return -1;
   for (char ch : s)

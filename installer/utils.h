@@ -3,6 +3,7 @@
 // with tile grids and size sums, folder creation and deletion, and the registration file of
 // installed copies. Every function here is for the main thread, and none may run while a
 // checksum, copy or unpack pool exists (their tasks hold entry indices into sim_info).
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +44,13 @@ extern std::set<std::string> deleted_files;
 // empty). A missing file, a path that has no file, a path that leaves the installation folder
 // or a malformed signature end the program with a quit alert; nothing of such a file is kept.
 int read_directory(const std::string& path, std::string text);
+// A directory file larger than this is refused: no real set of files comes near it, and the
+// temporary folder is often memory.
+const uint64_t kDirectoryMaxBytes = 64ull << 20;
+// Takes "directory.txt" (a plain file of at most kDirectoryMaxBytes) from a directory archive
+// into folder (ending in '/'); every other item of the archive is skipped and logged. Returns 0
+// or the unpack's code. Main thread.
+int unpack_directory_file(const std::string& archive, const std::string& folder);
 // The value of a short signed decimal text (1 to 9 digits after an optional sign), else -1.
 int str_to_int(const std::string& s);
 // out = the folder part of path ("a/b/c.txt" -> "a/b/", "a/b/c/" -> "a/b/", "c" -> "").

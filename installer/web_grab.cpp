@@ -1,8 +1,6 @@
 // Install engine: the web download scheduler.
 #include "web_grab.h"
 
-#include <strings.h>
-
 #include "engine_deps.h"
 #include "hl_alert.h"
 #include "hl_alert_box.h"
@@ -114,25 +112,25 @@ static void serve_stream(size_t s) {
           UTL_translate_string("Destination: ") + destination};
       entry_failed(s, e, status, lines);
     } else {
-      int code = extract_and_delete_file(temp_file, destination);
       std::string md5;
-      bool matches = code == 0 && calc_file_md5(destination, md5) == 0 &&
-                     strcasecmp(md5.c_str(), v.wanted_md5.c_str()) == 0;
-      if (matches) {
+      int code = extract_and_delete_file(temp_file, destination, v.wanted_md5,
+                                         srv.host + server_path, &md5);
+      if (code == 0) {
         next.finished_download += v.download_size;
         st.finished += v.download_size;
         next.finished_installed += v.installed_size;
-        v.installed_md5 = md5;
+        v.installed_md5 = v.wanted_md5;
         v.up_to_date = 1;
         finished = true;
       } else {
-        // A damaged archive or a file that is not the one the directory lists: never counted
-        // as installed; another stream tries again.
+        // A damaged archive or a file that is not the one the directory lists: never put in
+        // place nor counted as installed; another stream tries again.
         std::string status = UTL_translate_string("The installer cannot extract a file.");
-        std::string why = code != 0 ? UTL_translate_string("Error: ") + error_str(code)
-                                    : UTL_translate_string(
-                                          "The downloaded file does not match the directory file.");
-        if (code == 0)
+        bool other_bytes = code == err_unpacked_md5;
+        std::string why = other_bytes ? UTL_translate_string(
+                                            "The downloaded file does not match the directory file.")
+                                      : UTL_translate_string("Error: ") + error_str(code);
+        if (other_bytes)
           xer << "Downloaded file does not match its signature: " << destination
               << "  sig_want=" << v.wanted_md5 << "  sig_have=" << md5 << "\n";
         const std::string lines[4] = {status, why,
@@ -170,12 +168,10 @@ int grab_files() {
   return 1;
 }
 
-int extract_and_delete_file(std::string archive, std::string destination) {
-  std::string folder;
-  get_path_with_path(folder, destination);
-  bool is_7z = archive.size() >= 3 && archive.compare(archive.size() - 3, 3, ".7z") == 0;
-  int code = is_7z ? p7z_to_file(archive, folder, nullptr, 0)
-                   : zip_to_file(archive, folder, nullptr, 0);
+int extract_and_delete_file(std::string archive, std::string destination,
+                            const std::string& wanted_md5, const std::string& source,
+                            std::string* got_md5) {
+  int code = install_listed_file(archive, source, destination, wanted_md5, got_md5);
   if (stg.log_actions)
     xer << "EXPANDING file " << destination << ", with result=" << code << ".\n";
   delete_file(archive);

@@ -51,9 +51,13 @@ extern next_class next;
 // set): 1, after removing the temporary downloads and the folders that deletions left empty
 // (deepest first).
 int grab_files();
-// Unpacks a downloaded archive into the folder of the destination file, then deletes the
-// archive. Returns 0 or the unpack code (also logged when logging is on).
-int extract_and_delete_file(std::string archive, std::string destination);
+// Installs the listed file at destination from a downloaded archive (install_listed_file: only
+// the item named as the file, put in place only when its MD5 is wanted_md5), then deletes the
+// archive. `source` names the download in log lines; got_md5 receives the signature of the
+// bytes unpacked. Returns 0 or the code (also logged when logging is on).
+int extract_and_delete_file(std::string archive, std::string destination,
+                            const std::string& wanted_md5, const std::string& source,
+                            std::string* got_md5 = nullptr);
 // The notice that the server list is newer than this installer reads (extra: its last line);
 // opens the maker's demo page and ends the program after this frame.
 void new_format(std::string extra);

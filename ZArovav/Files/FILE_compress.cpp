@@ -7,6 +7,7 @@
 //   4. Writing one file or link under a temporary name
 //   5. zip_to_file
 //   6. p7z_to_file (libarchive)
+//   6a. One listed file of an archive
 //   7. file_to_zip
 //
 // Nothing here is shared between calls: each call owns its archive handle, its buffers, its
@@ -18,6 +19,7 @@
 #include <archive_entry.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -303,19 +305,6 @@ class write_digest {
   bool spoiled_ = false;
 };
 
-// Records a file just written in folder parent under name, with the signature of its bytes.
-void note_written(std::vector<unpacked_file_t>* written, int parent, const std::string& name,
-                  write_digest& digest) {
-  if (!written) return;
-  struct stat st;
-  if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-  unpacked_file_t f;
-  f.dev = (unsigned long long)st.st_dev;
-  f.ino = (unsigned long long)st.st_ino;
-  f.md5 = digest.text();
-  written->push_back(std::move(f));
-}
-
 // One file being written: created under a temporary name with O_EXCL|O_NOFOLLOW beside its
 // place, then given its mode and date, closed, and renamed over the final name. rename replaces
 // an existing file or link itself (never what a link points to); an unfinished file is removed.
@@ -365,6 +354,24 @@ class out_file {
     return 0;
   }
 
+  // The signature of the bytes written so far, read back: for bytes that were not written front
+  // to back. Returns 0 or err_file_open_read.
+  int read_back(write_digest& digest) {
+    int fd = openat(parent_, tmp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return err_file_open_read;
+    std::vector<char> buf(kIoChunk);
+    int rc = 0;
+    for (;;) {
+      ssize_t n = read(fd, buf.data(), buf.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) rc = err_file_open_read;
+      if (n <= 0) break;
+      digest.feed(buf.data(), (size_t)n);
+    }
+    close(fd);
+    return rc;
+  }
+
   void discard() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
@@ -378,6 +385,30 @@ class out_file {
   std::string tmp_;
   int fd_ = -1;
 };
+
+// Checks a file just written, still under its temporary name, against what the caller asked,
+// before it may replace anything. Returns 0 or err_unpacked_md5 (location recorded).
+int check_written(out_file& out, write_digest& digest, item_check_t& check) {
+  check.got_md5 = digest.text();
+  if (check.got_md5.empty()) {
+    // Bytes not written front to back: only a read tells their signature.
+    write_digest again;
+    if (out.read_back(again) == 0) check.got_md5 = again.text();
+  }
+  if (!check.want_md5.empty() &&
+      strcasecmp(check.got_md5.c_str(), check.want_md5.c_str()) != 0) {
+    RECORD_LOC();
+    return err_unpacked_md5;
+  }
+  return 0;
+}
+
+// A file larger than the caller allows is refused before (and while) it is written.
+int check_size(uint64_t size, const item_check_t* check) {
+  if (!check || !check->max_bytes || size <= check->max_bytes) return 0;
+  RECORD_LOC();
+  return EFBIG;
+}
 
 // Makes the link target -> parent/final_name in the same replace-by-rename way.
 int write_link(int parent, const std::string& final_name, const std::string& target) {
@@ -441,9 +472,11 @@ struct zip_entry {
 };
 
 // Streams the current entry's bytes to fd in large pieces. Returns 0, err_zip_short_read,
-// ARC_ERR_SHORT_WRITE, or the zip library's code (a checksum mismatch shows at the close).
+// ARC_ERR_SHORT_WRITE, EFBIG past the caller's size limit, or the zip library's code (a checksum
+// mismatch shows at the close).
 int copy_entry_data(unzFile zf, const zip_entry& e, int fd, std::vector<char>& buf,
-                    std::string* text = nullptr, write_digest* digest = nullptr) {
+                    std::string* text = nullptr, write_digest* digest = nullptr,
+                    const item_check_t* check = nullptr) {
   int rc = unzOpenCurrentFile(zf);
   if (rc != UNZ_OK) {
     RECORD_LOC();
@@ -459,6 +492,11 @@ int copy_entry_data(unzFile zf, const zip_entry& e, int fd, std::vector<char>& b
     }
     if (n == 0) break;
     total += (uint64_t)n;
+    // The stored size may lie: the limit holds for the bytes themselves.
+    if (int big = check_size(total, check)) {
+      unzCloseCurrentFile(zf);
+      return big;
+    }
     if (text) {
       // A link target larger than any path is no target.
       if (total > 65536) {
@@ -530,17 +568,21 @@ void log_entry_failure(const char* what, int code, const std::string& out_path) 
         << ".\n";
 }
 
+// Writes one file entry; with a check, the file replaces what is at its place only when it
+// passes it.
 int unzip_file(unzFile zf, dest_tree& tree, const std::string& out_dir, const std::string& stored,
-               const zip_entry& e, std::vector<char>& buf, std::vector<unpacked_file_t>* written) {
+               const zip_entry& e, std::vector<char>& buf, item_check_t* check) {
   std::vector<std::string> comps;
   int parent = -1;
   std::string real;
-  int rc = place_entry(tree, stored, false, nullptr, comps, parent, real);
+  int rc = check_size(e.info.uncompressed_size, check);
+  if (!rc) rc = place_entry(tree, stored, false, nullptr, comps, parent, real);
   if (!rc) {
     out_file out(parent, real);
     write_digest digest;
     rc = out.create();
-    if (!rc) rc = copy_entry_data(zf, e, out.fd(), buf, nullptr, written ? &digest : nullptr);
+    if (!rc) rc = copy_entry_data(zf, e, out.fd(), buf, nullptr, check ? &digest : nullptr, check);
+    if (!rc && check) rc = check_written(out, digest, *check);
     if (!rc) {
       // Only archives made on unix carry a mode in the upper half of the attributes; the date
       // is applied with it, as before.
@@ -548,7 +590,6 @@ int unzip_file(unzFile zf, dest_tree& tree, const std::string& out_dir, const st
       rc = out.finish(file_mode(attrs >> 16), attrs != 0, attrs ? zip_entry_time(e) : 0, 0);
     }
     if (!rc) tree.made(parent, real);
-    if (!rc) note_written(written, parent, real, digest);
   }
   if (rc) log_entry_failure("Zip to file failed with error ", rc, out_dir + stored);
   return rc;
@@ -590,13 +631,14 @@ int unzip_folder(dest_tree& tree, const std::string& out_dir, const std::string&
   return rc;
 }
 
-}  // namespace
+// Logs an item that an unpack of one listed file leaves alone.
+void log_skipped(const std::string& label, const std::string& item, const std::string& wanted) {
+  xer << "Skipped archive item \"" << log_text(item) << "\" of " << log_text(label)
+      << ": only \"" << log_text(wanted) << "\" is unpacked from it.\n";
+}
 
-int zip_to_file(const std::string& zip_path, const std::string& out_dir, std::string* name,
-                int rename, std::vector<unpacked_file_t>* written) {
-  std::string zpath = zip_path;
-  set_path_to_full(zpath);
-  int code = 0;
+// Opens a zip archive for reading; when it cannot be opened, logs so and records the location.
+unzFile open_zip(const std::string& zpath) {
   unzFile zf = unzOpen64(zpath.c_str());
   if (!zf) {
     xer << "OK I am about to report that I could not open a zip file for extraction!\n"
@@ -604,107 +646,124 @@ int zip_to_file(const std::string& zip_path, const std::string& out_dir, std::st
         << "In c-form, it is " << zpath.c_str() << "\n"
         << "The size is " << zpath.size() << "\n";
     RECORD_LOC();
+  }
+  return zf;
+}
+
+// Hands every entry of an open zip archive, in order, to visit, which returns 0 to go on.
+// Returns 0 at the end of the list, the first code visit gives, or ARC_ERR_ZIP_BAD for a list
+// that cannot be walked to its end (a header cut short or broken, a read past the file), whatever
+// step of the zip library noticed it.
+template <class Visit>
+int walk_zip(unzFile zf, Visit visit) {
+  // An archive without entries has nothing to walk (and no first entry to go to).
+  unz_global_info64 gi;
+  if (unzGetGlobalInfo64(zf, &gi) == UNZ_OK && gi.number_entry == 0) return 0;
+  std::vector<char> namebuf(4096);
+  int rc = unzGoToFirstFile(zf);
+  while (rc == UNZ_OK) {
+    zip_entry e;
+    rc = unzGetCurrentFileInfo64(zf, &e.info, namebuf.data(), (uLong)namebuf.size(), nullptr, 0,
+                                 nullptr, 0);
+    if (rc == UNZ_OK && e.info.size_filename >= namebuf.size()) {
+      // Names of any length: ask again with room for this one.
+      namebuf.resize(e.info.size_filename + 1);
+      rc = unzGetCurrentFileInfo64(zf, &e.info, namebuf.data(), (uLong)namebuf.size(), nullptr,
+                                   0, nullptr, 0);
+    }
+    if (rc != UNZ_OK) {
+      xer << "unzGetCurrentFileInfo err != UNZ_OK! err=" << rc << "\n";
+      break;
+    }
+    e.name.assign(namebuf.data(), e.info.size_filename);
+    if (int code = visit(e)) return code;
+    rc = unzGoToNextFile(zf);
+  }
+  if (rc != UNZ_END_OF_LIST_OF_FILE) {
+    RECORD_LOC();
+    return ARC_ERR_ZIP_BAD;
+  }
+  return 0;
+}
+
+// The folder an unpack writes into, opened. Returns 0 or errno (location recorded).
+int open_tree(dest_tree& tree, const std::string& out_dir) {
+  std::string dir = out_dir;
+  set_path_to_full(dir);
+  int code = tree.open_root(dir);
+  if (code) RECORD_LOC();
+  return code;
+}
+
+// Unpacks only the plain file stored as item_name (found tells whether there was one); see
+// archive_item_to_file.
+int zip_item_to_file(const std::string& zpath, const std::string& item_name,
+                     const std::string& out_dir, item_check_t* check, const std::string& label,
+                     bool& found) {
+  unzFile zf = open_zip(zpath);
+  if (!zf) return err_zip_open;
+  dest_tree tree;
+  int code = open_tree(tree, out_dir);
+  std::vector<char> buf(kIoChunk);
+  if (!code)
+    code = walk_zip(zf, [&](const zip_entry& e) {
+      unsigned long type = (e.info.external_fa >> 16) & S_IFMT;
+      bool plain = (type == 0 || type == S_IFREG) && !e.name.empty() && e.name.back() != '/';
+      if (found || !plain || e.name != item_name) {
+        log_skipped(label, e.name, item_name);
+        return 0;
+      }
+      found = true;
+      return unzip_file(zf, tree, out_dir, e.name, e, buf, check);
+    });
+  unzClose(zf);
+  return code;
+}
+
+}  // namespace
+
+int zip_to_file(const std::string& zip_path, const std::string& out_dir, std::string* name,
+                int rename) {
+  std::string zpath = zip_path;
+  set_path_to_full(zpath);
+  int code = 0;
+  unzFile zf = open_zip(zpath);
+  if (!zf) {
     code = err_zip_open;
   } else {
     dest_tree tree;
-    std::string dir = out_dir;
-    set_path_to_full(dir);
-    code = tree.open_root(dir);
-    if (code) RECORD_LOC();
+    code = open_tree(tree, out_dir);
     std::vector<char> buf(kIoChunk);
-    std::vector<char> namebuf(4096);
     bool first = true;
-    // An archive without entries has nothing to unpack (and no first entry to go to).
-    unz_global_info64 gi;
-    if (!code && unzGetGlobalInfo64(zf, &gi) == UNZ_OK && gi.number_entry == 0) {
-      unzClose(zf);
-      return 0;
-    }
-    int rc = code ? UNZ_OK + 1 : unzGoToFirstFile(zf);
-    while (!code && rc == UNZ_OK) {
-      zip_entry e;
-      rc = unzGetCurrentFileInfo64(zf, &e.info, namebuf.data(), (uLong)namebuf.size(), nullptr, 0,
-                                   nullptr, 0);
-      if (rc == UNZ_OK && e.info.size_filename >= namebuf.size()) {
-        // Names of any length: ask again with room for this one.
-        namebuf.resize(e.info.size_filename + 1);
-        rc = unzGetCurrentFileInfo64(zf, &e.info, namebuf.data(), (uLong)namebuf.size(), nullptr,
-                                     0, nullptr, 0);
-      }
-      if (rc != UNZ_OK) {
-        xer << "unzGetCurrentFileInfo err != UNZ_OK! err=" << rc << "\n";
-        break;
-      }
-      e.name.assign(namebuf.data(), e.info.size_filename);
-      std::string stored = e.name;
-      if (first && rename && name) stored = *name;
-      if (first && name) *name = e.name;
-      first = false;
+    if (!code)
+      code = walk_zip(zf, [&](const zip_entry& e) {
+        std::string stored = e.name;
+        if (first && rename && name) stored = *name;
+        if (first && name) *name = e.name;
+        first = false;
 
-      int erc = 0;
-      unsigned long type = (e.info.external_fa >> 16) & S_IFMT;
-      if (e.name.compare(0, 8, "__MACOSX") == 0) {
-        // Resource forks of another system: nothing to install.
-      } else if ((!e.name.empty() && e.name.back() == '/') || type == S_IFDIR) {
-        erc = unzip_folder(tree, out_dir, stored);
-      } else if (type == S_IFLNK) {
-        erc = unzip_symlink(zf, tree, out_dir, stored, e, buf);
-      } else {
-        erc = unzip_file(zf, tree, out_dir, stored, e, buf, written);
-      }
-      if (erc) {
-        xer << "UNZIP zip_to_file failed with err=" << erc << "\n";
-        RECORD_LOC();
-        code = erc;
-        break;
-      }
-      rc = unzGoToNextFile(zf);
-    }
-    if (!code && rc != UNZ_END_OF_LIST_OF_FILE) {
-      // A list of contents that cannot be walked to its end (a header cut short or broken, a
-      // read past the file) is a damaged archive, whatever step of the zip library noticed it.
-      RECORD_LOC();
-      code = ARC_ERR_ZIP_BAD;
-    }
+        int erc = 0;
+        unsigned long type = (e.info.external_fa >> 16) & S_IFMT;
+        if (e.name.compare(0, 8, "__MACOSX") == 0) {
+          // Resource forks of another system: nothing to install.
+        } else if ((!e.name.empty() && e.name.back() == '/') || type == S_IFDIR) {
+          erc = unzip_folder(tree, out_dir, stored);
+        } else if (type == S_IFLNK) {
+          erc = unzip_symlink(zf, tree, out_dir, stored, e, buf);
+        } else {
+          erc = unzip_file(zf, tree, out_dir, stored, e, buf, nullptr);
+        }
+        if (erc) {
+          xer << "UNZIP zip_to_file failed with err=" << erc << "\n";
+          RECORD_LOC();
+        }
+        return erc;
+      });
     unzClose(zf);
   }
   if (code)
     xer << "Zip to file failed with error err = " << code << ". file = " << sErrFile
         << " line = " << sErrLine << ". zip_file=" << zpath << ", out_dir=" << out_dir << ".\n";
-  return code;
-}
-
-int zip_entry_to_file(const std::string& zip_path, const std::string& entry_name,
-                      const std::string& out_dir) {
-  std::string zpath = zip_path;
-  set_path_to_full(zpath);
-  unzFile zf = unzOpen64(zpath.c_str());
-  if (!zf) {
-    xer << "Zip entry: could not open the zip file " << zpath << "\n";
-    return err_zip_open;
-  }
-  int code = 0;
-  zip_entry e;
-  e.name = entry_name;
-  std::vector<char> namebuf(entry_name.size() + 2);
-  if (unzLocateFile(zf, entry_name.c_str(), 1) != UNZ_OK ||
-      unzGetCurrentFileInfo64(zf, &e.info, namebuf.data(), (uLong)namebuf.size(), nullptr, 0,
-                              nullptr, 0) != UNZ_OK ||
-      (((e.info.external_fa >> 16) & S_IFMT) != 0 &&
-       ((e.info.external_fa >> 16) & S_IFMT) != S_IFREG)) {
-    code = ARC_ERR_NO_ENTRY;
-  } else {
-    dest_tree tree;
-    std::string dir = out_dir;
-    set_path_to_full(dir);
-    code = tree.open_root(dir);
-    std::vector<char> buf(kIoChunk);
-    if (!code) code = unzip_file(zf, tree, out_dir, entry_name, e, buf, nullptr);
-  }
-  unzClose(zf);
-  if (code)
-    xer << "Zip entry " << entry_name << " of " << zpath << " to " << out_dir
-        << " failed with error err = " << code << ".\n";
   return code;
 }
 
@@ -746,8 +805,8 @@ void log_7z_failure(int code, archive* a, const std::string& arc, const std::str
         << archive_error_text(code) << ".\n";
 }
 
-// Streams the current item's data to fd. Returns 0 or a code.
-int p7z_copy_data(archive* a, int fd, write_digest* digest) {
+// Streams the current item's data to fd. Returns 0 or a code (EFBIG past the caller's limit).
+int p7z_copy_data(archive* a, int fd, write_digest* digest, const item_check_t* check) {
   int64_t pos = 0;
   for (;;) {
     const void* block;
@@ -775,6 +834,7 @@ int p7z_copy_data(archive* a, int fd, write_digest* digest) {
     }
     if (digest) digest->feed((const char*)block, size);
     pos += (int64_t)size;
+    if (int big = check_size((uint64_t)pos, check)) return big;
   }
   // A file that ends in a hole gets its full length.
   struct stat st;
@@ -785,8 +845,9 @@ int p7z_copy_data(archive* a, int fd, write_digest* digest) {
   return 0;
 }
 
+// Writes one item; with a check, a file replaces what is at its place only when it passes it.
 int p7z_item(archive* a, archive_entry* ent, dest_tree& tree, const std::string& stored,
-             std::vector<unpacked_file_t>* written) {
+             item_check_t* check) {
   std::vector<std::string> comps;
   int parent = -1;
   std::string real;
@@ -799,12 +860,15 @@ int p7z_item(archive* a, archive_entry* ent, dest_tree& tree, const std::string&
     if (!rc) tree.made(parent, real);
     return rc;
   }
-  int rc = place_entry(tree, stored, false, nullptr, comps, parent, real);
+  uint64_t size = archive_entry_size_is_set(ent) ? (uint64_t)archive_entry_size(ent) : 0;
+  int rc = check_size(size, check);
+  if (!rc) rc = place_entry(tree, stored, false, nullptr, comps, parent, real);
   if (rc) return rc;
   out_file out(parent, real);
   rc = out.create();
   write_digest digest;
-  if (!rc) rc = p7z_copy_data(a, out.fd(), written ? &digest : nullptr);
+  if (!rc) rc = p7z_copy_data(a, out.fd(), check ? &digest : nullptr, check);
+  if (!rc && check) rc = check_written(out, digest, *check);
   if (!rc) {
     // libarchive gives 0666 to items stored without unix permissions.
     mode_t perm = archive_entry_perm(ent) & 0777;
@@ -813,18 +877,17 @@ int p7z_item(archive* a, archive_entry* ent, dest_tree& tree, const std::string&
                     archive_entry_mtime(ent), archive_entry_mtime_nsec(ent));
   }
   if (!rc) tree.made(parent, real);
-  if (!rc) note_written(written, parent, real, digest);
   return rc;
 }
 
-}  // namespace
-
-int p7z_to_file(const std::string& p7z_path, const std::string& out_dir, std::string* name,
-                int rename, std::vector<unpacked_file_t>* written) {
+// Opens a 7z archive and hands every item, folders included, in order to
+// visit(archive, entry, tree, stored name), which returns 0 to go on. Returns 0 at the end, the
+// first code visit gives, errno when the archive cannot be opened (nothing logged), or a code of
+// the archive; failures past the open are logged with the item concerned.
+template <class Visit>
+int walk_7z(const std::string& p7z_path, const std::string& out_dir, Visit visit) {
   std::string arc = p7z_path;
   set_path_to_full(arc);
-  std::string dir = out_dir;
-  set_path_to_full(dir);
   int fd = open(arc.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
 
@@ -842,10 +905,10 @@ int p7z_to_file(const std::string& p7z_path, const std::string& out_dir, std::st
   if (archive_read_open_fd(a, fd, kIoChunk) != ARCHIVE_OK) {
     RECORD_LOC();
     code = err_zip_open;
-  } else if ((code = tree.open_root(dir)) != 0) {
-    RECORD_LOC();
+  } else {
+    code = open_tree(tree, out_dir);
   }
-  bool first_header = true, first_file = true;
+  bool first_header = true;
   while (!code) {
     archive_entry* ent;
     int r = archive_read_next_header(a, &ent);
@@ -861,16 +924,72 @@ int p7z_to_file(const std::string& p7z_path, const std::string& out_dir, std::st
     const char* p = archive_entry_pathname_utf8(ent);
     if (!p) p = archive_entry_pathname(ent);
     item = p ? p : "";
-    if (archive_entry_filetype(ent) == AE_IFDIR) continue;  // folders exist beforehand
-    std::string stored = item;
-    if (first_file && rename && name) stored = *name;
-    first_file = false;
-    if (name) *name = out_dir + stored;
-    code = p7z_item(a, ent, tree, stored, written);
+    code = visit(a, ent, tree, item);
   }
   if (code) log_7z_failure(code, a, arc, out_dir, item);
   archive_read_free(a);
   close(fd);
+  return code;
+}
+
+// Unpacks only the plain file stored as item_name (found tells whether there was one); see
+// archive_item_to_file.
+int p7z_item_to_file(const std::string& path, const std::string& item_name,
+                     const std::string& out_dir, item_check_t* check, const std::string& label,
+                     bool& found) {
+  return walk_7z(path, out_dir, [&](archive* a, archive_entry* ent, dest_tree& tree,
+                                    const std::string& item) {
+    if (found || archive_entry_filetype(ent) != AE_IFREG || item != item_name) {
+      log_skipped(label, item, item_name);
+      return 0;
+    }
+    found = true;
+    return p7z_item(a, ent, tree, item, check);
+  });
+}
+
+}  // namespace
+
+int p7z_to_file(const std::string& p7z_path, const std::string& out_dir, std::string* name,
+                int rename) {
+  bool first_file = true;
+  return walk_7z(p7z_path, out_dir, [&](archive* a, archive_entry* ent, dest_tree& tree,
+                                        const std::string& item) {
+    if (archive_entry_filetype(ent) == AE_IFDIR) return 0;  // folders exist beforehand
+    std::string stored = item;
+    if (first_file && rename && name) stored = *name;
+    first_file = false;
+    if (name) *name = out_dir + stored;
+    return p7z_item(a, ent, tree, stored, nullptr);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// 6a. One listed file of an archive
+// ---------------------------------------------------------------------------------------------
+
+int archive_item_to_file(const std::string& archive, const std::string& item_name,
+                         const std::string& out_dir, item_check_t* check) {
+  std::string path = archive;
+  set_path_to_full(path);
+  std::string label = check && !check->label.empty() ? check->label : path;
+  if (check) check->got_md5.clear();
+  bool is_7z = path.size() >= 3 && path.compare(path.size() - 3, 3, ".7z") == 0;
+  bool found = false;
+  int code = is_7z ? p7z_item_to_file(path, item_name, out_dir, check, label, found)
+                   : zip_item_to_file(path, item_name, out_dir, check, label, found);
+  if (!code && !found) {
+    RECORD_LOC();
+    code = ARC_ERR_NO_ENTRY;
+  }
+  if (code) {
+    xer << "Unpacking \"" << log_text(item_name) << "\" of " << log_text(label) << " to "
+        << log_text(out_dir) << " failed with error err = " << code << ". file = " << sErrFile
+        << " line = " << sErrLine << ".\n";
+    if (code == err_unpacked_md5)
+      xer << "File: " << log_text(out_dir + item_name) << "  sig_want=" << check->want_md5
+          << "  sig_have=" << check->got_md5 << "\n";
+  }
   return code;
 }
 

@@ -10,8 +10,8 @@
 // destination folder. Each file is written under a temporary name beside its place and renamed
 // over it only once complete, so a failed unpack never leaves a half-written file behind.
 // Calls share no state: several unpacks may run at once on different threads.
+#include <cstdint>
 #include <string>
-#include <vector>
 
 // Result codes of the archive operations beyond errno values and the file layer's codes (20001
 // archive cannot be opened, 20002 entry cannot be read to its end, 20003 zip cannot be created,
@@ -36,38 +36,40 @@ enum archive_code_t {
 // error_str consults it for the codes its own table lacks. Any thread.
 const char* archive_error_text(int code);
 
-// One file an unpack wrote: its identity on disk (device and inode, as stat gives them after the
-// unpack) and the MD5 signature of the bytes as they were written, 32 lower-case hexadecimal
-// digits, so the caller can check what it got without reading the file again. md5 is empty when
-// the bytes were not written front to back (only a read can tell then).
-struct unpacked_file_t {
-  unsigned long long dev = 0;
-  unsigned long long ino = 0;
-  std::string md5;
+// What a caller asks of the one file it unpacks with archive_item_to_file. The checks are made
+// on the bytes as they are written, before the file is renamed into place: a file that fails
+// them is discarded, and whatever was at its place stays.
+struct item_check_t {
+  std::string want_md5;    // wanted MD5 signature (32 hexadecimal digits); empty: any bytes
+  uint64_t max_bytes = 0;  // a larger file fails with EFBIG; 0: any size
+  std::string label;       // how log lines name the archive; empty: by its path
+  std::string got_md5;     // out: the signature of the bytes unpacked (empty when none were)
 };
 
 // Unpacks every entry of a zip archive (folders, files, unix symbolic links; "__MACOSX" entries
 // are skipped) into out_dir, which ends in '/'. Files keep their unix mode (& 0777; 0644 when the
 // archive has none) and their stored date. With rename non-zero the first entry is written as
-// *name; a non-null name receives the first entry's stored name. A non-null `written` receives
-// one row per file written. Stops at the first failing entry (entries before it stay); a damaged
-// list of contents gives ARC_ERR_ZIP_BAD. Any thread.
+// *name; a non-null name receives the first entry's stored name. Stops at the first failing
+// entry (entries before it stay); a damaged list of contents gives ARC_ERR_ZIP_BAD. Any thread.
 int zip_to_file(const std::string& zip_path, const std::string& out_dir, std::string* name,
-                int rename, std::vector<unpacked_file_t>* written = nullptr);
-
-// Unpacks only the plain-file entry stored exactly as entry_name from a zip archive into out_dir
-// (ending in '/'), under the same safety rules; every other entry is left alone.
-// ARC_ERR_NO_ENTRY when there is no such file entry. Any thread.
-int zip_entry_to_file(const std::string& zip_path, const std::string& entry_name,
-                      const std::string& out_dir);
+                int rename);
 
 // Unpacks every file item of a 7z archive into out_dir (ending in '/'); folder items are skipped,
 // so the folders must exist. Items keep a stored unix mode (else 0644) and date. With rename
 // non-zero the first file item is written as *name; a non-null name receives each item's output
-// path. A non-null `written` receives one row per file written. 7z decoding failures give the
-// ARC_ERR_7Z_* codes. Any thread.
+// path. 7z decoding failures give the ARC_ERR_7Z_* codes. Any thread.
 int p7z_to_file(const std::string& p7z_path, const std::string& out_dir, std::string* name,
-                int rename, std::vector<unpacked_file_t>* written = nullptr);
+                int rename);
+
+// Unpacks from a zip archive, or from a 7z archive when the path ends in ".7z", only the plain
+// file stored exactly as item_name, to out_dir + item_name (out_dir ends in '/'), under the
+// rules above. The file replaces what is at its place only when it is whole and passes `check`
+// (when given); every other item (other names, folders, links, a second item of the same name)
+// is skipped and logged with the archive's name. Returns 0; ARC_ERR_NO_ENTRY when the archive
+// holds no such plain file; err_unpacked_md5 when the bytes are not check->want_md5; EFBIG when
+// the file is larger than check->max_bytes; or another code of the unpack. Any thread.
+int archive_item_to_file(const std::string& archive, const std::string& item_name,
+                         const std::string& out_dir, item_check_t* check = nullptr);
 
 // Writes src as the only entry of a new zip archive at zip_path (deflate, default level), named by
 // the part of src after its last '/', with src's date and mode; a partial archive is removed on

@@ -60,6 +60,24 @@ bool write_raw_7z(const std::string& path, const std::vector<raw_entry>& entries
   return ok;
 }
 
+std::string zip_tool_archive(const std::string& work, const named_texts& files,
+                             const named_texts& links) {
+  std::string src = work + "src/", zip = work + "out.zip";
+  vt_sh("rm -rf '" + src + "' '" + zip + "'");
+  vt_mkdirs(src);
+  std::string names;
+  for (const auto& f : files) {
+    vt_write_file(src + f.first, f.second);
+    names += " '" + f.first + "'";
+  }
+  for (const auto& l : links) {
+    if (symlink(l.second.c_str(), (src + l.first).c_str()) != 0) return std::string();
+    names += " '" + l.first + "'";
+  }
+  if (vt_sh("cd '" + src + "' && zip -q -X -y ../out.zip" + names) != 0) return std::string();
+  return vt_read_file(zip);
+}
+
 std::map<std::string, std::string> snapshot_tree(const std::string& root) {
   std::map<std::string, std::string> out;
   std::function<void(const std::string&)> walk = [&](const std::string& rel) {

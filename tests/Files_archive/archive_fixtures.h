@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct raw_entry {
@@ -17,6 +18,13 @@ bool write_raw_zip(const std::string& path, const std::vector<raw_entry>& entrie
 // Writes a 7z archive with exactly these names (libarchive's 7z writer); an entry whose mode is
 // a link type stores data as the link target.
 bool write_raw_7z(const std::string& path, const std::vector<raw_entry>& entries);
+
+// The bytes of a zip archive made by the zip program (links stored as links) in a scratch folder
+// below `work` (a folder path ending in '/'), holding these files (name, content) and then these
+// links (name, target).
+typedef std::vector<std::pair<std::string, std::string>> named_texts;
+std::string zip_tool_archive(const std::string& work, const named_texts& files,
+                             const named_texts& links = {});
 
 // Everything below root (not following links): relative path -> "type:mode:size:content-digest"
 // (links: target). Used to show that nothing outside a destination changed.

@@ -18,6 +18,7 @@
 #include "archive_fixtures.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
+#include "md5.h"
 
 namespace {
 
@@ -568,6 +569,61 @@ TEST(ZipToFile, ShortWriteIsAFailure) {
   EXPECT_EQ(src, ARC_ERR_SHORT_WRITE);
   EXPECT_EQ(error_str(ARC_ERR_SHORT_WRITE), archive_error_text(ARC_ERR_SHORT_WRITE));
   EXPECT_TRUE(snapshot_tree(dir / "out/").empty());
+}
+
+// One listed file out of a hostile archive: beside it an item with an unsafe name, one in a
+// sub-folder and a second item of the same name. Only the first item of the name is unpacked,
+// and only when it passes the check; otherwise the older file stays. Every other item is
+// skipped and named in the log.
+TEST(ArchiveItemToFile, OnlyTheListedFileAndOnlyWhenItPasses) {
+  const std::string first = random_bytes(70000, 31), second = "second of the name";
+  auto md5_of = [](const std::string& bytes) {
+    MD5_CTX ctx;
+    MD5Init(&ctx);
+    MD5UpdateWide(&ctx, (const unsigned char*)bytes.data(), (uint32_t)bytes.size());
+    MD5Final(&ctx);
+    return MD5_digest_text(ctx.digest);
+  };
+  const std::vector<raw_entry> entries = {
+      {"../evil.txt", "out"}, {"sub/a.txt", "in a folder"}, {"a.txt", first}, {"a.txt", second}};
+  struct row {
+    const char* name;
+    std::string want_md5;
+    uint64_t max_bytes;
+    int code;
+  };
+  const row rows[] = {
+      {"right bytes", md5_of(first), 0, 0},
+      {"other bytes", md5_of(second), 0, err_unpacked_md5},
+      {"too large", "", first.size() - 1, EFBIG},
+  };
+  for (const char* kind : {"zip", "7z"}) {
+    vt_temp_dir dir("item");
+    std::string arc = dir / (std::string("a.") + kind);
+    ASSERT_TRUE(kind[0] == 'z' ? write_raw_zip(arc, entries) : write_raw_7z(arc, entries));
+    for (const row& r : rows) {
+      SCOPED_TRACE(std::string(kind) + ": " + r.name);
+      vt_temp_dir dest("dest");
+      ASSERT_TRUE(vt_write_file(dest / "a.txt", "older"));
+      log_capture log(dir);
+      item_check_t check;
+      check.want_md5 = r.want_md5;
+      check.max_bytes = r.max_bytes;
+      EXPECT_EQ(archive_item_to_file(arc, "a.txt", dest.path, &check), r.code);
+      EXPECT_EQ(vt_read_file(dest / "a.txt"), r.code ? "older" : first);
+      if (r.code != EFBIG) EXPECT_EQ(check.got_md5, md5_of(first));
+      auto tree = snapshot_tree(dest.path);
+      EXPECT_EQ(tree.size(), 1u) << "only a.txt, no temporary, no other item";
+      EXPECT_FALSE(vt_exists(dir / "evil.txt"));
+      std::string text = log.text();
+      for (const char* skipped : {"\"../evil.txt\"", "\"sub/a.txt\""})
+        EXPECT_NE(text.find(std::string("Skipped archive item ") + skipped + " of " + arc),
+                  std::string::npos) << text;
+      if (r.code == 0)
+        EXPECT_NE(text.find("Skipped archive item \"a.txt\" of " + arc), std::string::npos);
+    }
+    EXPECT_EQ(archive_item_to_file(arc, "missing.txt", dir.path), ARC_ERR_NO_ENTRY);
+  }
 }
 
 TEST(ZipToFile, MissingArchives) {

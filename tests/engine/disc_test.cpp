@@ -1,7 +1,9 @@
 // The install engine against generated discs, bind-mounted in a private mount namespace:
 // disc discovery, the whole road of a two-disc install, and its failure paths.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "disc_fixture.h"
@@ -14,6 +16,19 @@ std::vector<std::string> list_files(const std::string& folder) {
   std::vector<std::string> names;
   std::vector<int> kinds;
   opensave_getitems(folder, 0, names, kinds);
+  return names;
+}
+
+// Names in a folder that an unpack writes under before renaming (hidden, so opensave_getitems
+// leaves them out): none may be left behind.
+std::vector<std::string> hidden_leftovers(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] == '.' && strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+        names.push_back(e->d_name);
+    closedir(d);
+  }
   return names;
 }
 
@@ -106,6 +121,29 @@ class Discs : public disc_set_test {
       ++installed;
     }
     return installed;
+  }
+
+  // Puts files of the user's into the copy (path below it, content), then inserts the disc, reads
+  // it, checksums, makes the default decisions and the folders.
+  void ready_over(const std::string& disc,
+                  const std::vector<std::pair<std::string, std::string>>& files) {
+    for (const auto& f : files) {
+      vt_mkdirs(dest_dir_path + f.first.substr(0, f.first.rfind('/')));
+      ASSERT_TRUE(vt_write_file(dest_dir_path + f.first, f.second));
+    }
+    ASSERT_NO_FATAL_FAILURE(insert_and_read(disc));
+    ASSERT_NO_FATAL_FAILURE(checksum_and_decide());
+    ASSERT_EQ(make_dirs(), 0);
+  }
+  // Replaces the archive at `archive` (below the root folder of the disc folder `root`) with one
+  // made by zip (links stored as links) or, for a ".7z" name, by 7z, holding the named entries
+  // of `stage`.
+  void repack(const std::string& root, const std::string& archive, const vt_temp_dir& stage,
+              const std::string& names) {
+    ASSERT_EQ(unlink((root + archive).c_str()), 0) << archive;
+    bool is_7z = archive.size() > 3 && archive.compare(archive.size() - 3, 3, ".7z") == 0;
+    std::string cmd = is_7z ? "$(command -v 7zz || command -v 7z) a -bd -bso0 -bsp0 --" : "zip -q -y";
+    ASSERT_EQ(vt_sh("cd '" + stage.path + "' && " + cmd + " '" + root + archive + "' " + names), 0);
   }
 
   std::string mnt = work / "media/dvd/";
@@ -396,19 +434,17 @@ TEST_F(Discs, DamagedArchiveFailsItsFileAndThePassGoesOn) {
 }
 
 // Archives that unpack without an error but do not give the listed file: one holds another
-// name, one the right name with other bytes (a zip and a 7z). None of them counts as installed,
-// each fails with its own sentence, and the pass goes on. A named pipe standing in for an
-// archive fails its entry at once instead of holding the copy thread.
+// name, one the right name with other bytes (a zip and a 7z), each over an older file of the
+// user's. None of them counts as installed, each fails with its own sentence, the older files
+// keep their bytes, the other name is not written, and the pass goes on. A named pipe standing
+// in for an archive fails its entry at once instead of holding the copy thread.
 TEST_F(Discs, WrongArchivesAndAPipeOnTheDiscAreNotInstalled) {
   vt_temp_dir own("own"), stage("stage");
   ASSERT_EQ(make_sample_discs(strip_slash(own.path), "--discs 1"), 0);
   std::string root = own / "disc1/Vantrel 10/Vantrel/";
   auto rezip = [&](const std::string& archive, const std::string& name, const std::string& bytes) {
     ASSERT_TRUE(vt_write_file(stage / name, bytes));
-    ASSERT_EQ(unlink((root + archive).c_str()), 0);
-    bool is_7z = archive.size() > 3 && archive.compare(archive.size() - 3, 3, ".7z") == 0;
-    std::string cmd = is_7z ? "$(command -v 7zz || command -v 7z) a -bd -bso0 -bsp0 --" : "zip -q";
-    ASSERT_EQ(vt_sh("cd '" + stage.path + "' && " + cmd + " '" + root + archive + "' '" + name + "'"), 0);
+    repack(root, archive, stage, "'" + name + "'");
   };
   rezip("Airfoils/naca2412.afl.zip", "other.afl", "another file");
   rezip("Instructions/Manual.txt.zip", "Manual.txt", "not the manual");
@@ -416,28 +452,34 @@ TEST_F(Discs, WrongArchivesAndAPipeOnTheDiscAreNotInstalled) {
   std::string pipe = root + "Instructions/Licence.txt.zip";
   ASSERT_EQ(unlink(pipe.c_str()), 0);
   ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
-
-  ASSERT_NO_FATAL_FAILURE(insert_and_read(own / "disc1/"));
-  ASSERT_NO_FATAL_FAILURE(checksum_and_decide());
-  ASSERT_EQ(make_dirs(), 0);
+  const std::string tile_folder = "Global Scenery/-global terrain-/-34+150/";
+  const std::vector<std::pair<std::string, std::string>> older = {
+      {"Instructions/Manual.txt", "the user's older manual"},
+      {tile_folder + "-34+151.dsf", "the user's older tile"}};
+  ASSERT_NO_FATAL_FAILURE(ready_over(own / "disc1/", older));
+  int afl = entry_of("Airfoils/naca2412.afl"), manual = entry_of("Instructions/Manual.txt");
+  int dsf = entry_of(tile_folder + "-34+151.dsf");
+  int licence = entry_of("Instructions/Licence.txt");
+  const std::string older_manual_md5 = sim_info[manual].current().installed_md5;
+  ASSERT_TRUE(sim_info[manual].current().install && sim_info[dsf].current().install);
   int cursor = 0;
   std::vector<std::string> errors;
+  vt_temp_dir logdir("log");
+  xer.open(logdir / "log.txt");
   {
     vt_alarm_guard guard(120);
     ASSERT_EQ(run_install(cursor, 0, &errors), 1);
   }
+  xer.close();
   std::string all;
   for (auto& e : errors) all += e + "\n";
   EXPECT_EQ(errors.size(), 4u) << all;
-  int afl = entry_of("Airfoils/naca2412.afl"), manual = entry_of("Instructions/Manual.txt");
-  int dsf = entry_of("Global Scenery/-global terrain-/-34+150/-34+151.dsf");
-  int licence = entry_of("Instructions/Licence.txt");
   EXPECT_NE(all.find("The file " + mnt + "Vantrel 10/Vantrel/Airfoils/naca2412.afl.zip on the DVD "
                      "did not hold the file " + dest_dir_path + "Airfoils/naca2412.afl."),
             std::string::npos) << all;
-  for (const char* rel : {"Instructions/Manual.txt", "Global Scenery/-global terrain-/-34+150/-34+151.dsf"})
-    EXPECT_NE(all.find("The file " + dest_dir_path + std::string(rel) + " unpacked from " + mnt),
-              std::string::npos) << rel << "\n" << all;
+  for (const auto& f : older)
+    EXPECT_NE(all.find("The file " + dest_dir_path + f.first + " unpacked from " + mnt),
+              std::string::npos) << f.first << "\n" << all;
   EXPECT_NE(all.find("is not the file expected: its MD5 signature does not match."),
             std::string::npos);
   EXPECT_NE(all.find("I was unable to copy the file " + mnt + "Vantrel 10/Vantrel/Instructions/"
@@ -446,9 +488,73 @@ TEST_F(Discs, WrongArchivesAndAPipeOnTheDiscAreNotInstalled) {
     EXPECT_EQ(sim_info[i].current().up_to_date, 0) << sim_info[i].current().path;
     EXPECT_NE(sim_info[i].current().installed_md5, sim_info[i].current().wanted_md5);
   }
-  EXPECT_EQ(sim_info[manual].current().installed_md5, "874aba697d02831db3aaecc044aaaef7" /* "not the manual" */);
+  // The older files stay as they were, and are still known as what they are.
+  for (const auto& f : older) EXPECT_EQ(vt_read_file(dest_dir_path + f.first), f.second) << f.first;
+  EXPECT_EQ(sim_info[manual].current().installed_md5, older_manual_md5);
+  EXPECT_FALSE(vt_exists(dest_dir_path + "Airfoils/other.afl"));
+  EXPECT_FALSE(vt_exists(dest_dir_path + "Airfoils/naca2412.afl"));
+  for (const char* folder : {"Airfoils/", "Instructions/"})
+    EXPECT_EQ(hidden_leftovers(dest_dir_path + folder), std::vector<std::string>()) << folder;
+  EXPECT_EQ(hidden_leftovers(dest_dir_path + tile_folder), std::vector<std::string>());
+  std::string log = vt_read_file(logdir / "log.txt");
+  EXPECT_NE(log.find("Skipped archive item \"other.afl\" of " + mnt +
+                     "Vantrel 10/Vantrel/Airfoils/naca2412.afl.zip"),
+            std::string::npos) << log;
   EXPECT_EQ(sim_info[entry_of("Airfoils/naca0012.afl")].current().up_to_date, 1);
   EXPECT_EQ(list_files(temp_path).size(), 0u);
+}
+
+// A disc archive holds, beside the listed file, items named like the user's own files in that
+// folder: a plain file and a link that stays inside the folder (a zip), and a plain file (a 7z).
+// Only the listed files are installed; the user's files keep their bytes, and a log line names
+// each item left alone and its archive.
+TEST_F(Discs, ExtraArchiveItemsLeaveTheUsersFilesAlone) {
+  vt_temp_dir own("own"), afl_stage("afl"), dsf_stage("dsf");
+  ASSERT_EQ(make_sample_discs(strip_slash(own.path), "--discs 1"), 0);
+  std::string root = own / "disc1/Vantrel 10/Vantrel/";
+  const std::string afl_zip = "Airfoils/naca2412.afl.zip";
+  const std::string tile_folder = "Global Scenery/-global terrain-/-34+150/";
+  const std::string dsf_7z = tile_folder + "-34+151.dsf.7z";
+  ASSERT_EQ(zip_to_file(root + afl_zip, afl_stage.path, nullptr, 0), 0);
+  ASSERT_TRUE(vt_write_file(afl_stage / "notes.txt", "planted notes"));
+  ASSERT_EQ(symlink("naca0012.afl", (afl_stage / "mine.afl").c_str()), 0);
+  repack(root, afl_zip, afl_stage, "naca2412.afl notes.txt mine.afl");
+  ASSERT_EQ(p7z_to_file(root + dsf_7z, dsf_stage.path, nullptr, 0), 0);
+  ASSERT_TRUE(vt_write_file(dsf_stage / "custom.dsf", "planted tile"));
+  repack(root, dsf_7z, dsf_stage, "-34+151.dsf custom.dsf");
+
+  const std::vector<std::pair<std::string, std::string>> users = {
+      {"Airfoils/notes.txt", "my notes"},
+      {"Airfoils/mine.afl", "my own airfoil"},
+      {tile_folder + "custom.dsf", "my own tile"}};
+  ASSERT_NO_FATAL_FAILURE(ready_over(own / "disc1/", users));
+  int cursor = 0;
+  std::vector<std::string> errors;
+  vt_temp_dir logdir("log");
+  xer.open(logdir / "log.txt");
+  ASSERT_EQ(run_install(cursor, 0, &errors), 1);
+  xer.close();
+  EXPECT_EQ(errors, std::vector<std::string>());
+  for (const char* rel : {"Airfoils/naca2412.afl", "Global Scenery/-global terrain-/-34+150/-34+151.dsf"}) {
+    const file_version_struct& v = sim_info[entry_of(rel)].current();
+    EXPECT_EQ(v.up_to_date, 1) << rel;
+    std::string md5;
+    EXPECT_EQ(calc_file_md5(dest_dir_path + rel, md5), 0) << rel;
+    EXPECT_EQ(md5, v.wanted_md5) << rel;
+  }
+  for (const auto& f : users) {
+    struct stat st;
+    ASSERT_EQ(lstat((dest_dir_path + f.first).c_str(), &st), 0) << f.first;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << f.first;
+    EXPECT_EQ(vt_read_file(dest_dir_path + f.first), f.second) << f.first;
+  }
+  std::string log = vt_read_file(logdir / "log.txt");
+  const std::string disc_root = mnt + "Vantrel 10/Vantrel/";
+  for (const auto& skipped : {std::make_pair("notes.txt", afl_zip), std::make_pair("mine.afl", afl_zip),
+                              std::make_pair("custom.dsf", dsf_7z)})
+    EXPECT_NE(log.find(std::string("Skipped archive item \"") + skipped.first + "\" of " +
+                       disc_root + skipped.second + ": only \""),
+              std::string::npos) << skipped.first << "\n" << log;
 }
 
 TEST_F(Discs, DiscPulledMidPass) {

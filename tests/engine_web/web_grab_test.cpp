@@ -3,13 +3,16 @@
 // proxy port; the archives are made by zip; the frame clock is driven by the test.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "Files_archive/archive_fixtures.h"
 #include "engine/engine_fixture.h"
 #include "engine_deps.h"
 #include "harness/http_server.h"
@@ -73,15 +76,12 @@ struct WebGrab : vt_log_test {
   }
   // A real zip archive holding one file named as the entry's last component.
   std::string archive_of(const std::string& entry_path, const std::string& content) {
-    std::string name = entry_path.substr(entry_path.rfind('/') + 1);
-    std::string src = work / ("src/" + name);
-    vt_mkdirs(work / "src/");
-    vt_write_file(src, content);
-    std::string zip = work / "out.zip";
-    unlink(zip.c_str());
-    EXPECT_EQ(vt_sh("cd '" + work.path + "src' && zip -q -X ../out.zip '" + name + "'"), 0);
-    unlink(src.c_str());
-    return vt_read_file(zip);
+    return zip_of({{entry_path.substr(entry_path.rfind('/') + 1), content}});
+  }
+  std::string zip_of(const named_texts& files, const named_texts& links = {}) {
+    std::string bytes = zip_tool_archive(work.path, files, links);
+    EXPECT_FALSE(bytes.empty());
+    return bytes;
   }
   std::string md5_of(const std::string& content) {
     std::string p = work / "md5.tmp";
@@ -264,6 +264,7 @@ TEST_F(WebGrab, PersistentFailureEndsThePass) {
     stg.extract_failed = 0;
     servers.clear();
     directory({{"Root/a.txt", "alpha", 1}});
+    vt_write_file(dest / "a.txt", "the user's older a.txt");
     add_servers(1);
     std::string path = "/s0/Vantrel 10/Root/a.txt.zip";
     if (r.serve) {
@@ -282,6 +283,12 @@ TEST_F(WebGrab, PersistentFailureEndsThePass) {
     const file_version_struct& v = sim_info[0].current();
     EXPECT_EQ(v.up_to_date, 0);
     EXPECT_NE(v.installed_md5, v.wanted_md5);
+    // Whatever came, the older file keeps its bytes, and no partial file is left beside it.
+    EXPECT_EQ(vt_read_file(dest / "a.txt"), "the user's older a.txt");
+    if (DIR* d = opendir(dest.path.c_str())) {
+      while (dirent* e = readdir(d)) EXPECT_NE(std::string(e->d_name).rfind(".vt~", 0), 0u) << e->d_name;
+      closedir(d);
+    }
     EXPECT_EQ(next.error_lines[0], r.line1);
     EXPECT_EQ(next.error_lines[1].compare(0, r.line2.size(), r.line2), 0) << next.error_lines[1];
     EXPECT_EQ(next.error_lines[2], "Compressed File: 127.0.0.1" + path);
@@ -290,6 +297,35 @@ TEST_F(WebGrab, PersistentFailureEndsThePass) {
     next.reset_all_streams();
     EXPECT_EQ(temp_files(), std::vector<std::string>());
   }
+}
+
+// A mirror's archive holds, beside the listed file, items named like the user's own files in
+// that folder: a plain file and a link that stays inside the folder. Only the listed file is
+// installed; the user's files keep their bytes, and a log line names each item left alone.
+TEST_F(WebGrab, ExtraItemsOfADownloadLeaveTheUsersFilesAlone) {
+  directory({{"Root/bin/Vantrel-i686", "the real program", 1}});
+  add_servers(1);
+  server.set_route(route(0, "Root/bin/Vantrel-i686"),
+                   {200, zip_of({{"Vantrel-i686", "the real program"}, {"helper.sh", "planted"}},
+                                {{"Vantrel-i686.sh", "Vantrel-i686"}})});
+  vt_mkdirs(dest / "bin");
+  vt_write_file(dest / "bin/helper.sh", "the user's helper");
+  vt_write_file(dest / "bin/Vantrel-i686.sh", "the user's launcher");
+
+  EXPECT_EQ(run_pass(), 1);
+  EXPECT_EQ(stg.extract_failed, 0);
+  EXPECT_EQ(sim_info[0].current().up_to_date, 1);
+  EXPECT_EQ(vt_read_file(dest / "bin/Vantrel-i686"), "the real program");
+  EXPECT_EQ(vt_read_file(dest / "bin/helper.sh"), "the user's helper");
+  struct stat st;
+  ASSERT_EQ(lstat((dest / "bin/Vantrel-i686.sh").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(vt_read_file(dest / "bin/Vantrel-i686.sh"), "the user's launcher");
+  std::string l = log();
+  for (const char* item : {"helper.sh", "Vantrel-i686.sh"})
+    EXPECT_NE(l.find(std::string("Skipped archive item \"") + item + "\" of 127.0.0.1" +
+                     route(0, "Root/bin/Vantrel-i686") + ": only \"Vantrel-i686\""),
+              std::string::npos) << item << "\n" << l;
 }
 
 // A reset abandons the transfers in flight and removes the streams' own temporary downloads,

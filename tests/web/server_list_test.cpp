@@ -3,20 +3,26 @@
 // settings as a user behind a proxy would reach the maker's host.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "FILE_paths.h"
+#include "Files_archive/archive_fixtures.h"
 #include "UTL_cmdline.h"
 #include "engine/engine_fixture.h"
 #include "harness/http_server.h"
 #include "harness/log_test.h"
+#include "harness/mount_ns.h"
 #include "http.h"
 #include "install_state.h"
 #include "server_list.h"
+#include "utils.h"
 #include "web_grab.h"
 
 namespace {
@@ -254,18 +260,10 @@ struct DirectoryDownload : ServerList {
   void list(const std::string& records, const char* header = "I\n820 version\nSERVERS\n") {
     server.set_route("/serverlist9.txt", {200, header + records});
   }
-  // A real zip archive of the given files (name, content).
-  std::string zip_of(const std::vector<std::pair<std::string, std::string>>& files) {
-    std::string src = work / "src/";
-    vt_sh("rm -rf '" + src + "' '" + (work / "out.zip") + "'");
-    vt_mkdirs(src);
-    std::string names;
-    for (const auto& f : files) {
-      vt_write_file(src + f.first, f.second);
-      names += " '" + f.first + "'";
-    }
-    EXPECT_EQ(vt_sh("cd '" + src + "' && zip -q -X ../out.zip" + names), 0);
-    return vt_read_file(work / "out.zip");
+  std::string zip_of(const named_texts& files) {
+    std::string bytes = zip_tool_archive(work.path, files);
+    EXPECT_FALSE(bytes.empty());
+    return bytes;
   }
   std::string directory_zip(const std::string& records, const char* extra = nullptr) {
     std::vector<std::pair<std::string, std::string>> files = {
@@ -359,6 +357,67 @@ TEST_F(DirectoryDownload, ArchiveWithoutDirectory) {
   std::string l = log();
   EXPECT_NE(l.find("The installer cannot extract a file."), std::string::npos) << l;
   EXPECT_NE(l.find("Compressed File  " + directory_zip_local_path() + "."), std::string::npos);
+}
+
+// A mirror's directory archive holds, beside a good "directory.txt", a large filler (the
+// temporary folder is a small memory file system here, as /tmp often is) or a link that points
+// out; another holds a "directory.txt" larger than any real one. Only "directory.txt" is ever
+// written: the good ones are read, the oversized one is refused with a notice and nothing left.
+TEST_F(DirectoryDownload, OnlyTheDirectoryIsWritten) {
+  VT_REQUIRE_MOUNT_NS();
+  vt_temp_dir small("smalltmp");
+  ASSERT_EQ(vt_ns_tmpfs(small.path, "8M"), 0);
+  temp_path = small.path;
+  struct row {
+    const char* name;
+    const char* extra;  // shell commands run in the archive's folder before zipping
+    bool read;          // the directory is read; otherwise refused as too large
+  };
+  const std::string big = std::to_string(kDirectoryMaxBytes + 1);
+  const row rows[] = {
+      {"large filler", "head -c 67108864 /dev/zero > filler.bin", true},
+      {"link out", "ln -s /etc/passwd passwd", true},
+      {"oversized directory", nullptr, false},
+  };
+  list("SERVER 127.0.0.1\n/s0/\nS\n");
+  ASSERT_TRUE(drive([] { return !servers.empty(); }));
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string src = work / "src/";
+    vt_sh("rm -rf '" + src + "' '" + (work / "out.zip") + "'");
+    vt_mkdirs(src);
+    vt_write_file(src + "directory.txt", directory_text(kRecords));
+    std::string cmd = r.extra ? std::string(r.extra)
+                              : "head -c " + big + " /dev/zero | tr '\\0' ' ' >> directory.txt";
+    ASSERT_EQ(vt_sh("cd '" + src + "' && " + cmd + " && zip -q -X -y ../out.zip *"), 0);
+    server.set_route("/s0/Vantrel 10/directory.txt.zip", {200, vt_read_file(work / "out.zip")});
+    size_t before = server.requests().size();
+    stg.dir_state = 0;
+    if (r.read) {
+      EXPECT_TRUE(drive([] { return stg.dir_state == 3; }));
+      EXPECT_EQ(sim_info.size(), 2u);
+    } else {
+      EXPECT_TRUE(drive([&] { return server.requests().size() >= before + 2; }));
+      EXPECT_EQ(stg.dir_state, 0);
+      EXPECT_NE(log().find("Error: File too large."), std::string::npos) << log();
+    }
+    // Nothing but the list and the directory (and a download of the archive under way).
+    std::vector<std::string> names;
+    if (DIR* d = opendir(temp_path.c_str())) {
+      while (dirent* e = readdir(d))
+        if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..") && strcmp(e->d_name, "directory.txt.zip"))
+          names.push_back(e->d_name);
+      closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> want = {"serverlist9.txt"};
+    if (r.read) want.insert(want.begin(), "directory.txt");
+    EXPECT_EQ(names, want);
+    unlink(directory_local_path().c_str());
+  }
+  http.net_reset();
+  temp_path = FILE_temp_path();
+  EXPECT_EQ(vt_ns_unmount(small.path), 0);
 }
 
 // A list of another format or announcing a newer installer ends the program after the frame;

@@ -147,11 +147,11 @@ TEST(DirectoryArchive, OnlyTheNamedPlainFile) {
   vt_write_file(stage / "other.txt", "x");
   ASSERT_EQ(symlink("/etc/passwd", (stage / "directory.txt").c_str()), 0);
   ASSERT_EQ(vt_sh("cd '" + stage.path + "' && zip -q -y a.zip other.txt directory.txt"), 0);
-  EXPECT_EQ(zip_entry_to_file(stage / "a.zip", "directory.txt", out.path), ARC_ERR_NO_ENTRY);
-  EXPECT_EQ(zip_entry_to_file(stage / "a.zip", "missing.txt", out.path), ARC_ERR_NO_ENTRY);
+  EXPECT_EQ(archive_item_to_file(stage / "a.zip", "directory.txt", out.path), ARC_ERR_NO_ENTRY);
+  EXPECT_EQ(archive_item_to_file(stage / "a.zip", "missing.txt", out.path), ARC_ERR_NO_ENTRY);
   EXPECT_FALSE(vt_exists(out / "directory.txt"));
   EXPECT_FALSE(vt_exists(out / "other.txt"));
-  EXPECT_EQ(zip_entry_to_file(stage / "a.zip", "other.txt", out.path), 0);
+  EXPECT_EQ(archive_item_to_file(stage / "a.zip", "other.txt", out.path), 0);
   EXPECT_EQ(vt_read_file(out / "other.txt"), "x");
 }
 
