@@ -504,11 +504,9 @@ std::string http_class::last_error(int slot) const {
 static std::string failure_words(down_class* c) {
   if (c->error == EFBIG) return "the server sent more than the file can hold";
   if (c->error == EPROTO) return "the server's answer is malformed";
-  if (c->error != 0 || !c->socket || c->socket->GetStatus() == 5) {
-    int e = c->GetOSErr();
-    if (e > 0 && e < 20000) return strerror(e);
-    return "Error code " + std::to_string(e);
-  }
+  int e = c->GetOSErr();
+  if (e > 0 && e < 20000) return strerror(e);
+  if (e != 0) return "Error code " + std::to_string(e);
   if (c->status_code > 0 && (c->status_code < 200 || c->status_code > 299))
     return "HTTP " + std::to_string(c->status_code) + " " + printable(c->reason);
   return "the server closed the connection before the file was complete";
