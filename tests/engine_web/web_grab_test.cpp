@@ -292,6 +292,55 @@ TEST_F(WebGrab, PersistentFailureEndsThePass) {
   }
 }
 
+// A mirror that sends part of a file and then one byte a second holds it no longer than the
+// stall bound: its stream drops the file, the healthy mirror (idle by then, its own file done)
+// takes it over, and every file ends with its MD5 right. Only streams that are moving count in
+// the rates.
+TEST_F(WebGrab, StalledMirrorLosesItsFile) {
+  std::string big(20000, 'x');  // does not compress: the archive is as large
+  uint32_t seed = 12345;
+  for (char& c : big) c = (char)((seed = seed * 1103515245u + 12345u) >> 24);
+  const std::vector<entry_spec> entries = {{"Root/big.bin", big, 1}, {"Root/b.txt", "bravo", 1}};
+  directory(entries);
+  add_servers(2);
+  for (const entry_spec& e : entries) {
+    vt_http_route slow{200, archive_of(e.path, e.content)};
+    slow.send_first = 3000;
+    slow.trickle_ms = 1000;
+    server.set_route(route(0, e.path), slow);
+    server.set_route(route(1, e.path), {200, archive_of(e.path, e.content)});
+  }
+  float start = xtim.run_time;
+  int r = 0;
+  bool counted_while_stalled = false;
+  for (int i = 0; i < 20000 && r == 0; ++i) {
+    r = grab_files();
+    // Once the first bytes are in, the slow stream stands still for the fake clock.
+    const next_class::stream_info& st = next.streams[0];
+    if (st.entry_index == 0 && xtim.run_time - st.last_data > 10 && st.progress != 0)
+      counted_while_stalled = true;
+    advance(0.25);
+    usleep(200);
+  }
+  EXPECT_EQ(r, 1);
+  // Dropped after at most two windows of 30 seconds (the first holds the early bytes); the
+  // dropping stream's pause does not hold the end of the pass.
+  EXPECT_LT(xtim.run_time - start, 75);
+  for (const entry_spec& e : entries) {
+    const file_version_struct& v = sim_info[&e - &entries[0]].current();
+    EXPECT_EQ(v.up_to_date, 1) << e.path;
+    EXPECT_EQ(md5_of(vt_read_file(dest / e.path.substr(5))), v.wanted_md5) << e.path;
+  }
+  EXPECT_FALSE(counted_while_stalled);
+  std::vector<std::string> asked = server.requests();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), route(1, "Root/big.bin")), 1);
+  EXPECT_NE(log().find("Download stalled, less than 1024 bytes in 30 seconds: 127.0.0.1" +
+                       route(0, "Root/big.bin")),
+            std::string::npos)
+      << log();
+  EXPECT_EQ(next.streams[0].status_text, "Server is not responding normally.");
+}
+
 // A reset abandons the transfers in flight and removes the streams' own temporary downloads,
 // never a file of the user's copy. With no servers a pass ends at once.
 TEST_F(WebGrab, ResetRemovesOnlyTemporaryDownloads) {
