@@ -3,6 +3,7 @@
 // proxy port; the archives are made by zip; the frame clock is driven by the test.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -201,8 +202,9 @@ TEST_F(WebGrab, DownloadsUnpacksAndDeletes) {
             std::string::npos);
 }
 
-// A server that answers 404 and one that sends a damaged archive: their streams pause, and the
-// entries are installed by the stream that is free next.
+// A server that sends a damaged archive and one that sends far more than the directory's size
+// (or 404): their streams pause, and the entries are installed by the stream that is free next.
+// The oversized body fails at once on its declared length, and nothing of it is kept.
 TEST_F(WebGrab, FailuresRetriedOnAnotherStream) {
   const std::vector<entry_spec> entries = {
       {"Root/a.txt", "alpha", 1}, {"Root/b.txt", "bravo", 1}, {"Root/c.txt", "charlie", 1}};
@@ -211,7 +213,9 @@ TEST_F(WebGrab, FailuresRetriedOnAnotherStream) {
   std::string damaged = archive_of("Root/a.txt", "alpha");
   damaged[damaged.size() / 2] ^= 0x55;
   damaged.resize(damaged.size() - 30);
-  server.set_route(route(0, "Root/a.txt"), {200, damaged});  // server 1 has nothing: 404
+  server.set_route(route(0, "Root/a.txt"), {200, damaged});
+  // The directory says 10 KB; server 1 has only an oversized b, nothing else (404).
+  server.set_route(route(1, "Root/b.txt"), {200, std::string(200 * 1024, 'j')});
   for (const entry_spec& e : entries)
     server.set_route(route(2, e.path), {200, archive_of(e.path, e.content)});
 
@@ -238,7 +242,7 @@ TEST_F(WebGrab, FailuresRetriedOnAnotherStream) {
   EXPECT_EQ(temp_files(), std::vector<std::string>());
   std::string l = log();
   EXPECT_NE(l.find("HTTP Error for " + temp_path + "1.zip\n"), std::string::npos) << l;
-  EXPECT_NE(l.find("   response   =Not Found (#404)\n"), std::string::npos) << l;
+  EXPECT_NE(l.find("   GetOSErr   =" + std::to_string(EFBIG) + "\n"), std::string::npos) << l;
 }
 
 // An entry that keeps failing is tried six times (five retries), then the pass ends with the
