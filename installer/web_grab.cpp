@@ -42,10 +42,7 @@ static void entry_failed(size_t s, int e, const std::string& status, const std::
   st.status_text = status;
   int& tries = next.failures[e];
   if (++tries <= next_class::kMaxRetries) {
-    // Given back: the pausing stream no longer holds it, so the pass can end as soon as another
-    // stream has installed it.
     next.retry_list.push_back(e);
-    st.entry_index = (int)sim_info.size();
     return;
   }
   for (int i = 0; i < 4; ++i) next.error_lines[i] = lines[i];
@@ -202,7 +199,6 @@ int grab_files() {
   }
 
   int count = (int)sim_info.size();
-  if (!next.retry_list.empty()) return stg.extract_failed;
   for (const auto& st : next.streams)
     if (st.entry_index < count) return stg.extract_failed;
 
