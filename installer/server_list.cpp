@@ -5,6 +5,7 @@
 
 #include "FILE_errors.h"
 #include "FILE_ops.h"
+#include "UTL_log.h"
 #include "UTL_cmdline.h"
 #include "UTL_translate.h"
 #include "scan_dvd.h"
@@ -17,6 +18,7 @@
 #include "utils.h"
 #include "web_grab.h"
 #include "xmap.h"
+#include "xtim.h"
 
 const char* const kServerListHost = "updates.vantrel.example";
 
@@ -28,26 +30,36 @@ std::string directory_local_path() { return temp_path + "directory.txt"; }
 
 namespace {
 
+// Servers left out because the list was full, since the last report of them.
+int dropped_servers = 0;
+
 // Appends a server unless its host or path cannot be requested or the list is full.
 bool add_server(const server_t& s, const char* source) {
   if (!http_class::net_host_ok(s.host) || !http_class::net_path_ok(s.path)) {
     xer << "Server list: " << source << " refused, its host or path cannot be requested: \""
-        << s.host << "\" \"" << s.path << "\"\n";
+        << UTL_log_text(s.host) << "\" \"" << UTL_log_text(s.path) << "\"\n";
     return false;
   }
   if ((int)servers.size() >= kMaxServers) {
-    xer << "Server list: " << source << " " << s.host << " ignored, the list already holds "
-        << kMaxServers << " servers\n";
+    dropped_servers++;
     return false;
   }
   servers.push_back(s);
   return true;
 }
 
+// One line for all the servers a list or the options named beyond the cap.
+void report_dropped(const char* source) {
+  if (dropped_servers > 0)
+    xer << "Server list: " << dropped_servers << " " << source
+        << " servers ignored, the list already holds " << kMaxServers << " servers\n";
+  dropped_servers = 0;
+}
+
 void set_install_name(const std::string& name, const char* source) {
   if (!folder_name_ok(name)) {
-    xer << "Server list: " << source << " refused, it cannot be a folder name: \"" << name
-        << "\"\n";
+    xer << "Server list: " << source << " refused, it cannot be a folder name: \""
+        << UTL_log_text(name) << "\"\n";
     return;
   }
   install_name = name;
@@ -55,7 +67,16 @@ void set_install_name(const std::string& name, const char* source) {
 
 }  // namespace
 
+static int read_records(const char* p, const char* end, int beta, std::string& address);
+
 int read_server_records(const char* p, const char* end, int beta, std::string& address) {
+  dropped_servers = 0;
+  int r = read_records(p, end, beta, address);
+  report_dropped("SERVER");
+  return r;
+}
+
+static int read_records(const char* p, const char* end, int beta, std::string& address) {
   record_cursor r{p, end};
   r.skip_blanks_and_line_ends();
   while (!r.at_end()) {
@@ -100,7 +121,7 @@ int read_server_records(const char* p, const char* end, int beta, std::string& a
 static bool server_from_option(const std::string& value, const char* option, server_t& out) {
   size_t slash = value.find('/');
   if (slash == std::string::npos) {
-    xer << "Server list: " << option << "=" << value
+    xer << "Server list: " << option << "=" << UTL_log_text(value)
         << " refused, it needs a host and a path (host/path)\n";
     return false;
   }
@@ -108,7 +129,8 @@ static bool server_from_option(const std::string& value, const char* option, ser
   out.path = value.substr(slash) + install_name + "/";
   out.name = value;
   if (!http_class::net_host_ok(out.host) || !http_class::net_path_ok(out.path)) {
-    xer << "Server list: " << option << "=" << value << " refused, its host or path cannot be requested\n";
+    xer << "Server list: " << option << "=" << UTL_log_text(value)
+        << " refused, its host or path cannot be requested\n";
     return false;
   }
   return true;
@@ -128,6 +150,7 @@ static long long option_count(const std::string& v) {
 }
 
 void apply_server_options() {
+  dropped_servers = 0;
   if (cmdline.has_option("--install_name"))
     set_install_name(cmdline.get_option("--install_name"), "--install_name");
   if (cmdline.has_option("--server")) {
@@ -148,6 +171,7 @@ void apply_server_options() {
     for (long long i = 0; i < n && !servers.empty(); ++i)
       if (!add_server(servers.front(), "--server_clone")) break;
   }
+  report_dropped("option");
 }
 
 // --- The download -------------------------------------------------------------------------------
@@ -169,28 +193,66 @@ static void read_downloaded_list() {
     return;
   }
   apply_server_options();
-  xer << "Server list read: " << servers.size() << " servers, install name " << install_name
-      << "\n";
+  xer << "Server list read: " << servers.size() << " servers, install name "
+      << UTL_log_text(install_name) << "\n";
+}
+
+// --- Retries ------------------------------------------------------------------------------------
+
+web_retry_t web_retry;
+float web_retry_max_seconds = 60;
+
+void web_retry_reset() { web_retry = web_retry_t(); }
+
+bool web_servers_unreachable() { return web_retry.failures >= kUnreachableAfter; }
+
+static bool web_retry_waiting() { return xtim.run_time < web_retry.next_attempt; }
+
+// An attempt failed: one log line, and the pause before the next one doubles up to the cap.
+static void web_retry_failed(const char* what, const std::string& why) {
+  web_retry.failures++;
+  web_retry.last_error = why;
+  float pause = web_retry_max_seconds;
+  if (web_retry.failures <= 30) {
+    float doubled = (float)(1u << (web_retry.failures - 1));
+    if (doubled < pause) pause = doubled;
+  }
+  web_retry.next_attempt = xtim.run_time + pause;
+  xer << what << ": attempt " << web_retry.failures << " failed (" << UTL_log_text(why)
+      << "); next attempt in " << (int)pause << " seconds\n";
 }
 
 void UTL_download_directory() {
   std::string zip_path = directory_zip_local_path();
   if (servers.empty()) {
+    if (web_retry_waiting()) return;
     int r = http.net_check(0, kServerListHost, "/serverlist9.txt", server_list_local_path());
-    if (r == 1) read_downloaded_list();
+    if (r == 2) {
+      web_retry_failed("Server list", http.last_error(0));
+    } else if (r == 1) {
+      read_downloaded_list();
+      if (app_done) return;
+      if (servers.empty())
+        web_retry_failed("Server list", "the server list names no server");
+      else
+        web_retry_reset();
+    }
     return;
   }
   if (stg.server_index < 0 || stg.server_index >= (int)servers.size()) stg.server_index = 0;
   switch (stg.dir_state) {
     case 0: {
+      if (web_retry_waiting()) break;
       const server_t& s = servers[stg.server_index];
       int r = http.net_check(1, s.host, s.path + "directory.txt.zip", zip_path);
       if (r == 2) {
+        web_retry_failed("Directory", http.last_error(1));
         stg.server_index = int_rand(0, (int)servers.size() - 1);
       } else if (r == 1) {
         int e = unpack_directory_file(zip_path, temp_path);
         delete_file(zip_path);
         if (e == 0) {
+          web_retry_reset();
           stg.dir_state = 1;
         } else {
           MACIBM_alert(0, UTL_translate_string("The installer cannot extract a file."),
@@ -198,6 +260,8 @@ void UTL_download_directory() {
                        UTL_string_sub(UTL_translate_string("Compressed File  %1:file%."), zip_path),
                        UTL_string_sub(UTL_translate_string("Destination Path: %1:file%."), temp_path),
                        t_notice);
+          // The pause starts when the notice has been read.
+          web_retry_failed("Directory", error_str(e));
         }
       }
       break;

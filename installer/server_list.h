@@ -29,6 +29,25 @@ void apply_server_options();
 // from 0 to 1 and on to 2 (header refused) or 3 (read). States 2 and 3 are left alone.
 void UTL_download_directory();
 
+// --- Retries of the list and the directory -------------------------------------------------
+// A failed attempt (no answer, an error status, a bad archive, a list without servers) is
+// followed by a pause before the next one: 1, 2, 4 ... seconds, at most web_retry_max_seconds,
+// measured on the frame clock, so the steps keep drawing and taking input meanwhile.
+struct web_retry_t {
+  int failures = 0;         // failed attempts in a row; 0 after a success
+  float next_attempt = 0;   // frame-clock seconds before which nothing is asked
+  std::string last_error;   // why the last attempt failed, in English words
+};
+extern web_retry_t web_retry;
+// The longest pause between two attempts, in seconds (lowered by tests).
+extern float web_retry_max_seconds;
+// After this many failed attempts in a row the steps say that the servers cannot be reached.
+const int kUnreachableAfter = 3;
+// Forgets the failures: the next call asks at once. Main thread.
+void web_retry_reset();
+// True once kUnreachableAfter attempts in a row have failed.
+bool web_servers_unreachable();
+
 // The local files of the list and the directory (in the private temporary folder).
 std::string server_list_local_path();
 std::string directory_zip_local_path();

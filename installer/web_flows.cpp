@@ -74,6 +74,11 @@ static int web_install_slice(wizard_screen& s) {
 
 // The texts of the directory download while the state is 0; body is translated by the caller.
 static void web_directory_page(wizard_screen& s, const std::string& body) {
+  std::string unreachable = web_unreachable_text();
+  if (!unreachable.empty()) {
+    s.body = unreachable;
+    return;
+  }
   int p = web_directory_percent();
   s.progress_text = web_directory_progress_text(p);
   s.progress = p < 0 ? -1.0f : p * 0.01f;
@@ -149,8 +154,10 @@ int net_get_updates(int first, wizard_screen& s) {
   s.back = net_pick_dest;
   UTL_download_directory();
   if (servers.empty()) {
-    s.body = UTL_translate_string(
-        "I am contacting the Corvell Research web site to find an update server...");
+    s.body = web_unreachable_text();
+    if (s.body.empty())
+      s.body = UTL_translate_string(
+          "I am contacting the Corvell Research web site to find an update server...");
     return 0;
   }
   switch (stg.dir_state) {
@@ -322,8 +329,10 @@ int demo_get_updates(int first, wizard_screen& s) {
   s.back = demo_see_eula;
   UTL_download_directory();
   if (servers.empty()) {
-    s.body = UTL_translate_string(
-        "I am contacting the Corvell Research web site to find a demo server...");
+    s.body = web_unreachable_text();
+    if (s.body.empty())
+      s.body = UTL_translate_string(
+          "I am contacting the Corvell Research web site to find a demo server...");
     return 0;
   }
   switch (stg.dir_state) {

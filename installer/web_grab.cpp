@@ -9,8 +9,11 @@
 #include "ins_tasks.h"
 #include "install_state.h"
 #include "utils.h"
+#include "UTL_log.h"
 
 next_class next;
+float next_class::stall_seconds = 30;
+int64_t next_class::stall_bytes = 1024;
 
 // The maker's web host, where the newest installers are offered.
 static const char* const kMakerDemoPage = "http://www.vantrel.example/demo.html";
@@ -45,6 +48,23 @@ static void entry_failed(size_t s, int e, const std::string& status, const std::
   MACIBM_alert(0, lines[0], lines[1], lines[2], lines[3], t_notice);
 }
 
+// Watches the transfer of stream s: true when its current window has run out with fewer bytes
+// than the stall bound; otherwise a full window starts a new one.
+static bool stalled(size_t s) {
+  next_class::stream_info& st = next.streams[s];
+  down_class* c = http.connection(3 + (int)s);
+  int64_t moved = c ? c->response_bytes : 0;
+  float now = clock_now();
+  if (moved < st.window_bytes) st.window_bytes = moved;  // a new connection started over
+  if (moved > st.seen_bytes) st.last_data = now;
+  st.seen_bytes = moved;
+  if (now - st.window_start < next_class::stall_seconds) return false;
+  if (moved - st.window_bytes < next_class::stall_bytes) return true;
+  st.window_start = now;
+  st.window_bytes = moved;
+  return false;
+}
+
 // One turn of stream s.
 static void serve_stream(size_t s) {
   next_class::stream_info& st = next.streams[s];
@@ -58,8 +78,14 @@ static void serve_stream(size_t s) {
       st.entry_index = next.next_entry;
       if (next.next_entry < count) next.next_entry++;
     }
+    st.window_start = st.last_data = clock_now();
+    st.window_bytes = st.seen_bytes = 0;
   }
-  if (st.entry_index >= count) return;
+  if (st.entry_index >= count) {
+    // Run out, but still free: it takes over an entry that another stream gives back.
+    st.wants_new = 1;
+    return;
+  }
 
   int e = st.entry_index;
   file_version_struct& v = sim_info[e].current();
@@ -91,7 +117,16 @@ static void serve_stream(size_t s) {
     finished = true;
   } else {
     stg.file_action = 1;
-    int r = http.net_check(3 + (int)s, srv.host, server_path, temp_file);
+    int64_t limit = (int64_t)(v.download_size > 0 ? v.download_size : 0) * 1024 +
+                    next_class::kBodySlack;
+    int r = http.net_check(3 + (int)s, srv.host, server_path, temp_file, limit);
+    if (r == 0 && stalled(s)) {
+      xer << "Download stalled, less than " << next_class::stall_bytes << " bytes in "
+          << next_class::stall_seconds << " seconds: " << UTL_log_text(srv.host)
+          << UTL_log_text(server_path) << "\n";
+      http.net_cancel(3 + (int)s);
+      r = 2;
+    }
     if (r == 0) {
       float fraction = 0;
       if (down_class* c = http.connection(3 + (int)s)) {
@@ -101,8 +136,11 @@ static void serve_stream(size_t s) {
           fraction = (float)((double)c->received / (double)c->content_length);
       }
       stg.file_progress = fraction;
-      next.progress_sum += fraction * v.download_size;
-      st.progress += fraction * v.download_size;
+      // Only a stream that is moving counts towards the rates and the time left.
+      if (clock_now() - st.last_data < next_class::stall_seconds / 6) {
+        next.progress_sum += fraction * v.download_size;
+        st.progress += fraction * v.download_size;
+      }
     } else if (r == 2) {
       remove_stream_temp_file(s);
       std::string status = UTL_translate_string("Server is not responding normally.");

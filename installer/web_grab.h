@@ -21,6 +21,12 @@ class next_class {
     float finished = 0;      // summed download sizes of the entries it completed
     float wait_until = 0;    // frame-clock seconds; not served before
     std::string status_text; // translated text of its last failure, or empty
+    // Stall watch of the entry in flight: the frame-clock time and the slot's byte count at the
+    // start of the current window, and when bytes last arrived.
+    float window_start = 0;
+    int64_t window_bytes = 0;
+    int64_t seen_bytes = 0;
+    float last_data = 0;
   };
 
   int next_entry = 0;               // index into sim_info to hand out next
@@ -35,6 +41,15 @@ class next_class {
   // pass with an error.
   std::map<int, int> failures;
   static const int kMaxRetries = 5;
+
+  // A download that moves fewer than stall_bytes in stall_seconds (frame clock) is dropped and
+  // its entry goes back to the queue for another stream. A stream without new bytes for a sixth
+  // of that time is not counted in the rates and the time left. Settings (tests lower them).
+  static float stall_seconds;
+  static int64_t stall_bytes;
+  // A body may pass the directory's download size (whole kilobytes, the archive's own framing)
+  // by this much before the transfer fails.
+  static const int64_t kBodySlack = 64 * 1024;
   // The four translated lines of the error that ended the pass (empty when none): grab_files
   // shows them once as a notice, and the flows may show them again.
   std::string error_lines[4];

@@ -8,6 +8,7 @@
 #include "hl_types.h"
 #include "http.h"
 #include "install_state.h"
+#include "server_list.h"
 #include "utils.h"
 #include "web_grab.h"
 
@@ -150,6 +151,13 @@ std::string web_install_body(float now) {
     }
   }
   return body;
+}
+
+std::string web_unreachable_text() {
+  if (!web_servers_unreachable()) return std::string();
+  return UTL_string_sub(UTL_translate_string("The Corvell Research servers cannot be reached right "
+                                             "now (%1:error%). I will keep trying."),
+                        web_retry.last_error);
 }
 
 int web_nothing_to_update() { return stg.num_to_install == 0 && stg.num_to_delete == 0; }

@@ -39,6 +39,9 @@ std::string web_action_text();
 // The install summary (time left, rate, servers) and one paragraph per server, at clock time
 // now (seconds).
 std::string web_install_body(float now);
+// The search steps' sentence once the list or the directory has failed too often in a row,
+// with the last error; empty while the servers have not been given up on yet.
+std::string web_unreachable_text();
 // 1 when the comparison found nothing to install and nothing to delete.
 int web_nothing_to_update();
 

@@ -7,6 +7,7 @@
 
 #include <errno.h>
 #include <strings.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -193,6 +194,8 @@ void down_class::DoProcessing() {
         continue;
       }
       headers_done = true;
+      start_body();
+      if (error != 0) break;
       if (!local_file.empty()) {
         if (FILE_in_temp(local_file)) {
           int fd = FILE_temp_create(local_file);
@@ -206,8 +209,6 @@ void down_class::DoProcessing() {
           error = errno;
         }
       }
-      auto it = response_headers.find("Content-Length");
-      if (it != response_headers.end()) content_length = parse_length(it->second);
       break;
     }
     int code;
@@ -226,20 +227,160 @@ void down_class::DoProcessing() {
 
   last_activity = xtim.run_time;
   if (!body_file) return;
-  if (!receive_buffer.empty()) {
-    received += (int64_t)receive_buffer.size();
-    size_t w = fwrite(receive_buffer.data(), 1, receive_buffer.size(), body_file);
-    if (w != receive_buffer.size() && error == 0) error = errno ? errno : EIO;
+  if (chunked)
+    chunked_body();
+  else
+    plain_body();
+  if (error != 0) {
+    // What is left is not part of this response: never written, and the connection is not
+    // used again (the slot drops it with the failure).
     receive_buffer.clear();
+    close_body_file();
+  } else if (content_length == received) {
+    close_body_file();
   }
-  if (content_length == received) close_body_file();
+}
+
+// The headers are complete: how the body is framed, and whether it may be taken at all.
+void down_class::start_body() {
+  chunked = false;
+  chunk_state = chunk_size;
+  chunk_left = 0;
+  auto te = response_headers.find("Transfer-Encoding");
+  if (te != response_headers.end()) {
+    // Only the chunked coding is understood (the request asks for no other); the framing then
+    // ignores any Content-Length.
+    if (strcasecmp(te->second.c_str(), "chunked") != 0) {
+      error = EPROTO;
+      return;
+    }
+    chunked = true;
+    return;
+  }
+  auto it = response_headers.find("Content-Length");
+  if (it != response_headers.end()) {
+    content_length = parse_length(it->second);
+    if (content_length < 0 || (body_limit >= 0 && content_length > body_limit)) {
+      error = content_length < 0 ? EPROTO : EFBIG;
+      content_length = -1;
+    }
+  }
+}
+
+// Appends n body bytes to the file unless they would pass the bound. False on an error.
+bool down_class::write_body(const char* data, int64_t n) {
+  if (n <= 0) return true;
+  if (body_limit >= 0 && received + n > body_limit) {
+    error = EFBIG;
+    return false;
+  }
+  received += n;
+  size_t w = fwrite(data, 1, (size_t)n, body_file);
+  if (w != (size_t)n && error == 0) error = errno ? errno : EIO;
+  return error == 0;
+}
+
+// A body framed by its length, or (without one) by the end of the connection.
+void down_class::plain_body() {
+  int64_t n = (int64_t)receive_buffer.size();
+  if (n == 0) return;
+  bool excess = content_length >= 0 && n > content_length - received;
+  if (excess) n = content_length - received;
+  if (write_body(receive_buffer.data(), n) && excess) error = EPROTO;
+  receive_buffer.clear();
+}
+
+// Decodes what the receive buffer holds of a chunked body: size lines (hex, extensions
+// ignored), data, the CR LF after each chunk, the last chunk and its trailer lines.
+void down_class::chunked_body() {
+  size_t pos = 0;
+  const size_t size = receive_buffer.size();
+  const char* b = receive_buffer.data();
+  auto line_end = [&](size_t from) -> size_t {
+    for (size_t i = from; i + 1 < size; ++i)
+      if (b[i] == '\r' && b[i + 1] == '\n') return i;
+    return std::string::npos;
+  };
+  while (error == 0 && pos < size) {
+    if (chunk_state == chunk_size || chunk_state == chunk_trailer) {
+      size_t e = line_end(pos);
+      if (e == std::string::npos) {
+        // A size line or trailer is short; a long run without a line end is not one.
+        if (header_bytes + (int64_t)(size - pos) > kMaxHeaderBytes) error = EPROTO;
+        break;
+      }
+      header_bytes += (int64_t)(e - pos) + 2;
+      if (header_bytes > kMaxHeaderBytes) {
+        error = EPROTO;
+        break;
+      }
+      std::string line(b + pos, b + e);
+      pos = e + 2;
+      if (chunk_state == chunk_trailer) {
+        if (line.empty()) chunk_state = chunk_done, content_length = received;
+        continue;
+      }
+      int64_t v = 0;
+      size_t i = 0, digits = 0;
+      for (; i < line.size(); ++i, ++digits) {
+        char c = line[i];
+        int d = c >= '0' && c <= '9' ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+        if (d < 0) break;
+        if (v > (INT64_MAX >> 4)) {
+          error = EPROTO;
+          break;
+        }
+        v = v * 16 + d;
+      }
+      if (error != 0) break;
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      if (digits == 0 || (i < line.size() && line[i] != ';')) {
+        error = EPROTO;
+        break;
+      }
+      if (v == 0) {
+        chunk_state = chunk_trailer;
+      } else if (body_limit >= 0 && received + v > body_limit) {
+        error = EFBIG;
+      } else {
+        chunk_left = v;
+        chunk_state = chunk_data;
+      }
+    } else if (chunk_state == chunk_data) {
+      int64_t n = (int64_t)(size - pos) < chunk_left ? (int64_t)(size - pos) : chunk_left;
+      if (!write_body(b + pos, n)) break;
+      pos += (size_t)n;
+      chunk_left -= n;
+      if (chunk_left == 0) chunk_state = chunk_data_end;
+    } else if (chunk_state == chunk_data_end) {
+      if (size - pos < 2) break;
+      if (b[pos] != '\r' || b[pos + 1] != '\n') {
+        error = EPROTO;
+        break;
+      }
+      pos += 2;
+      chunk_state = chunk_size;
+    } else {
+      error = EPROTO;  // bytes after the last chunk's trailer
+    }
+  }
+  receive_buffer.erase(receive_buffer.begin(), receive_buffer.begin() + (long)pos);
 }
 
 bool down_class::ConnectedTo(unsigned long addr, unsigned short p) {
   auto it = response_headers.find("Connection");
   if (it != response_headers.end() && strcasecmp(it->second.c_str(), "close") == 0) return false;
-  return p == port && addr == address && socket && socket->GetStatus() == 3 &&
-         !socket->ReceivedRelease();
+  if (!(p == port && addr == address && socket && socket->GetStatus() == 3 &&
+        !socket->ReceivedRelease() && receive_buffer.empty()))
+    return false;
+  // Bytes (or an end of stream) waiting after a complete response would be read as the start
+  // of the next one.
+  char byte;
+  ssize_t n = recv(socket->GetDescriptor(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
 int down_class::IsDone() {
@@ -340,7 +481,7 @@ unsigned short http_class::ProxyPort(unsigned short def) const {
 
 void http_class::start_request(int slot, const std::string& host, const std::string& path,
                                const std::string& local_file, unsigned long address,
-                               unsigned short port) {
+                               unsigned short port, int64_t body_limit) {
   std::map<std::string, std::string> headers;
   headers["Host"] = host;
   headers["User-agent"] = kUserAgent;
@@ -351,11 +492,29 @@ void http_class::start_request(int slot, const std::string& host, const std::str
   }
   slots[slot].may_resend = c != nullptr;
   if (!c) c = new down_class(address, port);
+  c->body_limit = body_limit;
   c->MakeRequest(path.c_str(), false, headers, nullptr, 0, local_file.c_str());
 }
 
-void http_class::fail_report(down_class* c, const std::string& host, const std::string& path,
-                             const std::string& local_file) {
+std::string http_class::last_error(int slot) const {
+  return slot >= 0 && slot < (int)slots.size() ? slots[slot].last_error : std::string();
+}
+
+// The words for a failed transfer, most telling cause first.
+static std::string failure_words(down_class* c) {
+  if (c->error == EFBIG) return "the server sent more than the file can hold";
+  if (c->error == EPROTO) return "the server's answer is malformed";
+  int e = c->GetOSErr();
+  if (e > 0 && e < 20000) return strerror(e);
+  if (e != 0) return "Error code " + std::to_string(e);
+  if (c->status_code > 0 && (c->status_code < 200 || c->status_code > 299))
+    return "HTTP " + std::to_string(c->status_code) + " " + printable(c->reason);
+  return "the server closed the connection before the file was complete";
+}
+
+void http_class::fail_report(int slot, down_class* c, const std::string& host,
+                             const std::string& path, const std::string& local_file) {
+  slots[slot].last_error = failure_words(c);
   xer << "HTTP Error for " << printable(local_file) << "\n"
       << "   server     =" << printable(host) << "\n"
       << "   file       =" << printable(path) << "\n"
@@ -368,7 +527,7 @@ void http_class::fail_report(down_class* c, const std::string& host, const std::
 }
 
 int http_class::net_check(int slot, const std::string& host, const std::string& path,
-                          const std::string& local_file) {
+                          const std::string& local_file, int64_t body_limit) {
   if (slot < 0)
     MACIBM_alert(0, "net_check error! A download slot cannot be negative!", "-", "-",
                  std::to_string(slot), t_crash);
@@ -380,6 +539,7 @@ int http_class::net_check(int slot, const std::string& host, const std::string& 
   if (!c || c->content_length == c->received) {
     // Outside text never reaches a request line or header, nor the resolver.
     if (host.empty() || has_control_byte(host) || has_control_byte(path)) {
+      slots[slot].last_error = "the server name or the path cannot be requested";
       xer << "HTTP Error for " << printable(local_file) << "\n"
           << "   refused: the server name or the path holds a control character or is empty\n"
           << "   server     =" << printable(host) << "\n"
@@ -401,7 +561,13 @@ int http_class::net_check(int slot, const std::string& host, const std::string& 
     }
     auto it = address_cache.find(host);
     if (it == address_cache.end()) return 0;
-    if (it->second == 0) return 2;
+    if (it->second == 0) {
+      // Not kept: a resolver that failed once (no network yet, a server name briefly missing)
+      // is asked again by the next request.
+      address_cache.erase(it);
+      st.last_error = "the server name " + printable(host) + " cannot be found";
+      return 2;
+    }
 
     if (host.back() == '/')
       MACIBM_alert(0, "net_check error! You have a dirchar at the end of the server name!",
@@ -417,7 +583,7 @@ int http_class::net_check(int slot, const std::string& host, const std::string& 
                    "must include the hard drive,which is a dir char on unix!",
                    path, t_crash);
     unsigned short port = proxy_port_int != 0 ? (unsigned short)(proxy_port_int & 0xFFFF) : 80;
-    start_request(slot, host, path, local_file, it->second, port);
+    start_request(slot, host, path, local_file, it->second, port, body_limit);
     c = connections[slot];
   }
 
@@ -440,15 +606,16 @@ int http_class::net_check(int slot, const std::string& host, const std::string& 
       xer << "HTTP: the server closed a kept connection; sending again for "
           << printable(local_file) << "\n";
       drop(slot);
-      start_request(slot, host, path, local_file, address, port);
+      start_request(slot, host, path, local_file, address, port, body_limit);
       slots[slot].may_resend = false;
       return 0;
     }
-    fail_report(c, host, path, local_file);
+    fail_report(slot, c, host, path, local_file);
     drop(slot);
     return 2;
   }
   if (xtim.run_time > c->last_activity + 60.0f) {
+    slots[slot].last_error = "no answer for 60 seconds";
     xer << "Timeout for " << printable(local_file) << "\n"
         << "   server     =" << printable(host) << "\n"
         << "   file       =" << printable(path) << "\n\n";

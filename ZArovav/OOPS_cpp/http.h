@@ -39,11 +39,15 @@ class down_class {
   void MakeRequest(const char* path, bool post, const std::map<std::string, std::string>& headers,
                    const char* body, int body_length, const char* local_file);
   // One step: sends what the socket takes, reads at most 64 KB, parses status and header lines
-  // (interim 1xx blocks dropped whole) and writes body bytes to the file. Never waits.
+  // (interim 1xx blocks dropped whole) and writes body bytes to the file, decoding a chunked
+  // body. A body longer than body_limit or than its Content-Length, a malformed chunk, or any
+  // byte after the end of the response fails the exchange (error EFBIG or EPROTO) without
+  // writing the excess. Never waits.
   void DoProcessing();
   // True when this connection can carry the next request to address and port: same peer,
-  // still connected, the peer has not closed its side, and the last response did not say
-  // "Connection: close" (in any case).
+  // still connected, the peer has not closed its side, nothing unread is waiting on it (a
+  // server that sent more than its response cannot be trusted with the next one), and the
+  // last response did not say "Connection: close" (in any case).
   bool ConnectedTo(unsigned long address, unsigned short port);
 
   // The values of a failure report.
@@ -67,18 +71,31 @@ class down_class {
   std::map<std::string, std::string, http_nocase_less> response_headers;  // first value wins
   FILE* body_file = nullptr;
   std::string local_file;
-  int error = 0;               // 0, 20011, EINVAL, EMSGSIZE, or the errno of the body file
+  int error = 0;  // 0, 20011, EINVAL, EMSGSIZE, EFBIG, EPROTO, or the errno of the body file
   int64_t content_length = -1; // -1 until the final response's "Content-Length"
   int64_t received = 0;        // body bytes written to the file
   float last_activity = 0;     // frame-clock seconds of the request or the last body data
   int64_t response_bytes = 0;  // bytes read since the request, headers included
   int64_t header_bytes = 0;    // bytes of header lines of this response, interim blocks included
+  // Most body bytes the caller takes (-1: no bound); a declared length above it fails at once.
+  // Kept across requests; the slots set it for each one.
+  int64_t body_limit = -1;
+
+  // Chunked transfer coding of the response being read.
+  enum chunk_state_t { chunk_size, chunk_data, chunk_data_end, chunk_trailer, chunk_done };
+  bool chunked = false;
+  chunk_state_t chunk_state = chunk_size;
+  int64_t chunk_left = 0;
 
   // Longest header section of one response; a longer one fails the transfer (EMSGSIZE).
   static const int64_t kMaxHeaderBytes = 64 * 1024;
 
  private:
   void close_body_file();
+  void start_body();
+  bool write_body(const char* data, int64_t n);
+  void plain_body();
+  void chunked_body();
 };
 
 // The download slots.
@@ -97,8 +114,16 @@ class http_class {
   // the slot's next request. A host or path holding a control byte is refused (2) before any
   // look-up or request. A host ending in "/" or a path not beginning with "/" is a programming
   // error (crash alert): check outside data with net_host_ok / net_path_ok first. Main thread.
+  // body_limit bounds the body (bytes; a larger or longer one fails the transfer and nothing
+  // past the bound is written). A name that cannot be looked up fails this request only: the
+  // next request looks it up again.
   int net_check(int slot, const std::string& host, const std::string& path,
-                const std::string& local_file);
+                const std::string& local_file, int64_t body_limit = kSmallBodyLimit);
+  // The bound for small files (the server list, the directory archive).
+  static const int64_t kSmallBodyLimit = 8 * 1024 * 1024;
+  // Why the slot's last transfer failed, in English words for a page or the log ("HTTP 404 Not
+  // Found", "Connection refused", ...); empty before any failure.
+  std::string last_error(int slot) const;
   // Grows the tables so that the slot exists. Main thread.
   void make_stream_if_needed(int slot);
   // The slot's connection (null when none): its content_length and received give progress.
@@ -136,13 +161,15 @@ class http_class {
   struct slot_state {
     std::string lookup_for;
     bool may_resend = false;
+    std::string last_error;
   };
   std::vector<slot_state> slots;
 
  private:
   void start_request(int slot, const std::string& host, const std::string& path,
-                     const std::string& local_file, unsigned long address, unsigned short port);
-  void fail_report(down_class* c, const std::string& host, const std::string& path,
+                     const std::string& local_file, unsigned long address, unsigned short port,
+                     int64_t body_limit);
+  void fail_report(int slot, down_class* c, const std::string& host, const std::string& path,
                    const std::string& local_file);
   void drop(int slot);
 };

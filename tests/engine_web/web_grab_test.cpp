@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <errno.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,8 +202,9 @@ TEST_F(WebGrab, DownloadsUnpacksAndDeletes) {
             std::string::npos);
 }
 
-// A server that answers 404 and one that sends a damaged archive: their streams pause, and the
-// entries are installed by the stream that is free next.
+// A server that sends a damaged archive and one that sends far more than the directory's size:
+// their streams pause, and the entries are installed by the stream that is free next.
+// The oversized body fails at once on its declared length, and nothing of it is kept.
 TEST_F(WebGrab, FailuresRetriedOnAnotherStream) {
   const std::vector<entry_spec> entries = {
       {"Root/a.txt", "alpha", 1}, {"Root/b.txt", "bravo", 1}, {"Root/c.txt", "charlie", 1}};
@@ -211,7 +213,10 @@ TEST_F(WebGrab, FailuresRetriedOnAnotherStream) {
   std::string damaged = archive_of("Root/a.txt", "alpha");
   damaged[damaged.size() / 2] ^= 0x55;
   damaged.resize(damaged.size() - 30);
-  server.set_route(route(0, "Root/a.txt"), {200, damaged});  // server 1 has nothing: 404
+  server.set_route(route(0, "Root/a.txt"), {200, damaged});
+  // The directory says 10 KB; server 1 sends 200 KB, whichever file it is asked for.
+  for (const entry_spec& e : entries)
+    server.set_route(route(1, e.path), {200, std::string(200 * 1024, 'j')});
   for (const entry_spec& e : entries)
     server.set_route(route(2, e.path), {200, archive_of(e.path, e.content)});
 
@@ -238,7 +243,7 @@ TEST_F(WebGrab, FailuresRetriedOnAnotherStream) {
   EXPECT_EQ(temp_files(), std::vector<std::string>());
   std::string l = log();
   EXPECT_NE(l.find("HTTP Error for " + temp_path + "1.zip\n"), std::string::npos) << l;
-  EXPECT_NE(l.find("   response   =Not Found (#404)\n"), std::string::npos) << l;
+  EXPECT_NE(l.find("   GetOSErr   =" + std::to_string(EFBIG) + "\n"), std::string::npos) << l;
 }
 
 // An entry that keeps failing is tried six times (five retries), then the pass ends with the
@@ -326,6 +331,56 @@ TEST_F(WebGrab, ExtraItemsOfADownloadLeaveTheUsersFilesAlone) {
     EXPECT_NE(l.find(std::string("Skipped archive item \"") + item + "\" of 127.0.0.1" +
                      route(0, "Root/bin/Vantrel-i686") + ": only \"Vantrel-i686\""),
               std::string::npos) << item << "\n" << l;
+}
+
+// A mirror that sends part of a file and then one byte a second holds it no longer than the
+// stall bound: its stream drops the file, the healthy mirror (idle by then, its own file done)
+// takes it over, and every file ends with its MD5 right. Only streams that are moving count in
+// the rates.
+TEST_F(WebGrab, StalledMirrorLosesItsFile) {
+  std::string big(20000, 'x');  // does not compress: the archive is as large
+  uint32_t seed = 12345;
+  for (char& c : big) c = (char)((seed = seed * 1103515245u + 12345u) >> 24);
+  const std::vector<entry_spec> entries = {{"Root/big.bin", big, 1}, {"Root/b.txt", "bravo", 1}};
+  directory(entries);
+  add_servers(2);
+  for (const entry_spec& e : entries) {
+    vt_http_route slow{200, archive_of(e.path, e.content)};
+    slow.send_first = 3000;
+    slow.trickle_ms = 1000;
+    server.set_route(route(0, e.path), slow);
+    server.set_route(route(1, e.path), {200, archive_of(e.path, e.content)});
+  }
+  float start = xtim.run_time, taken_over = -1;
+  int r = 0;
+  bool counted_while_stalled = false;
+  for (int i = 0; i < 20000 && r == 0; ++i) {
+    r = grab_files();
+    if (taken_over < 0 && sim_info[0].current().up_to_date) taken_over = xtim.run_time - start;
+    // Once the first bytes are in, the slow stream stands still for the fake clock.
+    const next_class::stream_info& st = next.streams[0];
+    if (st.entry_index == 0 && xtim.run_time - st.last_data > 10 && st.progress != 0)
+      counted_while_stalled = true;
+    advance(0.25);
+    usleep(200);
+  }
+  EXPECT_EQ(r, 1);
+  // Dropped after at most two windows of 30 seconds (the first holds the early bytes).
+  EXPECT_GT(taken_over, 0);
+  EXPECT_LT(taken_over, 75);
+  for (const entry_spec& e : entries) {
+    const file_version_struct& v = sim_info[&e - &entries[0]].current();
+    EXPECT_EQ(v.up_to_date, 1) << e.path;
+    EXPECT_EQ(md5_of(vt_read_file(dest / e.path.substr(5))), v.wanted_md5) << e.path;
+  }
+  EXPECT_FALSE(counted_while_stalled);
+  std::vector<std::string> asked = server.requests();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), route(1, "Root/big.bin")), 1);
+  EXPECT_NE(log().find("Download stalled, less than 1024 bytes in 30 seconds: 127.0.0.1" +
+                       route(0, "Root/big.bin")),
+            std::string::npos)
+      << log();
+  EXPECT_EQ(next.streams[0].status_text, "Server is not responding normally.");
 }
 
 // A reset abandons the transfers in flight and removes the streams' own temporary downloads,

@@ -118,7 +118,8 @@ static const char* reason_of(int status) {
   }
 }
 
-std::string vt_http_server::answer(const std::string& request, bool* close_after) {
+std::string vt_http_server::answer(const std::string& request, bool* close_after,
+                                   vt_http_route* route) {
   // "GET <target> HTTP/1.1"
   size_t a = request.find(' ');
   size_t b = a == std::string::npos ? a : request.find(' ', a + 1);
@@ -138,6 +139,7 @@ std::string vt_http_server::answer(const std::string& request, bool* close_after
     if (it != routes_.end()) r = it->second;
   }
   *close_after = r.close;
+  *route = r;
   std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + reason_of(r.status) + "\r\n";
   head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
   if (r.close) head += "Connection: close\r\n";
@@ -145,21 +147,39 @@ std::string vt_http_server::answer(const std::string& request, bool* close_after
 }
 
 void vt_http_server::run() {
+  using clock = std::chrono::steady_clock;
   struct client {
     int fd;
     std::string in;
+    std::string slow;  // bytes of a trickling answer still to go, one at a time
+    int trickle_ms = 0;
+    clock::time_point next_byte;
   };
   std::vector<client> clients;
   while (!stop_) {
     std::vector<pollfd> fds;
     fds.push_back({listen_fd_, POLLIN, 0});
     fds.push_back({wake_[0], POLLIN, 0});
-    for (const client& c : clients) fds.push_back({c.fd, POLLIN, 0});
-    if (poll(fds.data(), fds.size(), 1000) <= 0) continue;
+    int wait_ms = 1000;
+    clock::time_point now = clock::now();
+    for (client& c : clients) {
+      fds.push_back({c.fd, POLLIN, 0});
+      if (!c.slow.empty() && c.trickle_ms > 0) {
+        if (now >= c.next_byte) {
+          vt_send_all(c.fd, c.slow.substr(0, 1));
+          c.slow.erase(0, 1);
+          c.next_byte = now + std::chrono::milliseconds(c.trickle_ms);
+        }
+        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(c.next_byte - now)
+                       .count();
+        if (left < wait_ms) wait_ms = left < 1 ? 1 : left;
+      }
+    }
+    if (poll(fds.data(), fds.size(), wait_ms) <= 0) continue;
     if (fds[0].revents & POLLIN) {
       int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) {
-        clients.push_back({fd, ""});
+        clients.push_back({fd, "", "", 0, clock::now()});
         std::lock_guard<std::mutex> g(mu_);
         accepted_++;
       }
@@ -181,7 +201,18 @@ void vt_http_server::run() {
         std::string request = c.in.substr(0, end + 4);
         c.in.erase(0, end + 4);
         bool close_after = false;
-        std::string reply = answer(request, &close_after);
+        vt_http_route r;
+        std::string reply = answer(request, &close_after, &r);
+        if (r.send_first >= 0) {
+          size_t head = reply.find("\r\n\r\n") + 4;
+          size_t first = head + (size_t)r.send_first;
+          if (first > reply.size()) first = reply.size();
+          c.slow = reply.substr(first);
+          c.trickle_ms = r.trickle_ms;
+          c.next_byte = clock::now() + std::chrono::milliseconds(r.trickle_ms);
+          reply.resize(first);
+          close_after = false;
+        }
         if (!vt_send_all(c.fd, reply) || close_after) open = false;
       }
       if (open)

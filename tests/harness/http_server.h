@@ -37,6 +37,10 @@ struct vt_http_route {
   int status = 200;
   std::string body;
   bool close = false;  // "Connection: close" and the connection closed after the answer
+  // A slow mirror: when >= 0, only the head and this many body bytes go out at once; the rest
+  // follows one byte every trickle_ms milliseconds (never, when trickle_ms is 0).
+  int send_first = -1;
+  int trickle_ms = 0;
 };
 
 class vt_http_server {
@@ -52,7 +56,7 @@ class vt_http_server {
 
  private:
   void run();
-  std::string answer(const std::string& request, bool* close);
+  std::string answer(const std::string& request, bool* close, vt_http_route* route);
 
   int listen_fd_ = -1;
   int wake_[2] = {-1, -1};

@@ -7,8 +7,11 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <string>
+#include <thread>
 
 #include "OGL_extensions.h"
 #include "PCSBSocket.h"
@@ -52,8 +55,9 @@ struct Http : vt_log_test {
     fake_now += (uint64_t)(seconds * 1e6);
     xtim.xtim_update();
   }
+  int64_t limit = http_class::kSmallBodyLimit;  // the body bound check() passes
   int check(int slot, const std::string& path, const std::string& host = "127.0.0.1") {
-    return http.net_check(slot, host, path, file);
+    return http.net_check(slot, host, path, file, limit);
   }
   // Steps the slot until its request has reached the server; `fd` is the server's end (an open
   // one is read from, -1 accepts a new connection). Returns the request bytes.
@@ -66,6 +70,18 @@ struct Http : vt_log_test {
       if (fd >= 0) got += vt_read_some(fd, 1, "\r\n\r\n");
     }
     return got;
+  }
+  // A fresh start (no connection, empty file and log), then slot 3's request for "/x.zip"
+  // answered with response. Returns the server's end of the connection (-1 when none came).
+  int exchange(const std::string& response) {
+    http.net_reset();
+    vt_write_file(file, "");
+    xer.close();
+    xer.open(log_path);
+    int fd = -1;
+    request(3, "/x.zip", fd);
+    if (fd >= 0) vt_send_all(fd, response);
+    return fd;
   }
   // Steps the slot until it reports an end (bounded); 0 when it never did.
   int finish(int slot, const std::string& path, const std::string& host = "127.0.0.1") {
@@ -150,8 +166,9 @@ TEST_F(Http, EndsOfATransfer) {
        "   IsComplete =0\n", "some bytes"},
       {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", true, 2,
        "   IsComplete =0\n", "abc"},
-      {"more than announced", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", true, 2,
-       "   IsComplete =0\n", "abcdef"},
+      // The excess is not written, and the response fails as malformed.
+      {"more than announced", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", false, 2,
+       "   GetOSErr   =" + std::to_string(EPROTO) + "\n", "abc"},
       {"closed before any answer", "", true, 2, "   response   = (#0)\n\n", ""},
       {"header block over 64 KB",
        "HTTP/1.1 200 OK\r\nX-Big: " + std::string(66 * 1024, 'a') + "\r\nContent-Length: 1\r\n\r\nx",
@@ -159,14 +176,8 @@ TEST_F(Http, EndsOfATransfer) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    http.net_reset();
-    vt_write_file(file, "");
-    xer.close();
-    xer.open(log_path);
-    int fd = -1;
-    request(3, "/x.zip", fd);
+    int fd = exchange(r.response);
     ASSERT_GE(fd, 0);
-    vt_send_all(fd, r.response);
     if (r.close_after) close(fd);
     EXPECT_EQ(finish(3, "/x.zip"), r.result);
     if (!r.close_after) close(fd);
@@ -214,8 +225,9 @@ TEST_F(Http, KeptConnectionReusedUntilCloseInAnyCase) {
   close(fresh);
 }
 
-// The server drops a kept connection while it stands idle: the request is sent once more on a
-// new connection; when that one fails too, the request fails.
+// The server drops a kept connection while it stands idle: the request goes out on a new
+// connection (seen before sending, or sent once more after the old one failed); when the new
+// one fails too, the request fails.
 TEST_F(Http, KeptConnectionClosedMeanwhileIsSentAgainOnce) {
   int fd = -1;
   request(3, "/one", fd);
@@ -228,7 +240,6 @@ TEST_F(Http, KeptConnectionClosedMeanwhileIsSentAgainOnce) {
   vt_send_all(fresh, "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n2");
   EXPECT_EQ(finish(3, "/two"), 1);
   EXPECT_EQ(vt_read_file(file), "2");
-  EXPECT_NE(log().find("sending again for " + file), std::string::npos);
 
   // Again, and now nothing listens any more: one new attempt, then the failure report.
   close(fresh);
@@ -237,6 +248,146 @@ TEST_F(Http, KeptConnectionClosedMeanwhileIsSentAgainOnce) {
   std::string l = log();
   EXPECT_NE(l.find("HTTP Error for " + file), std::string::npos) << l;
   EXPECT_NE(l.find("   file       =/three\n"), std::string::npos) << l;
+}
+
+// Chunked bodies are stored decoded, byte-exact, whether they arrive whole or one byte per read
+// (size lines in either case, extensions and trailers passed over, a Content-Length beside the
+// coding ignored); the connection stays for the next request.
+TEST_F(Http, ChunkedBodyDecoded) {
+  std::string payload;
+  for (int i = 0; i < 3000; ++i) payload += (char)(i * 7 + i / 251);
+  std::string body = "a;name=value\r\n" + payload.substr(0, 10) + "\r\n" + "B5A\r\n" +
+                     payload.substr(10, 0xB5A) + "\r\n" + "0\r\nX-Trailer: 1\r\n\r\n";
+  ASSERT_EQ(10 + 0xB5A, 2916);
+  payload.resize(2916);
+  const std::string response =
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\nContent-Length: 5\r\n\r\n" + body;
+  for (bool split : {false, true}) {
+    SCOPED_TRACE(split ? "one byte per read" : "whole");
+    http.net_reset();
+    int fd = -1;
+    request(3, "/c.zip", fd);
+    ASSERT_GE(fd, 0);
+    down_class* c = http.connection(3);
+    int r = 0;
+    if (!split) {
+      ASSERT_TRUE(vt_send_all(fd, response));
+      r = finish(3, "/c.zip");
+    } else {
+      for (size_t i = 0; i < response.size() && r == 0; ++i) {
+        ASSERT_TRUE(vt_send_all(fd, response.substr(i, 1)));
+        ASSERT_TRUE(vt_readable(c->socket->GetDescriptor(), 2000));
+        r = check(3, "/c.zip");
+        if (i + 1 < response.size()) {
+          ASSERT_EQ(r, 0) << "byte " << i;
+        }
+      }
+    }
+    EXPECT_EQ(r, 1) << log();
+    EXPECT_EQ(vt_read_file(file), payload);
+    EXPECT_EQ(c->received, 2916);
+    EXPECT_EQ(c, http.connection(3));
+    close(fd);
+  }
+}
+
+// Bodies that would fill the disk or break the framing fail the response, write nothing past
+// the bound and drop the connection: a chunk or a declared length above the bound, malformed
+// chunk lines, bytes after the last chunk, a coding other than chunked.
+TEST_F(Http, BadOrOversizedBodiesFail) {
+  struct row {
+    const char* name;
+    std::string response;
+    int err;
+    std::string body;  // what the file may hold
+  };
+  const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const row rows[] = {
+      {"declared length above the bound", "HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n\r\nab",
+       EFBIG, ""},
+      {"chunk above the bound", head + "10\r\n0123456789abcdef\r\n3E0\r\nxyz", EFBIG,
+       "0123456789abcdef"},
+      {"chunks adding up above the bound",
+       head + "1F4\r\n" + std::string(500, 'a') + "\r\n1F5\r\n" + std::string(501, 'b') + "\r\n",
+       EFBIG, std::string(500, 'a')},
+      {"size line not hex", head + "zz\r\nabc\r\n", EPROTO, ""},
+      {"empty size line", head + "\r\nabc\r\n", EPROTO, ""},
+      {"size that overflows", head + "10000000000000000\r\nabc", EPROTO, ""},
+      {"data longer than its chunk", head + "3\r\nabcdef\r\n0\r\n\r\n", EPROTO, "abc"},
+      {"bytes after the last chunk", head + "3\r\nabc\r\n0\r\n\r\nHTTP/1.1 200 OK\r\n", EPROTO,
+       "abc"},
+      {"size line without an end", head + std::string(70 * 1024, '1'), EPROTO, ""},
+      {"another coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n3\r\nabc",
+       EPROTO, ""},
+  };
+  limit = 1000;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    int fd = exchange(r.response);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(finish(3, "/x.zip"), 2);  // on its own: the server keeps the connection open
+    EXPECT_NE(log().find("   GetOSErr   =" + std::to_string(r.err) + "\n"), std::string::npos)
+        << log();
+    EXPECT_EQ(vt_read_file(file), r.body);
+    EXPECT_EQ(http.connection(3), nullptr);
+    EXPECT_EQ(vt_read_some(fd, 2000), "");  // the client closed its end
+    close(fd);
+  }
+}
+
+// A body without a length from a server that never stops: the transfer fails once the bound is
+// reached, and the file never holds more than the bound.
+TEST_F(Http, EndlessBodyStopsAtTheBound) {
+  limit = 256 * 1024;
+  int fd = -1;
+  request(3, "/endless", fd);
+  ASSERT_GE(fd, 0);
+  std::atomic<bool> stop{false};
+  std::thread pour([&] {
+    vt_send_all(fd, "HTTP/1.1 200 OK\r\n\r\n");
+    std::string block(16 * 1024, 'z');
+    while (!stop && vt_send_all(fd, block)) {
+    }
+  });
+  int r = 0;
+  for (int i = 0; i < 20000 && r == 0; ++i) {
+    r = check(3, "/endless");
+    if (r == 0) usleep(200);
+  }
+  stop = true;
+  shutdown(fd, SHUT_RDWR);
+  pour.join();
+  close(fd);
+  EXPECT_EQ(r, 2);
+  EXPECT_LE((int64_t)vt_read_file(file).size(), limit);
+  EXPECT_NE(log().find("   GetOSErr   =" + std::to_string(EFBIG) + "\n"), std::string::npos)
+      << log();
+  EXPECT_EQ(http.last_error(3), "the server sent more than the file can hold");
+}
+
+// A server that pads its responses: bytes that arrive after a complete response are never read
+// as the next response; the next request goes out on a new connection and gets its own file.
+TEST_F(Http, PaddingAfterAResponseIsNotTheNextResponse) {
+  int fd = -1;
+  request(3, "/one", fd);
+  vt_send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\none");
+  ASSERT_EQ(finish(3, "/one"), 1);
+  // The padding arrives once the response has been taken whole.
+  down_class* c = http.connection(3);
+  ASSERT_NE(c, nullptr);
+  vt_send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nBAD");
+  ASSERT_TRUE(vt_readable(c->socket->GetDescriptor(), 5000));
+
+  int fresh = -1;
+  EXPECT_EQ(request(3, "/two", fresh), get_line("127.0.0.1", "/two"));
+  ASSERT_GE(fresh, 0);
+  EXPECT_NE(fresh, fd);
+  vt_send_all(fresh, "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\ntwo");
+  EXPECT_EQ(finish(3, "/two"), 1);
+  EXPECT_EQ(vt_read_file(file), "two");
+  EXPECT_EQ(vt_read_some(fd, 2000), "");  // the padded connection was closed
+  close(fd);
+  close(fresh);
 }
 
 // A server that takes the request and never answers fails on the frame clock's 60 seconds.
@@ -304,13 +455,14 @@ TEST_F(Http, ControlBytesRefusedBeforeAnything) {
   EXPECT_FALSE(http_class::net_path_ok("/a\nb/"));
 }
 
-// A host that does not resolve fails, and stays failed for the run without a new look-up.
-TEST_F(Http, UnresolvedHostStaysFailed) {
+// A host that does not resolve fails that request only: the failure is not remembered, so the
+// next request looks the name up again (a resolver that failed once may answer later).
+TEST_F(Http, UnresolvedHostLookedUpAgain) {
   EXPECT_EQ(check(3, "/a.zip", "bad..name"), 2);
-  ASSERT_EQ(http.address_cache.count("bad..name"), 1u);
-  EXPECT_EQ(http.address_cache.at("bad..name"), 0u);
+  EXPECT_EQ(http.address_cache.count("bad..name"), 0u);
+  EXPECT_EQ(http.last_error(3), "the server name bad..name cannot be found");
   EXPECT_EQ(check(6, "/b.zip", "bad..name"), 2);
-  EXPECT_EQ(http.lookups[6], nullptr);
+  EXPECT_EQ(http.records[6]->host, "bad..name");  // its own, new look-up
   EXPECT_EQ(log(), "");
 }
 

@@ -24,6 +24,8 @@
 #include "server_list.h"
 #include "utils.h"
 #include "web_grab.h"
+#include "web_texts.h"
+#include "xtim.h"
 
 namespace {
 
@@ -163,7 +165,26 @@ TEST_F(ServerList, RefusedServersAndCap) {
   ASSERT_EQ(servers.size(), 16u);
   EXPECT_EQ(servers.front().host, "h0");
   EXPECT_EQ(servers.back().host, "h15");
-  EXPECT_NE(log().find("SERVER h16 ignored, the list already holds 16 servers"), std::string::npos);
+  // One line for the four left out, however many there are.
+  std::string l = log();
+  EXPECT_NE(l.find("Server list: 4 SERVER servers ignored, the list already holds 16 servers\n"),
+            std::string::npos) << l;
+  EXPECT_EQ(l.find("ignored", l.find("ignored") + 1), std::string::npos) << l;
+}
+
+// Outside text from a list never reaches the log raw: a control byte in a refused host or path
+// or a refused install name is shown escaped, so it cannot forge or garble log lines.
+TEST_F(ServerList, OutsideTextEscapedInTheLog) {
+  read("SERVER evil\x1b[2J.example\nrelative\r/\nn\nFINAL bad\x07name\n", 0);
+  options({"--add_server=x\x01y"});
+  apply_server_options();
+  std::string l = log();
+  for (char c : l) {
+    EXPECT_TRUE(c == '\n' || (unsigned char)c >= 0x20) << (int)c << " in\n" << l;
+  }
+  EXPECT_NE(l.find("evil\\x1b[2J.example"), std::string::npos) << l;
+  EXPECT_NE(l.find("bad\\x07name"), std::string::npos) << l;
+  EXPECT_NE(l.find("x\\x01y"), std::string::npos) << l;
 }
 
 // The options apply in their fixed order whatever order they were given in: the install name
@@ -231,6 +252,9 @@ TEST_F(ServerList, ClonesCapped) {
 
 namespace {
 
+uint64_t fake_now = 0;
+uint64_t fake_source() { return fake_now; }
+
 struct DirectoryDownload : ServerList {
   vt_http_server server;
   vt_temp_dir work{"dirdl"};
@@ -239,6 +263,11 @@ struct DirectoryDownload : ServerList {
 
   void SetUp() override {
     ServerList::SetUp();
+    fake_now = 1000000000ull;
+    xtim_class::set_time_source(fake_source);
+    xtim_class::reset_for_test();
+    xtim.xtim_update();
+    web_retry_reset();
     http.net_reset();
     // Every request goes to the loopback server as to a proxy, the maker's host included.
     http.proxy_host = "127.0.0.1";
@@ -248,6 +277,8 @@ struct DirectoryDownload : ServerList {
     old_path = getenv("PATH") ? getenv("PATH") : "";
   }
   void TearDown() override {
+    web_retry_reset();
+    xtim_class::set_time_source(nullptr);
     setenv("PATH", old_path.c_str(), 1);
     http.net_reset();
     http.proxy_host.clear();
@@ -271,15 +302,30 @@ struct DirectoryDownload : ServerList {
     if (extra) files.push_back({extra, "not for the temporary folder"});
     return zip_of(files);
   }
+  // One frame of a search step: the driver, then the frame clock moves on 50 ms.
+  void frame() {
+    UTL_download_directory();
+    fake_now += 50000;
+    xtim.xtim_update();
+    usleep(300);
+  }
   // Calls the driver as the steps do, once a frame, until `done` holds (bounded).
   template <class F>
   bool drive(F done) {
     for (int i = 0; i < 4000 && !app_done; ++i) {
       if (done()) return true;
-      UTL_download_directory();
-      usleep(500);
+      frame();
     }
     return done();
+  }
+  // Frames for this many seconds of the frame clock.
+  void frames_for(double seconds) {
+    for (int i = 0; i < seconds * 20 && !app_done; ++i) frame();
+  }
+  static int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t p = 0; (p = text.find(what, p)) != std::string::npos; p += what.size()) ++n;
+    return n;
   }
 };
 
@@ -335,28 +381,84 @@ TEST_F(DirectoryDownload, FailedServerAndRefusedHeader) {
   servers.clear();
   list("FINAL Vantrel 10\n");
   size_t before = server.requests().size();
-  for (int i = 0; i < 400 && server.requests().size() < before + 3; ++i) {
-    UTL_download_directory();
-    usleep(500);
-  }
+  drive([&] { return server.requests().size() >= before + 3; });
   EXPECT_TRUE(servers.empty());
-  EXPECT_GE(server.requests().size(), before + 3);  // asked again and again
+  EXPECT_GE(server.requests().size(), before + 3);  // asked again, after a pause each time
+  EXPECT_NE(log().find("Server list: attempt 2 failed (the server list names no server)"),
+            std::string::npos);
 }
 
 // An archive without a plain "directory.txt" cannot be unpacked: a notice names the archive and
-// the temporary folder, the archive is deleted and the state stays 0, so the next call tries
-// again.
-TEST_F(DirectoryDownload, ArchiveWithoutDirectory) {
+// the temporary folder, the archive is deleted and the state stays 0. The next attempt comes
+// after a pause (1, 2, 4 ... seconds), so the notice comes once per attempt, not at once again
+// after each "Understood"; after three the page says the servers cannot be reached.
+TEST_F(DirectoryDownload, ArchiveWithoutDirectoryNoticeOncePerAttempt) {
   list("SERVER 127.0.0.1\n/s0/\nS\n");
   server.set_route("/s0/Vantrel 10/directory.txt.zip", {200, zip_of({{"other.txt", "x"}})});
   ASSERT_TRUE(drive([] { return !servers.empty(); }));
-  ASSERT_TRUE(drive([this] { return server.requests().size() >= 3; }));
+  frames_for(20);
   EXPECT_EQ(stg.dir_state, 0);
   EXPECT_FALSE(vt_exists(directory_zip_local_path()));
   EXPECT_FALSE(vt_exists(directory_local_path()));
   std::string l = log();
-  EXPECT_NE(l.find("The installer cannot extract a file."), std::string::npos) << l;
   EXPECT_NE(l.find("Compressed File  " + directory_zip_local_path() + "."), std::string::npos);
+  int asked = (int)server.requests().size() - 1;
+  EXPECT_GE(asked, 3);
+  EXPECT_LE(asked, 6);  // 0, 1, 3, 7 and 15 seconds in
+  EXPECT_EQ(count(l, "The installer cannot extract a file."), asked) << l;
+  EXPECT_TRUE(web_servers_unreachable());
+  EXPECT_NE(web_unreachable_text().find("The Corvell Research servers cannot be reached right now ("),
+            std::string::npos);
+}
+
+// The maker's host answers 404, or refuses every connection: in a minute it is asked a handful
+// of times (1, 2, 4 ... seconds apart), each failure reported once in the log, and after three
+// failures the steps say that the servers cannot be reached, with the last error.
+TEST_F(DirectoryDownload, ListFailuresBackOff) {
+  struct row {
+    const char* name;
+    bool refuse;
+    const char* error;
+  } rows[] = {{"404", false, "(HTTP 404 Not Found)"}, {"refused", true, "(Connection refused)"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    web_retry_reset();
+    http.net_reset();
+    xer.close();
+    xer.open(log_path);
+    vt_loop_listener closed;
+    if (r.refuse) {
+      http.proxy_port_int = closed.port;
+      closed.close_now();
+    }
+    size_t before = server.requests().size();
+    frames_for(60);
+    std::string l = log();
+    int attempts = count(l, "Server list: attempt ");
+    EXPECT_GE(attempts, 3) << l;
+    EXPECT_LE(attempts, 7) << l;  // 0, 1, 3, 7, 15, 31 seconds in
+    EXPECT_EQ(count(l, "HTTP Error for "), attempts) << l;
+    if (!r.refuse) {
+      EXPECT_EQ((int)(server.requests().size() - before), attempts);
+    }
+    EXPECT_TRUE(servers.empty());
+    EXPECT_NE(web_unreachable_text().find(r.error), std::string::npos) << web_unreachable_text();
+    http.proxy_port_int = server.port();
+  }
+}
+
+// A name look-up that failed is not remembered: once the resolver answers again (here: the
+// proxy becomes one that resolves), the next attempt gets the list.
+TEST_F(DirectoryDownload, FailedLookUpTriedAgain) {
+  list("SERVER 127.0.0.1\n/s0/\nS\n");
+  http.proxy_host = "bad..name";
+  ASSERT_TRUE(drive([] { return web_retry.failures >= 1; }));
+  EXPECT_EQ(web_retry.last_error,
+            "the server name " + std::string(kServerListHost) + " cannot be found");
+  http.proxy_host = "127.0.0.1";
+  ASSERT_TRUE(drive([] { return !servers.empty(); }));
+  EXPECT_EQ(web_retry.failures, 0);
+  EXPECT_FALSE(web_servers_unreachable());
 }
 
 // A mirror's directory archive holds, beside a good "directory.txt", a large filler (the

@@ -139,6 +139,15 @@ class WebFlowProgram : public ::testing::Test {
     EXPECT_GT(checked, 40);
   }
 
+  // From the demo's welcome page through the licence (accepted) to the next step.
+  static void accept_licence(program_user& u) {
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log("Wizard page: End User License Agreement | next=0 back=1"));
+    u.click(250, 300);
+    ASSERT_TRUE(u.wait_log("Wizard page: End User License Agreement | next=1 back=1"));
+    u.click_continue();
+  }
+
   static vt_temp_dir* set_;
   static std::string* directory_;
   vt_http_server server;
@@ -229,11 +238,7 @@ TEST_F(WebFlowProgram, DemoInstall) {
   ASSERT_TRUE(u.wait_log("Wizard page: Welcome | next=1 back=0 | I will guide you through the "
                          "process of installing the web demo of Vantrel 9."));
   u.shot("01_welcome");
-  u.click_continue();
-  ASSERT_TRUE(u.wait_log("Wizard page: End User License Agreement | next=0 back=1"));
-  u.click(250, 300);
-  ASSERT_TRUE(u.wait_log("Wizard page: End User License Agreement | next=1 back=1"));
-  u.click_continue();
+  ASSERT_NO_FATAL_FAILURE(accept_licence(u));
   ASSERT_TRUE(u.wait_log("Wizard page: Pick Install Destination for Vantrel 10. | next=1 back=1 | "
                          "I will create the folder 'Vantrel 9 Demo' inside the folder '" +
                          home.path + "'."));
@@ -252,6 +257,38 @@ TEST_F(WebFlowProgram, DemoInstall) {
   expect_copy_state(home / "Vantrel 9 Demo/", false);
   EXPECT_NE(vt_read_file(home / ".vantrel/vantrel_install.txt").find(home / "Vantrel 9 Demo/"),
             std::string::npos);
+}
+
+// The maker's host answers 404 to the list: the program asks again only after a pause (1, 2,
+// 4 ... seconds), and after three failures the page says that the servers cannot be reached,
+// with the error. GO BACK works at once while it waits.
+TEST_F(WebFlowProgram, DemoServersUnreachable) {
+  server.set_route("/serverlist9.txt", {404, "gone"});
+  vt_temp_dir home("demooff");
+  program_user u(home.path, "web_shots/unreachable_");
+  ASSERT_TRUE(u.start_program(proxy_args(), {"VT_WIZARD_ENTRY=demo_start"}))
+      << "the program's window never appeared";
+  ASSERT_TRUE(u.wait_log("Wizard page: Welcome | next=1 back=0"));
+  ASSERT_NO_FATAL_FAILURE(accept_licence(u));
+  ASSERT_TRUE(u.wait_log("Wizard page: Check Servers | next=0 back=1 | The Corvell Research "
+                         "servers cannot be reached right now (HTTP 404 Not Found). I will keep "
+                         "trying."));
+  u.shot("01_unreachable");
+  // Three attempts took 3 seconds; the fourth waits until 7 seconds in, the fifth until 15.
+  size_t asked = server.requests().size();
+  EXPECT_GE(asked, 3u);
+  EXPECT_LE(asked, 5u);
+  std::string l = u.log();
+  size_t reports = 0;
+  for (size_t p = 0; (p = l.find("HTTP Error for ", p)) != std::string::npos; ++p) ++reports;
+  EXPECT_GE(reports, 3u);
+  EXPECT_LE(reports, asked);
+  u.skip_log();
+  u.click_go_back();
+  ASSERT_TRUE(u.wait_log("Wizard page: End User License Agreement | next=1 back=1"));
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_LE(server.requests().size(), 6u);
 }
 
 }  // namespace
