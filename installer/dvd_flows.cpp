@@ -13,6 +13,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <set>
+
 #include "FILE_ops.h"
 #include "UTL_translate.h"
 #include "copy_lock.h"
@@ -122,12 +124,20 @@ void dvd_end_run(dvd_flow_t flow) {
   run_locks[flow].release();
 }
 
+namespace {
+// Failure causes the user chose to skip in this run (error codes), and the disc's archive that
+// UTIL_verify_disk last found, which tells a pulled or changed disc from one missing archive.
+std::set<int> skipped_causes;
+std::string verified_archive;
+}  // namespace
+
 int dvd_start_run(dvd_flow_t flow, int& cursor) {
   cursor = 0;
   if (run_locks[flow].take(dest_dir_path) != 0) {
     copy_busy_notice(dest_dir_path);
     return 3;
   }
+  skipped_causes.clear();
   xer << "Starting install at " << (double)xtim_class::microsecs() / 1000000.0 << "\n";
   if (!choose_files()) {
     run_locks[flow].release();
@@ -146,6 +156,9 @@ int dvd_start_run(dvd_flow_t flow, int& cursor) {
   delete_files();
   dvd_run_flag(flow) = 1;
   num_install_errors = 0;
+  // Whatever disc a run finds in the drive is checked first: the first poll asks for the disc
+  // of the first file, and the verify step finds it or asks for it.
+  current_disk = -1;
   return 0;
 }
 
@@ -158,11 +171,68 @@ int UTIL_cancel_install(std::string heading, std::string detail, std::string fir
   return abort_alert(text, first_label, first_text, second_label, second_text);
 }
 
+dvd_failure_t dvd_failure_cause(int code, int entry) {
+  switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return dvd_failure_repeats;
+    case ENOENT:
+    case EIO:
+    case ENODEV:
+    case ENXIO:
+    case ENOMEDIUM:
+    case ESTALE:
+      break;
+    default:
+      return dvd_failure_one_file;
+  }
+  if (entry < 0 || entry >= (int)sim_info.size() || dvd_path.empty()) return dvd_failure_one_file;
+  std::string archive = dvd_path + install_name + "/" + sim_info[entry].current().path +
+                        suffix_for_file(entry);
+  if (file_exists(archive)) return dvd_failure_one_file;
+  // The disc that was found is still there without this one archive: a fault of the disc, for
+  // this file alone. Otherwise it was pulled or changed.
+  if (!verified_archive.empty() && file_exists(verified_archive)) return dvd_failure_one_file;
+  return dvd_failure_disc_gone;
+}
+
+int dvd_settle_failure() {
+  int code = install_err_num;
+  dvd_failure_t cause = dvd_failure_cause(code, install_err_entry);
+  if (cause == dvd_failure_one_file) return 0;
+  if (cause == dvd_failure_repeats && !skipped_causes.count(code)) return 0;
+  std::string message;
+  install_files_get_error(message);
+  if (cause == dvd_failure_disc_gone) {
+    // The file is copied again once its disc is back; nothing more is queued until then.
+    install_files_again(install_err_entry);
+    current_disk = -1;
+    xer << "The DVD is gone from " << dvd_path << ": the file will be copied again once the disc "
+        << "is back: " << message << "\n";
+    return 1;
+  }
+  ++num_install_errors;
+  xer << "Skipped, as answered for this cause: " << message << " (" << error_str(code) << ")\n";
+  return 1;
+}
+
 int dvd_ask_failed_file(dvd_flow_t flow) {
   dvd_flow_texts t = dvd_texts(flow);
-  int a = UTIL_cancel_install(t.error_heading, t.error_detail, t.stop_label, t.stop_text,
-                              t.go_label, t.stop_text);
-  return a == 1 ? 1 : 0;
+  int code = install_err_num;
+  bool repeats = dvd_failure_cause(code, install_err_entry) == dvd_failure_repeats;
+  std::string detail = t.error_detail;
+  if (repeats)
+    detail += "\n\n" + UTL_translate_string(
+                            "If you continue, every other file that fails for the same reason "
+                            "will be skipped and listed in the log.");
+  int a = UTIL_cancel_install(t.error_heading, detail, t.stop_label, t.stop_text, t.go_label,
+                              t.stop_text);
+  if (a == 1) return 1;
+  if (repeats) skipped_causes.insert(code);
+  return 0;
 }
 
 // ============================================================================================
@@ -272,6 +342,7 @@ int UTIL_verify_disk() {
   if (dvd_path.empty() || dvd_path[0] != '/') return 0;
   if (!file_exists(dvd_path + key)) return 0;
   current_disk = e.disk_num;
+  verified_archive = dvd_path + key;
   return 1;
 }
 
@@ -279,6 +350,7 @@ int UTIL_switch_disk(int clear) {
   if (clear && !dvd_path.empty()) {
     eject_dvd(dvd_path);
     dvd_path.clear();
+    current_disk = -1;  // no disc is known until the verify step finds one
   }
   if (want_file_disk < 0 || want_file_disk >= (int)sim_info.size()) return 0;
   return sim_info[want_file_disk].current().disk_num;

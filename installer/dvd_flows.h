@@ -39,7 +39,7 @@ dvd_flow_texts dvd_texts(dvd_flow_t flow);
 // 2 when a folder could not be made (its notice already shown), 3 when another installer is
 // working on the copy (its notice already shown; nothing was decided or written). The caller's
 // cursor is set to 0 when the run starts. A started run holds the copy's lock until
-// dvd_end_run.
+// dvd_end_run, and knows no disc yet (current_disk -1): its first poll leads to the verify step.
 int dvd_start_run(dvd_flow_t flow, int& cursor);
 // The end of a flow's run: run flag cleared, the copy's lock released.
 void dvd_end_run(dvd_flow_t flow);
@@ -53,8 +53,20 @@ void dvd_record_run_dest(bool existed);
 // 0 for the second (go on), 3 when the box was left otherwise.
 int UTIL_cancel_install(std::string heading, std::string detail, std::string first_label,
                         std::string first_text, std::string second_label, std::string second_text);
+// Why a file failed, from its error code and entry: a fault of that file alone (a damaged
+// archive); a cause that will repeat for every remaining file (the destination or the temporary
+// folder full or not writable); or its disc gone (the archive is not there, nor the archive the
+// disc was found by: pulled or changed).
+enum dvd_failure_t { dvd_failure_one_file, dvd_failure_repeats, dvd_failure_disc_gone };
+dvd_failure_t dvd_failure_cause(int code, int entry);
+// Settles the engine's last failed file without a question when it needs none: a file whose
+// disc is gone is queued again for when the disc is back (current_disk is forgotten, so the
+// pass asks for it); a file that failed for a cause the user chose to skip is counted and
+// logged. 1 when settled (the error is taken), 0 when the user is to be asked.
+int dvd_settle_failure();
 // The failed-file question of a flow. 1 only when the user pressed its stop button; a box left
-// without an answer goes on, because stopping is never chosen for the user.
+// without an answer goes on, because stopping is never chosen for the user. Going on after a
+// failure that repeats skips every later file that fails for the same cause in this run.
 int dvd_ask_failed_file(dvd_flow_t flow);
 
 // --- Selection steps -------------------------------------------------------------------------

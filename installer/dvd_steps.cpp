@@ -52,9 +52,21 @@ int* idle_cursor = nullptr;
 dvd_flow_t idle_flow = dvd_flow_install;
 int idle_status[3] = {0, 0, 0};
 
+// One poll of the pass. A failed file that needs no question (its disc is gone, or the user
+// chose to skip its cause) is settled at once, so a run of such files does not take a frame each.
+int poll_pass(int& cursor) {
+  int r = install_files(cursor, current_disk);
+  // Bounded, so that a long run of failing files still leaves room for frames.
+  for (int settled = 1; r == 3 && dvd_settle_failure(); ++settled)
+    r = settled < 256 ? install_files(cursor, current_disk) : 0;
+  return r;
+}
+
 int idle_poll() {
-  if (idle_cursor && idle_status[idle_flow] == 0)
-    idle_status[idle_flow] = install_files(*idle_cursor, current_disk);
+  // After QUIT (the kill has released the pools) or a close request only the files already in
+  // flight are finished: nothing new is queued.
+  if (app_done || !copy_pool) return app_done;
+  if (idle_cursor && idle_status[idle_flow] == 0) idle_status[idle_flow] = poll_pass(*idle_cursor);
   return idle_status[idle_flow] != 0;  // the step has news: no reason to wait for input
 }
 
@@ -111,7 +123,7 @@ int work_step(dvd_flow_t flow, int first, int& cursor, wizard_screen& s) {
 
   int r = idle_status[flow];
   idle_status[flow] = 0;
-  if (r == 0) r = install_files(cursor, current_disk);
+  if (r == 0 && !app_done) r = poll_pass(cursor);
   if (r == 0) {
     idle_cursor = &cursor;
     idle_flow = flow;
@@ -138,7 +150,7 @@ int work_step(dvd_flow_t flow, int first, int& cursor, wizard_screen& s) {
   }
   if (r == 2) {
     clocks[flow].pause();
-    want_file_disk = cursor;
+    want_file_disk = install_files_wanted(cursor);
     s.next = to.verify;
     return 1;
   }

@@ -125,6 +125,11 @@ UTL_worker_threads* unzip_pool = nullptr;
 int install_unpack_workers = 0;
 int install_err_num = 0;
 std::string install_err_msg;
+int install_err_entry = -1;
+
+// Entries whose copy failed because their disc was gone: queued again, before the cursor's
+// entries, once their disc is back. A pass that ends or is stopped forgets them.
+static std::vector<int> install_again;
 
 dvd_unpack_task::dvd_unpack_task(int index, const std::string& temp_folder) : entry(index) {
   const file_version_struct& v = sim_info[index].current();
@@ -208,7 +213,18 @@ int install_files(int& cursor, int disk) {
     unzip_pool = new UTL_worker_threads(n, 30);
   }
   int n = (int)sim_info.size();
+  // Without a known mount point a source path would name a file below the working folder:
+  // nothing is queued until a disc has been found.
+  if (dvd_path.empty() || dvd_path[0] != '/') disk = -1;
   while (cursor < n && !sim_info[cursor].current().install) ++cursor;
+  for (size_t i = 0; i < install_again.size() && copy_pool->has_free_slot();) {
+    if (sim_info[install_again[i]].current().disk_num != disk) {
+      ++i;
+      continue;
+    }
+    copy_pool->enqueue_task(new dvd_unpack_task(install_again[i], temp_path));
+    install_again.erase(install_again.begin() + (long)i);
+  }
   while (cursor < n && copy_pool->has_free_slot()) {
     const file_version_struct& v = sim_info[cursor].current();
     if (v.disk_num != disk) break;
@@ -222,24 +238,34 @@ int install_files(int& cursor, int disk) {
   }
   while (UTL_work_task* t = unzip_pool->check_retired_tasks()) {
     install_err_num = t->check_error(install_err_msg);
+    install_err_entry = static_cast<dvd_unpack_task*>(t)->entry;
     delete t;
     if (install_err_num != 0) return 3;
   }
   bool idle = copy_pool->count_total_tasks() == 0 && unzip_pool->count_total_tasks() == 0;
-  if (cursor == n && idle) {
+  if (cursor == n && idle && install_again.empty()) {
     delete copy_pool;
     delete unzip_pool;
     copy_pool = unzip_pool = nullptr;
     return 1;
   }
+  if (idle && !install_again.empty()) return 2;  // none of them lies on this disc
   if (cursor < n && idle && sim_info[cursor].current().disk_num != disk &&
       sim_info[cursor].current().install)
     return 2;
   return 0;
 }
 
+void install_files_again(int entry) { install_again.push_back(entry); }
+
+int install_files_wanted(int cursor) { return install_again.empty() ? cursor : install_again.front(); }
+
 int install_files_kill() {
+  install_again.clear();  // never queued: not installed
   if (!copy_pool) return 1;
+  xer << "Stopping the install: finishing the "
+      << copy_pool->count_total_tasks() + unzip_pool->count_total_tasks()
+      << " files already queued, queueing no more\n";
   while (UTL_work_task* t = poll_retired(copy_pool)) unzip_pool->enqueue_task(t);
   while (UTL_work_task* t = poll_retired(unzip_pool)) delete t;
   delete copy_pool;

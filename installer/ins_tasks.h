@@ -39,6 +39,8 @@ extern UTL_worker_threads* unzip_pool;
 extern int install_unpack_workers;
 extern int install_err_num;
 extern std::string install_err_msg;
+// The entry of the last failed file collected (-1 before any).
+extern int install_err_entry;
 
 // Copies one entry's archive from the disc to the temporary folder (copy pool), then unpacks
 // it into the installation (unpack pool). Paths are fixed on the main thread at construction.
@@ -72,10 +74,17 @@ int install_listed_file(const std::string& archive, const std::string& source,
                         std::string* got_md5 = nullptr);
 
 // One step of the pass: 0 running, 1 all flagged entries installed (pools destroyed), 2 the
-// entry at cursor lies on another disc and everything from this disc is done, 3 a file failed
-// (install_files_get_error tells which; call again to go on). Never waits.
+// entry at cursor (or one to install again) lies on another disc and everything from this disc
+// is done, 3 a file failed (install_files_get_error tells which; call again to go on). Nothing
+// is queued while dvd_path names no mount point. Never waits.
 int install_files(int& cursor, int disk);
-// Quit callback: finishes every file already queued, destroys both pools, returns 1.
+// Queues the entry again once the disc it lies on is in the drive (its copy failed because the
+// disc was gone); until then install_files reports 2 rather than 1 when it has run dry.
+void install_files_again(int entry);
+// The entry whose disc the pass needs next, when install_files has reported 2.
+int install_files_wanted(int cursor);
+// Quit callback: finishes every file already queued (logging how many), queues none of the
+// others, destroys both pools, returns 1.
 int install_files_kill();
 // The last failure's code and message, then clears both.
 int install_files_get_error(std::string& message);

@@ -175,9 +175,11 @@ static int copy_one(const std::string& src, const std::string& dst) {
     if (out < 0 && errno != EEXIST) break;
   }
   if (out < 0) {
+    // The real cause (a full or read-only destination) tells the caller whether it will repeat.
+    int e = errno;
     ::close(in);
-    log_copy_failure(s, d, errno);
-    return ENOENT;
+    log_copy_failure(s, d, e);
+    return e;
   }
   posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
   int result = copy_bytes(in, out);

@@ -392,5 +392,44 @@ TEST_F(CopyFlows, ASecondInstallerOnTheSameCopyIsRefused) {
   EXPECT_EQ(file_md5(terrain + added), sim_info[e].current().wanted_md5);
 }
 
+// A repair started with disc 2 still in the drive from the install (the usual case): the run
+// checks the disc first and asks for disc 1, where the damaged file lies, without a failed-file
+// box; with disc 1 in the drive it repairs the copy.
+TEST_F(CopyFlows, RepairWithTheLastDiscInTheDriveAsksForTheFirst) {
+  std::string copy = home / "Sims/Vantrel 10/";
+  install_copy(discs(), copy, {}, home.path);
+  const std::string lost = "Instructions/Manual.txt";
+  const int e_lost = entry_ending(lost);
+  ASSERT_GE(e_lost, 0);
+  ASSERT_EQ(sim_info[e_lost].current().disk_num, 0);
+  ASSERT_EQ(unlink((copy + lost).c_str()), 0);
+
+  insert(disc(2), drive());
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_TRUE(u.start_program({"--lang=en"}));
+  ASSERT_TRUE(u.wait_log(kMainMenu));
+  u.click_choice(2);  // "Repair Vantrel"
+  ASSERT_TRUE(u.wait_log(kRepairPick));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Confirm Repairs | next=1 back=1 | I need to install "
+                         "approximately 1 file to repair " + copy + "."));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Repairing Vantrel - Please Change DVDs | next=1 back=1 | "
+                         "Please insert DVD number 1 and click continue."));
+  u.shot("repair_last_disc_asks_for_1");
+  eject(drive());
+  insert(disc(1), drive());
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Finished Repairing Vantrel. | next=1 back=1 | I have "
+                         "finished repairing " + copy +
+                         " - click Go Back to return to the main menu. [Run Vantrel Now]"));
+  u.click_quit_right();
+  vt_run_result r = u.wait_end();
+  EXPECT_EQ(r.status, 0) << r.output;
+  const std::string log = u.log();
+  EXPECT_EQ(log.find("\nQuestion: "), std::string::npos) << log;
+  EXPECT_EQ(file_md5(copy + lost), sim_info[e_lost].current().wanted_md5);
+}
+
 }  // namespace
 }  // namespace copy_flow_test

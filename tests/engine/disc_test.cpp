@@ -395,6 +395,42 @@ TEST_F(Discs, DiscBoundaryAndQuitCallback) {
   EXPECT_EQ(list_files(temp_path).size(), 0u);
 }
 
+// Without a known disc (the switch step forgot it) the pass queues nothing, so no source path is
+// ever made from an empty mount point, and asks for the disc of its next file. A file given
+// back because its disc was gone is asked for first, queued once its disc is in, and then the
+// pass ends; a stop forgets such a file.
+TEST_F(Discs, NoDiscQueuesNothingAndAFileGivenBackIsQueuedWithItsDisc) {
+  ASSERT_NO_FATAL_FAILURE(insert_and_read(disc(1)));
+  ASSERT_NO_FATAL_FAILURE(checksum_and_decide());
+  ASSERT_EQ(make_dirs(), 0);
+  const std::string mounted = dvd_path;
+  dvd_path.clear();
+  int cursor = 0;
+  EXPECT_EQ(install_files(cursor, 0), 2);
+  EXPECT_EQ(copy_pool->count_total_tasks(), 0);
+  EXPECT_EQ(install_files_wanted(cursor), cursor);
+
+  dvd_path = mounted;
+  const int manual = entry_of("Instructions/Manual.txt");
+  ASSERT_EQ(run_install(cursor, 0), 2) << "the rest lies on disc 2";
+  ASSERT_EQ(sim_info[manual].current().up_to_date, 1);
+  std::string rel = sim_info[manual].current().path;
+  trim_dest_folder(rel);
+  ASSERT_EQ(unlink((dest_dir_path + rel).c_str()), 0);
+  sim_info[manual].current().up_to_date = 0;
+  install_files_again(manual);
+  EXPECT_EQ(install_files(cursor, -1), 2) << "no disc is known after it was gone";
+  EXPECT_EQ(install_files_wanted(cursor), manual);
+  int end = (int)sim_info.size();
+  EXPECT_EQ(run_install(end, 0), 1);
+  EXPECT_EQ(sim_info[manual].current().up_to_date, 1);
+  EXPECT_TRUE(vt_exists(dest_dir_path + rel));
+
+  install_files_again(manual);
+  install_files_kill();
+  EXPECT_EQ(install_files_wanted(cursor), cursor);
+}
+
 // ---- Failure paths ---------------------------------------------------------------------------
 
 TEST_F(Discs, DamagedArchiveFailsItsFileAndThePassGoesOn) {

@@ -1,6 +1,7 @@
 // The DVD flows' step logic without a window: the start of a run, the deletion of a cancelled
 // copy, and the disc check against generated discs bind-mounted in a private mount namespace.
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 
 #include "copy_lock.h"
 #include "disc_fixture.h"
+#include "FILE_errors.h"
 #include "dvd_flows.h"
 #include "harness/log_test.h"
 #include "ins_tasks.h"
@@ -96,6 +98,7 @@ TEST_F(Flows, StartOfARun) {
   EXPECT_EQ(cursor, 0);
   EXPECT_EQ(dvd_install_is_running, 1);
   EXPECT_EQ(num_install_errors, 0);
+  EXPECT_EQ(current_disk, -1) << "a run checks the disc in the drive before it copies";
   EXPECT_TRUE(vt_exists(dest_dir_path + "Aircraft/Trainer"));
   EXPECT_TRUE(vt_exists(dest_dir_path + "Output/preferences"));
   EXPECT_EQ(sim_info[0].current().install, 1);
@@ -363,6 +366,38 @@ TEST_F(DiscCheck, KeyFileIsResetAfterTheCheck) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(demo.check_any(0, 1), 0);
   testing::internal::GetCapturedStderr();
+}
+
+// Why a file failed decides what the user sees: a cause that will repeat for every file is
+// asked about once, a disc that was changed or pulled brings back the disc prompt, and anything
+// else (a damaged archive, one archive missing from a disc still in the drive) is asked per file.
+TEST_F(DiscCheck, FailureCauses) {
+  const int manual = entry_of("Instructions/Manual.txt");         // on disc 1
+  const int liner = entry_of("Aircraft/Heavy/Liner/Liner.acf");   // on disc 2
+  const std::string drive = work / "dvd/";
+  insert(disc(1), drive);
+  want_file_disk = manual;
+  ASSERT_EQ(verify(), 1);
+  struct {
+    int code, entry;
+    dvd_failure_t cause;
+  } in_drive[] = {
+      {ENOSPC, manual, dvd_failure_repeats},  {EDQUOT, manual, dvd_failure_repeats},
+      {EROFS, manual, dvd_failure_repeats},   {EACCES, manual, dvd_failure_repeats},
+      {err_zip_open, manual, dvd_failure_one_file},
+      {ENOENT, manual, dvd_failure_one_file},  // its archive is there: not the disc's fault
+      {ENOENT, liner, dvd_failure_one_file},   // the disc that was found is still in the drive
+  };
+  for (const auto& c : in_drive)
+    EXPECT_EQ(dvd_failure_cause(c.code, c.entry), c.cause) << c.code << " " << c.entry;
+
+  eject(drive);
+  insert(disc(2), drive);  // changed
+  EXPECT_EQ(dvd_failure_cause(ENOENT, manual), dvd_failure_disc_gone);
+  EXPECT_EQ(dvd_failure_cause(ENOSPC, manual), dvd_failure_repeats);
+  eject(drive);  // pulled
+  EXPECT_EQ(dvd_failure_cause(EIO, manual), dvd_failure_disc_gone);
+  EXPECT_EQ(dvd_failure_cause(err_zip_open, manual), dvd_failure_one_file);
 }
 
 }  // namespace

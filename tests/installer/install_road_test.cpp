@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include <sys/mount.h>
+
 #include "../engine/engine_fixture.h"
 #include "harness/mount_ns.h"
+#include "harness/open_gate.h"
 #include "harness/program_user.h"
 #include "FILE_compress.h"
 #include "md5.h"
@@ -20,12 +24,22 @@ namespace {
 
 std::string strip_slash(const std::string& p) { return p.substr(0, p.size() - 1); }
 
-// Sample-disc sets shared by the tests of this binary: two discs, and one disc of which one
-// archive is damaged.
+// Sample-disc sets shared by the tests of this binary: two discs; one disc of which one archive
+// is damaged; two discs with a few hundred small files on disc 1, and a copy of that set with
+// the same archive damaged.
 vt_temp_dir* g_sets = nullptr;
 std::string two_discs() { return g_sets->path + "two/"; }
 std::string damaged_disc() { return g_sets->path + "damaged/disc1/"; }
+std::string many_discs() { return g_sets->path + "many/"; }
+std::string many_damaged() { return g_sets->path + "many_damaged/"; }
 const char* kDamaged = "Instructions/Manual.txt";
+const int kMany = 300;
+// The archive of filler file i on disc 1 of a set.
+std::string filler_archive(const std::string& set, int i) {
+  char name[64];
+  snprintf(name, sizeof name, "Resources/filler/%03d/file_%05d.bin", i / 100, i);
+  return set + "disc1/Vantrel 10/Vantrel/" + name + ".zip";
+}
 
 class SetsEnv : public ::testing::Environment {
  public:
@@ -35,6 +49,12 @@ class SetsEnv : public ::testing::Environment {
     ASSERT_EQ(make_sample_discs(strip_slash(g_sets->path + "damaged/"), "--discs 1"), 0);
     // The archive keeps its name, but its data is cut short: unpacking this one file fails.
     std::string a = damaged_disc() + "Vantrel 10/Vantrel/" + kDamaged + ".zip";
+    ASSERT_EQ(truncate(a.c_str(), 60), 0);
+    ASSERT_EQ(make_sample_discs(strip_slash(many_discs()),
+                                "--extra-files " + std::to_string(kMany) + " --extra-kb 1"),
+              0);
+    ASSERT_EQ(vt_sh("cp -a '" + strip_slash(many_discs()) + "' '" + strip_slash(many_damaged()) + "'"), 0);
+    a = many_damaged() + "disc1/Vantrel 10/Vantrel/" + kDamaged + ".zip";
     ASSERT_EQ(truncate(a.c_str(), 60), 0);
   }
   void TearDown() override { delete g_sets; }
@@ -68,15 +88,36 @@ class Road : public ::testing::Test {
     ASSERT_TRUE(u->start_program({"--lang=en"}, {}, work.path))
         << "the program's window never appeared";
   }
+  // Waits for the install's prompt for disc n (counted from 1), keeps its screen under
+  // shot_name when given, then puts disc n of the set in the drive and clicks CONTINUE.
+  void change_disc(const std::string& set, int n, const std::string& shot_name = "") {
+    wait("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | Please insert DVD "
+         "number " + std::to_string(n) + " and click continue.");
+    if (!shot_name.empty()) shot(shot_name);
+    eject();
+    insert(set + "disc" + std::to_string(n) + "/");
+    u->click_continue();
+  }
+  // Waits for the install's finish page, whose text must hold want, keeps its screen under
+  // shot_name when given, and quits there; the program ends with status 0.
+  void finish(const std::string& want, const std::string& shot_name = "") {
+    std::string done = wait("Wizard page: Finished Installing Vantrel");
+    EXPECT_NE(done.find(want), std::string::npos) << done;
+    if (!shot_name.empty()) shot(shot_name);
+    u->click_quit_right();  // QUIT on the finish page
+    EXPECT_EQ(u->wait_exit(), 0) << u->output();
+  }
   // Waits for a log line holding needle; fails the test when it never comes.
   std::string wait(const std::string& needle) { return u->wait_line(needle); }
   // The needed size of the last disk-space text in the log.
   std::string needed() { return u->disk_need(); }
   void shot(const std::string& name) { u->shot(name); }
-  // Welcome, destination (the name typed over the disc's), licence, map with the given tiles
-  // (column, row) picked, then CONTINUE into the install.
+  // Welcome, destination (the name typed over the disc's; with chosen_parent, the parent
+  // picked in the folder chooser, which opens on the home folder with its middle folder
+  // selected), licence, map with the given tiles (column, row) picked, then CONTINUE into the
+  // install.
   void walk_to_install(const std::string& name, const std::vector<std::pair<int, int>>& tiles,
-                       const std::string& tag) {
+                       const std::string& tag, const std::string& chosen_parent = "") {
     wait("Wizard page: Vantrel 9 Installer | next=1");
     u->click_continue();
     wait("Wizard page: Pick Install Destination");
@@ -86,6 +127,16 @@ class Road : public ::testing::Test {
     for (int i = 0; i < 12; ++i) u->key(XK_BackSpace);
     u->type(name);
     wait("I will create the folder '" + name + "'");
+    if (!chosen_parent.empty()) {
+      float w = 0, h = 0;
+      ASSERT_EQ(wins_dialog_size(998, &w, &h, nullptr), 1);
+      float x0 = std::round((800 - w) / 2), y0 = std::round((600 - h) / 2);
+      std::string header = u->pixel(x0 + 280, y0 + h - 8);
+      u->click(290, 203);  // "Change Destination"
+      ASSERT_TRUE(u->wait_pixel_change(x0 + 280, y0 + h - 8, header));
+      u->click(x0 + 510, y0 + 28);  // "Select"
+      wait("I will create the folder '" + name + "' inside the folder '" + chosen_parent + "'");
+    }
     u->click_continue();
     wait("Wizard page: End User License Agreement | next=0");
     u->click(250, 300);
@@ -149,17 +200,8 @@ TEST_F(Road, TwoDiscInstallWithADiscSwap) {
   // Tiles (column, row): 40 N 80 W and 34 S 151 E picked; 51 N 0 E and 35 N 139 E not.
   walk_to_install("My Vantrel", {{10, 13}, {33, 5}}, "two_disc");
   wait("Starting install at ");
-  wait("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | Please insert DVD "
-       "number 2 and click continue.");
-  shot("two_disc_change");
-  eject();
-  insert(two_discs() + "disc2/");
-  u->click_continue();
-  std::string done = wait("Wizard page: Finished Installing Vantrel");
-  EXPECT_NE(done.find("| Installation was successful. [Run Vantrel Now]"), std::string::npos) << done;
-  shot("two_disc_finished");
-  u->click_quit_right();  // QUIT on the finish page
-  EXPECT_EQ(u->wait_exit(), 0) << u->output();
+  change_disc(two_discs(), 2, "two_disc_change");
+  finish("| Installation was successful. [Run Vantrel Now]", "two_disc_finished");
 
   std::string dest = home / "My Vantrel/";
   read_disc_directory(two_discs() + "disc1/", work.path);
@@ -238,6 +280,166 @@ TEST_F(Road, CloseDuringTheInstall) {
   EXPECT_EQ(u->wait_exit(), 0) << u->output();
   read_disc_directory(damaged_disc(), work.path);
   check_copy(home / "Vantrel 10/", true);
+}
+
+// True for an entry a copy without scenery holds: current, not withdrawn, for this system.
+bool wanted_without_scenery(size_t e) {
+  const file_version_struct& v = sim_info[e].current();
+  return !v.is_global && v.wanted_md5 != "GONE" &&
+         want_this_f((int)e, (int)sim_info[e].versions.size() - 1);
+}
+
+// How often what occurs in text.
+int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+// The install started with the last disc of an earlier install still in the drive: the run
+// checks the disc before it copies anything and asks for disc 1 (no failed-file box), then for
+// disc 2, and every file ends as the directory has it.
+TEST_F(Road, StartedWithTheLastDiscAsksForTheFirst) {
+  insert(two_discs() + "disc2/");
+  start();
+  walk_to_install("My Vantrel", {{10, 13}, {33, 5}}, "last_disc_first");
+  wait("Starting install at ");
+  change_disc(two_discs(), 1, "last_disc_first_asks_for_1");
+  change_disc(two_discs(), 2);
+  finish("| Installation was successful. [Run Vantrel Now]");
+  const std::string log = u->log();
+  EXPECT_EQ(count_of(log, "Question: "), 0) << log;
+  EXPECT_EQ(log.find("I was unable to copy"), std::string::npos) << log;
+
+  std::string dest = home / "My Vantrel/";
+  read_disc_directory(two_discs() + "disc1/", work.path);
+  for (auto& h : sim_info)
+    if (h.current().is_global && !(h.current().lon_index == 10 && h.current().lat_index == 13) &&
+        !(h.current().lon_index == 33 && h.current().lat_index == 5))
+      h.current().wanted_md5 = "GONE";
+  EXPECT_GE(check_copy(dest, false), 12);
+}
+
+// The disc is pulled while the pass stands at a damaged file's question (a hand on the drive
+// while the box is up): after Continue the files that could not be read bring back the disc
+// prompt, not a box each; with the disc back the pass goes on, then asks for disc 2, and every
+// file but the damaged one ends complete.
+TEST_F(Road, DiscPulledMidPassAsksForItAgain) {
+  insert(many_damaged() + "disc1/");
+  start();
+  walk_to_install("Vantrel 10", {}, "pulled");
+  wait("Question: An error occurred during installation:");
+  eject();
+  u->click_in(997, 96, 31);  // Continue
+  wait("Answer: Continue");
+  wait("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | Please insert DVD "
+       "number 1 and click continue.");
+  shot("pulled_asks_again");
+  insert(many_damaged() + "disc1/");
+  u->click_continue();
+  change_disc(many_damaged(), 2);
+  finish("| There were errors during the install");
+  const std::string log = u->log();
+  EXPECT_EQ(count_of(log, "Question: An error occurred"), 1) << log;
+
+  read_disc_directory(many_damaged() + "disc1/", work.path);
+  for (auto& h : sim_info)
+    if (h.current().is_global || h.current().path == std::string("Vantrel/") + kDamaged)
+      h.current().wanted_md5 = "GONE";
+  EXPECT_FALSE(vt_exists(home / "Vantrel 10/" + kDamaged));
+  EXPECT_GE(check_copy(home / "Vantrel 10/", false), kMany + 10);
+}
+
+// QUIT while the pass is in the middle of a few hundred files: the copy of one archive is held
+// open (the disc drive stalls there), QUIT is clicked, and the drive is let go once QUIT waits.
+// The program finishes only what was queued (at most the copy pool's 30 beyond the held file),
+// queues nothing after QUIT, and ends; every file on disk is complete.
+TEST_F(Road, QuitMidPassQueuesNothingMore) {
+  const int held = 100;
+  open_gate gate(filler_archive(many_discs(), held));
+  if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
+  insert(many_discs() + "disc1/");
+  start();
+  walk_to_install("Vantrel 10", {}, "quit");
+  ASSERT_TRUE(gate.wait_held()) << "the pass never reached the held file";
+  wait("Wizard page: Installing Vantrel | next=0 back=1");
+  shot("quit_mid_pass");
+  u->click_quit();
+  wait("Stopping the install: finishing the ");
+  gate.release();
+  EXPECT_EQ(u->wait_exit(), 0) << u->output();
+  const std::string log = u->log();
+  // One stop, after which nothing was queued that would need a second one at the exit.
+  EXPECT_EQ(count_of(log, "Stopping the install: "), 1) << log;
+
+  read_disc_directory(many_discs() + "disc1/", work.path);
+  std::string dest = home / "Vantrel 10/";
+  int held_entry = -1;
+  for (size_t e = 0; e < sim_info.size(); ++e)
+    if (filler_archive(many_discs(), held).find(sim_info[e].current().path + ".zip") != std::string::npos)
+      held_entry = (int)e;
+  ASSERT_GE(held_entry, 0);
+  int after = 0;  // wanted files after the held one, in the order of the pass
+  for (size_t e = held_entry + 1; e < sim_info.size(); ++e) {
+    if (!wanted_without_scenery(e)) continue;
+    ++after;
+    std::string rel = sim_info[e].current().path;
+    trim_dest_folder(rel);
+    if (after >= 30) {
+      EXPECT_FALSE(vt_exists(dest + rel)) << rel << " was queued after QUIT";
+    }
+  }
+  EXPECT_GT(after, 100);
+  for (auto& h : sim_info)
+    if (h.current().is_global) h.current().wanted_md5 = "GONE";
+  EXPECT_GE(check_copy(dest, true), held);
+}
+
+// A destination that fills up during the pass (a small file system: it has the bytes the page
+// asks for, but too few files): one question for the cause, Continue, and every later file that
+// fails for it is skipped with a log line of its own; the other disc is still asked for.
+TEST_F(Road, FullDestinationAsksOncePerCause) {
+  // The chooser opens on the home folder with its middle folder, "Other", selected.
+  for (const char* f : {"Alpha", "Other", "Taken"}) vt_mkdirs(home / f);
+  const std::string parent = home / "Other/";
+  // Room for every folder of a copy and twenty files more.
+  vt_run_result dirs = vt_run({"sh", "-c", "cd '" + many_discs() + "' && for d in disc*; do (cd \"$d/Vantrel 10\" && find Vantrel -type d); done | sort -u | wc -l"});
+  int folders = atoi(dirs.output.c_str());
+  ASSERT_GT(folders, 5) << dirs.output;
+  std::string opts = "size=64m,nr_inodes=" + std::to_string(folders + 8 + 20);
+  ASSERT_EQ(mount("tmpfs", strip_slash(parent).c_str(), "tmpfs", 0, opts.c_str()), 0) << strerror(errno);
+  insert(many_discs() + "disc1/");
+  start();
+  walk_to_install("Vantrel 10", {}, "full", parent);
+  std::string q = wait("Question: An error occurred during installation:");
+  EXPECT_NE(q.find("No space left on device"), std::string::npos) << q;
+  shot("full_question");
+  u->click_in(997, 96, 31);  // Continue
+  wait("Answer: Continue");
+  change_disc(many_discs(), 2);
+  finish("| There were errors during the install");
+  const std::string log = u->log();
+  EXPECT_EQ(count_of(log, "Question: "), 1) << log.substr(0, 20000);
+
+  read_disc_directory(many_discs() + "disc1/", work.path);
+  std::string dest = parent + "Vantrel 10/";
+  int absent = 0;
+  for (size_t e = 0; e < sim_info.size(); ++e) {
+    if (!wanted_without_scenery(e)) continue;
+    const file_version_struct& v = sim_info[e].current();
+    std::string rel = v.path;
+    trim_dest_folder(rel);
+    if (vt_exists(dest + rel)) continue;
+    ++absent;
+    // Each failed file has a line of its own: the question's, or a skipped line.
+    EXPECT_NE(log.find(v.path + ".zip to the folder"), std::string::npos) << rel << " is not in the log";
+  }
+  EXPECT_GT(absent, kMany / 2);
+  EXPECT_EQ(count_of(log, "Skipped, as answered for this cause: "), absent - 1) << log.substr(0, 20000);
+  for (auto& h : sim_info)
+    if (h.current().is_global) h.current().wanted_md5 = "GONE";
+  check_copy(dest, true);
+  umount2(strip_slash(parent).c_str(), MNT_DETACH);
 }
 
 }  // namespace
