@@ -75,7 +75,7 @@ std::string disk_space_shown(unsigned long long total_bytes, unsigned long long 
   return text;
 }
 
-int UTIL_disk_space(const std::string& enough_text, const std::string& short_text) {
+int UTIL_disk_space(const std::string& enough_text, const std::string& short_text, float y) {
   static std::string last_failed;
   unsigned long long total = 0, free_bytes = 0;
   int code = get_free_space(dest_dir_path, &total, &free_bytes);
@@ -92,6 +92,6 @@ int UTIL_disk_space(const std::string& enough_text, const std::string& short_tex
   int fits = 0;
   std::string text =
       disk_space_shown(total, free_bytes, stg.size_sum_2, enough_text, short_text, &fits);
-  OGL_string(50, 220, 130, text, 560, 0, 0);
+  OGL_string(50, 220, y, text, 560, 0, 0);
   return fits;
 }

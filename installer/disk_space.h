@@ -5,8 +5,9 @@
 
 // Draws the disk-space block for dest_dir_path's file system with one of the two status texts
 // (both already translated). 1 when the free space exceeds the need, else 0; 1 without drawing
-// when the file system cannot be queried (logged once per path). Main thread, GL current.
-int UTIL_disk_space(const std::string& enough_text, const std::string& short_text);
+// when the file system cannot be queried (logged once per path). The block's first line stands
+// at y (UI units). Main thread, GL current.
+int UTIL_disk_space(const std::string& enough_text, const std::string& short_text, float y = 130);
 
 // The block's text and whether the need fits, from the file system's total and free bytes and
 // the need in kilobytes. One comparison decides both: a need equal to the free space is short.

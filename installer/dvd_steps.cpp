@@ -253,7 +253,8 @@ int dvd_scenery_install(int first, wizard_screen& s) {
               "You have enough free disk space to install Vantrel 9 with the selected scenery."),
           UTL_translate_string("You do not have enough free disk space to install Vantrel 9 with "
                                "the selected scenery; change the install location to another "
-                               "hard driver or select less scenery.")))
+                               "hard driver or select less scenery."),
+          kMapPageDiskSpaceY))
     s.next = nullptr;
   return 0;
 }
@@ -309,7 +310,8 @@ int dvd_edit_scenery(int first, wizard_screen& s) {
   s.back = dvd_pick_scenery;
   s.next = dvd_install_scenery;
   if (!UTIL_disk_space(UTL_translate_string("You have enough free disk space to install this scenery."),
-                       UTL_translate_string("You do not have enough free disk space to install this scenery.")))
+                       UTL_translate_string("You do not have enough free disk space to install this scenery."),
+                       kMapPageDiskSpaceY))
     s.next = nullptr;
   return 0;
 }

@@ -17,3 +17,6 @@ int world_map_mouse(int want[36][18], float x0, float y0, float px, float py, in
 
 // SELECT ALL (1) or SELECT NONE (0): every one of the 648 cells, with or without scenery.
 void world_map_select(int want[36][18], int value);
+// Where a map page's disk-space block starts: below the map's two picture buttons, which in
+// French, German, Italian and Spanish reach far enough left to cover the usual place.
+constexpr float kMapPageDiskSpaceY = 108;

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "disk_space.h"
@@ -129,6 +130,13 @@ TEST(WizardEngine, PictureButtonsByLanguage) {
   picture_box c = interface_rect_box(100, 0, pic_select_all, 0, 0);  // 246..357: 111 wide
   EXPECT_FLOAT_EQ(c.left, 44.5f);
   EXPECT_FLOAT_EQ(c.right, 155.5f);
+  // On the map pages the disk-space block (lines 10 units high) starts below both map buttons
+  // in every language: in French they reach far enough left to cover the block's usual place.
+  for (int l = 0; l < 6; ++l) {
+    picture_box none = interface_rect_box(770, 122, pic_select_none, -1, l);
+    picture_box all = interface_rect_box(765.0f - none.bg_width, 122, pic_select_all, -1, l);
+    EXPECT_LE(kMapPageDiskSpaceY + 10, std::min(none.bottom, all.bottom)) << "language " << l;
+  }
   // Every language's pictures follow each other without gaps or overlaps.
   for (int l = 0; l < 6; ++l)
     for (int p = 0; p < 7; ++p) EXPECT_LT(btn_cuts[p][l], btn_cuts[p + 1][l]);
