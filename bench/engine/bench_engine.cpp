@@ -1,17 +1,23 @@
 // Throughput of the install engine's two passes, each beside a command-line peer doing the same
 // work on the same generated disc in the same run:
 //   install pass   vs  xargs -P<workers> running one `unzip` or `7z x` per archive, straight off
-//                      the disc (one process per archive: xargs starts each through env, which
-//                      execs the tool in place)
-//   checksum pass  vs  find ... -print0 | xargs -0 -P<processors> -n 10 md5sum
-// Fairness: the destination folders are made beforehand on both sides (not timed on either);
-// both sides start from the same cache state (the disc's archives read into the page cache, the
-// previous run's writes flushed with sync); both unpack every archive of the disc. The engine
-// also copies each archive to its temporary folder first, as the program does.
-// For each number of workers the figures print side by side with their ratio; then the peak
-// memory of each side: the engine's process, and the largest peer process.
+//                      the disc, largest work first (one process per archive: xargs starts each
+//                      through env, which execs the tool in place)
+//   checksum pass  vs  find ... -print0 | xargs -0 -P<processors> -n <batch> md5sum, at each of
+//                      the batch sizes 1, 8, 16 and 64; the fastest is the peer
+// Fairness: both sides are timed the same way, over the whole pass, with their destination
+// folders made beforehand (not timed on either); before each side the disc's archives are read
+// into the page cache, its tree is removed and the writes are flushed with sync. Both unpack
+// every archive of the disc; the engine also copies each archive to its temporary folder
+// first, as the program does.
+// Paired rounds: in each round both sides run once, and the side that goes first changes every
+// round; each line prints the medians of both sides' times and the median of the per-round
+// ratios (engine time / peer time: below 1 the engine is faster), with the number of rounds and
+// the machine's load, which decides how far the figures can be trusted. Then the peak memory
+// of each side: the engine's process, and the largest peer process.
 //
 // Usage: bench_engine <disc folder> <work folder> [workers ...]   (default 1 2 4 ... processors)
+//   BENCH_ROUNDS=n   paired rounds per line (default 5)
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +37,32 @@
 #include "utils.h"
 
 static double now_s() { return (double)xtim_class::microsecs() / 1e6; }
+
+static double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Median of the per-round ratios a[i] / b[i].
+static double paired_ratio(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(a[i] / b[i]);
+  return median(r);
+}
+
+// "load a b c": the machine's 1, 5 and 15 minute load averages.
+static std::string load_text() {
+  std::string s = "load ";
+  std::ifstream f("/proc/loadavg");
+  for (int i = 0; i < 3; ++i) {
+    std::string w;
+    f >> w;
+    s += (i ? " " : "") + w;
+  }
+  return s;
+}
 
 static int shell(const std::string& script) {
   int rc = system(script.c_str());
@@ -64,12 +96,14 @@ static double tree_bytes() {
   return total;
 }
 
-static void report(const char* what, int workers, double bytes, double ours, double peer,
-                   const char* peer_name) {
-  double mb = bytes / 1048576.0;
-  printf("%-14s %3d workers  %9.1f MB   engine %8.1f MB/s (%6.2f s)   %-20s %8.1f MB/s "
-         "(%6.2f s)   engine/peer %.2f\n",
-         what, workers, mb, mb / ours, ours, peer_name, mb / peer, peer, peer / ours);
+// One line: both sides' median times over the rounds and the median of the paired ratios.
+static void report(const char* what, int workers, double bytes, const std::vector<double>& ours,
+                   const std::vector<double>& peer, const std::string& peer_name) {
+  double mb = bytes / 1048576.0, o = median(ours), p = median(peer);
+  printf("%-14s %3d workers  %9.1f MB   engine %8.1f MB/s (%6.2f s)   %-24s %8.1f MB/s "
+         "(%6.2f s)   engine/peer time %.2f   (medians of %zu rounds, %s)\n",
+         what, workers, mb, mb / o, o, peer_name.c_str(), mb / p, p, paired_ratio(ours, peer),
+         ours.size(), load_text().c_str());
   fflush(stdout);
 }
 
@@ -77,6 +111,7 @@ static void report(const char* what, int workers, double bytes, double ours, dou
 struct archive_job {
   std::string archive, dest;
   bool seven;
+  double cost;  // the engine's estimate of the unpack's work, for the largest-first order
 };
 
 static std::vector<archive_job> disc_jobs(const std::string& disc_root, const std::string& peer) {
@@ -89,8 +124,12 @@ static std::vector<archive_job> disc_jobs(const std::string& disc_root, const st
     trim_dest_folder(rel);
     size_t slash = rel.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : rel.substr(0, slash + 1);
-    jobs.push_back({disc_root + v.path + suffix, peer + folder, suffix == ".7z"});
+    jobs.push_back({disc_root + v.path + suffix, peer + folder, suffix == ".7z", unpack_cost((int)i)});
   }
+  // The peer runs the largest work first, as the engine does: a pass that ends on one large
+  // archive would flatter the engine.
+  std::stable_sort(jobs.begin(), jobs.end(),
+                   [](const archive_job& a, const archive_job& b) { return a.cost > b.cost; });
   return jobs;
 }
 
@@ -189,16 +228,20 @@ int main(int argc, char** argv) {
   write_peer_list(jobs, seven_zip, work + "peer_jobs");
   printf("processors: %d, archives: %zu, disc: %s\n", cpus, jobs.size(), disc.c_str());
 
+  int rounds = getenv("BENCH_ROUNDS") ? std::max(1, atoi(getenv("BENCH_ROUNDS"))) : 5;
+  printf("%d paired rounds per line; %s at the start\n", rounds, load_text().c_str());
+
   // The same cache state for both sides: every archive of the disc in the page cache.
   std::string warm = "find " + quoted(disc) + " -type f -print0 | xargs -0 cat > /dev/null";
   int bad = 0;
   double bytes = 0;
-  for (int workers : worker_counts) {
-    // The engine: folders made beforehand (the wizard's make_dirs step), then the pass polled as
-    // the wizard polls it (without the frame wait, which is the window's cost, not the engine's).
+  // The engine's side of one round: a fresh tree, its folders made (the wizard's make_dirs
+  // step), then the pass polled as the wizard polls it (without the frame wait, which is the
+  // window's cost, not the engine's). Seconds, or a negative value on failure.
+  auto engine_side = [&](int workers) -> double {
     shell("rm -rf " + quoted(work + "engine"));
     for (auto& h : sim_info) h.current().up_to_date = 0;
-    if (make_dirs() != 0) return 1;
+    if (make_dirs() != 0) return -1;
     shell(warm + " && sync");
     install_unpack_workers = workers;
     double t0 = now_s();
@@ -210,46 +253,87 @@ int main(int argc, char** argv) {
         fprintf(stderr, "bench_engine: %s\n", msg.c_str());
       } else if (r == 2) {
         fprintf(stderr, "bench_engine: the set spans more than one disc; make it with --discs 1\n");
-        return 1;
+        return -1;
       } else {
         usleep(200);
       }
     }
-    double ours = now_s() - t0;
-    bytes = tree_bytes();
-    bad = 0;
-    for (auto& h : sim_info) bad += h.current().install && !h.current().up_to_date;
-
-    // The peer: the same folders made beforehand, one tool process per archive.
+    return now_s() - t0;
+  };
+  // The peer's side: a fresh tree with the same folders made beforehand, one tool process per
+  // archive, largest first.
+  auto peer_side = [&](int workers) -> double {
     shell("rm -rf " + quoted(peer_dest));
     make_peer_folders(jobs, work + "peer_folders");
     shell(warm + " && sync");
-    t0 = now_s();
+    double t0 = now_s();
     shell("xargs -0 -n 6 -P" + std::to_string(workers) + " env < " + quoted(work + "peer_jobs"));
-    double peer = now_s() - t0;
+    return now_s() - t0;
+  };
+  for (int workers : worker_counts) {
+    std::vector<double> ours, peer;
+    for (int round = 0; round < rounds; ++round) {
+      for (int side = 0; side < 2; ++side) {
+        if ((side + round) % 2 == 0) {
+          double t = engine_side(workers);
+          if (t < 0) return 1;
+          ours.push_back(t);
+          bytes = tree_bytes();
+          bad = 0;
+          for (auto& h : sim_info) bad += h.current().install && !h.current().up_to_date;
+        } else {
+          peer.push_back(peer_side(workers));
+        }
+      }
+    }
     report("install pass", workers, bytes, ours, peer, "xargs unzip / 7z x");
   }
+  // The engine's tree stays for the checksum pass; the peer's is no longer needed.
+  shell("rm -rf " + quoted(peer_dest));
   long peer_kb = peer_peak_kb(jobs, seven_zip, work);
   printf("peak memory: engine process %.1f MB (all its pools at once), largest peer process ",
          peak_rss_kb() / 1024.0);
   if (peer_kb < 0) printf("n/a (no GNU time)\n");
   else printf("%.1f MB (one archive)\n", peer_kb / 1024.0);
 
-  // Checksum pass on the installed tree, best of two runs each, alternating.
+  // Checksum pass on the installed tree (in the page cache), against md5sum at each batch
+  // size, and the pass with one worker for its scaling; every side once per round, in an order
+  // that turns round by round.
   setenv("VT_TREE", dest_dir_path.c_str(), 1);
-  std::string md5_peer = "find \"$VT_TREE\" -type f -print0 | xargs -0 -P" + std::to_string(cpus) +
-                         " -n 10 md5sum > /dev/null";
-  double ours_md5 = 1e30, peer_md5 = 1e30;
-  for (int round = 0; round < 2; ++round) {
-    double t0 = now_s();
-    shell(md5_peer);
-    peer_md5 = std::min(peer_md5, now_s() - t0);
-    t0 = now_s();
-    checksum_directory_to_end(0);
-    ours_md5 = std::min(ours_md5, now_s() - t0);
+  const int batches[] = {1, 8, 16, 64};
+  const int n_sides = 6;  // 0 the pass, 1 the pass with one worker, 2.. md5sum at each batch size
+  std::vector<double> times[n_sides];
+  for (int round = 0; round < rounds; ++round) {
+    for (int k = 0; k < n_sides; ++k) {
+      int side = (k + round) % n_sides;
+      shell("sync");
+      double t0 = now_s();
+      if (side < 2) {
+        checksum_pass_workers = side == 0 ? 0 : 1;
+        checksum_directory_to_end(0);
+      } else {
+        shell("find \"$VT_TREE\" -type f -print0 | xargs -0 -P" + std::to_string(cpus) + " -n " +
+              std::to_string(batches[side - 2]) + " md5sum > /dev/null");
+      }
+      times[side].push_back(now_s() - t0);
+    }
   }
+  checksum_pass_workers = 0;
+  int best = 2;
+  for (int side = 2; side < n_sides; ++side) {
+    printf("checksum peer  xargs -P%d -n %-2d md5sum: median %.2f s\n", cpus, batches[side - 2],
+           median(times[side]));
+    if (median(times[side]) < median(times[best])) best = side;
+  }
+  report("checksum pass", cpus, bytes, times[0], times[best],
+         "xargs md5sum -n " + std::to_string(batches[best - 2]));
+  // Scaling: the one-worker time over processors times the full pass's, per round.
+  std::vector<double> scaled;
+  for (double t : times[0]) scaled.push_back(t * cpus);
+  printf("checksum pass scaling: %d workers reach %.0f%% of %d x the one-worker rate (median of "
+         "%d rounds, %s)\n",
+         cpus, 100 * paired_ratio(times[1], scaled), cpus, rounds, load_text().c_str());
   for (auto& h : sim_info) bad += h.current().wanted_md5 != "GONE" && !h.current().up_to_date;
-  report("checksum pass", cpus, bytes, ours_md5, peer_md5, "xargs md5sum");
   if (bad) printf("WARNING: %d files not up to date after the install pass\n", bad);
   shell("rm -rf " + quoted(work + "engine") + " " + quoted(peer_dest) + " " + quoted(temp_path));
   return bad ? 1 : 0;
