@@ -338,6 +338,9 @@ int install_files(int& cursor, int disk) {
   if (!copy_pool) {
     copy_pool = new UTL_worker_threads(1, 30, 0);
     stretch = install_stretch();
+    // Only this pass writes into the installation while it runs: its unpacks share one listing
+    // of each folder instead of reading the folder again for every new file.
+    FILE_share_folder_listings(true);
   }
   if (!unzip_pool) {
     int n = install_unpack_workers > 0 ? install_unpack_workers : UTL_count_processors();
@@ -372,6 +375,7 @@ int install_files(int& cursor, int disk) {
     delete copy_pool;
     delete unzip_pool;
     copy_pool = unzip_pool = nullptr;
+    FILE_share_folder_listings(false);
     return 1;
   }
   if (cursor < n && idle && sim_info[cursor].current().disk_num != disk &&
@@ -387,6 +391,7 @@ int install_files_kill() {
   delete copy_pool;
   delete unzip_pool;
   copy_pool = unzip_pool = nullptr;
+  FILE_share_folder_listings(false);
   return 1;
 }
 
