@@ -110,8 +110,10 @@ int checksum_directory(int& cursor, int quick, float& progress) {
     // Entries the filters leave out cost nothing and go last.
     std::vector<std::pair<double, int>> costs;
     costs.reserve(n);
-    for (int i = 0; i < n; ++i)
-      costs.push_back({want_this_f(i, (int)sim_info[i].versions.size() - 1) ? checksum_cost(i) : 0.0, i});
+    for (int i = 0; i < n; ++i) {
+      bool wanted = want_this_f(i, (int)sim_info[i].versions.size() - 1);
+      costs.push_back({wanted ? checksum_cost(i) : 0.0, i});
+    }
     std::stable_sort(costs.begin(), costs.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     checksum_order.clear();
@@ -140,7 +142,8 @@ int checksum_directory(int& cursor, int quick, float& progress) {
   while (UTL_work_task* t = checksum_workers->check_retired_tasks()) delete t;
   // The share of the reading handed out, which tracks the time better than a count of entries.
   if (checksum_total_cost > 0)
-    progress = cursor == n ? 1.0f : (float)std::min(1.0, checksum_handed_cost / checksum_total_cost);
+    progress = cursor == n ? 1.0f
+                           : (float)std::min(1.0, checksum_handed_cost / checksum_total_cost);
   else
     progress = n ? (float)cursor / (float)n : 0.0f;
   if (cursor == n && checksum_workers->count_total_tasks() == 0) {

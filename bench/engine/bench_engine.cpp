@@ -124,7 +124,8 @@ static std::vector<archive_job> disc_jobs(const std::string& disc_root, const st
     trim_dest_folder(rel);
     size_t slash = rel.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : rel.substr(0, slash + 1);
-    jobs.push_back({disc_root + v.path + suffix, peer + folder, suffix == ".7z", unpack_cost((int)i)});
+    jobs.push_back(
+        {disc_root + v.path + suffix, peer + folder, suffix == ".7z", unpack_cost((int)i)});
   }
   // The peer runs the largest work first, as the engine does: a pass that ends on one large
   // archive would flatter the engine.
