@@ -42,11 +42,35 @@ static double clock_seconds() { return (double)xtim_class::microsecs() / 1000000
 // ============================================================================================
 
 UTL_worker_threads* checksum_workers = nullptr;
+int checksum_pass_workers = 0;
 
-checksum_task::checksum_task(int first, int end, int q) : first_entry(first), end_entry(end), quick(q) {}
+namespace {
+
+// The reading cost of one entry, in bytes: its size, plus a fixed share for opening the file,
+// so that a batch of many tiny files is not taken for no work at all.
+double checksum_cost(int i) {
+  const file_version_struct& v = sim_info[i].current();
+  return (double)std::max(v.installed_size, 0.0f) * 1024.0 + 16384.0;
+}
+
+// A batch holds about this much reading, or one file larger than that, and at most
+// max_batch_entries entries: enough tasks for every worker to the last, few enough that handing
+// them out costs nothing.
+const double batch_bytes = 4.0 * 1024 * 1024;
+const size_t max_batch_entries = 64;
+
+// The pass's entries, largest first: a pass that kept the largest files for its last batches
+// would end on one or two busy workers. The cursor counts places in this order; it is made
+// afresh whenever a pass starts from 0.
+std::vector<int> checksum_order;
+double checksum_total_cost = 0, checksum_handed_cost = 0;
+
+}  // namespace
+
+checksum_task::checksum_task(std::vector<int> batch, int q) : entries(std::move(batch)), quick(q) {}
 
 void checksum_task::do_it() {
-  for (int i = first_entry; i < end_entry; ++i) {
+  for (int i : entries) {
     int last = (int)sim_info[i].versions.size() - 1;
     file_version_struct& v = sim_info[i].versions[last];
     if (!want_this_f(i, last)) continue;
@@ -77,18 +101,51 @@ int checksum_directory(int& cursor, int quick, float& progress) {
     return 1;
   }
   if (!checksum_workers) {
-    int n = UTL_count_processors();
+    int n = checksum_pass_workers > 0 ? checksum_pass_workers : UTL_count_processors();
     checksum_workers = new UTL_worker_threads(n, 4 * n);
     xer << " Start of MD5 at " << clock_seconds() << "\n";
   }
   int n = (int)sim_info.size();
+  if (cursor == 0 || checksum_order.size() != (size_t)n) {
+    // Entries the filters leave out cost nothing and go last.
+    std::vector<std::pair<double, int>> costs;
+    costs.reserve(n);
+    for (int i = 0; i < n; ++i) {
+      bool wanted = want_this_f(i, (int)sim_info[i].versions.size() - 1);
+      costs.push_back({wanted ? checksum_cost(i) : 0.0, i});
+    }
+    std::stable_sort(costs.begin(), costs.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    checksum_order.clear();
+    checksum_total_cost = checksum_handed_cost = 0;
+    for (const auto& c : costs) {
+      checksum_order.push_back(c.second);
+      checksum_total_cost += c.first;
+    }
+    for (int k = 0; k < cursor && k < n; ++k) checksum_handed_cost += costs[k].first;
+  }
   while (cursor < n && checksum_workers->has_free_slot()) {
-    int size = std::min(n - cursor, 10);
-    checksum_workers->enqueue_task(new checksum_task(cursor, cursor + size, quick));
-    cursor += size;
+    std::vector<int> batch;
+    double bytes = 0;
+    while (cursor < n && batch.size() < max_batch_entries) {
+      int i = checksum_order[cursor];
+      bool wanted = want_this_f(i, (int)sim_info[i].versions.size() - 1);
+      double cost = wanted ? checksum_cost(i) : 0.0;
+      if (!batch.empty() && bytes + cost > batch_bytes) break;
+      batch.push_back(i);
+      bytes += cost;
+      ++cursor;
+    }
+    checksum_handed_cost += bytes;
+    checksum_workers->enqueue_task(new checksum_task(std::move(batch), quick));
   }
   while (UTL_work_task* t = checksum_workers->check_retired_tasks()) delete t;
-  progress = n ? (float)cursor / (float)n : 0.0f;
+  // The share of the reading handed out, which tracks the time better than a count of entries.
+  if (checksum_total_cost > 0)
+    progress = cursor == n ? 1.0f
+                           : (float)std::min(1.0, checksum_handed_cost / checksum_total_cost);
+  else
+    progress = n ? (float)cursor / (float)n : 0.0f;
   if (cursor == n && checksum_workers->count_total_tasks() == 0) {
     delete checksum_workers;
     checksum_workers = nullptr;
@@ -204,10 +261,78 @@ int dvd_unpack_task::check_error(std::string& message) {
   return result;
 }
 
+double unpack_cost(int index) {
+  const file_version_struct& v = sim_info[index].current();
+  // LZMA gives about a quarter of inflate's bytes per second on this content.
+  double weight = suffix_for_file(index) == ".7z" ? 4.0 : 1.0;
+  return (double)std::max(v.installed_size, 0.0f) * 1024.0 * weight + 16384.0;
+}
+
+namespace {
+
+// The stretch of sim_info that the pass is queueing from the disc in the drive: from the
+// cursor up to the first flagged entry of another disc. Its flagged entries are queued largest
+// first, so that the pass does not end on one large archive while the other workers idle; the
+// whole stretch is queued before the cursor leaves it, so a disc is still finished before the
+// next is asked for.
+struct install_stretch {
+  std::vector<int> by_cost;   // the flagged entries, largest work first
+  std::vector<int> by_table;  // the same, in table order
+  size_t next = 0;            // the next place in by_cost to queue
+  size_t shown = 0;           // the place in by_table that the cursor stands on
+  double queued = 0, passed = 0;  // the work queued, and the work of the entries before shown
+  int end = 0;                // one past the stretch
+  int cursor = -1;            // the cursor this stretch last gave its caller
+  int disk = -1;              // the disc its entries lie on
+};
+install_stretch stretch;
+
+// A new stretch from the cursor for the disc in the drive.
+void begin_stretch(int cursor, int disk) {
+  int n = (int)sim_info.size();
+  stretch = install_stretch();
+  stretch.disk = disk;
+  int j = cursor;
+  for (; j < n; ++j) {
+    const file_version_struct& v = sim_info[j].current();
+    if (!v.install) continue;
+    if (v.disk_num != disk) break;
+    stretch.by_table.push_back(j);
+  }
+  stretch.end = j;
+  std::vector<std::pair<double, int>> costs;
+  for (int i : stretch.by_table) costs.push_back({unpack_cost(i), i});
+  std::stable_sort(costs.begin(), costs.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& c : costs) stretch.by_cost.push_back(c.second);
+}
+
+// Where the cursor stands: past as many entries, in table order, as the work queued so far
+// covers, so that the progress the step shows from it follows the work; at the end of the
+// stretch once all of it is queued.
+int stretch_cursor() {
+  if (stretch.next == stretch.by_cost.size()) return stretch.end;
+  while (stretch.shown < stretch.by_table.size()) {
+    double c = unpack_cost(stretch.by_table[stretch.shown]);
+    if (stretch.passed + c > stretch.queued) break;
+    stretch.passed += c;
+    ++stretch.shown;
+  }
+  return stretch.shown < stretch.by_table.size() ? stretch.by_table[stretch.shown] : stretch.end;
+}
+
+}  // namespace
+
 int install_files(int& cursor, int disk) {
   // The one copy worker feeds every unpacker: it keeps the owner's priority, so a frame being
   // drawn never stalls the whole chain behind it.
-  if (!copy_pool) copy_pool = new UTL_worker_threads(1, 30, 0);
+  if (!copy_pool) {
+    copy_pool = new UTL_worker_threads(1, 30, 0);
+    stretch = install_stretch();
+    // Only this pass writes into the installation while it runs: its unpacks share one listing
+    // of each folder instead of reading the folder again for every new file.
+    FILE_share_folder_listings(true);
+  }
   if (!unzip_pool) {
     int n = install_unpack_workers > 0 ? install_unpack_workers : UTL_count_processors();
     unzip_pool = new UTL_worker_threads(n, 30);
@@ -216,7 +341,7 @@ int install_files(int& cursor, int disk) {
   // Without a known mount point a source path would name a file below the working folder:
   // nothing is queued until a disc has been found.
   if (dvd_path.empty() || dvd_path[0] != '/') disk = -1;
-  while (cursor < n && !sim_info[cursor].current().install) ++cursor;
+  // Files given back because their disc was gone go first once that disc is in again.
   for (size_t i = 0; i < install_again.size() && copy_pool->has_free_slot();) {
     if (sim_info[install_again[i]].current().disk_num != disk) {
       ++i;
@@ -225,12 +350,22 @@ int install_files(int& cursor, int disk) {
     copy_pool->enqueue_task(new dvd_unpack_task(install_again[i], temp_path));
     install_again.erase(install_again.begin() + (long)i);
   }
-  while (cursor < n && copy_pool->has_free_slot()) {
-    const file_version_struct& v = sim_info[cursor].current();
-    if (v.disk_num != disk) break;
-    if (v.install) copy_pool->enqueue_task(new dvd_unpack_task(cursor, temp_path));
-    ++cursor;
+  // A cursor the caller moved, or a stretch used up, starts a new stretch from the cursor.
+  if (cursor != stretch.cursor || stretch.next == stretch.by_cost.size()) {
+    while (cursor < n && !sim_info[cursor].current().install) ++cursor;
+    if (cursor < n) begin_stretch(cursor, disk);
+    else stretch = install_stretch();
   }
+  // A stretch whose disc left the drive waits for it: the cursor stays on its next entry, so
+  // the flow asks for that disc.
+  while (disk == stretch.disk && stretch.next < stretch.by_cost.size() &&
+         copy_pool->has_free_slot()) {
+    int i = stretch.by_cost[stretch.next++];
+    copy_pool->enqueue_task(new dvd_unpack_task(i, temp_path));
+    stretch.queued += unpack_cost(i);
+  }
+  if (cursor < n) cursor = stretch_cursor();
+  stretch.cursor = cursor;
   while (unzip_pool->has_free_slot()) {
     UTL_work_task* t = copy_pool->check_retired_tasks();
     if (!t) break;
@@ -247,6 +382,7 @@ int install_files(int& cursor, int disk) {
     delete copy_pool;
     delete unzip_pool;
     copy_pool = unzip_pool = nullptr;
+    FILE_share_folder_listings(false);
     return 1;
   }
   if (idle && !install_again.empty()) return 2;  // none of them lies on this disc
@@ -271,6 +407,7 @@ int install_files_kill() {
   delete copy_pool;
   delete unzip_pool;
   copy_pool = unzip_pool = nullptr;
+  FILE_share_folder_listings(false);
   return 1;
 }
 

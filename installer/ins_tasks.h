@@ -10,20 +10,24 @@
 // --- Checksum pass ---------------------------------------------------------------------------
 extern UTL_worker_threads* checksum_workers;
 
-// MD5 (or, in quick mode, presence) of the installed files of up to ten entries.
+// MD5 (or, in quick mode, presence) of the installed files of one batch of entries.
 class checksum_task : public UTL_work_task {
  public:
-  checksum_task(int first, int end, int quick);
+  checksum_task(std::vector<int> batch, int quick);
   void do_it() override;
   int check_error(std::string& message) override;
 
-  int first_entry;
-  int end_entry;
+  std::vector<int> entries;  // indices into sim_info
   int quick;
 };
 
+// Threads of the checksum pool the next pass makes; 0 (the default) makes one per processor.
+// Benchmarks set it to measure how the pass scales.
+extern int checksum_pass_workers;
+
 // One step of the pass: 1 when complete (or nothing to do), 0 while it runs. cursor starts at
-// 0 and belongs to the caller; progress = share of entries handed out. Never waits.
+// 0 and belongs to the caller; it counts the entries handed out, which go largest first in
+// batches of about 4 MB of reading; progress = share of the reading handed out. Never waits.
 int checksum_directory(int& cursor, int quick, float& progress);
 // Quit callback: waits for the tasks in flight (showing workers' fatal errors between polls,
 // so a worker that died cannot hang it), destroys the pool, returns 1.
@@ -73,10 +77,15 @@ int install_listed_file(const std::string& archive, const std::string& source,
                         const std::string& destination, const std::string& wanted_md5,
                         std::string* got_md5 = nullptr);
 
+// The expected work of unpacking an entry, in inflate-equivalent bytes: the pass, and the
+// benchmarks' peer, take the largest first. Main thread.
+double unpack_cost(int index);
 // One step of the pass: 0 running, 1 all flagged entries installed (pools destroyed), 2 the
 // entry at cursor (or one to install again) lies on another disc and everything from this disc
 // is done, 3 a file failed (install_files_get_error tells which; call again to go on). Nothing
-// is queued while dvd_path names no mount point. Never waits.
+// is queued while dvd_path names no mount point. Never waits. The entries of the disc in the
+// drive, up to the first flagged entry of another disc, are queued largest first; the cursor
+// moves through them as the work queued covers them, and passes them only once all are queued.
 int install_files(int& cursor, int disk);
 // Queues the entry again once the disc it lies on is in the drive (its copy failed because the
 // disc was gone); until then install_files reports 2 rather than 1 when it has run dry.

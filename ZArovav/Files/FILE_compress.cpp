@@ -10,9 +10,10 @@
 //   6a. One listed file of an archive
 //   7. file_to_zip
 //
-// Nothing here is shared between calls: each call owns its archive handle, its buffers, its
-// folder descriptors and its failure location (kept per thread), so the unpack workers run
-// side by side; the only common object is the log, which writes whole lines under its lock.
+// Little is shared between calls: each call owns its archive handle, its folder descriptors and
+// its failure location (kept per thread), and each thread its buffer, so the unpack workers run
+// side by side; the common objects are the log, which writes whole lines under its lock, and
+// the folder listings of a pass, under theirs.
 #include "FILE_compress.h"
 
 #include <archive.h>
@@ -94,8 +95,16 @@ thread_local int sErrLine = -1;
 // escaped, so a name cannot forge log lines.
 std::string log_text(const std::string& s) { return UTL_log_text(s); }
 
-// Large buffers keep the system calls few; one per call, never shared.
+// Large buffers keep the system calls few.
 const size_t kIoChunk = 1u << 20;
+
+// The calling thread's I/O buffer, made once for the thread's life: a pass unpacks thousands of
+// archives on the same few workers, and a fresh megabyte for each was a megabyte zeroed each
+// time. Never held across a call that could use it again.
+std::vector<char>& io_buffer() {
+  thread_local std::vector<char> buf(kIoChunk);
+  return buf;
+}
 
 // ---------------------------------------------------------------------------------------------
 // 2. Entry names: checks at the door
@@ -154,13 +163,81 @@ std::string ascii_lower(const std::string& s) {
   return r;
 }
 
+// Folder listings for the case-insensitive match: each folder's names, read once, then kept up
+// to date with every name an unpack makes there. One set belongs to each unpack, or one is
+// shared by every unpack of a pass (FILE_share_folder_listings), so that a folder of many files
+// is read once for the pass rather than once for each file that is new in it.
+class folder_listings {
+ public:
+  // The spelling of name inside folder fd from the listing (read now if need be): its first case
+  // variant, or name itself when none is listed.
+  std::string spelling(int fd, const std::string& name) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return name;
+    std::lock_guard<std::mutex> hold(mu_);
+    names_t& names = listing(fd, st);
+    auto it = names.find(ascii_lower(name));
+    return it != names.end() ? it->second : name;
+  }
+  // Records a name made in folder fd, when that folder has been read (one not read yet will be
+  // read with the name).
+  void made(int fd, const std::string& name) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return;
+    std::lock_guard<std::mutex> hold(mu_);
+    auto it = names_.find(std::make_pair(st.st_dev, st.st_ino));
+    if (it != names_.end()) it->second.emplace(ascii_lower(name), name);
+  }
+  // Records a folder just made: its (empty) listing needs no reading.
+  void made_folder(int parent, const std::string& name) {
+    struct stat st;
+    if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    std::lock_guard<std::mutex> hold(mu_);
+    names_[{st.st_dev, st.st_ino}];
+  }
+
+ private:
+  typedef std::unordered_map<std::string, std::string> names_t;
+  // Under mu_.
+  names_t& listing(int fd, const struct stat& st) {
+    auto key = std::make_pair(st.st_dev, st.st_ino);
+    auto it = names_.find(key);
+    if (it != names_.end()) return it->second;
+    names_t& names = names_[key];
+    int dfd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return names;
+    DIR* d = fdopendir(dfd);
+    if (!d) {
+      close(dfd);
+      return names;
+    }
+    // The first spelling in the folder's order wins, as in the path rules.
+    while (dirent* e = readdir(d)) names.emplace(ascii_lower(e->d_name), e->d_name);
+    closedir(d);
+    return names;
+  }
+
+  std::mutex mu_;
+  std::map<std::pair<dev_t, ino_t>, names_t> names_;
+};
+
+// The listings shared by the unpacks of a pass; null when none is running.
+std::mutex shared_listings_mu;
+std::shared_ptr<folder_listings> shared_listings;
+
+std::shared_ptr<folder_listings> listings_for_unpack() {
+  std::lock_guard<std::mutex> hold(shared_listings_mu);
+  return shared_listings ? shared_listings : std::make_shared<folder_listings>();
+}
+
 // The open destination folder. Entry paths are walked one component at a time below it with
 // openat and O_NOFOLLOW, so no link (planted before or made by the archive) is ever followed, and
 // paths of any length work. Components are matched without regard to case as the path rules
 // do: the exact spelling when it exists, else the first entry of the folder that differs from it
-// only in case. Each folder's names are read once per unpack and kept in a small map.
+// only in case, from the folder listings (one per unpack, or the pass's).
 class dest_tree {
  public:
+  dest_tree() : listings_(listings_for_unpack()) {}
   ~dest_tree() {
     if (parent_fd_ >= 0 && parent_fd_ != root_fd_) close(parent_fd_);
     if (root_fd_ >= 0) close(root_fd_);
@@ -212,55 +289,21 @@ class dest_tree {
     struct stat st;
     if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return 0;
     if (errno != ENOENT) return errno;
-    names_t* names = names_of(fd);
-    if (!names) return 0;
-    auto it = names->find(ascii_lower(name));
-    if (it != names->end()) real = it->second;
+    real = listings_->spelling(fd, name);
     return 0;
   }
 
-  // Records a name made in folder fd in that folder's map, when it has been read, so later
-  // entries differing only in case find it. A folder not read yet will be read with the name.
-  void made(int fd, const std::string& name) {
-    struct stat st;
-    if (names_.empty() || fstat(fd, &st) != 0) return;
-    auto it = names_.find(std::make_pair(st.st_dev, st.st_ino));
-    if (it != names_.end()) it->second.emplace(ascii_lower(name), name);
-  }
+  // Records a name made in folder fd, so later entries differing only in case find it.
+  void made(int fd, const std::string& name) { listings_->made(fd, name); }
 
-  // Notes that a folder was just made: its (empty) name map needs no reading.
-  void made_folder(int parent, const std::string& name) {
-    struct stat st;
-    if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-      names_[{st.st_dev, st.st_ino}];
-  }
+  // Notes that a folder was just made: its (empty) listing needs no reading.
+  void made_folder(int parent, const std::string& name) { listings_->made_folder(parent, name); }
 
  private:
-  typedef std::unordered_map<std::string, std::string> names_t;
-  names_t* names_of(int fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return nullptr;
-    auto key = std::make_pair(st.st_dev, st.st_ino);
-    auto it = names_.find(key);
-    if (it != names_.end()) return &it->second;
-    names_t& names = names_[key];
-    int dfd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return &names;
-    DIR* d = fdopendir(dfd);
-    if (!d) {
-      close(dfd);
-      return &names;
-    }
-    // The first spelling in the folder's order wins, as in the path rules.
-    while (dirent* e = readdir(d)) names.emplace(ascii_lower(e->d_name), e->d_name);
-    closedir(d);
-    return &names;
-  }
-
+  std::shared_ptr<folder_listings> listings_;
   int root_fd_ = -1;
   int parent_fd_ = -1;
   std::string parent_key_;
-  std::map<std::pair<dev_t, ino_t>, names_t> names_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -704,7 +747,7 @@ int zip_item_to_file(const std::string& zpath, const std::string& item_name,
   if (!zf) return err_zip_open;
   dest_tree tree;
   int code = open_tree(tree, out_dir);
-  std::vector<char> buf(kIoChunk);
+  std::vector<char>& buf = io_buffer();
   if (!code)
     code = walk_zip(zf, [&](const zip_entry& e) {
       unsigned long type = (e.info.external_fa >> 16) & S_IFMT;
@@ -722,6 +765,12 @@ int zip_item_to_file(const std::string& zpath, const std::string& item_name,
 
 }  // namespace
 
+void FILE_share_folder_listings(bool on) {
+  std::lock_guard<std::mutex> hold(shared_listings_mu);
+  if (on && !shared_listings) shared_listings = std::make_shared<folder_listings>();
+  if (!on) shared_listings.reset();
+}
+
 int zip_to_file(const std::string& zip_path, const std::string& out_dir, std::string* name,
                 int rename) {
   std::string zpath = zip_path;
@@ -733,7 +782,7 @@ int zip_to_file(const std::string& zip_path, const std::string& out_dir, std::st
   } else {
     dest_tree tree;
     code = open_tree(tree, out_dir);
-    std::vector<char> buf(kIoChunk);
+    std::vector<char>& buf = io_buffer();
     bool first = true;
     if (!code)
       code = walk_zip(zf, [&](const zip_entry& e) {

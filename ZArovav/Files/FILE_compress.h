@@ -9,7 +9,7 @@
 // would pass through an existing symbolic link is refused, and nothing is written outside the
 // destination folder. Each file is written under a temporary name beside its place and renamed
 // over it only once complete, so a failed unpack never leaves a half-written file behind.
-// Calls share no state: several unpacks may run at once on different threads.
+// Several unpacks may run at once on different threads.
 #include <cstdint>
 #include <string>
 
@@ -45,6 +45,13 @@ struct item_check_t {
   std::string label;       // how log lines name the archive; empty: by its path
   std::string got_md5;     // out: the signature of the bytes unpacked (empty when none were)
 };
+
+// While on, every unpack shares one listing of each destination folder for the case-insensitive
+// match, read once and kept up to date with the names the unpacks make, instead of reading each
+// folder again for every new file. Turn it on for a pass that alone writes into its
+// destination, and off when the pass ends (which drops the listings). Any thread; an unpack
+// already running keeps the listings it began with.
+void FILE_share_folder_listings(bool on);
 
 // Unpacks every entry of a zip archive (folders, files, unix symbolic links; "__MACOSX" entries
 // are skipped) into out_dir, which ends in '/'. Files keep their unix mode (& 0777; 0644 when the

@@ -72,7 +72,8 @@ void MACIBM_event_proc() {
     wins.start_win(wins.cur_win);
   }
 
-  // Wait for input at most 16 ms; any input ends the wait at once.
+  // Wait for input at most 16 ms (40 ms while the application polls work and nothing has come
+  // from the server for a second); any input ends the wait at once.
   if (cons.display) {
     int fd = ConnectionNumber(cons.display);
     fd_set rd;
@@ -81,11 +82,21 @@ void MACIBM_event_proc() {
     if (int (*work)() = frame_idle_work) {
       // The application has work to poll (the install pools' queues): the wait is cut into
       // quarter milliseconds with the work between them, so the pools never wait for a frame.
+      // While nothing comes from the server the page is drawn at a lower pace: its drawing
+      // would only compete with the workers for the processors. Input still ends the wait at
+      // once, and so does news from the work.
+      static uint64_t last_input = 0;
       frame_idle_work = nullptr;
-      uint64_t end = xtim_class::microsecs() + 16000;
+      uint64_t start = xtim_class::microsecs();
+      uint64_t end = start + (start - last_input < 1000000 ? 16000 : 40000);
+      // Events Xlib already holds would not wake the wait below.
+      if (XEventsQueued(cons.display, QueuedAlready) > 0) last_input = end = start;
       for (;;) {
         struct timeval slice = {0, 250};
-        if (select(fd + 1, &rd, nullptr, nullptr, &slice) > 0) break;
+        if (select(fd + 1, &rd, nullptr, nullptr, &slice) > 0) {
+          last_input = xtim_class::microsecs();
+          break;
+        }
         if (work()) break;
         if (xtim_class::microsecs() >= end) break;
         FD_ZERO(&rd);

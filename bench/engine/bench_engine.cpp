@@ -1,18 +1,24 @@
 // Throughput of the install engine's two passes, each beside a command-line peer doing the same
 // work on the same generated disc in the same run:
 //   install pass   vs  xargs -P<workers> running one `unzip` or `7z x` per archive, straight off
-//                      the disc (one process per archive: xargs starts each through env, which
-//                      execs the tool in place)
-//   checksum pass  vs  find ... -print0 | xargs -0 -P<processors> -n 10 md5sum
+//                      the disc, largest work first (one process per archive: xargs starts each
+//                      through env, which execs the tool in place)
+//   checksum pass  vs  find ... -print0 | xargs -0 -P<processors> -n <batch> md5sum, at each of
+//                      the batch sizes 1, 8, 16 and 64; the fastest is the peer
 //   durable writes     the install pass's syncfs at its end  vs  `sync -f` after the peer's unpack
-// Fairness: the destination folders are made beforehand on both sides (not timed on either);
-// both sides start from the same cache state (the disc's archives read into the page cache, the
-// previous run's writes flushed with sync); both unpack every archive of the disc. The engine
-// also copies each archive to its temporary folder first, as the program does.
-// For each number of workers the figures print side by side with their ratio; then the peak
-// memory of each side: the engine's process, and the largest peer process.
+// Fairness: both sides are timed the same way, over the whole pass, with their destination
+// folders made beforehand (not timed on either); before each side the disc's archives are read
+// into the page cache, its tree is removed and the writes are flushed with sync. Both unpack
+// every archive of the disc; the engine also copies each archive to its temporary folder
+// first, as the program does.
+// Paired rounds: in each round both sides run once, and the side that goes first changes every
+// round; each line prints the medians of both sides' times and the median of the per-round
+// ratios (engine time / peer time: below 1 the engine is faster), with the number of rounds and
+// the machine's load, which decides how far the figures can be trusted. Then the peak memory
+// of each side: the engine's process, and the largest peer process.
 //
 // Usage: bench_engine <disc folder> <work folder> [workers ...]   (default 1 2 4 ... processors)
+//   BENCH_ROUNDS=n   paired rounds per line (default 5)
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +38,32 @@
 #include "utils.h"
 
 static double now_s() { return (double)xtim_class::microsecs() / 1e6; }
+
+static double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Median of the per-round ratios a[i] / b[i].
+static double paired_ratio(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(a[i] / b[i]);
+  return median(r);
+}
+
+// "load a b c": the machine's 1, 5 and 15 minute load averages.
+static std::string load_text() {
+  std::string s = "load ";
+  std::ifstream f("/proc/loadavg");
+  for (int i = 0; i < 3; ++i) {
+    std::string w;
+    f >> w;
+    s += (i ? " " : "") + w;
+  }
+  return s;
+}
 
 static int shell(const std::string& script) {
   int rc = system(script.c_str());
@@ -65,27 +97,28 @@ static double tree_bytes() {
   return total;
 }
 
-static void report(const char* what, int workers, double bytes, double ours, double peer,
-                   const char* peer_name) {
-  double mb = bytes / 1048576.0;
-  printf("%-14s %3d workers  %9.1f MB   engine %8.1f MB/s (%6.2f s)   %-20s %8.1f MB/s "
-         "(%6.2f s)   engine/peer %.2f\n",
-         what, workers, mb, mb / ours, ours, peer_name, mb / peer, peer, peer / ours);
+// One line: both sides' median times over the rounds and the median of the paired ratios.
+static void report(const char* what, int workers, double bytes, const std::vector<double>& ours,
+                   const std::vector<double>& peer, const std::string& peer_name) {
+  double mb = bytes / 1048576.0, o = median(ours), p = median(peer);
+  printf("%-14s %3d workers  %9.1f MB   engine %8.1f MB/s (%6.2f s)   %-24s %8.1f MB/s "
+         "(%6.2f s)   engine/peer time %.2f   (medians of %zu rounds, %s)\n",
+         what, workers, mb, mb / o, o, peer_name.c_str(), mb / p, p, paired_ratio(ours, peer),
+         ours.size(), load_text().c_str());
   fflush(stdout);
 }
 
 // The cost of making the pass durable: the engine's one syncfs of the destination's file system
 // right after its pass, beside `sync -f` (the same syncfs) on the peer's tree right after the
-// peer's unpack.
-static void report_sync(int workers, double pass, double ours_sync, double peer_pass,
-                        const std::string& peer_dest) {
-  double t0 = now_s();
-  shell("sync -f " + quoted(peer_dest));
-  double peer_sync = now_s() - t0;
+// peer's unpack; medians over the rounds, each beside its share of the median pass.
+static void report_sync(int workers, const std::vector<double>& pass,
+                        const std::vector<double>& ours_sync, const std::vector<double>& peer_pass,
+                        const std::vector<double>& peer_sync) {
+  double o = median(ours_sync), p = median(peer_sync);
   printf("%-14s %3d workers  engine syncfs %6.3f s (%5.1f %% of its pass)   peer sync -f %6.3f s "
-         "(%5.1f %% of its unpack)\n",
-         "durable writes", workers, ours_sync, 100.0 * ours_sync / pass, peer_sync,
-         100.0 * peer_sync / peer_pass);
+         "(%5.1f %% of its unpack)   (medians of %zu rounds)\n",
+         "durable writes", workers, o, 100.0 * o / median(pass), p, 100.0 * p / median(peer_pass),
+         ours_sync.size());
   fflush(stdout);
 }
 
@@ -93,6 +126,7 @@ static void report_sync(int workers, double pass, double ours_sync, double peer_
 struct archive_job {
   std::string archive, dest;
   bool seven;
+  double cost;  // the engine's estimate of the unpack's work, for the largest-first order
 };
 
 static std::vector<archive_job> disc_jobs(const std::string& disc_root, const std::string& peer) {
@@ -105,8 +139,13 @@ static std::vector<archive_job> disc_jobs(const std::string& disc_root, const st
     trim_dest_folder(rel);
     size_t slash = rel.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : rel.substr(0, slash + 1);
-    jobs.push_back({disc_root + v.path + suffix, peer + folder, suffix == ".7z"});
+    jobs.push_back(
+        {disc_root + v.path + suffix, peer + folder, suffix == ".7z", unpack_cost((int)i)});
   }
+  // The peer runs the largest work first, as the engine does: a pass that ends on one large
+  // archive would flatter the engine.
+  std::stable_sort(jobs.begin(), jobs.end(),
+                   [](const archive_job& a, const archive_job& b) { return a.cost > b.cost; });
   return jobs;
 }
 
@@ -172,7 +211,14 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: bench_engine <disc folder> <work folder> [workers ...]\n");
     return 2;
   }
-  std::string disc = std::string(argv[1]) + "/", work = std::string(argv[2]) + "/";
+  // The pass copies only from a mount point named by its full path.
+  char* disc_full = realpath(argv[1], nullptr);
+  if (!disc_full) {
+    perror("bench_engine: the disc folder");
+    return 1;
+  }
+  std::string disc = std::string(disc_full) + "/", work = std::string(argv[2]) + "/";
+  free(disc_full);
   int cpus = UTL_count_processors();
   std::vector<int> worker_counts;
   for (int i = 3; i < argc; ++i) worker_counts.push_back(atoi(argv[i]));
@@ -205,16 +251,21 @@ int main(int argc, char** argv) {
   write_peer_list(jobs, seven_zip, work + "peer_jobs");
   printf("processors: %d, archives: %zu, disc: %s\n", cpus, jobs.size(), disc.c_str());
 
+  int rounds = getenv("BENCH_ROUNDS") ? std::max(1, atoi(getenv("BENCH_ROUNDS"))) : 5;
+  printf("%d paired rounds per line; %s at the start\n", rounds, load_text().c_str());
+
   // The same cache state for both sides: every archive of the disc in the page cache.
   std::string warm = "find " + quoted(disc) + " -type f -print0 | xargs -0 cat > /dev/null";
   int bad = 0;
   double bytes = 0;
-  for (int workers : worker_counts) {
-    // The engine: folders made beforehand (the wizard's make_dirs step), then the pass polled as
-    // the wizard polls it (without the frame wait, which is the window's cost, not the engine's).
+  // The engine's side of one round: a fresh tree, its folders made (the wizard's make_dirs
+  // step), then the pass polled as the wizard polls it (without the frame wait, which is the
+  // window's cost, not the engine's). Seconds, or a negative value on failure.
+  std::vector<double> ours_sync, peer_sync;  // the sync after each side's pass, per round
+  auto engine_side = [&](int workers) -> double {
     shell("rm -rf " + quoted(work + "engine"));
     for (auto& h : sim_info) h.current().up_to_date = 0;
-    if (make_dirs() != 0) return 1;
+    if (make_dirs() != 0) return -1;
     shell(warm + " && sync");
     install_unpack_workers = workers;
     double t0 = now_s();
@@ -226,51 +277,100 @@ int main(int argc, char** argv) {
         fprintf(stderr, "bench_engine: %s\n", msg.c_str());
       } else if (r == 2) {
         fprintf(stderr, "bench_engine: the set spans more than one disc; make it with --discs 1\n");
-        return 1;
+        return -1;
       } else {
         usleep(200);
       }
     }
-    double ours = now_s() - t0;
-    // The pass then makes its writes durable before the wizard reports it (not part of `ours`,
-    // so the throughput stays comparable with earlier runs; its cost prints on its own line).
-    double ours_sync = 0;
-    sync_copy_writes(&ours_sync);
-    bytes = tree_bytes();
-    bad = 0;
-    for (auto& h : sim_info) bad += h.current().install && !h.current().up_to_date;
-
-    // The peer: the same folders made beforehand, one tool process per archive.
+    double pass = now_s() - t0;
+    // The pass then makes its writes durable before the wizard reports it (not part of the
+    // pass's time, so the throughput stays comparable; its cost prints on its own line).
+    double sync_s = 0;
+    sync_copy_writes(&sync_s);
+    ours_sync.push_back(sync_s);
+    return pass;
+  };
+  // The peer's side: a fresh tree with the same folders made beforehand, one tool process per
+  // archive, largest first.
+  auto peer_side = [&](int workers) -> double {
     shell("rm -rf " + quoted(peer_dest));
     make_peer_folders(jobs, work + "peer_folders");
     shell(warm + " && sync");
-    t0 = now_s();
+    double t0 = now_s();
     shell("xargs -0 -n 6 -P" + std::to_string(workers) + " env < " + quoted(work + "peer_jobs"));
-    double peer = now_s() - t0;
+    double pass = now_s() - t0;
+    t0 = now_s();
+    shell("sync -f " + quoted(peer_dest));
+    peer_sync.push_back(now_s() - t0);
+    return pass;
+  };
+  for (int workers : worker_counts) {
+    std::vector<double> ours, peer;
+    ours_sync.clear();
+    peer_sync.clear();
+    for (int round = 0; round < rounds; ++round) {
+      for (int side = 0; side < 2; ++side) {
+        if ((side + round) % 2 == 0) {
+          double t = engine_side(workers);
+          if (t < 0) return 1;
+          ours.push_back(t);
+          bytes = tree_bytes();
+          bad = 0;
+          for (auto& h : sim_info) bad += h.current().install && !h.current().up_to_date;
+        } else {
+          peer.push_back(peer_side(workers));
+        }
+      }
+    }
     report("install pass", workers, bytes, ours, peer, "xargs unzip / 7z x");
-    report_sync(workers, ours, ours_sync, peer, peer_dest);
+    report_sync(workers, ours, ours_sync, peer, peer_sync);
   }
+  // The engine's tree stays for the checksum pass; the peer's is no longer needed.
+  shell("rm -rf " + quoted(peer_dest));
   long peer_kb = peer_peak_kb(jobs, seven_zip, work);
   printf("peak memory: engine process %.1f MB (all its pools at once), largest peer process ",
          peak_rss_kb() / 1024.0);
   if (peer_kb < 0) printf("n/a (no GNU time)\n");
   else printf("%.1f MB (one archive)\n", peer_kb / 1024.0);
 
-  // Checksum pass on the installed tree, best of two runs each, alternating.
+  // Checksum pass on the installed tree (in the page cache), against md5sum at each batch
+  // size, and the pass with one worker for its scaling; every side once per round, in an order
+  // that turns round by round.
   setenv("VT_TREE", dest_dir_path.c_str(), 1);
-  std::string md5_peer = "find \"$VT_TREE\" -type f -print0 | xargs -0 -P" + std::to_string(cpus) +
-                         " -n 10 md5sum > /dev/null";
-  double ours_md5 = 1e30, peer_md5 = 1e30;
-  for (int round = 0; round < 2; ++round) {
-    double t0 = now_s();
-    shell(md5_peer);
-    peer_md5 = std::min(peer_md5, now_s() - t0);
-    t0 = now_s();
-    checksum_directory_to_end(0);
-    ours_md5 = std::min(ours_md5, now_s() - t0);
+  const int batches[] = {1, 8, 16, 64};
+  const int n_sides = 6;  // 0 the pass, 1 the pass with one worker, 2.. md5sum at each batch size
+  std::vector<double> times[n_sides];
+  for (int round = 0; round < rounds; ++round) {
+    for (int k = 0; k < n_sides; ++k) {
+      int side = (k + round) % n_sides;
+      shell("sync");
+      double t0 = now_s();
+      if (side < 2) {
+        checksum_pass_workers = side == 0 ? 0 : 1;
+        checksum_directory_to_end(0);
+      } else {
+        shell("find \"$VT_TREE\" -type f -print0 | xargs -0 -P" + std::to_string(cpus) + " -n " +
+              std::to_string(batches[side - 2]) + " md5sum > /dev/null");
+      }
+      times[side].push_back(now_s() - t0);
+    }
   }
+  checksum_pass_workers = 0;
+  int best = 2;
+  for (int side = 2; side < n_sides; ++side) {
+    printf("checksum peer  xargs -P%d -n %-2d md5sum: median %.2f s\n", cpus, batches[side - 2],
+           median(times[side]));
+    if (median(times[side]) < median(times[best])) best = side;
+  }
+  report("checksum pass", cpus, bytes, times[0], times[best],
+         "xargs md5sum -n " + std::to_string(batches[best - 2]));
+  // Scaling: the one-worker time over processors times the full pass's, per round.
+  std::vector<double> scaled;
+  for (double t : times[0]) scaled.push_back(t * cpus);
+  printf("checksum pass scaling: %d workers reach %.0f%% of %d x the one-worker rate (median of "
+         "%d rounds, %s)\n",
+         cpus, 100 * paired_ratio(times[1], scaled), cpus, rounds, load_text().c_str());
   for (auto& h : sim_info) bad += h.current().wanted_md5 != "GONE" && !h.current().up_to_date;
-  report("checksum pass", cpus, bytes, ours_md5, peer_md5, "xargs md5sum");
   if (bad) printf("WARNING: %d files not up to date after the install pass\n", bad);
   shell("rm -rf " + quoted(work + "engine") + " " + quoted(peer_dest) + " " + quoted(temp_path));
   return bad ? 1 : 0;

@@ -1,7 +1,10 @@
 // The install of one sample disc driven through the real program's wizard (real clicks under
 // Xvfb) against the engine's own install pass on the same disc, in the same run. Prints both
 // throughputs, their ratio and the longest frame of the wizard's install pass, which the program
-// writes to its log. Run by run_bench.sh inside a private mount namespace and a private Xvfb.
+// writes to its log. Paired rounds: in each round both sides install once, after a sync and into
+// a fresh tree, and the side that goes first changes every round; the figures are the medians
+// of each side and the median of the per-round ratios, printed with the number of rounds and
+// the machine's load. Run by run_bench.sh inside a private mount namespace and a private Xvfb.
 //   bench_wizard <program> <disc folder> <work folder> [<tree folder>]
 // Both sides install into <tree folder>/home/ (default: the work folder) and keep their copies in
 // a private folder directly under /tmp, as the program does.
@@ -32,6 +35,18 @@ double now_s() {
 }
 
 int shell(const std::string& s) { return system(s.c_str()); }
+
+// "load a b c": the machine's 1, 5 and 15 minute load averages.
+std::string load_text() {
+  double l[3] = {0, 0, 0};
+  if (FILE* f = fopen("/proc/loadavg", "r")) {
+    if (fscanf(f, "%lf %lf %lf", &l[0], &l[1], &l[2]) != 3) l[0] = l[1] = l[2] = 0;
+    fclose(f);
+  }
+  char buf[64];
+  snprintf(buf, sizeof buf, "load %.2f %.2f %.2f", l[0], l[1], l[2]);
+  return buf;
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -137,53 +152,56 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: bench_wizard <program> <disc folder> <work folder> [<tree folder>]\n");
     return 2;
   }
-  std::string program = argv[1], disc = std::string(argv[2]) + "/", work = std::string(argv[3]) + "/";
+  // The pass copies only from a mount point named by its full path.
+  char* disc_full = realpath(argv[2], nullptr);
+  if (!disc_full) {
+    perror("bench_wizard: the disc folder");
+    return 1;
+  }
+  std::string program = argv[1], disc = std::string(disc_full) + "/", work = std::string(argv[3]) + "/";
+  free(disc_full);
   std::string trees = argc == 5 ? std::string(argv[4]) + "/" : work;
   int files = 0;
-  // The two sides take turns, engine first and last, so that both see the disc in the same
-  // cache state and the same load of the machine; the better time of each side is its figure.
   int rounds = getenv("BENCH_ROUNDS") ? atoi(getenv("BENCH_ROUNDS")) : 5;
   if (rounds < 1) rounds = 1;
-  double engine = -1, wsec = -1, longest = 0;
+  printf("%d paired rounds; %s at the start\n", rounds, load_text().c_str());
+  fflush(stdout);
+  double longest = 0;
   int wfiles = 0;
-  std::vector<double> engine_times, wizard_times;
-  for (int round = 0; round <= rounds; ++round) {
-    double e = engine_pass(disc, trees, &files);
-    if (e < 0) {
-      fprintf(stderr, "bench_wizard: the engine's pass failed\n");
-      return 1;
+  std::vector<double> engine_times, wizard_times, ratios;
+  for (int round = 0; round < rounds; ++round) {
+    double e = 0, sec = 0, frame = 0;
+    for (int side = 0; side < 2; ++side) {
+      if ((side + round) % 2 == 0) {
+        e = engine_pass(disc, trees, &files);
+        if (e < 0) {
+          fprintf(stderr, "bench_wizard: the engine's pass failed\n");
+          return 1;
+        }
+        continue;
+      }
+      std::string line = wizard_pass(program, disc, work, trees);
+      size_t p = line.find("Install pass done: ");
+      if (p == std::string::npos ||
+          sscanf(line.c_str() + p, "Install pass done: %d files in %lf s, longest frame %lf ms",
+                 &wfiles, &sec, &frame) != 3) {
+        fprintf(stderr, "bench_wizard: the wizard's pass failed ('%s')\n", line.c_str());
+        return 1;
+      }
     }
-    if (engine < 0 || e < engine) engine = e;
     engine_times.push_back(e);
-    if (round == rounds) {
-      printf("last turn: engine %.2f s\n", e);
-      break;
-    }
-    std::string line = wizard_pass(program, disc, work, trees);
-    int f = 0;
-    double sec = 0, frame = 0;
-    size_t p = line.find("Install pass done: ");
-    if (p == std::string::npos ||
-        sscanf(line.c_str() + p, "Install pass done: %d files in %lf s, longest frame %lf ms", &f,
-               &sec, &frame) != 3) {
-      fprintf(stderr, "bench_wizard: the wizard's pass failed ('%s')\n", line.c_str());
-      return 1;
-    }
-    if (wsec < 0 || sec < wsec) wsec = sec, wfiles = f;
     wizard_times.push_back(sec);
-    if (frame > longest) longest = frame;
-    printf("round %d: engine %.2f s, wizard %.2f s\n", round + 1, e, sec);
+    ratios.push_back((wfiles / sec) / (files / e));
+    longest = std::max(longest, frame);
+    printf("round %d (%s first): engine %.2f s, wizard %.2f s, longest frame %.1f ms, %s\n",
+           round + 1, round % 2 ? "wizard" : "engine", e, sec, frame, load_text().c_str());
     fflush(stdout);
   }
+  double me = median(engine_times), mw = median(wizard_times);
   printf("processors: %d, files: engine %d, wizard %d\n", UTL_count_processors(), files, wfiles);
   printf("install pass   engine %8.2f s (%7.1f files/s)   wizard %8.2f s (%7.1f files/s)   "
-         "wizard/engine %.2f (target >= 0.90)\n",
-         engine, files / engine, wsec, wfiles / wsec, (wfiles / wsec) / (files / engine));
-  // The medians show what a typical run gives, beside the best runs above.
-  double me = median(engine_times), mw = median(wizard_times);
-  printf("medians        engine %8.2f s                     wizard %8.2f s                     "
-         "wizard/engine %.2f\n",
-         me, mw, (wfiles / mw) / (files / me));
-  printf("longest frame of the wizard's install passes: %.1f ms (target <= 100 ms)\n", longest);
+         "wizard/engine throughput %.3f (target >= 0.97)   (medians of %d paired rounds, %s)\n",
+         me, files / me, mw, wfiles / mw, median(ratios), rounds, load_text().c_str());
+  printf("longest frame of the wizard's install passes: %.1f ms (target <= 50 ms)\n", longest);
   return 0;
 }

@@ -3,7 +3,8 @@
 # install pass on the same disc, in the same run.
 #   bench/wizard/run_bench.sh [small|medium|large|many]     (default medium: the sample set of
 #   bench/sample_sets.sh that bench/engine installs too, about 1 GB of files)
-#   BENCH_ROUNDS=n (default 5): turns of each side; the best and the median of each are printed
+#   BENCH_ROUNDS=n (default 5): paired rounds; the medians of each side and of the per-round
+#   ratios are printed with the rounds and the load
 #   BENCH_DISK=1: both sides install into this machine's disk instead of a fresh tmpfs (below)
 # Prints both throughputs, their ratio and the longest frame of the wizard's install. The set and
 # the trees go to $BENCH_WORK (default: a new folder under /tmp, removed after).

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "FILE_compress.h"
+#include "FILE_ops.h"
 #include "archive_fixtures.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
@@ -79,4 +80,48 @@ TEST(ArchiveConcurrency, ManyUnpacksAtOnce) {
     EXPECT_NE(log.substr(at, end - at).find("so it was not unpacked."), std::string::npos);
   }
   EXPECT_EQ(count, (size_t)kRounds);
+}
+
+// While a pass shares its folder listings, a name one unpack made is matched without regard to
+// case by every later unpack, on any thread, so no second spelling of a file appears; once the
+// pass ends the folder is read afresh and a file made meanwhile is found.
+TEST(ArchiveConcurrency, SharedFolderListingsFollowThePassWrites) {
+  vt_temp_dir dir("listings");
+  std::string out = dir / "out/";
+  ASSERT_TRUE(vt_mkdirs(out + "Data"));
+  ASSERT_TRUE(write_raw_zip(dir / "first.zip", {{"data/Readme.txt", "first"}}));
+  const int kThreads = 8;
+  for (int t = 0; t < kThreads; ++t) {
+    std::vector<raw_entry> entries = {{"DATA/README.TXT", "from " + std::to_string(t)},
+                                      {"data/f" + std::to_string(t) + ".bin",
+                                       random_bytes(50000, 300 + t)}};
+    std::string name = dir / ("a" + std::to_string(t));
+    ASSERT_TRUE(t % 2 ? write_raw_7z(name + ".7z", entries) : write_raw_zip(name + ".zip", entries));
+  }
+  FILE_share_folder_listings(true);
+  ASSERT_EQ(zip_to_file(dir / "first.zip", out, nullptr, 0), 0);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      std::string name = dir / ("a" + std::to_string(t));
+      int rc = t % 2 ? p7z_to_file(name + ".7z", out, nullptr, 0)
+                     : zip_to_file(name + ".zip", out, nullptr, 0);
+      if (rc != 0) ++failures;
+    });
+  for (auto& th : threads) th.join();
+  FILE_share_folder_listings(false);
+  EXPECT_EQ(failures.load(), 0);
+  std::vector<std::string> names;
+  std::vector<int> kinds;
+  opensave_getitems(out + "Data/", 0, names, kinds);
+  EXPECT_EQ(names.size(), (size_t)kThreads + 1);
+  EXPECT_TRUE(vt_exists(out + "Data/Readme.txt"));
+  EXPECT_FALSE(vt_exists(out + "Data/README.TXT"));
+
+  ASSERT_TRUE(vt_write_file(out + "Data/Other.txt", "made outside"));
+  ASSERT_TRUE(write_raw_zip(dir / "other.zip", {{"DATA/OTHER.TXT", "unpacked"}}));
+  ASSERT_EQ(zip_to_file(dir / "other.zip", out, nullptr, 0), 0);
+  EXPECT_EQ(vt_read_file(out + "Data/Other.txt"), "unpacked");
+  EXPECT_FALSE(vt_exists(out + "Data/OTHER.TXT"));
 }

@@ -225,11 +225,11 @@ TEST_F(Scans, SceneryChecksPresenceOnly) {
 // GO BACK in the middle of a scan leaves its pool running; the pick step releases it and the
 // scan starts again from the first entry.
 TEST_F(Scans, AScanLeftHalfWayStartsAgainFromTheFirstEntry) {
-  // A slice hands out at most 4 batches of 10 entries per processor and counts a batch done only
-  // when it takes it back, so with more entries than that the first slice cannot end the scan,
-  // however fast the workers are.
+  // A slice hands out at most 4 batches per processor, of at most 64 entries each, and counts a
+  // batch done only when it takes it back, so with more entries than that the first slice
+  // cannot end the scan, however fast the workers are.
   std::string recs = recs_;
-  for (int i = 0; i < 40 * UTL_count_processors(); ++i)
+  for (int i = 0; i < 4 * 64 * UTL_count_processors() + 10; ++i)
     recs += "FILE 1 0 0 1 1 " + std::string(kMd5A) + " -global terrain-/+10+010/g" +
             std::to_string(i) + ".dsf\n";
   ASSERT_EQ(read_directory_text(dir, recs), 3);

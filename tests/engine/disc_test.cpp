@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
+#include <sstream>
+
 #include "disc_fixture.h"
 #include "hl_thread.h"
 #include "ins_tasks.h"
@@ -429,6 +433,58 @@ TEST_F(Discs, NoDiscQueuesNothingAndAFileGivenBackIsQueuedWithItsDisc) {
   install_files_again(manual);
   install_files_kill();
   EXPECT_EQ(install_files_wanted(cursor), cursor);
+}
+
+// The largest work goes first, so that a pass does not end on one large archive while the
+// other workers idle, and a disc is still finished before the next is asked for: with one
+// unpack worker the files of each disc come out in falling order of their work, the cursor
+// only moves forward, and it stops at the first file of the other disc.
+TEST_F(Discs, LargestWorkFirstWithinEachDisc) {
+  vt_temp_dir own("own");
+  ASSERT_EQ(make_sample_discs(strip_slash(own.path),
+                              "--discs 2 --extra-files 40 --extra-kb 96 --extra-dsf 6 --dsf-kb 64"),
+            0);
+  ASSERT_NO_FATAL_FAILURE(insert_and_read(own / "disc1/"));
+  ASSERT_NO_FATAL_FAILURE(checksum_and_decide());
+  ASSERT_EQ(make_dirs(), 0);
+  vt_temp_dir logdir("log");
+  xer.open(logdir / "log.txt");
+  stg.log_actions = 1;
+  install_unpack_workers = 1;
+  int cursor = 0, last = 0, r;
+  while ((r = install_files(cursor, 0)) == 0) {
+    EXPECT_GE(cursor, last);
+    last = cursor;
+    usleep(500);
+  }
+  install_unpack_workers = 0;
+  stg.log_actions = 0;
+  xer.close();
+  ASSERT_EQ(r, 2);
+  EXPECT_EQ(sim_info[cursor].current().disk_num, 1);
+  std::map<std::string, int> entry_of_dest;
+  int flagged = 0;
+  for (int i = 0; i < (int)sim_info.size(); ++i) {
+    const auto& v = sim_info[i].current();
+    if (!v.install || v.disk_num != 0) continue;
+    std::string rel = v.path;
+    trim_dest_folder(rel);
+    entry_of_dest[dest_dir_path + rel] = i;
+    ++flagged;
+    EXPECT_EQ(v.up_to_date, 1) << v.path;
+  }
+  std::istringstream log(vt_read_file(logdir / "log.txt"));
+  std::vector<double> costs;
+  for (std::string line; std::getline(log, line);) {
+    const std::string head = "EXPANDING file ", tail = ", with result=0.";
+    if (line.compare(0, head.size(), head) != 0) continue;
+    ASSERT_GE(line.size(), head.size() + tail.size()) << line;
+    std::string dest = line.substr(head.size(), line.size() - head.size() - tail.size());
+    ASSERT_EQ(entry_of_dest.count(dest), 1u) << line;
+    costs.push_back(unpack_cost(entry_of_dest[dest]));
+  }
+  EXPECT_EQ((int)costs.size(), flagged);
+  EXPECT_TRUE(std::is_sorted(costs.rbegin(), costs.rend()));
 }
 
 // ---- Failure paths ---------------------------------------------------------------------------

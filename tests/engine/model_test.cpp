@@ -532,21 +532,27 @@ TEST_F(Model, ChecksumPassOnEmptyModelLogsAndCompletes) {
   EXPECT_EQ(checksum_directory_kill(), 1);
 }
 
-// A batch counts as handed out until the pass takes it back, so the first call stops at the limit
-// (4 batches of 10 entries per processor) whatever the workers do meanwhile.
-TEST_F(Model, ChecksumBatchesAreHandedOutUpToTheLimit) {
-  const int n = UTL_count_processors(), limit = 4 * n * 10, entries = limit + 5;
+// Batches are sized by the bytes they read and handed out largest first: the large files at
+// the end of the table go out first, one to a batch, up to the pool's limit, while the small
+// ones share batches; progress is the share of the reading handed out.
+TEST_F(Model, ChecksumBatchesAreHandedOutLargestFirstUpToTheLimit) {
+  int n = UTL_count_processors(), limit = 4 * n, large = limit + 5;
   std::string r = "DIR V/\n";
-  for (int i = 0; i < entries; ++i) r += "FILE 1 0 0 1 1 GONE f" + std::to_string(i) + "\n";
+  for (int i = 0; i < 200; ++i) r += "FILE 1 0 0 1 1 GONE small" + std::to_string(i) + "\n";
+  for (int i = 0; i < large; ++i) r += "FILE 1 0 0 8192 8192 GONE large" + std::to_string(i) + "\n";
   ASSERT_EQ(read_directory_text(dir, r), 3);
   dest_dir_path = dir.path;
   int cursor = 0;
   float progress = 0;
   EXPECT_EQ(checksum_directory(cursor, 0, progress), 0);
   EXPECT_EQ(cursor, limit);
-  EXPECT_FLOAT_EQ(progress, (float)limit / (float)entries);
+  double small = 1024.0 + 16384, big = 8192.0 * 1024 + 16384;
+  EXPECT_NEAR(progress, limit * big / (large * big + 200 * small), 1e-4);
   EXPECT_EQ(checksum_directory_kill(), 1);
   EXPECT_EQ(checksum_workers, nullptr);
+  // Only the first large files were handed out (equal sizes keep the table's order).
+  for (int i = 0; i < (int)sim_info.size(); ++i)
+    EXPECT_EQ(sim_info[i].current().installed_md5, i >= 200 && i < 200 + limit ? "NONE" : "") << i;
   // A new pass from the start completes and reaches every entry.
   EXPECT_EQ(checksum_directory_to_end(0), 1);
   for (auto& h : sim_info) EXPECT_EQ(h.current().installed_md5, "NONE");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "harness/open_gate.h"
 #include "harness/program_user.h"
 #include "FILE_compress.h"
+#include "ins_tasks.h"
 #include "md5.h"
 
 namespace {
@@ -379,20 +381,24 @@ TEST_F(Road, QuitMidPassQueuesNothingMore) {
     if (filler_archive(many_discs(), held).find(sim_info[e].current().path + ".zip") != std::string::npos)
       held_entry = (int)e;
   ASSERT_GE(held_entry, 0);
-  int after = 0;  // wanted files after the held one, in the order of the pass
-  for (size_t e = held_entry + 1; e < sim_info.size(); ++e) {
-    if (!wanted_without_scenery(e)) continue;
-    ++after;
-    std::string rel = sim_info[e].current().path;
+  // The order of the pass: the wanted files of disc 1, largest unpack work first.
+  std::vector<int> order;
+  for (size_t e = 0; e < sim_info.size(); ++e)
+    if (wanted_without_scenery(e) && sim_info[e].current().disk_num == 0) order.push_back((int)e);
+  std::stable_sort(order.begin(), order.end(),
+                   [](int a, int b) { return unpack_cost(a) > unpack_cost(b); });
+  const size_t held_at = std::find(order.begin(), order.end(), held_entry) - order.begin();
+  ASSERT_LT(held_at, order.size());
+  for (size_t k = held_at + 30; k < order.size(); ++k) {
+    std::string rel = sim_info[order[k]].current().path;
     trim_dest_folder(rel);
-    if (after >= 30) {
-      EXPECT_FALSE(vt_exists(dest + rel)) << rel << " was queued after QUIT";
-    }
+    EXPECT_FALSE(vt_exists(dest + rel)) << rel << " was queued after QUIT";
   }
-  EXPECT_GT(after, 100);
+  EXPECT_GT(order.size() - held_at, 100u);
   for (auto& h : sim_info)
     if (h.current().is_global) h.current().wanted_md5 = "GONE";
-  EXPECT_GE(check_copy(dest, true), held);
+  // Every file before the held one was copied ahead of it and unpacked before the end.
+  EXPECT_GE(check_copy(dest, true), (int)held_at);
 }
 
 // A destination that fills up during the pass (a small file system: it has the bytes the page
