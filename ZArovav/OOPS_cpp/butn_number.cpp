@@ -262,7 +262,7 @@ static int number_field(float x, float y, double* value, int digits, int decimal
   BTN_util_draw_label(x - 12, y, 0, left, 0);
   BTN_util_draw_label(R + 12, y, 2, right, 0);
   if (has_focus) btn_fill(62, 1.0f, x + 10.0f * BTN_number_hot_digit + 2, y - 2, 9, 11);
-  btn_number(50, x + 4, y - 1, (float)v, digits, decimals, 4, 0, 0);
+  btn_number(50, x + 4, y - 1, v, digits, decimals, 4, 0, 0);
   return changed;
 }
 

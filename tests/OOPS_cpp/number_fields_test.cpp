@@ -281,22 +281,24 @@ TEST_F(CellFields, IntAndDoubleFieldsRoundTripExactly) {
     int hot;        // the cell typed into, or -1 for no key
     int digit;      // the digit typed there
     double want;    // the caller's value after the frame
+    const char* shown;  // what the cells show
   } rows[] = {
-      {"9-digit int, idle", 123456789, 9, 0, -1, 0, 123456789},
-      {"9-digit int, last cell", 123456789, 9, 0, 8, 4, 123456784},
-      {"9-digit int, first cell", 123456789, 9, 0, 0, 9, 923456789},
-      {"10-digit int, idle", 2147483647, 10, 0, -1, 0, 2147483647},
-      {"10-digit int, last cell", 2000000000, 10, 0, 9, 5, 2000000005},
-      {"10-digit int, to the int's bound", 2000000000, 10, 0, 0, 9, 2147483647},
-      {"negative 8-digit int, last cell", -87654321, 8, 0, 7, 9, -87654329},
-      {"1-digit int", 3, 1, 0, 0, 7, 7},
-      {"int beyond its cells, idle", 1500, 3, 0, -1, 0, 1500},
-      {"double 8.3, idle", 12345.678, 8, 3, -1, 0, 12345.678},
-      {"double 8.3, last cell", 12345.678, 8, 3, 7, 9, 12345.679},
-      {"double 10.4, a middle cell", 123456.7891, 10, 4, 5, 0, 123450.7891},
-      {"double 10.2, idle", 12345678.91, 10, 2, -1, 0, 12345678.91},
-      {"double 10.2, last cell", 12345678.91, 10, 2, 9, 5, 12345678.95},
-      {"double with more decimals than its cells, idle", 0.123456789, 4, 2, -1, 0, 0.123456789},
+      {"9-digit int, idle", 123456789, 9, 0, -1, 0, 123456789, "123456789"},
+      {"9-digit int, last cell", 123456789, 9, 0, 8, 4, 123456784, "123456784"},
+      {"9-digit int, first cell", 123456789, 9, 0, 0, 9, 923456789, "923456789"},
+      {"10-digit int, idle", 2147483647, 10, 0, -1, 0, 2147483647, "2147483647"},
+      {"10-digit int, last cell", 2000000000, 10, 0, 9, 5, 2000000005, "2000000005"},
+      {"10-digit int, to the int's bound", 2000000000, 10, 0, 0, 9, 2147483647, "2147483647"},
+      {"negative 8-digit int, last cell", -87654321, 8, 0, 7, 9, -87654329, "-87654329"},
+      {"1-digit int", 3, 1, 0, 0, 7, 7, "7"},
+      {"int beyond its cells, idle", 1500, 3, 0, -1, 0, 1500, "999"},
+      {"double 8.3, idle", 12345.678, 8, 3, -1, 0, 12345.678, "12345.678"},
+      {"double 8.3, last cell", 12345.678, 8, 3, 7, 9, 12345.679, "12345.679"},
+      {"double 10.4, a middle cell", 123456.7891, 10, 4, 5, 0, 123450.7891, "123450.7891"},
+      {"double 10.2, idle", 12345678.91, 10, 2, -1, 0, 12345678.91, "12345678.91"},
+      {"double 10.2, last cell", 12345678.91, 10, 2, 9, 5, 12345678.95, "12345678.95"},
+      {"double with more decimals than its cells, idle", 0.123456789, 4, 2, -1, 0, 0.123456789,
+       "0.12"},
   };
   float x = 100;
   for (const row& r : rows) {
@@ -317,6 +319,7 @@ TEST_F(CellFields, IntAndDoubleFieldsRoundTripExactly) {
         EXPECT_EQ(frame(field), 1);
       }
       EXPECT_EQ(frame(field), 0) << "an idle frame";
+      EXPECT_EQ(texts().back(), r.shown);
     };
     if (r.decimals == 0) {
       int v = (int)r.value;
