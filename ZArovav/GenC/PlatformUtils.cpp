@@ -15,7 +15,9 @@
 
 chooser_levels_t chooser_levels(const std::string& folder) {
   chooser_levels_t lv;
-  lv.popup = "/";
+  // One pop-up item per slot: the pop-up list holds at most as many items as there are slots,
+  // and the last item names the level its slot holds (the deepest, in a deeper folder).
+  std::vector<std::string> items;
   size_t start = 0;
   while (start < folder.size()) {
     size_t slash = folder.find('/', start);
@@ -24,14 +26,18 @@ chooser_levels_t chooser_levels(const std::string& folder) {
     for (char& c : name)
       if (c == '-') c = ' ';  // "-" separates the pop-up's items
     lv.names.push_back(name);
-    lv.popup += name + "-";
     std::string slot = folder.substr(0, slash + 1);
-    if ((int)lv.slots.size() < chooser_level_slots)
+    if ((int)lv.slots.size() < chooser_level_slots) {
       lv.slots.push_back(slot);
-    else
+      items.push_back(name);
+    } else {
       lv.slots.back() = slot;
+      items.back() = name;
+    }
     start = slash + 1;
   }
+  lv.popup = "/";
+  for (const std::string& item : items) lv.popup += item + "-";
   lv.popup.pop_back();
   return lv;
 }

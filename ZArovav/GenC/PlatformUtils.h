@@ -25,7 +25,7 @@ const int chooser_level_slots = 300;
 // The levels of a folder path: the name of each level as shown (the root's is empty, a "-"
 // shows as a blank), the folder up to and including each level's closing "/" (one slot per
 // level; levels beyond the last slot share it), and the level pop-up's items joined by "-"
-// (the root item is "/").
+// (the root item is "/"; one item per slot, so the pop-up never holds more than its list can).
 struct chooser_levels_t {
   std::vector<std::string> names;
   std::vector<std::string> slots;

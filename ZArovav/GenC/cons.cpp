@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,6 +149,7 @@ int cons_class::cons_make(int index) {
                                  InputOutput, visual->visual,
                                  CWBorderPixel | CWColormap | CWEventMask, &attr);
   Window win = windows[index];
+  if (index == 0) LIN_make_input_context(win, attr.event_mask);
 
   const char* title = "Kestrow";
   XTextProperty tp;
@@ -245,8 +247,38 @@ int cons_class::cons_make(int index) {
 }
 
 // Both handles are cleared once destroyed, so a second teardown finds nothing to destroy.
+void LIN_use_keyboard_locale() {
+  if (!std::setlocale(LC_CTYPE, "") || !XSupportsLocale()) std::setlocale(LC_CTYPE, "C");
+  // The modifiers name the user's input method (XMODIFIERS); empty when none is set.
+  XSetLocaleModifiers("");
+}
+
+void LIN_make_input_context(Window window, long event_mask) {
+  if (!cons.display || !cons.input_method || cons.input_context) return;
+  // The style the program asks for first; an input method server that offers only the
+  // root-window style still gets a context.
+  const long styles[2] = {XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone};
+  for (long style : styles) {
+    cons.input_context = XCreateIC(cons.input_method, XNInputStyle, style, XNClientWindow, window,
+                                   XNFocusWindow, window, nullptr);
+    if (cons.input_context) break;
+  }
+  if (!cons.input_context) {
+    std::puts("Could not open IC.");
+    return;
+  }
+  long filtered = 0;
+  if (!XGetICValues(cons.input_context, XNFilterEvents, &filtered, nullptr) && filtered)
+    XSelectInput(cons.display, window, event_mask | filtered);
+  XSetICFocus(cons.input_context);
+}
+
 void cons_class::cons_nuke(int index) {
   if (!display) return;
+  if (index == 0 && input_context) {
+    XDestroyIC(input_context);
+    input_context = nullptr;
+  }
   if (contexts[index]) {
     if (glXGetCurrentContext() == contexts[index]) glXMakeCurrent(display, None, nullptr);
     glXDestroyContext(display, contexts[index]);

@@ -36,6 +36,17 @@ extern cons_class cons;
 // The window manager gave console window 0 a new size. 0 in either is ignored.
 void MACIBM_live_resize(int width, int height);
 
+// Takes the character type (LC_CTYPE) from the user's environment, so that the X input method
+// composes dead keys and Compose sequences as every other program on that desktop does. Only
+// that category: numbers are written and read in the "C" format everywhere (LC_NUMERIC stays
+// "C"). A locale that Xlib cannot handle falls back to "C". Call before opening the display.
+// Main thread only.
+void LIN_use_keyboard_locale();
+// Creates the input context of console window 0 on the opened input method (Could not open IC.
+// on standard output when that fails) and asks the window for the events the method filters.
+// cons_make calls it; nothing without an input method or when the context exists.
+void LIN_make_input_context(Window window, long event_mask);
+
 // Installs the handler that logs X errors ("X11: ...") instead of ending the process. cons_make
 // installs it; idempotent.
 void LIN_install_x_error_handler();

@@ -107,10 +107,14 @@ void MACIBM_event_proc() {
       select(fd + 1, &rd, nullptr, nullptr, &tv);
     }
 
+    // The input method sees every event first: the keys of a dead-key or Compose sequence are
+    // its own, and the character they make comes back as a key press of its own.
     XEvent ev;
-    while (XCheckIfEvent(cons.display, &ev, LIN_handlewin, nullptr)) LIN_handleevt(&ev, 0);
+    while (XCheckIfEvent(cons.display, &ev, LIN_handlewin, nullptr))
+      if (!XFilterEvent(&ev, 0)) LIN_handleevt(&ev, 0);
     if (cons.num_cons(-1) == 2)
-      while (XCheckIfEvent(cons.display, &ev, LIN_handlewin, nullptr)) LIN_handleevt(&ev, 1);
+      while (XCheckIfEvent(cons.display, &ev, LIN_handlewin, nullptr))
+        if (!XFilterEvent(&ev, 0)) LIN_handleevt(&ev, 1);
   }
   // An end signal ends the run as closing the window does: every loop that pumps frames (the
   // main loop, modal boxes, dialogs) sees app_done, and main then stops the pools, writes the
@@ -215,6 +219,12 @@ static bool track_modifier(const char* name, int value) {
 }
 
 static void handle_key_press(XKeyEvent* ev) {
+  // Keycode 0: text the input method composed (a dead key or Compose sequence), no key.
+  if (ev->keycode == 0) {
+    mnw.key_hit_now = 1;
+    keys.handle_key_raw(ev);
+    return;
+  }
   const char* name = key_name(ev);
   if (!name) {
     puts("LINUX: Warning: X11 gave us a key press with no keysym string! This isn't so good. "

@@ -132,15 +132,18 @@ void MACIBM_set_app_path(std::string* out, int mode) {
 
 void MACIBM_setres(int on) {
   if (!cons.display) {
+    LIN_use_keyboard_locale();
     cons.display = XOpenDisplay(nullptr);
     // No display: leave the report to the window layer, which ends the run with a message.
+    // The input context needs the window: cons_make makes it.
     if (cons.display) {
       cons.input_method = XOpenIM(cons.display, nullptr, nullptr, nullptr);
+      if (!cons.input_method && XSetLocaleModifiers("@im=none")) {
+        // XMODIFIERS may name an input method server that is not running; Xlib's own input
+        // method still composes dead keys and Compose sequences.
+        cons.input_method = XOpenIM(cons.display, nullptr, nullptr, nullptr);
+      }
       if (!cons.input_method) std::puts("Could not open IM.");
-      if (cons.input_method)
-        cons.input_context = XCreateIC(cons.input_method, XNInputStyle,
-                                       XIMPreeditNothing | XIMStatusNothing, nullptr);
-      if (!cons.input_context) std::puts("Could not open IC.");
     }
   }
   int w = 0, h = 0, depth = 0, hz = 0;

@@ -434,17 +434,17 @@ void OGL_char(int colour, float x, float y, int c) {
   OGL_string(colour, x, y, std::string(1, (char)c), 9999, 4, 0);
 }
 
-void OGL_number(int colour, float x, float y, float value, int digits, int decimals, charset_t style,
+void OGL_number(int colour, float x, float y, double value, int digits, int decimals, charset_t style,
                 str_format_type format, just_t alignment) {
   if (style != 4) {
     std::string s;
-    flt_to_str(value, &s, digits, decimals, format);
+    flt_to_str((float)value, &s, digits, decimals, format);
     OGL_string(colour, x, y, s, 9999, style, alignment);
     return;
   }
   float xi = std::round(x), yi = std::round(y);
   float pen = xi - 10;
-  double m = std::fabs((double)value) * (decimals > 0 ? std::pow(10.0, decimals) : 1.0);
+  double m = std::fabs(value) * (decimals > 0 ? std::pow(10.0, decimals) : 1.0);
   if (value < 0 && m > 0.1) OGL_string(colour, pen + 1, yi, "-", 9999, 4, 0);
   int n = digits - decimals;
   if (decimals > 0) OGL_string(colour, pen + (n + 0.5f) * 10, yi, ".", 9999, 4, 0);

@@ -108,8 +108,9 @@ void OGL_gray_string(int colour, float x, float y, std::string text);
 // A value in a framed field with the label's parts on either side.
 void OGL_boxed_string(float x, float y, float width, const std::string& label, const std::string& text,
                       charset_t font, int colour);
-// A number; style 4 draws a fixed grid of 10-unit digit cells.
-void OGL_number(int colour, float x, float y, float value, int digits, int decimals, charset_t font,
+// A number; style 4 draws a fixed grid of 10-unit digit cells, every digit of up to ten exact
+// (a float would round the ninth).
+void OGL_number(int colour, float x, float y, double value, int digits, int decimals, charset_t font,
                 str_format_type format, just_t alignment);
 // One byte-sized character in style 4; 0 draws nothing.
 void OGL_char(int colour, float x, float y, int character);

@@ -528,11 +528,11 @@ void plot_dir(float x, float y, float* heading, int second_look) {
   }
 }
 
-void btn_number(int colour, float x, float y, float value, int digits, int decimals, int font,
+void btn_number(int colour, float x, float y, double value, int digits, int decimals, int font,
                 int format, int just) {
   if (g_record) {
     char buf[64];
-    snprintf(buf, sizeof buf, "%.*f", decimals < 0 ? 0 : decimals, (double)value);
+    snprintf(buf, sizeof buf, "%.*f", decimals < 0 ? 0 : decimals, value);
     BTN_draw_op op;
     op.kind = 't';
     op.colour = colour;

@@ -24,5 +24,5 @@ void btn_swap();
 // Pixel size of the image in a skin slot: 512 x 512 for the atlas, 1024 x 128 for the sheet.
 void btn_image_size(int slot, float* w, float* h);
 // A number as OGL_number draws it; the record holds it as text ("%.*f" with the decimals).
-void btn_number(int colour, float x, float y, float value, int digits, int decimals, int font,
+void btn_number(int colour, float x, float y, double value, int digits, int decimals, int font,
                 int format, int just);

@@ -209,9 +209,10 @@ float BTN_join_angle(float degrees, float minutes) {
 // ---------------------------------------------------------------------------------------------
 // Widgets
 
-int BTN_flt_range(float x, float y, float* value, int digits, int decimals, float min, float max,
-                  std::string label, const char* /*text*/) {
-  if (digits < 0 || digits > 10 || decimals < 0 || decimals > 10) return 0;
+// The number field on a double: the cells' arithmetic and the clamp in double precision, so a
+// value of up to ten digits comes back exactly. *value holds the clamped value on return.
+static int number_field(float x, float y, double* value, int digits, int decimals, double min,
+                        double max, const std::string& label) {
   std::string left, right, tip;
   BTN_expand_label(label, left, right, tip);
   float R = x + 10.0f * digits;
@@ -254,14 +255,23 @@ int BTN_flt_range(float x, float y, float* value, int digits, int decimals, floa
   }
 
   v = BTN_number_clamp(v, digits, decimals, min, max);
-  *value = (float)v;
+  *value = v;
 
   BTN_frame1(9, x + 5 * digits - 1, y + 3, 10.0f * digits + 15, 57);
   draw_arrows(x, y, digits);
   BTN_util_draw_label(x - 12, y, 0, left, 0);
   BTN_util_draw_label(R + 12, y, 2, right, 0);
   if (has_focus) btn_fill(62, 1.0f, x + 10.0f * BTN_number_hot_digit + 2, y - 2, 9, 11);
-  btn_number(50, x + 4, y - 1, *value, digits, decimals, 4, 0, 0);
+  btn_number(50, x + 4, y - 1, v, digits, decimals, 4, 0, 0);
+  return changed;
+}
+
+int BTN_flt_range(float x, float y, float* value, int digits, int decimals, float min, float max,
+                  std::string label, const char* /*text*/) {
+  if (digits < 0 || digits > 10 || decimals < 0 || decimals > 10) return 0;
+  double v = *value;
+  int changed = number_field(x, y, &v, digits, decimals, min, max, label);
+  *value = (float)v;
   return changed;
 }
 
@@ -357,17 +367,25 @@ int BTN_flt_rangeij(float i, float j, float* value, int digits, int decimals, fl
                        max, label, nullptr);
 }
 
+// An int bound to a field of 0 decimals: written back only when a key or an arrow changed the
+// value, as the nearest int of the field's value.
+static int int_field(float x, float y, int* value, int digits, double min, double max,
+                     const std::string& label) {
+  if (digits < 0 || digits > 10) return 0;
+  double v = *value;
+  int r = number_field(x, y, &v, digits, 0, min, max, label);
+  if (r) {
+    double t = std::trunc(v);
+    if (t > 2147483647.0) t = 2147483647.0;
+    if (t < -2147483648.0) t = -2147483648.0;
+    *value = (int)t;
+  }
+  return r;
+}
+
 int BTN_int_range(float x, float y, int* value, int digits, float min, float max,
                   std::string label) {
-  float f = (float)*value;
-  int r = BTN_flt_range(x, y, &f, digits, 0, min, max, label, nullptr);
-  if (digits < 0 || digits > 10) return r;
-  // A float of ten digits can exceed what an int holds; the bound caller keeps the nearest int.
-  double t = std::trunc((double)f);
-  if (t > 2147483647.0) t = 2147483647.0;
-  if (t < -2147483648.0) t = -2147483648.0;
-  *value = (int)t;
-  return r;
+  return int_field(x, y, value, digits, min, max, label);
 }
 
 int BTN_int(float x, float y, int* value, int digits, int allow_negative, std::string label) {
@@ -375,15 +393,15 @@ int BTN_int(float x, float y, int* value, int digits, int allow_negative, std::s
   double cap = BTN_number_cap(digits, 0);
   // Ten cells show more than an int holds: the bound stops at the int's range.
   if (cap > 2147483647.0) cap = 2147483647.0;
-  float max = (float)cap;
-  return BTN_int_range(x, y, value, digits, allow_negative ? -max : 0, max, label);
+  return int_field(x, y, value, digits, allow_negative ? -cap : 0, cap, label);
 }
 
 int BTN_dob_range(float x, float y, double* value, int digits, int decimals, float min, float max,
                   std::string label) {
-  float f = (float)*value;
-  int r = BTN_flt_range(x, y, &f, digits, decimals, min, max, label, nullptr);
-  if (r) *value = f;
+  if (digits < 0 || digits > 10 || decimals < 0 || decimals > 10) return 0;
+  double v = *value;
+  int r = number_field(x, y, &v, digits, decimals, min, max, label);
+  if (r) *value = v;
   return r;
 }
 
@@ -407,9 +425,11 @@ void BTN_weight(float x, float y, float* value, int digits, int decimals, std::s
 
 int BTN_dob(float x, float y, double* value, int digits, int decimals, int allow_negative,
             std::string label) {
-  float f = (float)*value;
-  int r = BTN_flt(x, y, &f, digits, decimals, allow_negative, label);
-  if (digits >= 0 && digits <= 10) *value = f;
+  double cap = BTN_number_cap(digits, decimals);
+  if (cap < 0 || decimals < 0 || decimals > 10) return 0;
+  double v = *value;
+  int r = number_field(x, y, &v, digits, decimals, allow_negative ? -cap : 0, cap, label);
+  if (r) *value = v;
   return r;
 }
 

@@ -41,12 +41,15 @@ int enter_lat_lon(float* x, float* y, float* longitude, float* latitude);
 // Grid placement: the field's right end at 75 * (i + 1), its row at 50 * j + 25.
 int BTN_flt_rangeij(float i, float j, float* value, int digits, int decimals, float min, float max,
                     std::string label);
-// An int through a float copy with 0 decimals, written back (truncated) on every call.
+// The int and double fields work on the value in double precision and write it back only when a
+// key or an arrow changed it in this call: a value the caller set is never rounded or clamped
+// behind its back, and every value the cells can show comes back exactly.
+// An int with 0 decimals; a change is written back truncated to the int's range.
 int BTN_int_range(float x, float y, int* value, int digits, float min, float max,
                   std::string label);
 // An int of digits cells (1..10), negative values when allow_negative.
 int BTN_int(float x, float y, int* value, int digits, int allow_negative, std::string label);
-// A double through a float copy, written back only when the field reports a change.
+// A double in [min, max].
 int BTN_dob_range(float x, float y, double* value, int digits, int decimals, float min, float max,
                   std::string label);
 // A float bounded by what the cells can show, negative values when allow_negative.
@@ -55,7 +58,7 @@ int BTN_flt(float x, float y, float* value, int digits, int decimals, int allow_
 int BTN_fltij(float i, float j, float* value, int digits, int decimals, int allow_negative,
               std::string label);
 void BTN_weight(float x, float y, float* value, int digits, int decimals, std::string label);
-// A double through a float copy, written back on every call.
+// A double bounded by what the cells can show, negative values when allow_negative.
 int BTN_dob(float x, float y, double* value, int digits, int decimals, int allow_negative,
             std::string label);
 // A number field whose tool-tip says which way the axis ("x", "y", "z") runs from the aircraft's

@@ -10,6 +10,7 @@
 #include "UTL_clipboard.h"
 #include "ZORB_VK.h"
 #include "butn.h"
+#include "butn_emit.h"
 #include "butn_focus.h"
 #include "butn_utf8.h"
 #include "colr.h"
@@ -28,6 +29,10 @@ std::string* OGLE_input = nullptr;
 int OGLE_x = 0, OGLE_y = 0, OGLE_entry_dx = 0;
 float OGLE_dx = 0, OGLE_dy = 0;
 int OGLE_edit = 0;
+// The string the engine last laid out, and its text then: pages that share one field bind
+// different strings at the same place, and the program may change a bound string itself.
+const std::string* laid_out = nullptr;
+std::string laid_out_text;
 
 // The key queue of all text fields, filled by the focus ring.
 const int kSlots = focus_queue_size;
@@ -43,11 +48,14 @@ void GetVisibleBounds(OGLE_Rec*, float* r) {
   r[2] = (float)(OGLE_x + OGLE_entry_dx);
   r[3] = (float)(OGLE_y + 9);
 }
-// The wrap width is the field's width plus 1024: the text stays on one line and scrolls sideways.
+// The wrap width is the field's width plus 1024, and never less than the whole text's width plus
+// 1024: the text stays on one line whatever its length and scrolls sideways.
 void GetLogicalBounds(OGLE_Rec*, float* r) {
+  float text_w = OGL_measure_range((const unsigned char*)text_begin(),
+                                   (const unsigned char*)text_end());
   r[0] = (float)OGLE_x - OGLE_dx;
   r[1] = (float)(OGLE_y - 2) - OGLE_dy;
-  r[2] = (float)(OGLE_x + OGLE_entry_dx) - OGLE_dx + 1024;
+  r[2] = (float)OGLE_x + std::max((float)OGLE_entry_dx, text_w) - OGLE_dx + 1024;
   r[3] = (float)(OGLE_y + 9) - OGLE_dy;
 }
 void SetLogicalHeight(OGLE_Rec*, float) {}
@@ -84,13 +92,13 @@ int FitStringRev(OGLE_Rec*, const char* b, const char* e, float w) {
 // The field draws every line where its text starts; the engine's position is not needed for
 // one line.
 void DrawString(OGLE_Rec*, const char* b, const char* e, float, float) {
-  OGL_string(50, (float)OGLE_x - OGLE_dx, (float)OGLE_y - OGLE_dy, std::string(b, e), 9999, 0, 0);
+  btn_text(50, (float)OGLE_x - OGLE_dx, (float)OGLE_y - OGLE_dy, std::string(b, e), 9999, 0, 0);
 }
 void DrawSelection(OGLE_Rec*, const float* r) {
   if (r[0] != r[2])
-    OGL_fillrect(62, 1, r[0], r[1], r[2] - r[0], r[3] - r[1]);
+    btn_fill(62, 1, r[0], r[1], r[2] - r[0], r[3] - r[1]);
   else
-    OGL_line(50, colr.blink_alpha, r[0], r[1], r[2], r[3]);
+    btn_line(50, colr.blink_alpha, r[0], r[1], r[2], r[3]);
 }
 const char* WordBreak(OGLE_Rec*, const char* b, const char* e) { return BTN_word_break(b, e); }
 const char* MBCS_Next(OGLE_Rec*, const char* p) {
@@ -109,6 +117,16 @@ void bind(std::string* text, float x, float y, float w) {
   OGLE_x = (int)x;
   OGLE_y = (int)(y - 1);
   OGLE_entry_dx = (int)w;
+}
+
+// Lays the bound text out again when it is another string than the one laid out last, or the
+// same string with other text (the texts are short); another string starts unscrolled.
+void sync_layout(std::string* text, bool force) {
+  if (text != laid_out) OGLE_dx = OGLE_dy = 0;
+  if (!force && text == laid_out && *text == laid_out_text) return;
+  OGLE_Repaginate(ogle);
+  laid_out = text;
+  laid_out_text = *text;
 }
 
 std::string selected_bytes() {
@@ -184,13 +202,14 @@ int BTN_enterstring(float x, float y, std::string* text, int max_bytes, std::str
 
   if (has_focus) {
     bind(text, x, y, width);
-    if (id != focused_field_id) {
+    const bool new_field = id != focused_field_id;
+    if (new_field) {
       // A field gaining the focus by Tab or autofocus starts with its whole text selected; one
       // gaining it by a click starts with the caret at the click.
       OGLE_dx = OGLE_dy = 0;
       if (!clicked) OGLE_SetSelection(ogle, 0, (int)text->size());
-      OGLE_Repaginate(ogle);
     }
+    sync_layout(text, new_field);
     focused_field_id = id;
     int s = 0, e = 0;
     OGLE_GetSelection(ogle, &s, &e);
@@ -211,7 +230,10 @@ int BTN_enterstring(float x, float y, std::string* text, int max_bytes, std::str
   } else {
     bool held = false;
     bool bound = id == focused_field_id;
-    if (bound && !has_focus) bind(text, x, y, width);
+    if (bound && !has_focus) {
+      bind(text, x, y, width);
+      sync_layout(text, false);
+    }
     int n = std::min(ctr_slot, kSlots);
     for (int i = 0; i < n; ++i) {
       if (id_slot[i] != 0) held = true;
@@ -232,7 +254,7 @@ int BTN_enterstring(float x, float y, std::string* text, int max_bytes, std::str
   if (has_focus)
     OGLE_Draw(ogle, 1);
   else
-    OGL_string(50, x, y - 1, *text, 9999, 0, 0);
+    btn_text(50, x, y - 1, *text, 9999, 0, 0);
   OGL_scissors_end();
 
   if (mx >= x && mx <= x + width && my >= y - 5 && my <= y + 15) help.tip_text = tip;
@@ -241,7 +263,7 @@ int BTN_enterstring(float x, float y, std::string* text, int max_bytes, std::str
     BTN_utf8_cut(*text, (size_t)max_bytes);
     if (focused_field_id == id) {
       bind(text, x, y, width);
-      OGLE_Repaginate(ogle);
+      sync_layout(text, true);
       int s = 0, e = 0;
       OGLE_GetSelection(ogle, &s, &e);
       OGLE_SetSelection(ogle, s, e);

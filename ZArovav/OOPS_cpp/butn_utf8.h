@@ -26,9 +26,9 @@ const char* BTN_word_break(const char* p, const char* end);
 // be cut in two goes whole. True when the text changed.
 bool BTN_utf8_cut(std::string& text, size_t max_bytes);
 
-// Keys without text that text fields and lists never take as characters: the translator gives
-// them printable stand-in letters (Home "P", F1 ">"), which would turn up as stray text. Page Up
-// and Page Down, the function keys, Insert, Clear, Select, Print, Execute, Snapshot and Help.
+// Keys without text that text fields and lists never take as characters, whatever character a
+// queued key carries: Page Up and Page Down, the function keys, Insert, Clear, Select, Print,
+// Execute, Snapshot and Help. (The key layer gives such keys no character.)
 bool BTN_key_without_text(int vkey);
 
 // True for the characters a text may never hold: the C0 controls, DEL and the C1 controls.

@@ -11,7 +11,6 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
-#include <cwchar>
 
 #include "butn_focus.h"
 #include "cmnd.h"
@@ -68,6 +67,19 @@ int keysym_to_ucs(unsigned long sym) {
   return 0;
 }
 
+int keysym_text(unsigned long sym) {
+  switch (sym) {
+    case XK_BackSpace: return 8;
+    case XK_Tab:
+    case XK_ISO_Left_Tab: return 9;
+    case XK_Return:
+    case XK_KP_Enter: return 13;
+    case XK_Escape: return 27;
+    case XK_Delete: return 127;
+    default: return keysym_to_ucs(sym);
+  }
+}
+
 int keys_class::translate_key(const raw_key_event& ev, int& vkey, int& flags, int& character) {
   vkey = flags = character = 0;
   const unsigned long base = ev.base_keysym, shifted = ev.shift_keysym;
@@ -78,28 +90,36 @@ int keys_class::translate_key(const raw_key_event& ev, int& vkey, int& flags, in
   if (ev.state & Mod1Mask) mods |= zorb_OptionAltFlag;
   if (ev.state & ControlMask) mods |= zorb_ControlFlag;
 
-  // Keys without text still give a character: the low seven bits of the keysym the key shows.
-  const int fallback = (int)(((mods & zorb_ShiftFlag) ? shifted : base) & 0x7F);
+  // The character is the text the key types, or 0: a key whose lookup gives no text (a dead
+  // key, Compose, Home, a function key) never stands in for a letter.
+  const int key_text = (int)keysym_text((mods & zorb_ShiftFlag) ? shifted : base);
   if (ev.press) {
     flags = mods | zorb_DownFlag;
-    if (ev.lookup_status == XLookupChars || ev.lookup_status == XLookupBoth)
-      character = ev.lookup_char;
-    else if (ev.lookup_status == XLookupKeySym)
-      character = keysym_to_ucs(ev.lookup_keysym);
+    switch (ev.lookup_status) {
+      case XLookupChars:
+      case XLookupBoth: character = ev.lookup_char; break;
+      case XLookupKeySym: character = keysym_text(ev.lookup_keysym); break;
+      case 0: character = key_text; break;  // not looked up
+      default: break;                       // nothing to type (XLookupNone, an overflow)
+    }
   } else {
     flags = mods | zorb_UpFlag;
+    character = key_text;
   }
-  if (character == 0) character = fallback;
 
-  for (const keysym_vkey_pair* p = kKeyTranslations; p->keysym && !vkey; ++p)
-    if (p->keysym == base) vkey = p->vkey;
-  for (const ascii_vkey_pair* p = kAsciiMappings; p->ch && !vkey; ++p)
-    if (p->ch == (base & 0x7F) || p->ch == (shifted & 0x7F)) vkey = p->vkey;
-  if (!vkey) {
-    // Every unknown key gets a code of its own: a spare code while they last, then codes above
-    // the named ones.
-    const int spare = (int)spare_codes.size();
-    vkey = ev.keycode < spare ? spare_codes[ev.keycode] : highest_code + 1 + ev.keycode - spare;
+  if (ev.keycode == 0) {
+    // Text that the input method composed comes without a key.
+  } else {
+    for (const keysym_vkey_pair* p = kKeyTranslations; p->keysym && !vkey; ++p)
+      if (p->keysym == base) vkey = p->vkey;
+    for (const ascii_vkey_pair* p = kAsciiMappings; p->ch && !vkey; ++p)
+      if (p->ch == (base & 0x7F) || p->ch == (shifted & 0x7F)) vkey = p->vkey;
+    if (!vkey) {
+      // Every unknown key gets a code of its own: a spare code while they last, then codes above
+      // the named ones.
+      const int spare = (int)spare_codes.size();
+      vkey = ev.keycode < spare ? spare_codes[ev.keycode] : highest_code + 1 + ev.keycode - spare;
+    }
   }
 
   switch (vkey) {
@@ -128,27 +148,79 @@ int keys_class::translate_key(const raw_key_event& ev, int& vkey, int& flags, in
   return 1;
 }
 
+namespace {
+
+// The code points of UTF-8 text; malformed bytes are skipped.
+std::vector<int> utf8_code_points(const char* p, int n) {
+  std::vector<int> out;
+  for (int i = 0; i < n;) {
+    unsigned char b = (unsigned char)p[i];
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > n) {
+      ++i;
+      continue;
+    }
+    int c = len == 1 ? b : b & (0x7F >> len);
+    bool ok = true;
+    for (int k = 1; k < len; ++k) {
+      unsigned char t = (unsigned char)p[i + k];
+      ok = ok && (t & 0xC0) == 0x80;
+      c = (c << 6) | (t & 0x3F);
+    }
+    if (ok) out.push_back(c);
+    i += ok ? len : 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 void keys_class::handle_key_raw(XKeyEvent* e) {
   raw_key_event ev{};
   ev.keycode = (int)e->keycode;
-  ev.base_keysym = XkbKeycodeToKeysym(e->display, (KeyCode)e->keycode, 0, 0);
-  if (keysym_ignored(ev.base_keysym)) return;
-  ev.shift_keysym = XkbKeycodeToKeysym(e->display, (KeyCode)e->keycode, 0, 1);
+  if (e->keycode) {
+    ev.base_keysym = XkbKeycodeToKeysym(e->display, (KeyCode)e->keycode, 0, 0);
+    if (keysym_ignored(ev.base_keysym)) return;
+    ev.shift_keysym = XkbKeycodeToKeysym(e->display, (KeyCode)e->keycode, 0, 1);
+  }
   ev.state = e->state;
   ev.press = e->type == KeyPress;
-  // Without an input context the fallback character stands; the input method is never asked.
-  if (ev.press && cons.input_context) {
-    wchar_t buf[10];
-    std::wmemset(buf, 0, 10);
-    KeySym sym = 0;
+  std::vector<int> text;
+  if (ev.press) {
+    KeySym sym = NoSymbol;
     Status status = 0;
-    XwcLookupString(cons.input_context, e, buf, 10, &sym, &status);
+    if (cons.input_context) {
+      char small[64];
+      int n = Xutf8LookupString(cons.input_context, e, small, (int)sizeof small, &sym, &status);
+      if (status == XBufferOverflow && n > 0) {
+        std::vector<char> big((size_t)n);
+        n = Xutf8LookupString(cons.input_context, e, big.data(), n, &sym, &status);
+        if (status == XLookupChars || status == XLookupBoth) text = utf8_code_points(big.data(), n);
+      } else if (status == XLookupChars || status == XLookupBoth) {
+        text = utf8_code_points(small, n);
+      }
+    } else {
+      // Without an input method nothing composes: a dead key or Compose types nothing. The
+      // keysym follows Shift, Caps Lock, Num Lock and the third level; control characters and
+      // ASCII come as bytes, other text through the keysym.
+      char b[8];
+      int n = XLookupString(e, b, (int)sizeof b, &sym, nullptr);
+      if (n == 1 && (unsigned char)b[0] < 0x80) {
+        status = XLookupBoth;
+        text.push_back((unsigned char)b[0]);
+      } else {
+        status = XLookupKeySym;
+      }
+    }
     ev.lookup_status = status;
-    ev.lookup_char = (int)buf[0];
     ev.lookup_keysym = sym;
+    ev.lookup_char = text.empty() ? 0 : text[0];
   }
   int vkey, flags, character;
-  if (translate_key(ev, vkey, flags, character)) route_key(vkey, flags, character);
+  if (!translate_key(ev, vkey, flags, character)) return;
+  route_key(vkey, flags, character);
+  // An input method may commit several characters at once: the others follow without a key.
+  for (size_t i = 1; i < text.size(); ++i) route_key(0, flags, text[i]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -177,9 +249,10 @@ void keys_class::route_key(int vkey, int flags, int character) {
 
   last_key = vkey;
   last_key_flags = flags & zorb_ModifierMask;
-  if (flags & zorb_DownFlag) {
+  if ((flags & zorb_DownFlag) && vkey != 0) {
     last_press_key = last_key;
     last_press_flags = last_key_flags;
+    ++press_count;
   }
   // The save dialog keeps every key to itself.
   if (wins.cur_win == 999) return;

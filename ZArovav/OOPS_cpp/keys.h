@@ -28,9 +28,10 @@ struct raw_key_event {
   unsigned long shift_keysym;   // keysym at index 1
   unsigned int state;           // the event's modifier state
   int press;                    // 1 KeyPress, 0 KeyRelease
-  // The input method's answer for a press (XwcLookupString): its status (XLookupChars,
-  // XLookupKeySym, XLookupBoth, ...; 0 when it was not asked), the first wide character and the
-  // keysym it reported.
+  // The lookup of a press (Xutf8LookupString through the input method, XLookupString without
+  // one): its status (XLookupChars, XLookupKeySym, XLookupBoth, XLookupNone, ...; 0 when the
+  // key was not looked up), the first character of its text and the keysym it reported.
+  // Keycode 0 is text that the input method composed (a dead-key or Compose sequence).
   int lookup_status;
   int lookup_char;
   unsigned long lookup_keysym;
@@ -101,6 +102,10 @@ class keys_class {
   // press: a release drained in the same frame may come after its modifier was let go.
   int last_press_key = 0;
   int last_press_flags = 0;
+  // Presses of a key that reached that side so far. The editor assigns a key only in a frame
+  // that added one: a lock key or composed text also marks the frame's key press (the key-hit
+  // word) without being a key to assign.
+  unsigned press_count = 0;
   std::vector<key_binding> bindings;
   std::vector<int> spare_codes;      // codes 1..highest without a name, ascending
   int highest_code;                  // the highest named code (189)
@@ -158,6 +163,10 @@ struct keysym_ucs_t {
 extern const keysym_ucs_t keysymtab[];
 extern const int keysymtab_count;
 
+// The character a keysym types: 8, 9, 13, 27 and 127 for BackSpace, Tab, Return (and the
+// keypad's Enter), Escape and Delete, else keysym_to_ucs. 0 when it types nothing (dead keys,
+// Compose, the cursor and function keys).
+int keysym_text(unsigned long keysym);
 // The Unicode code point of a keysym: 0x20..0x7E and 0xA0..0xFF are their own, 0x01xxxxxx carry
 // it in the low 24 bits, others come from keysymtab. 0 when it has none.
 int keysym_to_ucs(unsigned long keysym);

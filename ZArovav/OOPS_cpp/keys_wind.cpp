@@ -42,6 +42,11 @@ std::string path_of(int command) {
 void keys_class::keys_wind(int hide_commands) {
   const float x0 = wx1;
   std::vector<key_binding>& b = bindings;
+  // A key to assign: this frame saw a key press, and a key reached the bindings' side since the
+  // last frame the editor drew (a lock key alone marks the press but brings no key).
+  static unsigned seen_presses = 0;
+  const bool new_press = mnw.key_hit_now && press_count != seen_presses;
+  seen_presses = press_count;
 
   // Panels: the list on the left, a column of three in the middle, the command panel on the right.
   BTN_subwin(34, 19, -1, -1, hide_commands ? 365 : 345, -1, "", &wx1, &wy1);
@@ -87,7 +92,7 @@ void keys_class::keys_wind(int hide_commands) {
     // field took, while the path field has the focus, is the field's typing). The press is
     // assigned, not the last event: a quick tap's release can come in the same frame, after
     // its modifier was let go.
-    if (i == key_edit && mnw.key_hit_now && focus_id == 0) {
+    if (i == key_edit && new_press && focus_id == 0) {
       k.vkey = last_press_key;
       k.flags = last_press_flags;
       for (int j = 0; j < count; ++j)

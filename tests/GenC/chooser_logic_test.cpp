@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PlatformUtils.h"
+#include "butn.h"
 
 namespace {
 
@@ -35,14 +36,23 @@ TEST(FolderChooserLogic, Levels) {
     EXPECT_EQ(lv.popup, c.popup);
     EXPECT_EQ(chooser_current_level(lv, c.folder), c.current);
   }
-  // Levels beyond the table's last slot share it: the deepest folder is still found there.
-  std::string deep = "/";
-  for (int i = 0; i < 310; ++i) deep += "d/";
-  chooser_levels_t lv = chooser_levels(deep);
-  EXPECT_EQ(lv.names.size(), 311u);
-  ASSERT_EQ(lv.slots.size(), 300u);
-  EXPECT_EQ(lv.slots[299], deep);
-  EXPECT_EQ(chooser_current_level(lv, deep), 299);
+  // Levels beyond the table's last slot share it: the deepest folder is still found there. The
+  // level pop-up holds one item per slot, never more than its list takes (a deeper pop-up text
+  // ended the program with "BTN_text_list overflow!"); the last item names the deepest level.
+  for (int depth : {299, 300, 310}) {
+    SCOPED_TRACE(depth);
+    std::string deep = "/";
+    for (int i = 1; i < depth; ++i) deep += "d" + std::to_string(i) + "/";
+    chooser_levels_t lv = chooser_levels(deep);
+    EXPECT_EQ(lv.names.size(), (size_t)depth);
+    ASSERT_EQ(lv.slots.size(), (size_t)std::min(depth, 300));
+    EXPECT_EQ(lv.slots.back(), deep);
+    EXPECT_EQ(chooser_current_level(lv, deep), (int)lv.slots.size() - 1);
+    std::vector<std::string> items = BTN_split_texts(lv.popup, '-');
+    ASSERT_EQ(items.size(), lv.slots.size());
+    EXPECT_EQ(items.front(), "/");
+    EXPECT_EQ(items.back(), "d" + std::to_string(depth - 1));
+  }
 }
 
 TEST(FolderChooserLogic, SelectResult) {

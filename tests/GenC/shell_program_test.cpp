@@ -25,6 +25,21 @@
 
 namespace {
 
+// NOTE: the X server resets when its last client leaves, and a connection asked for while it
+// resets is refused. A program run ending between two tests would leave a test's first
+// XOpenDisplay to that race; one connection held for the binary's life keeps the server up.
+class HeldDisplay : public ::testing::Environment {
+ public:
+  void SetUp() override { held_ = XOpenDisplay(nullptr); }
+  void TearDown() override {
+    if (held_) XCloseDisplay(held_);
+  }
+
+ private:
+  Display* held_ = nullptr;
+};
+const auto* held_display = ::testing::AddGlobalTestEnvironment(new HeldDisplay);
+
 std::string probe() { return VT_SHELL_PROBE; }
 
 std::string log_of(const vt_temp_dir& home) {

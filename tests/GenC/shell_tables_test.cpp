@@ -6,13 +6,17 @@
 #include <cmath>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "butn.h"
 #include "FILE_paths.h"
 #include "colr.h"
+#include "cons.h"
 #include "help.h"
 #include "hl_alert_box.h"
 #include "hl_init.h"
@@ -408,6 +412,26 @@ TEST(StartupPanel, ColoursFromInterfaceImage) {
   EXPECT_FLOAT_EQ(colr.rgb[39][2], 105 / 255.0f);
   EXPECT_FLOAT_EQ(colr.rgb[49][1], 226 / 255.0f);
   EXPECT_FLOAT_EQ(colr.rgb[44][0], (100 + 200) / 2 / 255.0f);
+}
+
+// The input method follows the user's character type, and nothing else of the locale: numbers
+// are written and read in the "C" format whatever the environment names.
+TEST(KeyboardLocale, OnlyTheCharacterTypeFollowsTheUser) {
+  setenv("LC_ALL", "C.UTF-8", 1);
+  LIN_use_keyboard_locale();
+  EXPECT_STREQ(setlocale(LC_CTYPE, nullptr), "C.UTF-8");
+  for (int category : {LC_NUMERIC, LC_COLLATE, LC_MONETARY, LC_TIME, LC_MESSAGES})
+    EXPECT_STREQ(setlocale(category, nullptr), "C") << category;
+  char text[32];
+  snprintf(text, sizeof text, "%.3f", 1.5);
+  EXPECT_STREQ(text, "1.500");
+  EXPECT_EQ(strtod("2.25", nullptr), 2.25);
+  // A locale the system does not have leaves the character type at "C".
+  setenv("LC_ALL", "xx_NONE.UTF-8", 1);
+  LIN_use_keyboard_locale();
+  EXPECT_STREQ(setlocale(LC_CTYPE, nullptr), "C");
+  unsetenv("LC_ALL");
+  setlocale(LC_CTYPE, "C");
 }
 
 }  // namespace

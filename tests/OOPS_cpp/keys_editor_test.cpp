@@ -10,6 +10,8 @@
 #include "cmnd.h"
 #include "keys.h"
 
+#include <X11/keysym.h>
+
 namespace {
 
 struct KeysEditor : widget_test {
@@ -99,6 +101,45 @@ TEST_F(KeysEditor, AssigningMovesACombinationFromAnotherBinding) {
   keys.keys_wind(0);
   EXPECT_EQ(keys.bindings[3].vkey, before.vkey);
   EXPECT_EQ(keys.bindings[3].flags, before.flags);
+}
+
+// Caps Lock, Num Lock and Scroll Lock mark the frame's key press, but the key layer drops them:
+// they assign nothing, neither the key pressed before them nor "no key", and take no key away.
+TEST_F(KeysEditor, LockKeysAssignNothing) {
+  const int e = index_of("sim/general/rot_right");
+  const int fast = index_of("sim/general/rot_up_fast");
+  ASSERT_GE(e, 0);
+  ASSERT_GE(fast, 0);
+  const std::vector<key_binding> seeded = keys.bindings;
+  auto lock_frame = [&](KeySym sym) {
+    raw_key_event ev{66, sym, sym, 0, 1, 0, 0, 0};
+    int v, f, c;
+    EXPECT_EQ(keys.translate_key(ev, v, f, c), 0) << "a lock key is no key event";
+    mnw.key_hit_now = 1;  // the event pump marks every press that is not Shift, Control or Alt
+    BTN_begin_focus_ring();
+    keys.keys_wind(0);
+    next_frame();
+    mnw.key_hit_now = 0;
+  };
+  // Before any key was pressed in the editor.
+  click_row(e);
+  ASSERT_EQ(key_edit, e);
+  for (KeySym s : {XK_Caps_Lock, XK_Num_Lock, XK_Scroll_Lock}) lock_frame(s);
+  EXPECT_EQ(keys.bindings[e].vkey, seeded[e].vkey);
+  EXPECT_EQ(keys.bindings[e].flags, seeded[e].flags);
+  // After Shift+R went to this binding, a lock key leaves it there and gives nothing back.
+  frame(ZORB_VK_R, 1);
+  ASSERT_EQ(keys.bindings[e].vkey, ZORB_VK_R);
+  const int other = index_of("sim/general/left");
+  ASSERT_GE(other, 0);
+  click_row(other);
+  ASSERT_EQ(key_edit, other);
+  for (KeySym s : {XK_Caps_Lock, XK_Num_Lock, XK_Scroll_Lock}) lock_frame(s);
+  EXPECT_EQ(keys.bindings[other].vkey, seeded[other].vkey);
+  EXPECT_EQ(keys.bindings[other].flags, seeded[other].flags);
+  EXPECT_EQ(keys.bindings[e].vkey, ZORB_VK_R) << "the owner keeps its key";
+  EXPECT_EQ(keys.bindings[e].flags, 1);
+  EXPECT_EQ(keys.bindings[fast].vkey, 0);
 }
 
 TEST_F(KeysEditor, GroupAndCommandChoice) {

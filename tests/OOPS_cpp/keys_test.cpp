@@ -57,16 +57,35 @@ TEST(KeyTranslation, SyntheticEventsGiveTheirTriples) {
       {"Right", 114, XK_Right, XK_Right, 0, 1, K, 0, XK_Right, 39, 8, 29},
       {"Down", 116, XK_Down, XK_Down, 0, 1, K, 0, XK_Down, 40, 8, 31},
       {"Down up", 116, XK_Down, XK_Down, 0, 0, NONE, 0, 0, 40, 16, 31},
-      {"Home", 110, XK_Home, XK_Home, 0, 1, K, 0, XK_Home, 36, 8, 80},
-      {"Page Up", 112, XK_Prior, XK_Prior, 0, 1, K, 0, XK_Prior, 33, 8, 'U'},
+      // Keys without text type nothing: no stand-in letter.
+      {"Home", 110, XK_Home, XK_Home, 0, 1, K, 0, XK_Home, 36, 8, 0},
+      {"Page Up", 112, XK_Prior, XK_Prior, 0, 1, K, 0, XK_Prior, 33, 8, 0},
       {"BackSpace", 22, XK_BackSpace, XK_BackSpace, 0, 1, C, 8, XK_BackSpace, 8, 8, 8},
       {"Tab", 23, XK_Tab, XK_ISO_Left_Tab, 0, 1, C, 9, XK_Tab, 9, 8, 9},
       {"Shift+Tab", 23, XK_Tab, XK_ISO_Left_Tab, ShiftMask, 1, K, 0, XK_ISO_Left_Tab, 9, 9, 9},
       {"Return", 36, XK_Return, XK_Return, 0, 1, C, 13, XK_Return, 13, 8, 13},
       {"Escape", 9, XK_Escape, XK_Escape, 0, 1, C, 27, XK_Escape, 27, 8, 27},
       {"Delete", 119, XK_Delete, XK_Delete, 0, 1, C, 127, XK_Delete, 46, 8, 127},
-      {"F1", 67, XK_F1, XK_F1, 0, 1, K, 0, XK_F1, 112, 8, 62},
-      {"F24", 202, XK_F24, XK_F24, 0, 1, K, 0, XK_F24, 135, 8, XK_F24 & 0x7F},
+      {"F1", 67, XK_F1, XK_F1, 0, 1, K, 0, XK_F1, 112, 8, 0},
+      {"F24", 202, XK_F24, XK_F24, 0, 1, K, 0, XK_F24, 135, 8, 0},
+      {"F1 up", 67, XK_F1, XK_F1, 0, 0, NONE, 0, 0, 112, 16, 0},
+      // Dead keys and Compose, whether the input method reports their keysym or the key was not
+      // looked up, type nothing (the input method composes the character; without one nothing
+      // composes). The French layout's dead circumflex, Shift with it (dead diaeresis), a dead
+      // acute and a dead tilde.
+      {"dead circumflex", 34, XK_dead_circumflex, XK_dead_diaeresis, 0, 1, K, 0,
+       XK_dead_circumflex, 92, 8, 0},
+      {"Shift+dead circumflex", 34, XK_dead_circumflex, XK_dead_diaeresis, ShiftMask, 1, K, 0,
+       XK_dead_diaeresis, 92, 9, 0},
+      {"dead acute, no input method", 47, XK_dead_acute, XK_dead_acute, 0, 1, NONE, 0, 0, 144, 8,
+       0},
+      {"dead tilde up", 21, XK_dead_tilde, XK_dead_tilde, 0, 0, NONE, 0, 0, 26, 16, 0},
+      {"Compose", 108, XK_Multi_key, XK_Multi_key, 0, 1, K, 0, XK_Multi_key, 32, 8, 0},
+      {"input method swallowed the key", 26, XK_e, XK_E, 0, 1, XLookupNone, 0, 0, 69, 8, 0},
+      // Composed text comes as a press of keycode 0: its character and no key.
+      {"composed e circumflex", 0, NoSymbol, NoSymbol, 0, 1, C, 0xEA, 0, 0, 8, 0xEA},
+      {"composed, with its keysym", 0, NoSymbol, NoSymbol, ShiftMask, 1, B, 0xCA,
+       XK_Ecircumflex, 0, 9, 0xCA},
       // The keypad gives digits with and without Num Lock; its Enter is a key of its own.
       {"KP 5, Num Lock off", 84, XK_KP_Begin, XK_KP_5, 0, 1, K, 0, XK_KP_Begin, 101, 8, '5'},
       {"KP 5, Num Lock on", 84, XK_KP_Begin, XK_KP_5, Mod2Mask, 1, C, '5', XK_KP_5, 101, 8, '5'},
@@ -91,13 +110,13 @@ TEST(KeyTranslation, SyntheticEventsGiveTheirTriples) {
        0x3B1},
       {"Unicode keysym", 94, 0x1000416, 0x1000416, 0, 1, K, 0, 0x1000416, 205, 8, 0x416},
       {"Euro, chars", 26, XK_EuroSign, XK_EuroSign, 0, 1, C, 0x20AC, XK_EuroSign, 183, 8, 0x20AC},
-      {"lookup char 0: fallback", 38, XK_a, XK_A, 0, 1, C, 0, XK_a, 65, 8, 97},
-      {"overflowing lookup: fallback", 38, XK_a, XK_A, 0, 1, XBufferOverflow, 'z', 0, 65, 8, 97},
+      // Control+Space looks up as a NUL byte: no character.
+      {"lookup char 0", 65, XK_space, XK_space, ControlMask, 1, C, 0, XK_space, 32, 12, 0},
+      {"overflowing lookup", 38, XK_a, XK_A, 0, 1, XBufferOverflow, 'z', 0, 65, 8, 0},
       // Unknown keys get codes of their own.
-      {"unknown keycode 8", 8, XF86XK_AudioMute, 0, 0, 1, K, 0, XF86XK_AudioMute, 11, 8, 0x12},
-      {"unknown keycode 79", 79, XF86XK_AudioMute, 0, 0, 1, K, 0, XF86XK_AudioMute, 190, 8, 0x12},
-      {"unknown keycode 255", 255, XF86XK_AudioMute, 0, 0, 1, K, 0, XF86XK_AudioMute, 366, 8,
-       0x12},
+      {"unknown keycode 8", 8, XF86XK_AudioMute, 0, 0, 1, K, 0, XF86XK_AudioMute, 11, 8, 0},
+      {"unknown keycode 79", 79, XF86XK_AudioMute, 0, 0, 1, K, 0, XF86XK_AudioMute, 190, 8, 0},
+      {"unknown keycode 255", 255, XF86XK_AudioMute, 0, 0, 1, K, 0, XF86XK_AudioMute, 366, 8, 0},
       // Modifier and lock keys make no event at all.
       {"Shift_L", 50, XK_Shift_L, XK_Shift_L, 0, 1, NONE, 0, 0, -1, 0, 0},
       {"Control_R up", 105, XK_Control_R, XK_Control_R, ControlMask, 0, NONE, 0, 0, -1, 0, 0},

@@ -249,11 +249,15 @@ TEST_F(CellFields, ArrowPressesAndClampsWithoutFocus) {
   press(110, 215);
   EXPECT_EQ(frame([&] { return BTN_flt_range(100, 200, &v, 3, 0, 0, 999, "", 0); }), 1);
   EXPECT_FLOAT_EQ(v, 125);
-  // A 3-digit field clamps 1500 to 999 on any call, key or not (the int wrapper writes back).
+  // The int wrapper leaves a value beyond its cells alone until an edit; then the clamp holds.
   next_frame();
   int i = 1500;
   EXPECT_EQ(frame([&] { return BTN_int_range(300, 200, &i, 3, -5000, 5000, ""); }), 0);
+  EXPECT_EQ(i, 1500);
+  press(305, 215);
+  EXPECT_EQ(frame([&] { return BTN_int_range(300, 200, &i, 3, -5000, 5000, ""); }), 1);
   EXPECT_EQ(i, 999);
+  next_frame();
   // The double wrapper of a range leaves the caller's value alone until an edit.
   double d = 1500;
   EXPECT_EQ(frame([&] { return BTN_dob_range(300, 100, &d, 3, 0, 0, 5000, ""); }), 0);
@@ -264,6 +268,71 @@ TEST_F(CellFields, ArrowPressesAndClampsWithoutFocus) {
   EXPECT_EQ(frame([&] { return BTN_flt_range(100, 200, &v, 3, 0, 0, 999, "", 0); }), 0);
   EXPECT_FLOAT_EQ(v, 125);
   mbar.open_menu = -1;
+}
+
+// The int and double fields give the caller's value back untouched while nobody edits it, and
+// exactly as the cells show it after an edit, for every digit count up to ten (a float copy
+// turned 123456789 into 123456792 and lost the last of ten digits).
+TEST_F(CellFields, IntAndDoubleFieldsRoundTripExactly) {
+  struct row {
+    const char* what;
+    double value;
+    int digits, decimals;
+    int hot;        // the cell typed into, or -1 for no key
+    int digit;      // the digit typed there
+    double want;    // the caller's value after the frame
+    const char* shown;  // what the cells show
+  } rows[] = {
+      {"9-digit int, idle", 123456789, 9, 0, -1, 0, 123456789, "123456789"},
+      {"9-digit int, last cell", 123456789, 9, 0, 8, 4, 123456784, "123456784"},
+      {"9-digit int, first cell", 123456789, 9, 0, 0, 9, 923456789, "923456789"},
+      {"10-digit int, idle", 2147483647, 10, 0, -1, 0, 2147483647, "2147483647"},
+      {"10-digit int, last cell", 2000000000, 10, 0, 9, 5, 2000000005, "2000000005"},
+      {"10-digit int, to the int's bound", 2000000000, 10, 0, 0, 9, 2147483647, "2147483647"},
+      {"negative 8-digit int, last cell", -87654321, 8, 0, 7, 9, -87654329, "-87654329"},
+      {"1-digit int", 3, 1, 0, 0, 7, 7, "7"},
+      {"int beyond its cells, idle", 1500, 3, 0, -1, 0, 1500, "999"},
+      {"double 8.3, idle", 12345.678, 8, 3, -1, 0, 12345.678, "12345.678"},
+      {"double 8.3, last cell", 12345.678, 8, 3, 7, 9, 12345.679, "12345.679"},
+      {"double 10.4, a middle cell", 123456.7891, 10, 4, 5, 0, 123450.7891, "123450.7891"},
+      {"double 10.2, idle", 12345678.91, 10, 2, -1, 0, 12345678.91, "12345678.91"},
+      {"double 10.2, last cell", 12345678.91, 10, 2, 9, 5, 12345678.95, "12345678.95"},
+      {"double with more decimals than its cells, idle", 0.123456789, 4, 2, -1, 0, 0.123456789,
+       "0.12"},
+  };
+  float x = 100;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    // Each row gets a field of its own place, so the focus ring sees a new widget.
+    x += 1;
+    const float y = 200;
+    if (r.hot >= 0) {
+      next_frame();
+      press(x + 10 * r.hot + 4, y + 3);
+    }
+    // The field's frames: one that takes the press, the typed digit, then an idle frame.
+    auto run = [&](const std::function<int()>& field) {
+      EXPECT_EQ(frame(field), 0);
+      if (r.hot >= 0) {
+        next_frame();
+        key('0' + r.digit, '0' + r.digit);
+        EXPECT_EQ(frame(field), 1);
+      }
+      EXPECT_EQ(frame(field), 0) << "an idle frame";
+      EXPECT_EQ(texts().back(), r.shown);
+    };
+    if (r.decimals == 0) {
+      int v = (int)r.value;
+      run([&] { return BTN_int(x, y, &v, r.digits, r.value < 0, ""); });
+      EXPECT_EQ(v, (int)r.want);
+    } else {
+      double v = r.value;
+      run([&] { return BTN_dob(x, y, &v, r.digits, r.decimals, 0, ""); });
+      EXPECT_EQ(v, r.want);
+    }
+    next_frame();
+    hover(0, 0);
+  }
 }
 
 TEST_F(CellFields, DigitCountsOutsideTheCellsAreRefused) {

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,11 +28,12 @@ namespace {
 
 std::string strip_slash(const std::string& p) { return p.substr(0, p.size() - 1); }
 
-// Sample-disc sets shared by the tests of this binary: two discs; one disc of which one archive
-// is damaged; two discs with a few hundred small files on disc 1, and a copy of that set with
-// the same archive damaged.
+// Sample-disc sets shared by the tests of this binary: two discs; one disc; one disc of which one
+// archive is damaged; two discs with a few hundred small files on disc 1, and a copy of that set
+// with the same archive damaged.
 vt_temp_dir* g_sets = nullptr;
 std::string two_discs() { return g_sets->path + "two/"; }
+std::string one_disc() { return g_sets->path + "one/disc1/"; }
 std::string damaged_disc() { return g_sets->path + "damaged/disc1/"; }
 std::string many_discs() { return g_sets->path + "many/"; }
 std::string many_damaged() { return g_sets->path + "many_damaged/"; }
@@ -48,6 +51,7 @@ class SetsEnv : public ::testing::Environment {
   void SetUp() override {
     g_sets = new vt_temp_dir("sets");
     ASSERT_EQ(make_sample_discs(strip_slash(two_discs())), 0);
+    ASSERT_EQ(make_sample_discs(strip_slash(g_sets->path + "one/"), "--discs 1"), 0);
     ASSERT_EQ(make_sample_discs(strip_slash(g_sets->path + "damaged/"), "--discs 1"), 0);
     // The archive keeps its name, but its data is cut short: unpacking this one file fails.
     std::string a = damaged_disc() + "Vantrel 10/Vantrel/" + kDamaged + ".zip";
@@ -85,9 +89,9 @@ class Road : public ::testing::Test {
     ASSERT_EQ(vt_ns_unmount(mounted_), 0);
     mounted_.clear();
   }
-  void start() {
+  void start(const std::vector<std::string>& env = {}) {
     u = new program_user(home.path, "shots/install_road/");
-    ASSERT_TRUE(u->start_program({"--lang=en"}, {}, work.path))
+    ASSERT_TRUE(u->start_program({"--lang=en"}, env, work.path))
         << "the program's window never appeared";
   }
   // Waits for the install's prompt for disc n (counted from 1), keeps its screen under
@@ -114,12 +118,13 @@ class Road : public ::testing::Test {
   // The needed size of the last disk-space text in the log.
   std::string needed() { return u->disk_need(); }
   void shot(const std::string& name) { u->shot(name); }
-  // Welcome, destination (the name typed over the disc's; with chosen_parent, the parent
-  // picked in the folder chooser, which opens on the home folder with its middle folder
-  // selected), licence, map with the given tiles (column, row) picked, then CONTINUE into the
-  // install.
+  // Welcome, destination (the name typed over the disc's, by type_name when given; with
+  // chosen_parent, the parent picked in the folder chooser, which opens on the home folder with
+  // its middle folder selected), licence, map with the given tiles (column, row) picked, then
+  // CONTINUE into the install.
   void walk_to_install(const std::string& name, const std::vector<std::pair<int, int>>& tiles,
-                       const std::string& tag, const std::string& chosen_parent = "") {
+                       const std::string& tag, const std::string& chosen_parent = "",
+                       const std::function<void()>& type_name = nullptr) {
     wait("Wizard page: Vantrel 9 Installer | next=1");
     u->click_continue();
     wait("Wizard page: Pick Install Destination");
@@ -127,8 +132,12 @@ class Road : public ::testing::Test {
     usleep(300000);  // a few frames, so the field holds the focus before the keys come
     u->key(XK_End);
     for (int i = 0; i < 12; ++i) u->key(XK_BackSpace);
-    u->type(name);
+    if (type_name)
+      type_name();
+    else
+      u->type(name);
     wait("I will create the folder '" + name + "'");
+    if (type_name) shot(tag + "_name");
     if (!chosen_parent.empty()) {
       float w = 0, h = 0;
       ASSERT_EQ(wins_dialog_size(998, &w, &h, nullptr), 1);
@@ -446,6 +455,55 @@ TEST_F(Road, FullDestinationAsksOncePerCause) {
     if (h.current().is_global) h.current().wanted_md5 = "GONE";
   check_copy(dest, true);
   umount2(strip_slash(parent).c_str(), MNT_DETACH);
+}
+
+// A French keyboard on the X server, with Compose on the right Alt key, and real key presses:
+// dead circumflex then e types "ê", Shift with it (dead diaeresis) then e types "ë", Compose,
+// apostrophe, e types "é". The install name shows them and the folder the install makes carries
+// it, with no stand-in letter for a dead key or Compose. The program runs in a UTF-8 locale, as
+// a French desktop's would.
+TEST_F(Road, AccentedNameFromDeadKeysAndCompose) {
+  // NOTE: the X server resets its keyboard to the default when its last client leaves: the
+  // guard holds a connection from before the layout is set until it is put back.
+  struct layout_guard {
+    Display* held = XOpenDisplay(nullptr);
+    int set = vt_sh("setxkbmap -layout fr -option -option compose:ralt");
+    ~layout_guard() {
+      vt_sh("setxkbmap -layout us -option");
+      if (held) XCloseDisplay(held);
+    }
+  } layout;
+  ASSERT_NE(layout.held, nullptr);
+  ASSERT_EQ(layout.set, 0) << "setxkbmap";
+  insert(one_disc());
+  start({"LC_CTYPE=C.UTF-8"});
+  const std::string name = "For\xC3\xAAt No\xC3\xABl \xC3\xA9t\xC3\xA9";  // Forêt Noël été
+  walk_to_install(name, {}, "accents", "", [&] {
+    u->type("For");
+    u->key(XK_dead_circumflex);
+    u->type("et No");
+    u->key(XK_dead_diaeresis, true);
+    u->type("el ");
+    u->key(XK_Multi_key);
+    u->key(XK_apostrophe);
+    u->type("et");
+    u->key(XK_Multi_key);
+    u->key(XK_apostrophe);
+    u->type("e");
+  });
+  std::string done = wait("Wizard page: Finished Installing Vantrel");
+  EXPECT_NE(done.find("| Installation was successful."), std::string::npos) << done;
+  shot("accents_finished");
+  u->click_quit_right();
+  EXPECT_EQ(u->wait_exit(), 0) << u->output();
+
+  // The install's folder is the only folder in the home folder: none with a stray letter.
+  std::vector<std::string> folders;
+  for (const auto& e : std::filesystem::directory_iterator(home.path))
+    if (e.is_directory() && e.path().filename().string()[0] != '.')
+      folders.push_back(e.path().filename().string());
+  EXPECT_EQ(folders, std::vector<std::string>{name});
+  EXPECT_FALSE(std::filesystem::is_empty(home.path + name));
 }
 
 }  // namespace
