@@ -370,14 +370,11 @@ int demo_pick_dest(int first, wizard_screen& s) {
     }
     next.reset_all_streams();
   }
-  s.title = UTL_string_sub(UTL_translate_string("Pick Install Destination for %1:install%."),
-                           install_name);
   s.back = demo_see_eula;
   s.next = demo_run_patch;
   std::string name =
       UTL_string_sub(UTL_translate_string("%1:install name% Demo"), std::string("Vantrel 9"));
-  // Unlike the disc install, no later step chooses less to install: the install comes next, so
-  // a file system that is too small stops the demo here.
+  // Short space stops here, unlike the disc install: the install comes next, nothing chooses less.
   if (destination_page(
           first, choice, name,
           UTL_translate_string("Pick a folder to install the Vantrel 9 demo into."),

@@ -164,6 +164,8 @@ destination_verdict_t destination_page(int first, destination_choice& d,
                                        const std::string& default_name,
                                        const std::string& prompt, const std::string& enough_text,
                                        const std::string& short_text, wizard_screen& s) {
+  s.title = UTL_string_sub(UTL_translate_string("Pick Install Destination for %1:install%."),
+                           install_name);
   int changed = 0;
   if (first) {
     d.desktop_f.clear();
@@ -195,11 +197,9 @@ int dvd_pick_install(int first, wizard_screen& s) {
     accept_eula = 0;
     declare_install_flow();
   }
-  s.title = UTL_string_sub(UTL_translate_string("Pick Install Destination for %1:install%."), install_name);
   s.back = dvd_start;
   s.next = see_eula;
-  // Short space does not stop here: the scenery step that follows decides what is installed,
-  // and it stops there when the space is short.
+  // Short space does not stop here: the scenery step next chooses less, and it stops when short.
   destination_page(
       first, choice, install_name, UTL_translate_string("Pick a folder to install Vantrel 9 into."),
       UTL_translate_string("You have enough free disk space to install Vantrel 9 at this location."),

@@ -62,13 +62,13 @@ enum destination_verdict_t {
   dest_fits,     // the folder will be created, and the free space is enough
   dest_short,    // the folder will be created, but the free space is short
 };
-// One frame of a destination page, the same for the disc install and the demo: on the first
-// frame fetches the desktop folder; gives an empty parent its default folder and the name
+// One frame of a destination page, the same for the disc install and the demo: sets the title;
+// on the first frame fetches the desktop folder; gives an empty parent its default folder and the name
 // default_name (while the parent stays unknown, only once); draws the folder chooser (prompt) and
 // the name field; sets dest_dir_path and the body; after any change scans the chosen folder
 // afresh (destination_changed); then draws the disk-space block with the two texts (all texts
-// translated). The title, Back and Next are the caller's; Next is cleared when refused. Main
-// thread, GL current.
+// translated). Back and Next are the caller's; Next is cleared when refused. Main thread, GL
+// current.
 destination_verdict_t destination_page(int first, destination_choice& choice,
                                        const std::string& default_name,
                                        const std::string& prompt, const std::string& enough_text,
