@@ -193,18 +193,10 @@ dvd_unpack_task::dvd_unpack_task(int index, const std::string& temp_folder) : en
   std::string suffix = suffix_for_file(index);
   src_path = dvd_path + install_name + "/" + v.path + suffix;
   tmp_path = temp_folder + v.wanted_md5 + "_" + std::to_string(index) + suffix;
-  std::string rel = v.path;
-  trim_dest_folder(rel);
-  dst_path = dest_dir_path + rel;
+  dst_path = listed_file_path(v.path);
 }
 
-dvd_unpack_task::~dvd_unpack_task() {
-  if (stg.log_actions) {
-    std::string line = "EXPANDING file " + dst_path + ", with result=" + std::to_string(result) + ".";
-    if (result != 0) line += " " + msg;
-    xer << UTL_log_text(line) << "\n";
-  }
-}
+dvd_unpack_task::~dvd_unpack_task() { log_file_action(action_expand, dst_path, result, msg); }
 
 void dvd_unpack_task::do_it() {
   if (pass == 0) {
@@ -217,35 +209,36 @@ void dvd_unpack_task::do_it() {
     return;
   }
   if (result != 0) return;
-  file_version_struct& v = sim_info[entry].current();
-  int code = install_listed_file(tmp_path, src_path, dst_path, v.wanted_md5);
-  delete_file(tmp_path);
+  int code = install_listed_file(sim_info[entry].current(), tmp_path, src_path, dst_path);
   if (code == err_unpacked_missing) {
     msg = "The file " + src_path + " on the DVD did not hold the file " + dst_path + ".";
   } else if (code == err_unpacked_md5) {
     msg = "The file " + dst_path + " unpacked from " + src_path +
           " is not the file expected: its MD5 signature does not match.";
   } else if (code != 0) {
-    msg = "I was unable to unzip the file " + src_path + " to the folder " +
-          dst_path.substr(0, dst_path.rfind('/') + 1) + ".";
+    std::string folder;
+    get_path_with_path(folder, dst_path);
+    msg = "I was unable to unzip the file " + src_path + " to the folder " + folder + ".";
   }
   result = code;
-  if (code != 0) return;
-  v.installed_md5 = v.wanted_md5;
-  v.up_to_date = 1;
 }
 
-int install_listed_file(const std::string& archive, const std::string& source,
-                        const std::string& destination, const std::string& wanted_md5,
+int install_listed_file(file_version_struct& v, const std::string& archive,
+                        const std::string& source, const std::string& destination,
                         std::string* got_md5) {
-  size_t slash = destination.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
+  std::string folder;
+  get_path_with_path(folder, destination);
   item_check_t check;
-  check.want_md5 = wanted_md5;
+  check.want_md5 = v.wanted_md5;
   check.label = source;
   int code = archive_item_to_file(archive, destination.substr(folder.size()), folder, &check);
+  delete_file(archive);
   if (got_md5) *got_md5 = check.got_md5;
-  return code == ARC_ERR_NO_ENTRY ? err_unpacked_missing : code;
+  if (code == ARC_ERR_NO_ENTRY) return err_unpacked_missing;
+  if (code != 0) return code;
+  v.installed_md5 = v.wanted_md5;
+  v.up_to_date = 1;
+  return 0;
 }
 
 void dvd_unpack_task::not_run() {

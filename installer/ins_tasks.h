@@ -7,6 +7,8 @@
 
 #include "engine_deps.h"
 
+struct file_version_struct;
+
 // --- Checksum pass ---------------------------------------------------------------------------
 extern UTL_worker_threads* checksum_workers;
 
@@ -66,15 +68,17 @@ class dvd_unpack_task : public UTL_work_task {
   int result = 0;
 };
 
-// Installs one listed file from its archive, for the disc and web passes alike: only the item
-// named as the file is unpacked (every other item is skipped and logged, naming the archive by
-// `source`, as the user knows it), and it replaces what is at `destination` only when the MD5 of
-// its bytes, taken as they are written, is `wanted_md5`. Otherwise the older file stays there
-// (or the path stays absent). Returns 0; err_unpacked_missing when the archive holds no such
-// file; err_unpacked_md5 for other bytes; or the unpack's code. got_md5, when given, receives
-// the signature of the bytes unpacked (empty when none were). Any thread.
-int install_listed_file(const std::string& archive, const std::string& source,
-                        const std::string& destination, const std::string& wanted_md5,
+// Installs the listed file of version v from its archive, for the disc and web passes alike:
+// only the item named as the file is unpacked (every other item is skipped and logged, naming
+// the archive by `source`, as the user knows it; the kind of archive goes by its suffix), and it
+// replaces what is at `destination` only when the MD5 of its bytes, taken as they are written,
+// is v's wanted MD5; then v is marked installed. Otherwise the older file stays there (or the
+// path stays absent) and v is left as it was. The archive, a temporary copy, is deleted in every
+// case. Returns 0; err_unpacked_missing when the archive holds no such file; err_unpacked_md5 for
+// other bytes; or the unpack's code. got_md5, when given, receives the signature of the bytes
+// unpacked (empty when none were). Any thread; v belongs to the caller's task.
+int install_listed_file(file_version_struct& v, const std::string& archive,
+                        const std::string& source, const std::string& destination,
                         std::string* got_md5 = nullptr);
 
 // The expected work of unpacking an entry, in inflate-equivalent bytes: the pass, and the

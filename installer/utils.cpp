@@ -3,7 +3,8 @@
 // Sections:
 //   Directory file       read_directory and the path/tile helpers
 //   Filters and sizes    want_this_f, the tile grids, recalc_disk_sizes
-//   Folders              make_dirs, make_dir_error, delete_files
+//   Folders              make_dirs, make_dir_error, delete_files, delete_listed_file,
+//                        log_file_action
 //   Registration         register_new_vantrel, locate_all_vantrels, path_is_to_a_sim
 #include "utils.h"
 
@@ -107,6 +108,12 @@ void note_parent_folders(const std::string& path, std::set<std::string>& folders
 void trim_dest_folder(std::string& path) {
   size_t pos = path.find('/');
   if (pos != std::string::npos) path.erase(0, pos + 1);
+}
+
+std::string listed_file_path(const std::string& path) {
+  std::string rel = path;
+  trim_dest_folder(rel);
+  return dest_dir_path + rel;
 }
 
 std::string suffix_for_file(int entry) {
@@ -387,33 +394,42 @@ int sync_copy_writes(double* seconds) {
   return code;
 }
 
+void log_file_action(file_action_t action, const std::string& path, int code,
+                     const std::string& reason, bool always) {
+  if (!stg.log_actions && !always) return;
+  static const char* const kWords[] = {"EXPANDING file ", "DELETING  file ",
+                                       "now we want to nuke a file: DELETING  file ",
+                                       "cleanup: DELETING  file "};
+  std::string line = kWords[action] + path + ", with result=" + std::to_string(code) + ".";
+  if (code != 0 && !reason.empty()) line += " " + reason;
+  xer << UTL_log_text(line) << "\n";
+}
+
+int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
+                       file_action_t action) {
+  std::string full = listed_file_path(v.path);
+  stg.file_action = 0;
+  int code = delete_file(full);
+  // A file that is already gone is as good as deleted.
+  bool failed = code != 0 && code != ENOENT;
+  log_file_action(action, full, code, std::string(), failed);
+  note_parent_folders(full, folders);
+  if (failed) {
+    // The file is still there: say so, and keep its entry as it was so that a later repair
+    // sees it again.
+    MACIBM_alert(0, UTL_translate_string("Could not delete a file that I no longer want to have!"),
+                 error_str(code), full, "", t_notice);
+    return code;
+  }
+  v.up_to_date = 0;
+  v.installed_md5 = "NONE";
+  return 0;
+}
+
 void delete_files() {
   std::set<std::string> folders;
-  for (auto& h : sim_info) {
-    file_version_struct& v = h.current();
-    if (!v.do_delete) continue;
-    std::string rel = v.path;
-    trim_dest_folder(rel);
-    std::string full = dest_dir_path + rel;
-    stg.file_action = 0;
-    int code = delete_file(full);
-    if (stg.log_actions)
-      xer << "DELETING  file " << full << ", with result=" << code << ".\n";
-
-    note_parent_folders(full, folders);
-    // A file that is already gone is as good as deleted.
-    if (code != 0 && code != ENOENT) {
-      // The file is still there: say so, and keep its entry as it was so that a later
-      // repair sees it again.
-      if (!stg.log_actions)
-        xer << "DELETING  file " << full << ", with result=" << code << ".\n";
-      MACIBM_alert(0, UTL_translate_string("Could not delete a file that I no longer want to have!"),
-                   error_str(code), full, "", t_notice);
-      continue;
-    }
-    v.up_to_date = 0;
-    v.installed_md5 = "NONE";
-  }
+  for (auto& h : sim_info)
+    if (h.current().do_delete) delete_listed_file(h.current(), folders);
   // make_dirs has already made the folders of the files about to be installed; one that is
   // empty now only waits for its files, and unpacking cannot recreate it.
   std::set<std::string> needed;
@@ -426,9 +442,7 @@ void delete_emptied_folder(const std::string& folder) {
   std::vector<std::string> names;
   std::vector<int> kinds;
   if (opensave_getitems(folder, 0, names, kinds) != 0) return;
-  int code = delete_file(folder);
-  if (stg.log_actions)
-    xer << "cleanup: DELETING  file " << folder << ", with result=" << code << ".\n";
+  log_file_action(action_cleanup, folder, delete_file(folder));
 }
 
 // ============================================================================================
@@ -533,9 +547,7 @@ int choose_files() {
     file_version_struct& v = h.current();
     v.install = v.do_delete = 0;
     if (!version_passes(v)) continue;
-    std::string rel = v.path;
-    trim_dest_folder(rel);
-    std::string full = dest_dir_path + rel;
+    std::string full = listed_file_path(v.path);
 
     bool withdrawn = v.wanted_md5 == "GONE";
     // An entry the checksum pass never looked at has no installed signature: it is not known

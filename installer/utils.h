@@ -57,6 +57,9 @@ int str_to_int(const std::string& s);
 void get_path_with_path(std::string& out, const std::string& path);
 // Drops everything up to and including the first '/'; a path without '/' stays.
 void trim_dest_folder(std::string& path);
+// Where a directory path's file lies in the copy: dest_dir_path + the path without its root
+// folder. Main thread (it reads dest_dir_path).
+std::string listed_file_path(const std::string& path);
 // Adds every folder (with '/') that holds path and lies below dest_dir_path to folders: the
 // folders that a deleted file may have left empty.
 void note_parent_folders(const std::string& path, std::set<std::string>& folders);
@@ -95,8 +98,29 @@ void remove_partial_files();
 int sync_copy_writes(double* seconds = nullptr);
 // Notice alert for a folder that could not be made.
 void make_dir_error(std::string path, int code);
-// Deletes every file flagged for deletion, then the folders this left empty.
+// Deletes every file flagged for deletion (delete_listed_file), then the folders this left
+// empty.
 void delete_files();
+
+// --- Per-file actions, shared by the disc and web passes --------------------------------------
+// What a per-file log line reports; the words each writes are the ones users search logs for.
+enum file_action_t {
+  action_expand,      // "EXPANDING file ": a listed file unpacked into place (or not)
+  action_delete,      // "DELETING  file ": a listed file deleted before the disc pass
+  action_web_delete,  // "now we want to nuke a file: DELETING  file ": the same in the web pass
+  action_cleanup,     // "cleanup: DELETING  file ": a folder that deletions left empty
+};
+// Writes the action's words + path + ", with result=" + code + "." and, when code is not 0 and
+// a reason is given, " " + reason, as one line of xer with control bytes escaped. Only while
+// actions are logged (stg.log_actions), unless `always`. Main thread (it reads stg).
+void log_file_action(file_action_t action, const std::string& path, int code,
+                     const std::string& reason = std::string(), bool always = false);
+// Deletes the file of version v (listed_file_path) and writes its action line, always for a
+// failure; adds the folders between it and dest_dir_path to folders. A file already gone counts
+// as deleted: v is then marked not installed. Any other failure shows a notice and leaves v as it
+// was, so a later repair sees the file again. Returns 0 or the code. Main thread.
+int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
+                       file_action_t action = action_delete);
 
 // --- Registration of installed copies --------------------------------------------------------
 // Appends dest_dir_path to ~/.vantrel/vantrel_install.txt unless a line already equals it.

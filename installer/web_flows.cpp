@@ -365,11 +365,7 @@ static int demo_ask_cancel() {
 }
 
 int demo_pick_dest(int first, wizard_screen& s) {
-  static std::string parent_dir;
-  static std::string install_folder;
-  static std::string desktop_f;
-  int changed = 0;
-
+  static destination_choice choice;
   if (first) {
     if (demo_install_is_running) {
       if (!demo_ask_cancel()) {
@@ -382,40 +378,23 @@ int demo_pick_dest(int first, wizard_screen& s) {
       web_lock.release();
     }
     next.reset_all_streams();
-    desktop_f.clear();
-    get_OS_abs_path(os_dir_desktop, desktop_f);
-    if (desktop_f.empty()) desktop_f = default_parent_folder();
-    changed = 1;
   }
-  if (parent_dir.empty()) {
-    parent_dir = default_parent_folder();
-    install_folder =
-        UTL_string_sub(UTL_translate_string("%1:install name% Demo"), std::string("Vantrel 9"));
-    changed = 1;
-  }
-
-  s.title = UTL_string_sub(UTL_translate_string("Pick Install Destination for %1:install%."),
-                           install_name);
   s.back = demo_see_eula;
   s.next = demo_run_patch;
-
-  if (destination_fields(UTL_translate_string("Pick a folder to install the Vantrel 9 demo into."),
-                         parent_dir, install_folder))
-    changed = 1;
-
-  if (pick_install_page(parent_dir, install_folder, desktop_f, dest_dir_path, s.body) != pick_ok) {
-    s.next = nullptr;
-    return 0;
-  }
-  if (changed) destination_changed();
-  if (!UTIL_disk_space(
+  std::string name =
+      UTL_string_sub(UTL_translate_string("%1:install name% Demo"), std::string("Vantrel 9"));
+  // Short space stops here, unlike the disc install: the install comes next, nothing chooses less.
+  if (destination_page(
+          first, choice, name,
+          UTL_translate_string("Pick a folder to install the Vantrel 9 demo into."),
           UTL_translate_string("You have enough free disk space to install the Vantrel 9 demo at "
                                "this location."),
           UTL_translate_string("You do not have enough free disk space to install the Vantrel 9 "
                                "demo at this location. You can install to a different location, "
                                "or save disk space by installing only some of the global "
-                               "scenery.")))
-    s.next = nullptr;  // never onto a file system that is too small
+                               "scenery."),
+          s) == dest_short)
+    s.next = nullptr;
   return 0;
 }
 

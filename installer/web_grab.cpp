@@ -91,9 +91,7 @@ static void serve_stream(size_t s) {
   file_version_struct& v = sim_info[e].current();
   const server_t& srv = servers[s];
   std::string server_path = srv.path + v.path + ".zip";
-  std::string rel = v.path;
-  trim_dest_folder(rel);
-  std::string destination = dest_dir_path + rel;
+  std::string destination = listed_file_path(v.path);
   std::string temp_file = stream_temp_file(s);
   crnt_file_path = server_path;
   size_t slash = server_path.rfind('/');
@@ -105,12 +103,7 @@ static void serve_stream(size_t s) {
 
   bool finished = false;
   if (v.do_delete) {
-    stg.file_action = 0;
-    int code = delete_file(destination);
-    if (stg.log_actions)
-      xer << "now we want to nuke a file: DELETING  file " << destination << ", with result="
-          << code << ".\n";
-    note_parent_folders(destination, deleted_files);
+    delete_listed_file(v, deleted_files, action_web_delete);
     finished = true;
   } else if (!v.install) {
     stg.file_action = v.up_to_date ? 2 : 3;
@@ -151,14 +144,11 @@ static void serve_stream(size_t s) {
       entry_failed(s, e, status, lines);
     } else {
       std::string md5;
-      int code = extract_and_delete_file(temp_file, destination, v.wanted_md5,
-                                         srv.host + server_path, &md5);
+      int code = extract_and_delete_file(v, temp_file, destination, srv.host + server_path, &md5);
       if (code == 0) {
         next.finished_download += v.download_size;
         st.finished += v.download_size;
         next.finished_installed += v.installed_size;
-        v.installed_md5 = v.wanted_md5;
-        v.up_to_date = 1;
         finished = true;
       } else {
         // A damaged archive or a file that is not the one the directory lists: never put in
@@ -206,13 +196,11 @@ int grab_files() {
   return 1;
 }
 
-int extract_and_delete_file(std::string archive, std::string destination,
-                            const std::string& wanted_md5, const std::string& source,
+int extract_and_delete_file(file_version_struct& v, const std::string& archive,
+                            const std::string& destination, const std::string& source,
                             std::string* got_md5) {
-  int code = install_listed_file(archive, source, destination, wanted_md5, got_md5);
-  if (stg.log_actions)
-    xer << "EXPANDING file " << destination << ", with result=" << code << ".\n";
-  delete_file(archive);
+  int code = install_listed_file(v, archive, source, destination, got_md5);
+  log_file_action(action_expand, destination, code);
   return code;
 }
 

@@ -2,7 +2,8 @@
 // Install engine: the web download scheduler of the web flows. One download stream per update
 // server, each on HTTP slot 3 + its index; the entries of sim_info are handed to the streams one
 // at a time: flagged files are downloaded, unpacked into the copy and checked against their
-// wanted MD5, withdrawn files deleted, failures retried on whichever stream is free next. Main
+// wanted MD5, withdrawn files deleted (delete_listed_file: a failed deletion is reported and its
+// entry kept, never retried), other failures retried on whichever stream is free next. Main
 // thread only; nothing here waits.
 #include <list>
 #include <map>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "install_state.h"  // server_t and servers
+
+struct file_version_struct;
 
 
 class next_class {
@@ -66,12 +69,13 @@ extern next_class next;
 // set): 1, after removing the temporary downloads and the folders that deletions left empty
 // (deepest first).
 int grab_files();
-// Installs the listed file at destination from a downloaded archive (install_listed_file: only
-// the item named as the file, put in place only when its MD5 is wanted_md5), then deletes the
-// archive. `source` names the download in log lines; got_md5 receives the signature of the
-// bytes unpacked. Returns 0 or the code (also logged when logging is on).
-int extract_and_delete_file(std::string archive, std::string destination,
-                            const std::string& wanted_md5, const std::string& source,
+// Installs the listed file of v at destination from a downloaded archive (install_listed_file:
+// only the item named as the file, put in place only when its MD5 is v's wanted MD5, v then
+// marked installed; the archive is deleted) and writes its action line. `source` names the
+// download in log lines; got_md5 receives the signature of the bytes unpacked. Returns 0 or the
+// code.
+int extract_and_delete_file(file_version_struct& v, const std::string& archive,
+                            const std::string& destination, const std::string& source,
                             std::string* got_md5 = nullptr);
 // The notice that the server list is newer than this installer reads (extra: its last line);
 // opens the maker's demo page and ends the program after this frame.

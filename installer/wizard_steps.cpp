@@ -160,48 +160,53 @@ pick_state_t pick_install_page(const std::string& parent, const std::string& nam
   return pick_ok;
 }
 
-int dvd_pick_install(int first, wizard_screen& s) {
-  static std::string parent_dir;
-  static std::string install_folder;
-  static std::string desktop_f;
-  static bool named = false;
+destination_verdict_t destination_page(int first, destination_choice& d,
+                                       const std::string& default_name,
+                                       const std::string& prompt, const std::string& enough_text,
+                                       const std::string& short_text, wizard_screen& s) {
+  s.title = UTL_string_sub(UTL_translate_string("Pick Install Destination for %1:install%."),
+                           install_name);
   int changed = 0;
-
   if (first) {
-    desktop_f.clear();
-    get_OS_abs_path(os_dir_desktop, desktop_f);
-    if (desktop_f.empty()) desktop_f = default_parent_folder();
-    accept_eula = 0;
-    declare_install_flow();
+    d.desktop_f.clear();
+    get_OS_abs_path(os_dir_desktop, d.desktop_f);
+    if (d.desktop_f.empty()) d.desktop_f = default_parent_folder();
     changed = 1;
   }
-  if (parent_dir.empty()) {
-    parent_dir = default_parent_folder();
-    // The name starts as the disc's install name once; what the user typed is kept after that.
-    if (!named || !parent_dir.empty()) install_folder = install_name;
-    named = true;
+  if (d.parent_dir.empty()) {
+    d.parent_dir = default_parent_folder();
+    // The name starts as the default once; what the user typed is kept after that.
+    if (!d.named || !d.parent_dir.empty()) d.install_folder = default_name;
+    d.named = true;
     changed = 1;
   }
+  if (destination_fields(prompt, d.parent_dir, d.install_folder)) changed = 1;
 
-  s.title = UTL_string_sub(UTL_translate_string("Pick Install Destination for %1:install%."), install_name);
-  s.back = dvd_start;
-  s.next = see_eula;
-
-  if (destination_fields(UTL_translate_string("Pick a folder to install Vantrel 9 into."),
-                         parent_dir, install_folder))
-    changed = 1;
-
-  pick_state_t state = pick_install_page(parent_dir, install_folder, desktop_f, dest_dir_path,
-                                         s.body);
-  if (state != pick_ok) {
+  if (pick_install_page(d.parent_dir, d.install_folder, d.desktop_f, dest_dir_path, s.body) !=
+      pick_ok) {
     s.next = nullptr;
-    return 0;
+    return dest_refused;
   }
   if (changed) destination_changed();
-  UTIL_disk_space(UTL_translate_string("You have enough free disk space to install Vantrel 9 at this location."),
-                  UTL_translate_string("You do not have enough free disk space to install Vantrel 9 at this "
-                    "location.  You can install to a different location, or save disk space by "
-                    "installing only some of the global scenery."));
+  return UTIL_disk_space(enough_text, short_text) ? dest_fits : dest_short;
+}
+
+int dvd_pick_install(int first, wizard_screen& s) {
+  static destination_choice choice;
+  if (first) {
+    accept_eula = 0;
+    declare_install_flow();
+  }
+  s.back = dvd_start;
+  s.next = see_eula;
+  // Short space does not stop here: the scenery step next chooses less, and it stops when short.
+  destination_page(
+      first, choice, install_name, UTL_translate_string("Pick a folder to install Vantrel 9 into."),
+      UTL_translate_string("You have enough free disk space to install Vantrel 9 at this location."),
+      UTL_translate_string("You do not have enough free disk space to install Vantrel 9 at this "
+                           "location.  You can install to a different location, or save disk "
+                           "space by installing only some of the global scenery."),
+      s);
   return 0;
 }
 

@@ -48,6 +48,32 @@ void destination_changed();
 pick_state_t pick_install_page(const std::string& parent, const std::string& name,
                                const std::string& desktop, std::string& dest, std::string& body);
 
+// What a destination step keeps between its frames; each step has its own, so the install and
+// demo pages each come back to their own last choice.
+struct destination_choice {
+  std::string parent_dir;      // the parent folder, ending in '/'; empty until the step first runs
+  std::string install_folder;  // the typed install name (the field's bound string)
+  std::string desktop_f;       // the desktop folder, fetched again on every first frame
+  bool named = false;          // the name has had its default once
+};
+// What a destination page offers this frame.
+enum destination_verdict_t {
+  dest_refused,  // no folder to create (no parent, an empty, bad or taken name): Next cleared
+  dest_fits,     // the folder will be created, and the free space is enough
+  dest_short,    // the folder will be created, but the free space is short
+};
+// One frame of a destination page, the same for the disc install and the demo: sets the title;
+// on the first frame fetches the desktop folder; gives an empty parent its default folder and the name
+// default_name (while the parent stays unknown, only once); draws the folder chooser (prompt) and
+// the name field; sets dest_dir_path and the body; after any change scans the chosen folder
+// afresh (destination_changed); then draws the disk-space block with the two texts (all texts
+// translated). Back and Next are the caller's; Next is cleared when refused. Main thread, GL
+// current.
+destination_verdict_t destination_page(int first, destination_choice& choice,
+                                       const std::string& default_name,
+                                       const std::string& prompt, const std::string& enough_text,
+                                       const std::string& short_text, wizard_screen& screen);
+
 // The folder that holds new copies by default: $HOME, else the user's home from the passwd
 // database, with a trailing '/'; empty when neither is known.
 std::string default_parent_folder();

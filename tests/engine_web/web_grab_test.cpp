@@ -435,4 +435,38 @@ TEST_F(WebGrab, NoticesOpenThePageAndEndTheProgram) {
   setenv("PATH", old_path.c_str(), 1);
 }
 
+
+// The web pass deletes by the rule of the disc flows: a file that cannot be deleted is reported
+// (a notice, and its action line even with per-file logging off) and its entry keeps its state;
+// a deleted or already missing file is marked not installed.
+TEST_F(WebGrab, FailedDeletionIsReportedAndTheEntryKept) {
+  directory({{"Root/d/f.txt", "", 0, 1}, {"Root/g.txt", "", 0, 1}, {"Root/absent.txt", "", 0, 1}});
+  vt_mkdirs(dest / "d/f.txt");  // a folder where the file should be: unlink fails
+  vt_write_file(dest / "d/f.txt/inner", "x");
+  vt_write_file(dest / "g.txt", "old");
+  for (auto& h : sim_info) {
+    h.current().installed_md5 = h.current().wanted_md5 = kMd5A;
+    h.current().up_to_date = 1;
+  }
+  stg.log_actions = 0;
+  add_servers(1);
+  testing::internal::CaptureStdout();
+  int r = run_pass();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(r, 1);
+  EXPECT_NE(out.find("Could not delete a file that I no longer want to have!"), std::string::npos);
+  EXPECT_EQ(sim_info[0].current().installed_md5, kMd5A);
+  EXPECT_EQ(sim_info[0].current().up_to_date, 1);
+  EXPECT_TRUE(vt_exists(dest / "d/f.txt/inner"));
+  for (int i : {1, 2}) {
+    EXPECT_EQ(sim_info[i].current().installed_md5, "NONE") << i;
+    EXPECT_EQ(sim_info[i].current().up_to_date, 0) << i;
+  }
+  EXPECT_FALSE(vt_exists(dest / "g.txt"));
+  std::string l = log();
+  EXPECT_NE(l.find("now we want to nuke a file: DELETING  file " + dest.path + "d/f.txt, with result="),
+            std::string::npos) << l;
+  EXPECT_EQ(l.find("g.txt"), std::string::npos) << "a deletion that worked is logged only with _log_actions";
+}
+
 }  // namespace

@@ -3,7 +3,7 @@
 // beside the page and the order the steps really take cannot drift apart. Each step runs one
 // frame in a state where it can go on (a free destination, the licence accepted, nothing too big
 // for the disk); steps that start a run or a download, and the welcome step (a menu), are left
-// to the program tests.
+// to the program tests. Also the one rule where the install and demo destination pages differ.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +59,42 @@ TEST(FlowLinks, EachStepLeadsToTheNextEntryOfItsList) {
   }
   stg.num_to_install = 0;
   accept_eula = 0;
+  dest_dir_path.clear();
+}
+
+// The disc install and the demo share one destination page; only short space differs: the disc
+// install goes on to its scenery step (which can ask for less), the demo would go straight to
+// its install, so it stops on the page.
+TEST(DestinationSteps, ShortSpaceStopsOnlyTheDemo) {
+  install_name = "Vantrel 9";
+  sim_info.assign(1, file_history_struct());
+  file_version_struct& v = sim_info[0].versions.emplace_back();
+  v.path = "V/big.bin";
+  v.wanted_md5 = "0123456789abcdef0123456789abcdef";
+  const struct {
+    const char* what;
+    float installed_kb;
+    wizard_step dvd_next, demo_next;
+  } cases[] = {
+      {"space enough", 1, see_eula, demo_run_patch},
+      {"space short", 1e15f, see_eula, nullptr},  // far beyond any file system
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim_info[0].current().installed_size = c.installed_kb;
+    wizard_screen dvd, demo;
+    dvd_pick_install(1, dvd);
+    EXPECT_EQ(dest_dir_path, g_window->home->path + "Vantrel 9/");
+    EXPECT_EQ(dvd.next, c.dvd_next);
+    demo_pick_dest(1, demo);
+    EXPECT_EQ(dest_dir_path, g_window->home->path + "Vantrel 9 Demo/");
+    EXPECT_EQ(demo.next, c.demo_next);
+    std::string body = "I will create the folder 'Vantrel 9 Demo' inside the folder '" +
+                       g_window->home->path + "'.";
+    EXPECT_EQ(demo.body.compare(0, body.size(), body), 0) << demo.body;
+  }
+  sim_info.clear();
+  recalc_disk_sizes();
   dest_dir_path.clear();
 }
 
