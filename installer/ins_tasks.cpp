@@ -43,7 +43,8 @@ static double clock_seconds() { return (double)xtim_class::microsecs() / 1000000
 
 UTL_worker_threads* checksum_workers = nullptr;
 
-checksum_task::checksum_task(int first, int end, int q) : first_entry(first), end_entry(end), quick(q) {}
+checksum_task::checksum_task(int first, int end, int q)
+    : first_entry(first), end_entry(end), quick(q), dest_folder(dest_dir_path) {}
 
 void checksum_task::do_it() {
   for (int i = first_entry; i < end_entry; ++i) {
@@ -52,7 +53,7 @@ void checksum_task::do_it() {
     if (!want_this_f(i, last)) continue;
     std::string rel = v.path;
     trim_dest_folder(rel);
-    std::string full = dest_dir_path + rel;
+    std::string full = dest_folder + rel;
     std::string md5 = "NONE";
     if (!quick)
       calc_file_md5(full, md5);
@@ -204,7 +205,7 @@ int dvd_unpack_task::check_error(std::string& message) {
   return result;
 }
 
-int install_files(int& cursor, int disk) {
+install_poll_t install_files(int& cursor, int disk) {
   // The one copy worker feeds every unpacker: it keeps the owner's priority, so a frame being
   // drawn never stalls the whole chain behind it.
   if (!copy_pool) copy_pool = new UTL_worker_threads(1, 30, 0);
@@ -240,20 +241,20 @@ int install_files(int& cursor, int disk) {
     install_err_num = t->check_error(install_err_msg);
     install_err_entry = static_cast<dvd_unpack_task*>(t)->entry;
     delete t;
-    if (install_err_num != 0) return 3;
+    if (install_err_num != 0) return install_failed;
   }
   bool idle = copy_pool->count_total_tasks() == 0 && unzip_pool->count_total_tasks() == 0;
   if (cursor == n && idle && install_again.empty()) {
     delete copy_pool;
     delete unzip_pool;
     copy_pool = unzip_pool = nullptr;
-    return 1;
+    return install_done;
   }
-  if (idle && !install_again.empty()) return 2;  // none of them lies on this disc
+  if (idle && !install_again.empty()) return install_other_disc;  // none of them lies on this disc
   if (cursor < n && idle && sim_info[cursor].current().disk_num != disk &&
       sim_info[cursor].current().install)
-    return 2;
-  return 0;
+    return install_other_disc;
+  return install_running;
 }
 
 void install_files_again(int entry) { install_again.push_back(entry); }

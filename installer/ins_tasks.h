@@ -10,7 +10,8 @@
 // --- Checksum pass ---------------------------------------------------------------------------
 extern UTL_worker_threads* checksum_workers;
 
-// MD5 (or, in quick mode, presence) of the installed files of up to ten entries.
+// MD5 (or, in quick mode, presence) of the installed files of up to ten entries. The copy's
+// folder is taken from dest_dir_path on the main thread at construction.
 class checksum_task : public UTL_work_task {
  public:
   checksum_task(int first, int end, int quick);
@@ -20,6 +21,7 @@ class checksum_task : public UTL_work_task {
   int first_entry;
   int end_entry;
   int quick;
+  std::string dest_folder;
 };
 
 // One step of the pass: 1 when complete (or nothing to do), 0 while it runs. cursor starts at
@@ -73,11 +75,17 @@ int install_listed_file(const std::string& archive, const std::string& source,
                         const std::string& destination, const std::string& wanted_md5,
                         std::string* got_md5 = nullptr);
 
-// One step of the pass: 0 running, 1 all flagged entries installed (pools destroyed), 2 the
-// entry at cursor (or one to install again) lies on another disc and everything from this disc
-// is done, 3 a file failed (install_files_get_error tells which; call again to go on). Nothing
-// is queued while dvd_path names no mount point. Never waits.
-int install_files(int& cursor, int disk);
+// What one step of the install pass reports.
+enum install_poll_t {
+  install_running = 0,     // call again
+  install_done = 1,        // every flagged entry installed; both pools destroyed
+  install_other_disc = 2,  // the entry at cursor (or one to install again) lies on another disc
+                           // and everything from this disc is done
+  install_failed = 3,      // a file failed (install_files_get_error tells which; call again to
+                           // go on)
+};
+// One step of the pass. Nothing is queued while dvd_path names no mount point. Never waits.
+install_poll_t install_files(int& cursor, int disk);
 // Queues the entry again once the disc it lies on is in the drive (its copy failed because the
 // disc was gone); until then install_files reports 2 rather than 1 when it has run dry.
 void install_files_again(int entry);

@@ -146,7 +146,7 @@ int net_get_updates(int first, wizard_screen& s) {
     // A pass left running by GO BACK still writes into sim_info: it ends before the directory
     // is read again.
     checksum_directory_kill();
-    if (stg.dir_state == 3) stg.dir_state = 1;
+    if (stg.dir_state == dir_read) stg.dir_state = dir_downloaded;
     ctr = 0;
     set_install_filter(1, 1);
   }
@@ -161,14 +161,14 @@ int net_get_updates(int first, wizard_screen& s) {
     return 0;
   }
   switch (stg.dir_state) {
-    case 0:
+    case dir_none:
       web_directory_page(
           s, UTL_translate_string("I am downloading patch info from %1:server name%."));
       return 0;
-    case 1:
+    case dir_downloaded:
       s.body = UTL_translate_string("I am processing information about the available patches.");
       return 0;
-    case 2:
+    case dir_refused:
       s.body = UTL_translate_string("There was a problem reading information from the servers.");
       return 0;
     default:
@@ -254,7 +254,7 @@ int net_run_quit_func() {
                                            "You can resume the update later."),
                       UTL_translate_string("Stop"), UTL_translate_string("the update."),
                       UTL_translate_string("Continue"), UTL_translate_string("the update process."));
-  return a == 1 ? 1 : 0;
+  return a == abort_first ? 1 : 0;
 }
 
 int net_done(int, wizard_screen& s) {
@@ -323,7 +323,7 @@ int demo_see_eula(int first, wizard_screen& s) {
 int demo_get_updates(int first, wizard_screen& s) {
   if (first) {
     checksum_directory_kill();
-    if (stg.dir_state == 3) stg.dir_state = 1;
+    if (stg.dir_state == dir_read) stg.dir_state = dir_downloaded;
   }
   s.title = UTL_translate_string("Check Servers");
   s.back = demo_see_eula;
@@ -336,14 +336,14 @@ int demo_get_updates(int first, wizard_screen& s) {
     return 0;
   }
   switch (stg.dir_state) {
-    case 0:
+    case dir_none:
       web_directory_page(
           s, UTL_translate_string("I am downloading demo info from %1:server name%."));
       return 0;
-    case 1:
+    case dir_downloaded:
       s.body = UTL_translate_string("I am processing information about the available demo.");
       return 0;
-    case 2:
+    case dir_refused:
       s.body = UTL_translate_string("There was a problem reading information from the servers.");
       return 0;
     default:
@@ -361,7 +361,7 @@ static int demo_ask_cancel() {
       UTL_translate_string("Cancel"),
       UTL_translate_string("the demo installation and delete partial installation."),
       UTL_translate_string("Continue"), UTL_translate_string("the demo installation process."));
-  return a == 1 ? 1 : 0;
+  return a == abort_first ? 1 : 0;
 }
 
 int demo_pick_dest(int first, wizard_screen& s) {
@@ -376,10 +376,9 @@ int demo_pick_dest(int first, wizard_screen& s) {
         s.next = demo_run_patch;
         return 1;
       }
-      next.reset_all_streams();
-      dvd_delete_partial_copy();
-      demo_install_is_running = 0;
-      web_lock.release();
+      // A copy that could not be deleted has had its notice; the user is on the step that
+      // picks another place either way.
+      demo_stop_run();
     }
     next.reset_all_streams();
     desktop_f.clear();
@@ -453,12 +452,16 @@ int demo_run_patch(int, wizard_screen& s) {
   return 0;
 }
 
+dvd_stop_t demo_stop_run() {
+  next.reset_all_streams();
+  demo_install_is_running = 0;
+  return dvd_stop_made_copy(web_lock);
+}
+
 int demo_run_quit_func() {
   if (!demo_ask_cancel()) return 0;
-  next.reset_all_streams();
-  dvd_delete_partial_copy();
-  demo_install_is_running = 0;
-  web_lock.release();
+  // The program ends either way; a copy that could not be deleted has had its notice.
+  demo_stop_run();
   return 1;
 }
 
