@@ -11,6 +11,7 @@
 #include "UTL_translate.h"
 #include "butn.h"
 #include "butn_text.h"
+#include "copy_flows.h"
 #include "copy_lock.h"
 #include "disk_space.h"
 #include "dvd_flows.h"
@@ -26,9 +27,6 @@
 #include "web_texts.h"
 #include "wizard_steps.h"
 #include "xtim.h"
-
-// The run flow's start step (it starts dest_dir_path's copy).
-int dvd_do_run_sim(int first, wizard_screen& screen);
 
 int demo_install_is_running = 0;
 
