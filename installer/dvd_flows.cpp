@@ -1,6 +1,7 @@
 // The DVD flows' step logic apart from drawing.
 //
 // Sections:
+//   Run state          dvd_state, dvd_run, pass_clock
 //   Flow texts         dvd_texts
 //   Work steps         dvd_start_run, UTIL_cancel_install, dvd_ask_failed_file
 //   Selection steps    dvd_ask_stop_run, dvd_delete_partial_copy

@@ -64,6 +64,7 @@ struct dvd_state_t {
   int polled_flow = -1;  // the flow whose work step was shown last (a dvd_flow_t), or -1
 };
 extern dvd_state_t dvd_state;
+// The run of a flow, inside dvd_state.
 dvd_run_t& dvd_run(dvd_flow_t flow);
 
 // The run flags under their own names: the running member of each flow's run.

@@ -22,7 +22,7 @@
 
 namespace {
 
-// Where each flow's steps lead.
+// Where each flow's steps lead: fixed wiring, no run state.
 struct flow_targets {
   dvd_flow_t flow;
   wizard_step work, selection, verify, swap, done;
