@@ -37,7 +37,6 @@ int& current_disk = dvd_state.current_disk;
 int& want_file_disk = dvd_state.want_file_disk;
 
 dvd_run_t& dvd_run(dvd_flow_t flow) { return dvd_state.runs[flow]; }
-int& dvd_run_flag(dvd_flow_t flow) { return dvd_run(flow).running; }
 
 void pass_clock::begin() { start = last = xtim_class::microsecs(), longest = 0; }
 

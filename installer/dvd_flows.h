@@ -71,7 +71,6 @@ dvd_run_t& dvd_run(dvd_flow_t flow);
 extern int& dvd_install_is_running;
 extern int& repair_is_running;
 extern int& scenery_install_is_running;
-int& dvd_run_flag(dvd_flow_t flow);
 
 // The texts of one flow, translated now (placeholders still to fill).
 struct dvd_flow_texts {

@@ -245,7 +245,7 @@ TEST_F(Flows, ACopyAnotherRunHoldsIsRefused) {
                           dest_dir_path),
               std::string::npos)
         << notice;
-    EXPECT_EQ(dvd_run_flag(flow), 0);
+    EXPECT_EQ(dvd_run(flow).running, 0);
   }
   // The web update and the web demo install: back on the page the user came from, as it was.
   const struct {
