@@ -1,6 +1,7 @@
 // The DVD flows' step logic apart from drawing.
 //
 // Sections:
+//   Run state          dvd_state, dvd_run, pass_clock
 //   Flow texts         dvd_texts
 //   Work steps         dvd_start_run, UTIL_cancel_install, dvd_ask_failed_file
 //   Selection steps    dvd_ask_stop_run, dvd_delete_partial_copy
@@ -27,16 +28,30 @@
 #include "utils.h"
 #include "xtim.h"
 
-int dvd_install_is_running = 0;
-int repair_is_running = 0;
-int scenery_install_is_running = 0;
+dvd_state_t dvd_state;
 
-int& dvd_run_flag(dvd_flow_t flow) {
-  switch (flow) {
-    case dvd_flow_repair: return repair_is_running;
-    case dvd_flow_scenery: return scenery_install_is_running;
-    default: return dvd_install_is_running;
-  }
+int& dvd_install_is_running = dvd_state.runs[dvd_flow_install].running;
+int& repair_is_running = dvd_state.runs[dvd_flow_repair].running;
+int& scenery_install_is_running = dvd_state.runs[dvd_flow_scenery].running;
+int& current_disk = dvd_state.current_disk;
+int& want_file_disk = dvd_state.want_file_disk;
+
+dvd_run_t& dvd_run(dvd_flow_t flow) { return dvd_state.runs[flow]; }
+
+void pass_clock::begin() { start = last = xtim_class::microsecs(), longest = 0; }
+
+void pass_clock::frame() {
+  uint64_t now = xtim_class::microsecs();
+  if (last && now - last > longest) longest = now - last;
+  last = now;
+}
+
+void pass_clock::report(const char* what) const {
+  int files = 0;
+  for (const file_history_struct& h : sim_info) files += h.current().install;
+  xer << what << " pass done: " << files << " files in "
+      << (double)(xtim_class::microsecs() - start) / 1e6 << " s, longest frame "
+      << (double)longest / 1000.0 << " ms\n";
 }
 
 // ============================================================================================
@@ -99,54 +114,39 @@ dvd_flow_texts dvd_texts(dvd_flow_t flow) {
 // Work steps
 // ============================================================================================
 
-namespace {
-// The copy a running install created (its path and the identity of its folder), so that only
-// that folder is ever deleted on a cancel, not whatever has taken its place since.
-std::string run_dest;
-bool run_made_dest = false;
-dev_t run_dest_dev = 0;
-ino_t run_dest_ino = 0;
-}  // namespace
-
 void dvd_record_run_dest(bool existed) {
+  made_copy_t& m = dvd_state.made_copy;
   struct stat st;
-  run_dest = dest_dir_path;
-  run_made_dest = !existed && lstat(dest_dir_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  run_dest_dev = run_made_dest ? st.st_dev : 0;
-  run_dest_ino = run_made_dest ? st.st_ino : 0;
+  m.path = dest_dir_path;
+  m.made = !existed && lstat(dest_dir_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  m.dev = m.made ? st.st_dev : 0;
+  m.ino = m.made ? st.st_ino : 0;
 }
-
-// The lock each flow's run holds on its copy.
-static copy_lock run_locks[3];
 
 void dvd_end_run(dvd_flow_t flow) {
-  dvd_run_flag(flow) = 0;
-  run_locks[flow].release();
+  dvd_run_t& run = dvd_run(flow);
+  run.running = 0;
+  run.lock.release();
 }
 
-namespace {
-// Failure causes the user chose to skip in this run (error codes), and the disc's archive that
-// UTIL_verify_disk last found, which tells a pulled or changed disc from one missing archive.
-std::set<int> skipped_causes;
-std::string verified_archive;
-}  // namespace
-
-int dvd_start_run(dvd_flow_t flow, int& cursor) {
-  cursor = 0;
-  if (run_locks[flow].take(dest_dir_path) != 0) {
+dvd_start_t dvd_start_run(dvd_flow_t flow) {
+  dvd_run_t& run = dvd_run(flow);
+  run.cursor = 0;
+  if (run.lock.take(dest_dir_path) != 0) {
     copy_busy_notice(dest_dir_path);
-    return 3;
+    return dvd_start_copy_busy;
   }
-  skipped_causes.clear();
+  run.skipped_causes.clear();
+  run.polled = install_running;  // whatever a poll of an earlier run left
   xer << "Starting install at " << (double)xtim_class::microsecs() / 1000000.0 << "\n";
   if (!choose_files()) {
-    run_locks[flow].release();
-    return 1;
+    run.lock.release();
+    return dvd_start_cancelled;
   }
   bool existed = dir_exists(dest_dir_path);
   if (make_dirs() != 0) {
-    run_locks[flow].release();
-    return 2;
+    run.lock.release();
+    return dvd_start_no_folder;
   }
   remove_partial_files();
   if (flow == dvd_flow_install) {
@@ -154,16 +154,17 @@ int dvd_start_run(dvd_flow_t flow, int& cursor) {
     register_new_vantrel();
   }
   delete_files();
-  dvd_run_flag(flow) = 1;
+  run.running = 1;
   num_install_errors = 0;
   // Whatever disc a run finds in the drive is checked first: the first poll asks for the disc
   // of the first file, and the verify step finds it or asks for it.
   current_disk = -1;
-  return 0;
+  return dvd_started;
 }
 
-int UTIL_cancel_install(std::string heading, std::string detail, std::string first_label,
-                        std::string first_text, std::string second_label, std::string second_text) {
+abort_answer_t UTIL_cancel_install(std::string heading, std::string detail,
+                                   std::string first_label, std::string first_text,
+                                   std::string second_label, std::string second_text) {
   std::string message;
   int code = install_files_get_error(message);
   std::string reason = message + " (" + error_str(code) + ")";
@@ -195,15 +196,16 @@ dvd_failure_t dvd_failure_cause(int code, int entry) {
   if (file_exists(archive)) return dvd_failure_one_file;
   // The disc that was found is still there without this one archive: a fault of the disc, for
   // this file alone. Otherwise it was pulled or changed.
-  if (!verified_archive.empty() && file_exists(verified_archive)) return dvd_failure_one_file;
+  const std::string& found = dvd_state.verified_archive;
+  if (!found.empty() && file_exists(found)) return dvd_failure_one_file;
   return dvd_failure_disc_gone;
 }
 
-int dvd_settle_failure() {
+int dvd_settle_failure(dvd_flow_t flow) {
   int code = install_err_num;
   dvd_failure_t cause = dvd_failure_cause(code, install_err_entry);
   if (cause == dvd_failure_one_file) return 0;
-  if (cause == dvd_failure_repeats && !skipped_causes.count(code)) return 0;
+  if (cause == dvd_failure_repeats && !dvd_run(flow).skipped_causes.count(code)) return 0;
   std::string message;
   install_files_get_error(message);
   if (cause == dvd_failure_disc_gone) {
@@ -228,10 +230,10 @@ int dvd_ask_failed_file(dvd_flow_t flow) {
     detail += "\n\n" + UTL_translate_string(
                             "If you continue, every other file that fails for the same reason "
                             "will be skipped and listed in the log.");
-  int a = UTIL_cancel_install(t.error_heading, detail, t.stop_label, t.stop_text, t.go_label,
-                              t.stop_text);
-  if (a == 1) return 1;
-  if (repeats) skipped_causes.insert(code);
+  if (UTIL_cancel_install(t.error_heading, detail, t.stop_label, t.stop_text, t.go_label,
+                          t.stop_text) == abort_first)
+    return 1;
+  if (repeats) dvd_run(flow).skipped_causes.insert(code);
   return 0;
 }
 
@@ -248,7 +250,8 @@ std::string real_path(const std::string& p) {
 
 // 0 when the folder may be deleted, else why not.
 int partial_copy_deletable(const std::string& dest) {
-  if (!run_made_dest || dest.empty() || dest != run_dest || dest.back() != '/') return EPERM;
+  const made_copy_t& m = dvd_state.made_copy;
+  if (!m.made || dest.empty() || dest != m.path || dest.back() != '/') return EPERM;
   std::string path = dest.substr(0, dest.size() - 1);
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return EPERM;
@@ -257,7 +260,7 @@ int partial_copy_deletable(const std::string& dest) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;  // a link in its place is never followed
-  if (st.st_dev != run_dest_dev || st.st_ino != run_dest_ino) return EPERM;
+  if (st.st_dev != m.dev || st.st_ino != m.ino) return EPERM;
   std::string parent = real_path(slash == 0 ? "/" : path.substr(0, slash));
   std::string real = real_path(path);
   if (parent.empty() || real.empty()) return EPERM;
@@ -285,7 +288,7 @@ int dvd_delete_partial_copy() {
   return code;
 }
 
-int dvd_ask_stop_run(dvd_flow_t flow) {
+dvd_stop_t dvd_ask_stop_run(dvd_flow_t flow) {
   std::string message, first, first_text, second_text;
   std::string second = UTL_translate_string("Continue");
   switch (flow) {
@@ -314,17 +317,21 @@ int dvd_ask_stop_run(dvd_flow_t flow) {
       break;
   }
   // Only the explicit stop button stops (and deletes): a box left otherwise goes on.
-  if (abort_alert(message, first, first_text, second, second_text) != 1) return 0;
+  if (abort_alert(message, first, first_text, second, second_text) != abort_first)
+    return dvd_go_on;
   install_files_kill();
-  if (flow != dvd_flow_install) {
-    dvd_end_run(flow);
-    return 1;
-  }
+  dvd_stop_t stopped = flow == dvd_flow_install ? dvd_stop_made_copy(dvd_run(flow).lock)
+                                                : dvd_stopped;
+  dvd_end_run(flow);
+  return stopped;
+}
+
+dvd_stop_t dvd_stop_made_copy(copy_lock& lock) {
   // The partial copy is deleted while the lock is still held: no other run may start on it.
   int code = dvd_delete_partial_copy();
-  dvd_end_run(flow);
-  run_made_dest = false;
-  return code == 0 ? 1 : 2;
+  dvd_state.made_copy = made_copy_t();
+  lock.release();
+  return code == 0 ? dvd_stopped : dvd_copy_kept;
 }
 
 // ============================================================================================
@@ -342,7 +349,7 @@ int UTIL_verify_disk() {
   if (dvd_path.empty() || dvd_path[0] != '/') return 0;
   if (!file_exists(dvd_path + key)) return 0;
   current_disk = e.disk_num;
-  verified_archive = dvd_path + key;
+  dvd_state.verified_archive = dvd_path + key;
   return 1;
 }
 

@@ -4,16 +4,73 @@
 // those steps do apart from drawing lives here, so it can be driven without a window: the start
 // of a run, the failed-file and stop questions, the deletion of a cancelled copy, the disc
 // check and the finish texts. Main thread only.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <set>
 #include <string>
+
+#include "copy_lock.h"
+#include "ins_tasks.h"
+#include "sub_wins.h"
 
 enum dvd_flow_t { dvd_flow_install = 0, dvd_flow_repair = 1, dvd_flow_scenery = 2 };
 
-// Run flags: 1 from the end of a run's start work until the run ends, also while its flow shows
-// the disc-change or selection step.
-extern int dvd_install_is_running;
-extern int repair_is_running;
-extern int scenery_install_is_running;
-int& dvd_run_flag(dvd_flow_t flow);
+// Timing of a flow's install pass, for the log: when it began, the frame before, the longest
+// time between two frames of the pass (a question box in between does not count).
+struct pass_clock {
+  uint64_t start = 0, last = 0, longest = 0;
+  void begin();
+  void frame();
+  void pause() { last = 0; }
+  // Logs "<what> pass done: ..." with the files installed, the time and the longest frame.
+  void report(const char* what) const;
+};
+
+// One flow's DVD run: what it knows from its start (dvd_start_run) until it ends (dvd_end_run).
+struct dvd_run_t {
+  // 1 from the end of the start work until the run ends, also while its flow shows the
+  // disc-change or selection step.
+  int running = 0;
+  int cursor = 0;  // the next entry install_files looks at; only install_files moves it on
+  // What a poll between frames got, for the flow's work step to handle in the next frame.
+  install_poll_t polled = install_running;
+  std::set<int> skipped_causes;  // failure codes the user chose to skip in this run
+  pass_clock clock;
+  copy_lock lock;  // held on the copy from the start of the run until its end
+};
+
+// The copy a starting install (from the disc or the web demo) made: its path and the identity
+// of its folder, so that only that folder is ever deleted on a cancel, not whatever has taken
+// its place since.
+struct made_copy_t {
+  std::string path;
+  bool made = false;  // the run created the folder; nothing is deleted otherwise
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+// Every DVD run's state, in one place: the three flows' runs, the disc in the drive as the runs
+// know it, the copy the running install made, and the run the frame pump polls between frames.
+// Owned by dvd_flows.cpp; main thread only.
+struct dvd_state_t {
+  dvd_run_t runs[3];
+  int current_disk = 0;    // number of the disc now in the drive; -1 while none is known
+  int want_file_disk = 0;  // the entry whose disc the pass needs, once it reported another disc
+  // The disc's archive that UTIL_verify_disk last found, which tells a pulled or changed disc
+  // from one missing archive.
+  std::string verified_archive;
+  made_copy_t made_copy;
+  int polled_flow = -1;  // the flow whose work step was shown last (a dvd_flow_t), or -1
+};
+extern dvd_state_t dvd_state;
+// The run of a flow, inside dvd_state.
+dvd_run_t& dvd_run(dvd_flow_t flow);
+
+// The run flags under their own names: the running member of each flow's run.
+extern int& dvd_install_is_running;
+extern int& repair_is_running;
+extern int& scenery_install_is_running;
 
 // The texts of one flow, translated now (placeholders still to fill).
 struct dvd_flow_texts {
@@ -33,14 +90,28 @@ struct dvd_flow_texts {
 dvd_flow_texts dvd_texts(dvd_flow_t flow);
 
 // --- Work steps ------------------------------------------------------------------------------
+// What came of the stop question of a running flow.
+enum dvd_stop_t {
+  dvd_go_on = 0,       // the user goes on (also when the box was left without an answer)
+  dvd_stopped = 1,     // the run was stopped: queued files finished, pools released, flag
+                       // cleared, and in the install flow the partial copy deleted
+  dvd_copy_kept = 2,   // as dvd_stopped, but the partial copy could not be deleted (a notice
+                       // said so); the install flow then goes back to the destination step
+};
+// How the start work of a run ended.
+enum dvd_start_t {
+  dvd_started = 0,          // the run is on
+  dvd_start_cancelled = 1,  // the user cancelled in the decisions
+  dvd_start_no_folder = 2,  // a folder could not be made (its notice already shown)
+  dvd_start_copy_busy = 3,  // another installer is working on the copy (its notice already
+                            // shown; nothing was decided or written)
+};
 // The start work of a run: log line, decisions (with the modified-file box), folders, the
 // copy's registration (install flow only), deletions; then the run flag is set and the error
-// count zeroed. Returns 0 when the run started, 1 when the user cancelled in the decisions,
-// 2 when a folder could not be made (its notice already shown), 3 when another installer is
-// working on the copy (its notice already shown; nothing was decided or written). The caller's
-// cursor is set to 0 when the run starts. A started run holds the copy's lock until
-// dvd_end_run, and knows no disc yet (current_disk -1): its first poll leads to the verify step.
-int dvd_start_run(dvd_flow_t flow, int& cursor);
+// count zeroed. A started run begins at cursor 0 with nothing skipped, holds the copy's lock
+// until dvd_end_run, and knows no disc yet (current_disk -1): its first poll leads to the
+// verify step.
+dvd_start_t dvd_start_run(dvd_flow_t flow);
 // The end of a flow's run: run flag cleared, the copy's lock released.
 void dvd_end_run(dvd_flow_t flow);
 
@@ -48,11 +119,18 @@ void dvd_end_run(dvd_flow_t flow);
 // exist before (existed 0) and is a real folder now; only such a copy is ever deleted on a
 // cancel. The web demo install records its copy the same way.
 void dvd_record_run_dest(bool existed);
+// The stop of an install that may have made its copy, once the user chose to stop and the
+// run's transfers are stopped: the partial copy is deleted while the run still holds the
+// copy's lock (no other run may start on it meanwhile), the record of the copy is cleared and
+// the lock released. The DVD install and the web demo stop this way. dvd_stopped when no copy
+// of this run is left, dvd_copy_kept when it could not be deleted (a notice said so).
+dvd_stop_t dvd_stop_made_copy(copy_lock& lock);
 
-// Shows the failed-file question with the engine's last error: 1 for the first button (stop),
-// 0 for the second (go on), 3 when the box was left otherwise.
-int UTIL_cancel_install(std::string heading, std::string detail, std::string first_label,
-                        std::string first_text, std::string second_label, std::string second_text);
+// Shows the failed-file question with the engine's last error: abort_first for the first button
+// (stop), abort_second for the second (go on), abort_left when the box was left otherwise.
+abort_answer_t UTIL_cancel_install(std::string heading, std::string detail,
+                                   std::string first_label, std::string first_text,
+                                   std::string second_label, std::string second_text);
 // Why a file failed, from its error code and entry: a fault of that file alone (a damaged
 // archive); a cause that will repeat for every remaining file (the destination or the temporary
 // folder full or not writable); or its disc gone (the archive is not there, nor the archive the
@@ -63,19 +141,15 @@ dvd_failure_t dvd_failure_cause(int code, int entry);
 // disc is gone is queued again for when the disc is back (current_disk is forgotten, so the
 // pass asks for it); a file that failed for a cause the user chose to skip is counted and
 // logged. 1 when settled (the error is taken), 0 when the user is to be asked.
-int dvd_settle_failure();
+int dvd_settle_failure(dvd_flow_t flow);
 // The failed-file question of a flow. 1 only when the user pressed its stop button; a box left
 // without an answer goes on, because stopping is never chosen for the user. Going on after a
 // failure that repeats skips every later file that fails for the same cause in this run.
 int dvd_ask_failed_file(dvd_flow_t flow);
 
 // --- Selection steps -------------------------------------------------------------------------
-// Asked on entering a flow's selection step while its run is on. 0: the user goes on (also
-// when the box was left without an answer). 1: the run was stopped: queued files finished,
-// pools released, flag cleared, and in the install flow the partial copy deleted. 2: as 1, but
-// the partial copy could not be deleted (a notice said so); the install flow then goes back to
-// the destination step.
-int dvd_ask_stop_run(dvd_flow_t flow);
+// Asked on entering a flow's selection step while its run is on.
+dvd_stop_t dvd_ask_stop_run(dvd_flow_t flow);
 // Deletes the copy a cancelled install left behind: only the folder this run created, when its
 // real path lies strictly below its parent, is not "/" or $HOME, and is not reached through a
 // symbolic link. 0 when the folder is gone afterwards, else an error code.

@@ -22,7 +22,7 @@
 
 namespace {
 
-// Where each flow's steps lead.
+// Where each flow's steps lead: fixed wiring, no run state.
 struct flow_targets {
   dvd_flow_t flow;
   wizard_step work, selection, verify, swap, done;
@@ -46,19 +46,17 @@ const flow_targets& targets(dvd_flow_t f) {
 
 // The pass is polled between frames too, while the frame pump waits for input and just before
 // it swaps, so the copy and unpack queues are refilled as soon as they have room and never wait
-// for the next frame. A status other than 0 that such a poll gets ends the pump's wait and is
-// handled by the flow's step in the next frame.
-int* idle_cursor = nullptr;
-dvd_flow_t idle_flow = dvd_flow_install;
-int idle_status[3] = {0, 0, 0};
+// for the next frame. A status other than install_running that such a poll gets ends the pump's
+// wait and is handled by the flow's work step in the next frame.
 
 // One poll of the pass. A failed file that needs no question (its disc is gone, or the user
 // chose to skip its cause) is settled at once, so a run of such files does not take a frame each.
-int poll_pass(int& cursor) {
-  int r = install_files(cursor, current_disk);
+install_poll_t poll_pass(dvd_flow_t flow) {
+  int& cursor = dvd_run(flow).cursor;
+  install_poll_t r = install_files(cursor, current_disk);
   // Bounded, so that a long run of failing files still leaves room for frames.
-  for (int settled = 1; r == 3 && dvd_settle_failure(); ++settled)
-    r = settled < 256 ? install_files(cursor, current_disk) : 0;
+  for (int settled = 1; r == install_failed && dvd_settle_failure(flow); ++settled)
+    r = settled < 256 ? install_files(cursor, current_disk) : install_running;
   return r;
 }
 
@@ -66,128 +64,98 @@ int idle_poll() {
   // After QUIT (the kill has released the pools) or a close request only the files already in
   // flight are finished: nothing new is queued.
   if (app_done || !copy_pool) return app_done;
-  if (idle_cursor && idle_status[idle_flow] == 0) idle_status[idle_flow] = poll_pass(*idle_cursor);
-  return idle_status[idle_flow] != 0;  // the step has news: no reason to wait for input
+  if (dvd_state.polled_flow < 0) return 0;
+  dvd_flow_t flow = (dvd_flow_t)dvd_state.polled_flow;
+  dvd_run_t& run = dvd_run(flow);
+  if (run.polled == install_running) run.polled = poll_pass(flow);
+  return run.polled != install_running;  // the step has news: no reason to wait for input
 }
 
-// Timing of a flow's install pass, for the log: when it began, the frame before, the longest
-// time between two frames of the pass (a question box in between does not count).
-struct pass_clock {
-  uint64_t start = 0, last = 0, longest = 0;
-  void begin() { start = last = xtim_class::microsecs(), longest = 0; }
-  void frame() {
-    uint64_t now = xtim_class::microsecs();
-    if (last && now - last > longest) longest = now - last;
-    last = now;
-  }
-  void pause() { last = 0; }
-  void report(const char* what) {
-    int files = 0;
-    for (const file_history_struct& h : sim_info) files += h.current().install;
-    xer << what << " pass done: " << files << " files in "
-        << (double)(xtim_class::microsecs() - start) / 1e6 << " s, longest frame "
-        << (double)longest / 1000.0 << " ms\n";
-  }
-};
-pass_clock clocks[3];
-
-int work_step(dvd_flow_t flow, int first, int& cursor, wizard_screen& s) {
+int work_step(dvd_flow_t flow, int first, wizard_screen& s) {
   const flow_targets& to = targets(flow);
-  int& running = dvd_run_flag(flow);
-  if (!running) {
-    int r = dvd_start_run(flow, cursor);
-    if (r == 1) {
-      s.next = to.selection;
-      return 1;
+  dvd_run_t& run = dvd_run(flow);
+  if (!run.running) {
+    switch (dvd_start_run(flow)) {
+      case dvd_started:
+        break;
+      case dvd_start_cancelled:
+        s.next = to.selection;
+        return 1;
+      case dvd_start_no_folder:
+        s.next = to.on_bad_folders;
+        return 1;
+      case dvd_start_copy_busy:
+        // Another installer works on this copy: the user stays on the page they came from, as
+        // they left it.
+        s.next = to.selection;
+        s.resume_next = 1;
+        return 1;
     }
-    if (r == 2) {
-      s.next = to.on_bad_folders;
-      return 1;
-    }
-    if (r == 3) {
-      // Another installer works on this copy: the user stays on the page they came from, as
-      // they left it.
-      s.next = to.selection;
-      s.resume_next = 1;
-      return 1;
-    }
-    clocks[flow].begin();
-    idle_status[flow] = 0;  // whatever a poll of an earlier run left
+    run.clock.begin();
   } else if (first) {
-    clocks[flow].pause();  // back from another step: the time away is no frame of the pass
+    run.clock.pause();  // back from another step: the time away is no frame of the pass
   }
-  clocks[flow].frame();
+  run.clock.frame();
   dvd_flow_texts t = dvd_texts(flow);
   s.title = t.work_title;
   s.quit_callback = install_files_kill;
 
-  int r = idle_status[flow];
-  idle_status[flow] = 0;
-  if (r == 0 && !app_done) r = poll_pass(cursor);
-  if (r == 0) {
-    idle_cursor = &cursor;
-    idle_flow = flow;
-    frame_idle_work = idle_poll;
-    s.back = to.selection;
-    s.body = UTL_string_sub(t.work_body, dest_dir_path);
-    if (cursor < (int)sim_info.size()) {
-      s.progress = sim_info[cursor].current().progress;
-      s.progress_text = UTL_string_sub(t.progress_text, sim_info[cursor].current().path);
-    } else {
-      s.progress = 1;
-      s.progress_text = t.finishing;
-    }
-    return 0;
-  }
-  if (r == 1) {
-    static const char* const names[] = {"Install", "Repair", "Scenery install"};
-    clocks[flow].report(names[flow]);
-    // Success is reported only for writes that would survive a power cut.
-    if (sync_copy_writes() != 0) ++num_install_errors;
-    dvd_end_run(flow);
-    s.next = to.done;
-    return 1;
-  }
-  if (r == 2) {
-    clocks[flow].pause();
-    want_file_disk = install_files_wanted(cursor);
-    s.next = to.verify;
-    return 1;
-  }
-  if (r == 3) {
-    ++num_install_errors;
-    int stop = dvd_ask_failed_file(flow);
-    clocks[flow].pause();
-    if (!stop) return 0;  // go on from the next frame
-    if (flow == dvd_flow_install) {
-      // The selection step asks whether to delete the partial copy; the run stays as it is.
-      s.next = to.selection;
+  install_poll_t r = run.polled;
+  run.polled = install_running;
+  if (r == install_running && !app_done) r = poll_pass(flow);
+  const int cursor = run.cursor;
+  switch (r) {
+    case install_running:
+      dvd_state.polled_flow = flow;
+      frame_idle_work = idle_poll;
+      s.back = to.selection;
+      s.body = UTL_string_sub(t.work_body, dest_dir_path);
+      if (cursor < (int)sim_info.size()) {
+        s.progress = sim_info[cursor].current().progress;
+        s.progress_text = UTL_string_sub(t.progress_text, sim_info[cursor].current().path);
+      } else {
+        s.progress = 1;
+        s.progress_text = t.finishing;
+      }
+      return 0;
+    case install_done: {
+      static const char* const names[] = {"Install", "Repair", "Scenery install"};
+      run.clock.report(names[flow]);
+      // Success is reported only for writes that would survive a power cut.
+      if (sync_copy_writes() != 0) ++num_install_errors;
+      dvd_end_run(flow);
+      s.next = to.done;
       return 1;
     }
-    install_files_kill();
-    dvd_end_run(flow);
-    s.next = to.done;
-    return 1;
+    case install_other_disc:
+      run.clock.pause();
+      want_file_disk = install_files_wanted(cursor);
+      s.next = to.verify;
+      return 1;
+    case install_failed: {
+      ++num_install_errors;
+      int stop = dvd_ask_failed_file(flow);
+      run.clock.pause();
+      if (!stop) return 0;  // go on from the next frame
+      if (flow == dvd_flow_install) {
+        // The selection step asks whether to delete the partial copy; the run stays as it is.
+        s.next = to.selection;
+        return 1;
+      }
+      install_files_kill();
+      dvd_end_run(flow);
+      s.next = to.done;
+      return 1;
+    }
   }
   return 0;
 }
 
 }  // namespace
 
-int dvd_run_install(int first, wizard_screen& s) {
-  static int cursor = 0;
-  return work_step(dvd_flow_install, first, cursor, s);
-}
-
-int dvd_install_repair(int first, wizard_screen& s) {
-  static int cursor = 0;
-  return work_step(dvd_flow_repair, first, cursor, s);
-}
-
-int dvd_install_scenery(int first, wizard_screen& s) {
-  static int cursor = 0;
-  return work_step(dvd_flow_scenery, first, cursor, s);
-}
+int dvd_run_install(int first, wizard_screen& s) { return work_step(dvd_flow_install, first, s); }
+int dvd_install_repair(int first, wizard_screen& s) { return work_step(dvd_flow_repair, first, s); }
+int dvd_install_scenery(int first, wizard_screen& s) { return work_step(dvd_flow_scenery, first, s); }
 
 // ============================================================================================
 // Disc-change steps
@@ -226,15 +194,16 @@ int dvd_switch_disk_scenery(int first, wizard_screen& s) { return switch_step(dv
 int dvd_scenery_install(int first, wizard_screen& s) {
   if (first) {
     if (dvd_install_is_running) {
-      int stop = dvd_ask_stop_run(dvd_flow_install);
-      if (stop == 0) {
-        s.next = dvd_run_install;
-        return 1;
-      }
-      if (stop == 2) {
-        // The partial copy is still there: the user picks another place for the next run.
-        s.next = dvd_pick_install;
-        return 1;
+      switch (dvd_ask_stop_run(dvd_flow_install)) {
+        case dvd_go_on:
+          s.next = dvd_run_install;
+          return 1;
+        case dvd_copy_kept:
+          // The partial copy is still there: the user picks another place for the next run.
+          s.next = dvd_pick_install;
+          return 1;
+        case dvd_stopped:
+          break;
       }
     }
     checksum_directory_to_end(0);
@@ -262,7 +231,7 @@ int dvd_scenery_install(int first, wizard_screen& s) {
 int dvd_confirm_repair(int first, wizard_screen& s) {
   static int num_file_install = 0;
   if (first) {
-    if (repair_is_running && dvd_ask_stop_run(dvd_flow_repair) == 0) {
+    if (repair_is_running && dvd_ask_stop_run(dvd_flow_repair) == dvd_go_on) {
       s.next = dvd_install_repair;
       return 1;
     }
@@ -294,7 +263,7 @@ int dvd_confirm_repair(int first, wizard_screen& s) {
 
 int dvd_edit_scenery(int first, wizard_screen& s) {
   if (first) {
-    if (scenery_install_is_running && dvd_ask_stop_run(dvd_flow_scenery) == 0) {
+    if (scenery_install_is_running && dvd_ask_stop_run(dvd_flow_scenery) == dvd_go_on) {
       s.next = dvd_install_scenery;
       return 1;
     }

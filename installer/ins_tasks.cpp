@@ -67,7 +67,8 @@ double checksum_total_cost = 0, checksum_handed_cost = 0;
 
 }  // namespace
 
-checksum_task::checksum_task(std::vector<int> batch, int q) : entries(std::move(batch)), quick(q) {}
+checksum_task::checksum_task(std::vector<int> batch, int q)
+    : entries(std::move(batch)), quick(q), dest_folder(dest_dir_path) {}
 
 void checksum_task::do_it() {
   for (int i : entries) {
@@ -76,7 +77,7 @@ void checksum_task::do_it() {
     if (!want_this_f(i, last)) continue;
     std::string rel = v.path;
     trim_dest_folder(rel);
-    std::string full = dest_dir_path + rel;
+    std::string full = dest_folder + rel;
     std::string md5 = "NONE";
     if (!quick)
       calc_file_md5(full, md5);
@@ -316,7 +317,7 @@ int stretch_cursor() {
 
 }  // namespace
 
-int install_files(int& cursor, int disk) {
+install_poll_t install_files(int& cursor, int disk) {
   // The one copy worker feeds every unpacker: it keeps the owner's priority, so a frame being
   // drawn never stalls the whole chain behind it.
   if (!copy_pool) {
@@ -368,7 +369,7 @@ int install_files(int& cursor, int disk) {
     install_err_num = t->check_error(install_err_msg);
     install_err_entry = static_cast<dvd_unpack_task*>(t)->entry;
     delete t;
-    if (install_err_num != 0) return 3;
+    if (install_err_num != 0) return install_failed;
   }
   bool idle = copy_pool->count_total_tasks() == 0 && unzip_pool->count_total_tasks() == 0;
   if (cursor == n && idle && install_again.empty()) {
@@ -376,13 +377,13 @@ int install_files(int& cursor, int disk) {
     delete unzip_pool;
     copy_pool = unzip_pool = nullptr;
     FILE_share_folder_listings(false);
-    return 1;
+    return install_done;
   }
-  if (idle && !install_again.empty()) return 2;  // none of them lies on this disc
+  if (idle && !install_again.empty()) return install_other_disc;  // none of them lies on this disc
   if (cursor < n && idle && sim_info[cursor].current().disk_num != disk &&
       sim_info[cursor].current().install)
-    return 2;
-  return 0;
+    return install_other_disc;
+  return install_running;
 }
 
 void install_files_again(int entry) { install_again.push_back(entry); }

@@ -12,7 +12,8 @@ struct file_version_struct;
 // --- Checksum pass ---------------------------------------------------------------------------
 extern UTL_worker_threads* checksum_workers;
 
-// MD5 (or, in quick mode, presence) of the installed files of one batch of entries.
+// MD5 (or, in quick mode, presence) of the installed files of one batch of entries. The copy's
+// folder is taken from dest_dir_path on the main thread at construction.
 class checksum_task : public UTL_work_task {
  public:
   checksum_task(std::vector<int> batch, int quick);
@@ -21,6 +22,7 @@ class checksum_task : public UTL_work_task {
 
   std::vector<int> entries;  // indices into sim_info
   int quick;
+  std::string dest_folder;
 };
 
 // Threads of the checksum pool the next pass makes; 0 (the default) makes one per processor.
@@ -84,13 +86,20 @@ int install_listed_file(file_version_struct& v, const std::string& archive,
 // The expected work of unpacking an entry, in inflate-equivalent bytes: the pass, and the
 // benchmarks' peer, take the largest first. Main thread.
 double unpack_cost(int index);
-// One step of the pass: 0 running, 1 all flagged entries installed (pools destroyed), 2 the
-// entry at cursor (or one to install again) lies on another disc and everything from this disc
-// is done, 3 a file failed (install_files_get_error tells which; call again to go on). Nothing
-// is queued while dvd_path names no mount point. Never waits. The entries of the disc in the
-// drive, up to the first flagged entry of another disc, are queued largest first; the cursor
-// moves through them as the work queued covers them, and passes them only once all are queued.
-int install_files(int& cursor, int disk);
+// What one step of the install pass reports.
+enum install_poll_t {
+  install_running = 0,     // call again
+  install_done = 1,        // every flagged entry installed; both pools destroyed
+  install_other_disc = 2,  // the entry at cursor (or one to install again) lies on another disc
+                           // and everything from this disc is done
+  install_failed = 3,      // a file failed (install_files_get_error tells which; call again to
+                           // go on)
+};
+// One step of the pass. Nothing is queued while dvd_path names no mount point. Never waits.
+// The entries of the disc in the drive, up to the first flagged entry of another disc, are
+// queued largest first; the cursor moves through them as the work queued covers them, and
+// passes them only once all are queued.
+install_poll_t install_files(int& cursor, int disk);
 // Queues the entry again once the disc it lies on is in the drive (its copy failed because the
 // disc was gone); until then install_files reports 2 rather than 1 when it has run dry.
 void install_files_again(int entry);

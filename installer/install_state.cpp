@@ -13,12 +13,10 @@ std::string crnt_file_name;
 std::string crnt_file_path;
 std::vector<std::string> all_kestrows;
 std::vector<server_t> servers;
-int current_disk = 0;
-int want_file_disk = 0;
 int num_install_errors = 0;
 
 void installer_reset_state() {
-  stg.dir_state = 0;
+  stg.dir_state = dir_none;
   stg.exit_reason = 0;
   stg.extract_failed = 0;
   stg.server_index = 0;

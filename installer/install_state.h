@@ -4,15 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "web_grab.h"
+#include "ins_globals.h"
 
-extern std::string install_name;
-extern std::string temp_path;
-extern std::string dest_dir_path;
-extern std::string cmd_line_path;
-extern std::string crnt_file_name;
-extern std::string crnt_file_path;
-extern std::vector<std::string> all_kestrows;
+extern std::string cmd_line_path;   // the raw "-path" argument of the command line, or empty
+extern std::string crnt_file_name;  // name of the file the web pass handed out last
+extern std::string crnt_file_path;  // its path on the server
 
 // One update server: host, path on the host (ending in the install name and "/"), display name.
 struct server_t {
@@ -22,9 +18,6 @@ struct server_t {
 };
 // The update servers; emptied whenever a disc's version file with a valid header is read.
 extern std::vector<server_t> servers;
-extern int current_disk;
-extern int want_file_disk;
-extern int num_install_errors;
 
 // Resets the installer fields of stg, then applies "--os" (ALL 0, APL 1, IBM 2, LIN 3). Main thread.
 void installer_reset_state();

@@ -53,7 +53,7 @@ void UTIL_scan_dvd() {
     if (r == 1) install_name = name;
   }
 
-  if (install_name != no_install_name && stg.dir_state == 0) {
+  if (install_name != no_install_name && stg.dir_state == dir_none) {
     std::string archive = dvd_path + install_name + "/directory.txt.zip";
     // Only the directory file is taken from the archive: nothing else it may hold reaches the
     // temporary folder.

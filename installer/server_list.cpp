@@ -241,7 +241,7 @@ void UTL_download_directory() {
   }
   if (stg.server_index < 0 || stg.server_index >= (int)servers.size()) stg.server_index = 0;
   switch (stg.dir_state) {
-    case 0: {
+    case dir_none: {
       if (web_retry_waiting()) break;
       const server_t& s = servers[stg.server_index];
       int r = http.net_check(1, s.host, s.path + "directory.txt.zip", zip_path);
@@ -253,7 +253,7 @@ void UTL_download_directory() {
         delete_file(zip_path);
         if (e == 0) {
           web_retry_reset();
-          stg.dir_state = 1;
+          stg.dir_state = dir_downloaded;
         } else {
           MACIBM_alert(0, UTL_translate_string("The installer cannot extract a file."),
                        UTL_string_sub(UTL_translate_string("Error: %1:message%."), error_str(e)),
@@ -266,7 +266,7 @@ void UTL_download_directory() {
       }
       break;
     }
-    case 1:
+    case dir_downloaded:
       // The checksum pool's tasks write into sim_info's entries: stop it before the model is
       // read again.
       checksum_directory_kill();

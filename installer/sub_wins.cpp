@@ -16,10 +16,9 @@ namespace {
 bool box_open(int id) { return wins.cur_win == id && !app_done; }
 
 // The box's way out when the window is to close: back on the main screen, no answer.
-int left_without_answer(int id) {
+void left_without_answer(int id) {
   xer << "Answer: none\n";
   if (app_done && wins.cur_win == id) wins.start_win(0);
-  return 3;
 }
 
 }  // namespace
@@ -61,11 +60,12 @@ int select_alert(std::string path, int deleting) {
       }
     MACIBM_event_proc();
   }
-  return left_without_answer(kWin);
+  left_without_answer(kWin);
+  return 3;  // cancels the whole installation
 }
 
-int abort_alert(std::string message, std::string first_label, std::string first_text,
-                std::string second_label, std::string second_text) {
+abort_answer_t abort_alert(std::string message, std::string first_label, std::string first_text,
+                           std::string second_label, std::string second_text) {
   static const int kWin = 997;
   wins.start_win(kWin);
   // The log tells what the user was asked and answered; the message may span lines.
@@ -83,14 +83,15 @@ int abort_alert(std::string message, std::string first_label, std::string first_
     if (BTN_action(96, 56, 100, 0, 1, first_label, "-")) {
       xer << "Answer: " << first_label << "\n";
       wins.start_win(0);
-      return 1;
+      return abort_first;
     }
     if (BTN_action(96, 31, 100, 0, 1, second_label, "-")) {
       xer << "Answer: " << second_label << "\n";
       wins.start_win(0);
-      return 0;
+      return abort_second;
     }
     MACIBM_event_proc();
   }
-  return left_without_answer(kWin);
+  left_without_answer(kWin);
+  return abort_left;
 }

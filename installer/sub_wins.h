@@ -10,8 +10,14 @@
 // otherwise, or the window is asked to close).
 int select_alert(std::string path, int deleting);
 
+// The answer to a two-button question.
+enum abort_answer_t {
+  abort_second = 0,  // the second button
+  abort_first = 1,   // the first button
+  abort_left = 3,    // the box was left otherwise (another sub-window became current, or the
+                     // window is asked to close): neither answer
+};
 // A question with two buttons, each followed by the text that completes it into a sentence.
-// The texts come translated. Returns 1 for the first button, 0 for the second, 3 when the box
-// was left otherwise (another sub-window became current, or the window is asked to close).
-int abort_alert(std::string message, std::string first_label, std::string first_text,
-                std::string second_label, std::string second_text);
+// The texts come translated.
+abort_answer_t abort_alert(std::string message, std::string first_label, std::string first_text,
+                           std::string second_label, std::string second_text);

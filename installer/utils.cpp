@@ -144,13 +144,13 @@ int find_sector(int* lon, int* lat, std::string path) {
 }
 
 // A directory this program cannot act on safely: nothing of it is kept, and the run ends.
-static int refuse_directory(const std::string& l1, const std::string& what) {
+static dir_state_t refuse_directory(const std::string& l1, const std::string& what) {
   sim_info.clear();
   MACIBM_alert(0, l1, "This is impossible to download or delete!", "It is:", what, t_quit);
-  return 2;
+  return dir_refused;
 }
 
-int read_directory(const std::string& path, std::string text) {
+dir_state_t read_directory(const std::string& path, std::string text) {
   deleted_files.clear();
   stg.size_sum_1 = stg.size_sum_2 = 0;
   stg.num_to_install = stg.num_to_delete = 0;
@@ -160,10 +160,10 @@ int read_directory(const std::string& path, std::string text) {
   if (!view.begin) {
     MACIBM_alert(0, "I tried to read a directory file that does not exist!", "The file is:",
                  path, "", t_quit);
-    return 2;
+    return dir_refused;
   }
   static const int versions[] = {840, 900, 0};
-  if (view.check_file(10001, versions, "INSTALLER", nullptr) == 0) return 2;
+  if (view.check_file(10001, versions, "INSTALLER", nullptr) == 0) return dir_refused;
 
   record_cursor sc{view.cursor, view.end};
   std::string prefix, prev_path;
@@ -227,7 +227,7 @@ int read_directory(const std::string& path, std::string text) {
       stg.has_sim = 1;
     }
   }
-  return 3;
+  return dir_read;
 }
 
 // ============================================================================================

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "hl_types.h"  // dir_state_t
+
 // One version of one installable file.
 struct file_version_struct {
   int platform = 0;        // 0 every system; 1 APL, 2 IBM, 3 LIN; 6 also LIN; clamped 0..6
@@ -40,10 +42,11 @@ extern std::vector<file_history_struct> sim_info;
 extern std::set<std::string> deleted_files;
 
 // --- Directory file -----------------------------------------------------------------------
-// Reads the directory file into sim_info: 3 when read, 2 when its header is refused (model
-// empty). A missing file, a path that has no file, a path that leaves the installation folder
-// or a malformed signature end the program with a quit alert; nothing of such a file is kept.
-int read_directory(const std::string& path, std::string text);
+// Reads the directory file into sim_info: dir_read when read, dir_refused when its header is
+// refused (model empty). A missing file, a path that has no file, a path that leaves the
+// installation folder or a malformed signature end the program with a quit alert; nothing of
+// such a file is kept.
+dir_state_t read_directory(const std::string& path, std::string text);
 // A directory file larger than this is refused: no real set of files comes near it, and the
 // temporary folder is often memory.
 const uint64_t kDirectoryMaxBytes = 64ull << 20;

@@ -11,6 +11,7 @@
 #include "UTL_translate.h"
 #include "butn.h"
 #include "butn_text.h"
+#include "copy_flows.h"
 #include "copy_lock.h"
 #include "disk_space.h"
 #include "dvd_flows.h"
@@ -26,9 +27,6 @@
 #include "web_texts.h"
 #include "wizard_steps.h"
 #include "xtim.h"
-
-// The run flow's start step (it starts dest_dir_path's copy).
-int dvd_do_run_sim(int first, wizard_screen& screen);
 
 int demo_install_is_running = 0;
 
@@ -72,7 +70,8 @@ static int web_install_slice(wizard_screen& s) {
   return 0;
 }
 
-// The texts of the directory download while the state is 0; body is translated by the caller.
+// The texts of the directory download while the state is dir_none; body is translated by the
+// caller.
 static void web_directory_page(wizard_screen& s, const std::string& body) {
   std::string unreachable = web_unreachable_text();
   if (!unreachable.empty()) {
@@ -85,6 +84,45 @@ static void web_directory_page(wizard_screen& s, const std::string& body) {
   const std::string& host =
       servers.empty() ? std::string() : servers[stg.server_index < (int)servers.size() ? stg.server_index : 0].host;
   s.body = UTL_string_sub(body, host);
+}
+
+// The first frame of either flow's "get updates" step: a checksum pass left running by GO BACK
+// still writes into sim_info, so it ends before the directory is read again, and a directory
+// already read is read again.
+static void web_directory_enter() {
+  checksum_directory_kill();
+  if (stg.dir_state == dir_read) stg.dir_state = dir_downloaded;
+}
+
+// What a flow's "get updates" step says while it waits, translated by the caller.
+struct directory_wait_texts {
+  std::string contacting;   // no server list yet
+  std::string downloading;  // the directory download; %1 the server's name
+  std::string processing;   // downloaded, not read yet
+};
+
+// One frame of the wait for the server list and the directory that both web flows share.
+// 1 once the directory has been read; 0 while it is not, with the page's texts set.
+static int web_directory_wait(wizard_screen& s, const directory_wait_texts& t) {
+  UTL_download_directory();
+  if (servers.empty()) {
+    s.body = web_unreachable_text();
+    if (s.body.empty()) s.body = t.contacting;
+    return 0;
+  }
+  switch (stg.dir_state) {
+    case dir_none:
+      web_directory_page(s, t.downloading);
+      return 0;
+    case dir_downloaded:
+      s.body = t.processing;
+      return 0;
+    case dir_refused:
+      s.body = UTL_translate_string("There was a problem reading information from the servers.");
+      return 0;
+    default:  // dir_read
+      return 1;
+  }
 }
 
 // ============================================================================================
@@ -143,37 +181,19 @@ int net_pick_dest(int first, wizard_screen& s) {
 int net_get_updates(int first, wizard_screen& s) {
   static int ctr = 0;
   if (first) {
-    // A pass left running by GO BACK still writes into sim_info: it ends before the directory
-    // is read again.
-    checksum_directory_kill();
-    if (stg.dir_state == 3) stg.dir_state = 1;
+    web_directory_enter();
     ctr = 0;
     set_install_filter(1, 1);
   }
   s.title = UTL_translate_string("Search for Updates");
   s.back = net_pick_dest;
-  UTL_download_directory();
-  if (servers.empty()) {
-    s.body = web_unreachable_text();
-    if (s.body.empty())
-      s.body = UTL_translate_string(
-          "I am contacting the Corvell Research web site to find an update server...");
+  if (!web_directory_wait(
+          s, {UTL_translate_string(
+                  "I am contacting the Corvell Research web site to find an update server..."),
+              UTL_translate_string("I am downloading patch info from %1:server name%."),
+              UTL_translate_string("I am processing information about the available patches.")}))
     return 0;
-  }
-  switch (stg.dir_state) {
-    case 0:
-      web_directory_page(
-          s, UTL_translate_string("I am downloading patch info from %1:server name%."));
-      return 0;
-    case 1:
-      s.body = UTL_translate_string("I am processing information about the available patches.");
-      return 0;
-    case 2:
-      s.body = UTL_translate_string("There was a problem reading information from the servers.");
-      return 0;
-    default:
-      break;
-  }
+  // Unlike the demo's step, this one goes on to scan the copy it updates for what to fetch.
   s.quit_callback = checksum_directory_kill;
   float progress = 0;
   if (checksum_directory(ctr, 0, progress)) {
@@ -254,7 +274,7 @@ int net_run_quit_func() {
                                            "You can resume the update later."),
                       UTL_translate_string("Stop"), UTL_translate_string("the update."),
                       UTL_translate_string("Continue"), UTL_translate_string("the update process."));
-  return a == 1 ? 1 : 0;
+  return a == abort_first ? 1 : 0;
 }
 
 int net_done(int, wizard_screen& s) {
@@ -321,36 +341,19 @@ int demo_see_eula(int first, wizard_screen& s) {
 }
 
 int demo_get_updates(int first, wizard_screen& s) {
-  if (first) {
-    checksum_directory_kill();
-    if (stg.dir_state == 3) stg.dir_state = 1;
-  }
+  if (first) web_directory_enter();
   s.title = UTL_translate_string("Check Servers");
   s.back = demo_see_eula;
-  UTL_download_directory();
-  if (servers.empty()) {
-    s.body = web_unreachable_text();
-    if (s.body.empty())
-      s.body = UTL_translate_string(
-          "I am contacting the Corvell Research web site to find a demo server...");
+  if (!web_directory_wait(
+          s, {UTL_translate_string(
+                  "I am contacting the Corvell Research web site to find a demo server..."),
+              UTL_translate_string("I am downloading demo info from %1:server name%."),
+              UTL_translate_string("I am processing information about the available demo.")}))
     return 0;
-  }
-  switch (stg.dir_state) {
-    case 0:
-      web_directory_page(
-          s, UTL_translate_string("I am downloading demo info from %1:server name%."));
-      return 0;
-    case 1:
-      s.body = UTL_translate_string("I am processing information about the available demo.");
-      return 0;
-    case 2:
-      s.body = UTL_translate_string("There was a problem reading information from the servers.");
-      return 0;
-    default:
-      s.back = nullptr;
-      s.next = demo_pick_dest;
-      return 1;
-  }
+  // The demo's copy does not exist yet: there is nothing to scan, so the step goes straight on.
+  s.back = nullptr;
+  s.next = demo_pick_dest;
+  return 1;
 }
 
 // The cancel question of a running demo install. 1 only for its "Cancel" button.
@@ -361,7 +364,7 @@ static int demo_ask_cancel() {
       UTL_translate_string("Cancel"),
       UTL_translate_string("the demo installation and delete partial installation."),
       UTL_translate_string("Continue"), UTL_translate_string("the demo installation process."));
-  return a == 1 ? 1 : 0;
+  return a == abort_first ? 1 : 0;
 }
 
 int demo_pick_dest(int first, wizard_screen& s) {
@@ -372,10 +375,9 @@ int demo_pick_dest(int first, wizard_screen& s) {
         s.next = demo_run_patch;
         return 1;
       }
-      next.reset_all_streams();
-      dvd_delete_partial_copy();
-      demo_install_is_running = 0;
-      web_lock.release();
+      // A copy that could not be deleted has had its notice; the user is on the step that
+      // picks another place either way.
+      demo_stop_run();
     }
     next.reset_all_streams();
   }
@@ -432,12 +434,16 @@ int demo_run_patch(int, wizard_screen& s) {
   return 0;
 }
 
+dvd_stop_t demo_stop_run() {
+  next.reset_all_streams();
+  demo_install_is_running = 0;
+  return dvd_stop_made_copy(web_lock);
+}
+
 int demo_run_quit_func() {
   if (!demo_ask_cancel()) return 0;
-  next.reset_all_streams();
-  dvd_delete_partial_copy();
-  demo_install_is_running = 0;
-  web_lock.release();
+  // The program ends either way; a copy that could not be deleted has had its notice.
+  demo_stop_run();
   return 1;
 }
 

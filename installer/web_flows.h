@@ -5,6 +5,7 @@
 // DVD screen leads to them; the test entry below does. Main thread only.
 #include <string>
 
+#include "dvd_flows.h"
 #include "wizard.h"
 
 // 1 from the start of a demo download until it finishes or is cancelled.
@@ -37,6 +38,9 @@ int demo_done(int first, wizard_screen& screen);
 // QUIT while the demo downloads: only "Cancel" ends the program, deleting the partial copy
 // when this run created it.
 int demo_run_quit_func();
+// The stop of a running demo install once the user chose to cancel: its downloads abandoned,
+// then the install's stop of a copy it made (dvd_stop_made_copy), whose result it returns.
+dvd_stop_t demo_stop_run();
 
 
 // The test entry into the wizard: the environment variable VT_WIZARD_ENTRY names the first

@@ -35,9 +35,9 @@ void dvd_start_page(wizard_screen& s) {
   s.choice_targets.clear();
   if (dvd_path.empty()) {
     s.body = UTL_translate_string("Please insert Vantrel 9 DVD number one to begin.");
-  } else if (install_name == no_install_name || stg.dir_state == 2) {
+  } else if (install_name == no_install_name || stg.dir_state == dir_refused) {
     s.body = UTL_translate_string("This DVD does not appear to be an Vantrel 9 DVD.");
-  } else if (stg.dir_state != 3) {
+  } else if (stg.dir_state != dir_read) {
     s.body.clear();
   } else if (all_kestrows.empty() && stg.has_sim) {
     s.body = UTL_string_sub(UTL_translate_string("Welcome to the Vantrel 9 Installer.  I will guide you through the "

@@ -81,9 +81,18 @@ struct ren_struct {
 };
 extern ren_struct ren;
 
+// What stg.dir_state holds: where the directory file stands. The member stays an int, as every
+// member of stg is 32 bits wide.
+enum dir_state_t {
+  dir_none = 0,        // no directory file yet
+  dir_downloaded = 1,  // downloaded and unpacked, not read yet
+  dir_refused = 2,     // its header was refused; the model is empty
+  dir_read = 3,        // read into sim_info
+};
+
 // Installer settings and directory state; every member is 32 bits wide.
 struct stg_struct {
-  int dir_state;     // 0 none, 1 downloaded not read, 2 header rejected, 3 read
+  int dir_state;     // a dir_state_t
   int target_os;     // 0 ALL, 1 APL, 2 IBM, 3 LIN
   int log_actions;
   int exit_reason;

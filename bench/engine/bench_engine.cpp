@@ -269,13 +269,14 @@ int main(int argc, char** argv) {
     shell(warm + " && sync");
     install_unpack_workers = workers;
     double t0 = now_s();
-    int cursor = 0, r;
-    while ((r = install_files(cursor, 0)) != 1) {
-      if (r == 3) {
+    int cursor = 0;
+    install_poll_t r;
+    while ((r = install_files(cursor, 0)) != install_done) {
+      if (r == install_failed) {
         std::string msg;
         install_files_get_error(msg);
         fprintf(stderr, "bench_engine: %s\n", msg.c_str());
-      } else if (r == 2) {
+      } else if (r == install_other_disc) {
         fprintf(stderr, "bench_engine: the set spans more than one disc; make it with --discs 1\n");
         return -1;
       } else {

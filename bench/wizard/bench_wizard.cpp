@@ -91,9 +91,10 @@ double engine_pass(const std::string& disc, const std::string& trees, int* files
   if (make_dirs() != 0) return fail("cannot make the install's folders");
   shell("sync");
   double t0 = now_s();
-  int cursor = 0, r;
-  while ((r = install_files(cursor, 0)) != 1) {
-    if (r == 2 || r == 3) {
+  int cursor = 0;
+  install_poll_t r;
+  while ((r = install_files(cursor, 0)) != install_done) {
+    if (r == install_other_disc || r == install_failed) {
       std::string msg;
       install_files_get_error(msg);
       install_files_kill();

@@ -54,17 +54,17 @@ void decide_all() {
 
 // Polls the install pass as the wizard does once a frame; failures are collected and the pass
 // goes on. Returns 1 or 2.
-int run_install(int& cursor, int disk, std::vector<std::string>* errors = nullptr) {
+install_poll_t run_install(int& cursor, int disk, std::vector<std::string>* errors = nullptr) {
   for (;;) {
-    int r = install_files(cursor, disk);
-    if (r == 3) {
+    install_poll_t r = install_files(cursor, disk);
+    if (r == install_failed) {
       std::string msg;
       int code = install_files_get_error(msg);
       EXPECT_NE(code, 0);
       if (errors) errors->push_back(msg);
       continue;
     }
-    if (r != 0) return r;
+    if (r != install_running) return r;
     usleep(500);
   }
 }
@@ -295,7 +295,7 @@ TEST_F(Discs, TwoDiscInstallFromPartlyInstalledToRegisteredCopy) {
   // Disc 1 (numbered 0 in the directory), up to the first file of disc 2.
   current_disk = 0;
   int cursor = 0;
-  ASSERT_EQ(run_install(cursor, current_disk), 2);
+  ASSERT_EQ(run_install(cursor, current_disk), install_other_disc);
   want_file_disk = cursor;
   EXPECT_EQ(sim_info[cursor].current().disk_num, 1);
   for (int i = 0; i < cursor; ++i) {
@@ -322,7 +322,7 @@ TEST_F(Discs, TwoDiscInstallFromPartlyInstalledToRegisteredCopy) {
   demo.set_key_file("");
   EXPECT_EQ(dvd_path, mnt);
   current_disk = 1;
-  ASSERT_EQ(run_install(cursor, current_disk), 1);
+  ASSERT_EQ(run_install(cursor, current_disk), install_done);
   EXPECT_EQ(copy_pool, nullptr);
   EXPECT_EQ(unzip_pool, nullptr);
 
@@ -377,7 +377,7 @@ TEST_F(Discs, DiscBoundaryAndQuitCallback) {
   sim_info[exe].current().disk_num = 1;
   ASSERT_EQ(make_dirs(), 0);
   int cursor = 0;
-  ASSERT_EQ(run_install(cursor, 0), 2);
+  ASSERT_EQ(run_install(cursor, 0), install_other_disc);
   EXPECT_EQ(cursor, entry_of("Aircraft/Heavy/Liner/Liner.acf"));
 
   // Quitting mid-pass: everything already queued is still copied and unpacked.
@@ -386,7 +386,7 @@ TEST_F(Discs, DiscBoundaryAndQuitCallback) {
     h.current().installed_md5 = "NONE";
   }
   cursor = 0;
-  EXPECT_EQ(install_files(cursor, 0), 0);
+  EXPECT_EQ(install_files(cursor, 0), install_running);
   int queued_to = cursor;
   EXPECT_EQ(install_files_kill(), 1);
   EXPECT_EQ(copy_pool, nullptr);
@@ -410,23 +410,23 @@ TEST_F(Discs, NoDiscQueuesNothingAndAFileGivenBackIsQueuedWithItsDisc) {
   const std::string mounted = dvd_path;
   dvd_path.clear();
   int cursor = 0;
-  EXPECT_EQ(install_files(cursor, 0), 2);
+  EXPECT_EQ(install_files(cursor, 0), install_other_disc);
   EXPECT_EQ(copy_pool->count_total_tasks(), 0);
   EXPECT_EQ(install_files_wanted(cursor), cursor);
 
   dvd_path = mounted;
   const int manual = entry_of("Instructions/Manual.txt");
-  ASSERT_EQ(run_install(cursor, 0), 2) << "the rest lies on disc 2";
+  ASSERT_EQ(run_install(cursor, 0), install_other_disc) << "the rest lies on disc 2";
   ASSERT_EQ(sim_info[manual].current().up_to_date, 1);
   std::string rel = sim_info[manual].current().path;
   trim_dest_folder(rel);
   ASSERT_EQ(unlink((dest_dir_path + rel).c_str()), 0);
   sim_info[manual].current().up_to_date = 0;
   install_files_again(manual);
-  EXPECT_EQ(install_files(cursor, -1), 2) << "no disc is known after it was gone";
+  EXPECT_EQ(install_files(cursor, -1), install_other_disc) << "no disc is known after it was gone";
   EXPECT_EQ(install_files_wanted(cursor), manual);
   int end = (int)sim_info.size();
-  EXPECT_EQ(run_install(end, 0), 1);
+  EXPECT_EQ(run_install(end, 0), install_done);
   EXPECT_EQ(sim_info[manual].current().up_to_date, 1);
   EXPECT_TRUE(vt_exists(dest_dir_path + rel));
 
@@ -504,7 +504,7 @@ TEST_F(Discs, DamagedArchiveFailsItsFileAndThePassGoesOn) {
   stg.log_actions = 1;
   vt_temp_dir logdir("log");
   xer.open(logdir / "log.txt");
-  ASSERT_EQ(run_install(cursor, 0, &errors), 1);
+  ASSERT_EQ(run_install(cursor, 0, &errors), install_done);
   xer.close();
   std::string log = vt_read_file(logdir / "log.txt");
   EXPECT_NE(log.find("EXPANDING file " + dest_dir_path + "Airfoils/naca0012.afl, with result=0.\n"),
@@ -560,7 +560,7 @@ TEST_F(Discs, WrongArchivesAndAPipeOnTheDiscAreNotInstalled) {
   xer.open(logdir / "log.txt");
   {
     vt_alarm_guard guard(120);
-    ASSERT_EQ(run_install(cursor, 0, &errors), 1);
+    ASSERT_EQ(run_install(cursor, 0, &errors), install_done);
   }
   xer.close();
   std::string all;
@@ -624,7 +624,7 @@ TEST_F(Discs, ExtraArchiveItemsLeaveTheUsersFilesAlone) {
   std::vector<std::string> errors;
   vt_temp_dir logdir("log");
   xer.open(logdir / "log.txt");
-  ASSERT_EQ(run_install(cursor, 0, &errors), 1);
+  ASSERT_EQ(run_install(cursor, 0, &errors), install_done);
   xer.close();
   EXPECT_EQ(errors, std::vector<std::string>());
   for (const char* rel : {"Airfoils/naca2412.afl", "Global Scenery/-global terrain-/-34+150/-34+151.dsf"}) {
@@ -653,11 +653,11 @@ TEST_F(Discs, DiscPulledMidPass) {
   vt_temp_dir own("own");
   ASSERT_NO_FATAL_FAILURE(many_files_ready(own));
   int cursor = 0;
-  EXPECT_EQ(install_files(cursor, 0), 0);
+  EXPECT_EQ(install_files(cursor, 0), install_running);
   ASSERT_LT(cursor, (int)sim_info.size()) << "the copy pool's limit holds the rest back";
   eject(mnt);
   std::vector<std::string> errors;
-  EXPECT_EQ(run_install(cursor, 0, &errors), 1);
+  EXPECT_EQ(run_install(cursor, 0, &errors), install_done);
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors.back().find("I was unable to copy the file " + mnt), std::string::npos)
       << errors.back();
@@ -674,7 +674,7 @@ TEST_F(Discs, QuitCallbackAfterShutdownEnds) {
   ASSERT_NO_FATAL_FAILURE(many_files_ready(own));
   THREAD_init();
   int cursor = 0;
-  EXPECT_EQ(install_files(cursor, 0), 0);
+  EXPECT_EQ(install_files(cursor, 0), install_running);
   THREAD_shutdown();
   {
     vt_alarm_guard guard(60);
@@ -698,7 +698,7 @@ TEST_F(Discs, DestinationWithoutSpace) {
   ASSERT_EQ(make_dirs(), 0);
   int cursor = 0;
   std::vector<std::string> errors;
-  EXPECT_EQ(run_install(cursor, 0, &errors), 1);
+  EXPECT_EQ(run_install(cursor, 0, &errors), install_done);
   vt_ns_unmount(strip_slash(small));
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors[0].find("I was unable to unzip the file"), std::string::npos) << errors[0];

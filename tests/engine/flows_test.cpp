@@ -74,8 +74,8 @@ struct Flows : vt_log_test {
 TEST_F(Flows, StartOfARun) {
   sim_info[1].current().installed_md5 = kMine;  // asks; cancelled
   g_answer = 3;
-  int cursor = 7;
-  EXPECT_EQ(dvd_start_run(dvd_flow_install, cursor), 1);
+  dvd_run(dvd_flow_install).cursor = 7;
+  EXPECT_EQ(dvd_start_run(dvd_flow_install), dvd_start_cancelled);
   EXPECT_EQ(g_asked, 1);
   EXPECT_FALSE(vt_exists(dest_dir_path));
   EXPECT_FALSE(vt_exists(reg));
@@ -87,15 +87,15 @@ TEST_F(Flows, StartOfARun) {
   vt_write_file(home / "Blocked", "a file where a folder should go");
   dest_dir_path = home / "Blocked/Vantrel 10/";
   testing::internal::CaptureStdout();  // make_dirs' notice, drawn as text without a window
-  EXPECT_EQ(dvd_start_run(dvd_flow_install, cursor), 2);
+  EXPECT_EQ(dvd_start_run(dvd_flow_install), dvd_start_no_folder);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(dvd_install_is_running, 0);
   EXPECT_FALSE(vt_exists(reg));
 
   dest_dir_path = good;
   num_install_errors = 5;
-  EXPECT_EQ(dvd_start_run(dvd_flow_install, cursor), 0);
-  EXPECT_EQ(cursor, 0);
+  EXPECT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
+  EXPECT_EQ(dvd_run(dvd_flow_install).cursor, 0);
   EXPECT_EQ(dvd_install_is_running, 1);
   EXPECT_EQ(num_install_errors, 0);
   EXPECT_EQ(current_disk, -1) << "a run checks the disc in the drive before it copies";
@@ -106,8 +106,8 @@ TEST_F(Flows, StartOfARun) {
 
   // Repair and scenery runs never register the copy.
   vt_write_file(reg, "");
-  EXPECT_EQ(dvd_start_run(dvd_flow_repair, cursor), 0);
-  EXPECT_EQ(dvd_start_run(dvd_flow_scenery, cursor), 0);
+  EXPECT_EQ(dvd_start_run(dvd_flow_repair), dvd_started);
+  EXPECT_EQ(dvd_start_run(dvd_flow_scenery), dvd_started);
   EXPECT_EQ(repair_is_running + scenery_install_is_running, 2);
   EXPECT_EQ(vt_read_file(reg), "");
 }
@@ -116,8 +116,7 @@ TEST_F(Flows, StartOfARun) {
 TEST_F(Flows, CancelledCopyIsDeletedAndNothingBesideIt) {
   vt_mkdirs(home / "Parent/Other");
   vt_write_file(home / "Parent/Other/keep.txt", "x");
-  int cursor;
-  ASSERT_EQ(dvd_start_run(dvd_flow_install, cursor), 0);
+  ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
   vt_write_file(dest_dir_path + "Resources/a.txt", "partial");
   ASSERT_EQ(symlink((home / "Parent/Other").c_str(), (dest_dir_path + "link").c_str()), 0);
   EXPECT_EQ(dvd_delete_partial_copy(), 0);
@@ -132,8 +131,7 @@ TEST_F(Flows, CopyNotMadeByThisRunOrReachedThroughALinkStays) {
   // The destination already existed: this run made nothing to take back.
   vt_mkdirs(dest_dir_path);
   vt_write_file(dest_dir_path + "mine.txt", "user data");
-  int cursor;
-  ASSERT_EQ(dvd_start_run(dvd_flow_install, cursor), 0);
+  ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
   testing::internal::CaptureStdout();
   EXPECT_NE(dvd_delete_partial_copy(), 0);
   std::string notice = testing::internal::GetCapturedStdout();
@@ -144,7 +142,7 @@ TEST_F(Flows, CopyNotMadeByThisRunOrReachedThroughALinkStays) {
   // Made by this run, then swapped for a link to the user's own folder: the link is not
   // followed and the folder behind it keeps its files.
   vt_sh("rm -rf '" + dest_dir_path + "'");
-  ASSERT_EQ(dvd_start_run(dvd_flow_install, cursor), 0);
+  ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
   vt_sh("rm -rf '" + dest_dir_path + "'");
   vt_mkdirs(home / "Documents");
   vt_write_file(home / "Documents/thesis.txt", "years of work");
@@ -157,7 +155,7 @@ TEST_F(Flows, CopyNotMadeByThisRunOrReachedThroughALinkStays) {
 
   // A parent reached through a link: the copy's real path is not below the chosen parent.
   unlink(dest.c_str());
-  ASSERT_EQ(dvd_start_run(dvd_flow_install, cursor), 0);
+  ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
   vt_sh("mkdir -p '" + home.path + "Elsewhere/Vantrel 10' && echo keep > '" + home.path +
         "Elsewhere/Vantrel 10/f' && rm -rf '" + home.path + "Parent' && ln -s '" + home.path +
         "Elsewhere' '" + home.path + "Parent'");
@@ -165,6 +163,37 @@ TEST_F(Flows, CopyNotMadeByThisRunOrReachedThroughALinkStays) {
   EXPECT_NE(dvd_delete_partial_copy(), 0);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(vt_read_file(home / "Elsewhere/Vantrel 10/f"), "keep\n");
+}
+
+// The demo's cancel goes through the install's stop: the copy it made is deleted, and the
+// record of that copy is cleared whether or not the deletion worked, so no later stop can take
+// a folder for this run's copy.
+TEST_F(Flows, DemoStopDeletesItsCopyAndClearsItsRecord) {
+  vt_mkdirs(dest_dir_path);
+  dvd_record_run_dest(false);
+  ASSERT_TRUE(dvd_state.made_copy.made);
+  demo_install_is_running = 1;
+  EXPECT_EQ(demo_stop_run(), dvd_stopped);
+  EXPECT_FALSE(vt_exists(dest_dir_path));
+  EXPECT_FALSE(dvd_state.made_copy.made);
+  EXPECT_EQ(demo_install_is_running, 0);
+
+  // Swapped for another folder after it was recorded: it stays, the user is told, and the
+  // record is gone all the same.
+  vt_mkdirs(dest_dir_path);
+  dvd_record_run_dest(false);
+  std::string dest = dest_dir_path.substr(0, dest_dir_path.size() - 1);
+  vt_sh("mv '" + dest + "' '" + dest + ".old' && mkdir '" + dest + "' && echo keep > '" + dest +
+        "/f'");
+  demo_install_is_running = 1;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(demo_stop_run(), dvd_copy_kept);
+  std::string notice = testing::internal::GetCapturedStdout();
+  EXPECT_NE(notice.find("I could not delete the partially installed copy of Vantrel."),
+            std::string::npos) << notice;
+  EXPECT_EQ(vt_read_file(dest_dir_path + "f"), "keep\n");
+  EXPECT_FALSE(dvd_state.made_copy.made);
+  EXPECT_EQ(demo_install_is_running, 0);
 }
 
 // A process that stands for another run and is ended at will: it blocks until killed. Its pid
@@ -207,17 +236,16 @@ TEST_F(Flows, ACopyAnotherRunHoldsIsRefused) {
   vt_mkdirs(home / ".vantrel");
   other_run other;
   ASSERT_NO_FATAL_FAILURE(other.start(copy_lock::lock_path(dest_dir_path)));
-  int cursor = 7;
   for (dvd_flow_t flow : {dvd_flow_install, dvd_flow_repair, dvd_flow_scenery}) {
     SCOPED_TRACE(flow);
     testing::internal::CaptureStdout();  // the notice, drawn as text without a window
-    EXPECT_EQ(dvd_start_run(flow, cursor), 3);
+    EXPECT_EQ(dvd_start_run(flow), dvd_start_copy_busy);
     std::string notice = testing::internal::GetCapturedStdout();
     EXPECT_NE(notice.find("Another installer is working on this copy of Vantrel:\n\n" +
                           dest_dir_path),
               std::string::npos)
         << notice;
-    EXPECT_EQ(dvd_run_flag(flow), 0);
+    EXPECT_EQ(dvd_run(flow).running, 0);
   }
   // The web update and the web demo install: back on the page the user came from, as it was.
   const struct {
@@ -240,7 +268,7 @@ TEST_F(Flows, ACopyAnotherRunHoldsIsRefused) {
   EXPECT_EQ(log().find("Starting install at "), std::string::npos);
 
   other.kill_now();
-  EXPECT_EQ(dvd_start_run(dvd_flow_install, cursor), 0);
+  EXPECT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
   EXPECT_EQ(dvd_install_is_running, 1);
   // The run holds the copy now: a stand-in for a second installer cannot lock it...
   int fd = open(copy_lock::lock_path(dest_dir_path).c_str(), O_RDWR);
@@ -269,8 +297,7 @@ TEST_F(Flows, APassRemovesPartialFilesOfKilledRuns) {
     ASSERT_TRUE(vt_write_file(f, std::string(4096, 'x')));
   killed.kill_now();
 
-  int cursor;
-  ASSERT_EQ(dvd_start_run(dvd_flow_repair, cursor), 0);
+  ASSERT_EQ(dvd_start_run(dvd_flow_repair), dvd_started);
   EXPECT_FALSE(vt_exists(partial1));
   EXPECT_FALSE(vt_exists(partial2));
   EXPECT_TRUE(vt_exists(elsewhere));

@@ -493,6 +493,22 @@ TEST_F(Model, ChecksumPassQuickAndFull) {
   EXPECT_EQ(sim_info[1].current().up_to_date, 0);
 }
 
+// A task reads the copy's folder it was made for, even when the main thread has moved on to
+// another copy before a worker runs it.
+TEST_F(Model, ChecksumTaskKeepsTheFolderItWasMadeFor) {
+  const std::string hello = "b1946ac92492d2347c6235b4d2611184";  // "hello\n"
+  std::string r = "DIR V/\nFILE 1 0 0 1 1 " + hello + " same.txt\n";
+  ASSERT_EQ(read_directory_text(dir, r), dir_read);
+  dest_dir_path = dir / "Sim/";
+  vt_mkdirs(dest_dir_path);
+  vt_write_file(dest_dir_path + "same.txt", "hello\n");
+  checksum_task task({0}, 0);
+  dest_dir_path = dir / "Other/";
+  task.do_it();
+  EXPECT_EQ(sim_info[0].current().installed_md5, hello);
+  EXPECT_EQ(sim_info[0].current().up_to_date, 1);
+}
+
 // A named pipe in the destination must not hold the checksum pass (and its quit callback) for
 // ever: it is an unreadable installed file in both modes, never a match. Signatures written in
 // upper case in the directory match the lower-case ones computed.
@@ -560,12 +576,12 @@ TEST_F(Model, ChecksumBatchesAreHandedOutLargestFirstUpToTheLimit) {
 
 TEST_F(Model, InstallPassWithNothingFlaggedEndsAtOnce) {
   int cursor = 0;
-  EXPECT_EQ(install_files(cursor, 1), 1);
+  EXPECT_EQ(install_files(cursor, 1), install_done);
   EXPECT_EQ(copy_pool, nullptr);
   EXPECT_EQ(unzip_pool, nullptr);
   ASSERT_EQ(read_directory_text(dir, "FILE 1 0 0 1 1 GONE V/a\n"), 3);
   cursor = 0;
-  EXPECT_EQ(install_files(cursor, 1), 1);
+  EXPECT_EQ(install_files(cursor, 1), install_done);
   EXPECT_EQ(cursor, 1);
   EXPECT_EQ(install_files_kill(), 1);
 }

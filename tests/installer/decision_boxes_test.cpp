@@ -141,7 +141,7 @@ TEST(DecisionBoxes, CloseRequestEndsTheBox) {
   app_done = 0;
   {
     box_driver drive(997, "", send_close_request);
-    EXPECT_EQ(abort_alert("Stop?", "Stop", "the repair.", "Continue", "the repair."), 3);
+    EXPECT_EQ(abort_alert("Stop?", "Stop", "the repair.", "Continue", "the repair."), abort_left);
   }
   EXPECT_EQ(app_done, 1);
   EXPECT_EQ(wins.cur_win, 0);

@@ -29,7 +29,7 @@ TEST(ProgramStart, ResetStateAndTargetSystem) {
     cmdline.clear();
     const char* argv[] = {"prog", c.option};
     cmdline.init_unix(c.option ? 2 : 1, argv);
-    stg.dir_state = 3;
+    stg.dir_state = dir_read;
     stg.extract_failed = 1;
     stg.server_index = 4;
     stg.file_action = 1;
@@ -39,7 +39,7 @@ TEST(ProgramStart, ResetStateAndTargetSystem) {
     stg.size_sum_2 = 9;
     stg.target_os = 1;
     installer_reset_state();
-    EXPECT_EQ(stg.dir_state, 0);
+    EXPECT_EQ(stg.dir_state, dir_none);
     EXPECT_EQ(stg.extract_failed, 0);
     EXPECT_EQ(stg.server_index, 0);
     EXPECT_EQ(stg.file_action, 3);

@@ -345,8 +345,8 @@ TEST_F(DirectoryDownload, ListThenDirectory) {
   ASSERT_TRUE(drive([] { return !servers.empty(); }));
   EXPECT_EQ(hosts(), (std::vector<std::string>{"mirror.example|/s0/Vantrel 10/|Mirror",
                                                "127.0.0.1|/s1/Vantrel 10/|127.0.0.1/s1/"}));
-  EXPECT_EQ(stg.dir_state, 0);
-  ASSERT_TRUE(drive([] { return stg.dir_state == 3; }));
+  EXPECT_EQ(stg.dir_state, dir_none);
+  ASSERT_TRUE(drive([] { return stg.dir_state == dir_read; }));
   EXPECT_EQ(sim_info.size(), 2u);
   EXPECT_EQ(server.requests(), (std::vector<std::string>{"/serverlist9.txt",
                                                          "/s0/Vantrel 10/directory.txt.zip"}));
@@ -357,7 +357,7 @@ TEST_F(DirectoryDownload, ListThenDirectory) {
 
   // States 2 and 3 are left alone: no request, no change.
   UTL_download_directory();
-  EXPECT_EQ(stg.dir_state, 3);
+  EXPECT_EQ(stg.dir_state, dir_read);
   EXPECT_EQ(server.requests().size(), 2u);
 }
 
@@ -368,15 +368,15 @@ TEST_F(DirectoryDownload, FailedServerAndRefusedHeader) {
   server.set_route("/good/Vantrel 10/directory.txt.zip", {200, directory_zip(kRecords)});
   ASSERT_TRUE(drive([] { return !servers.empty(); }));
   stg.server_index = 0;
-  ASSERT_TRUE(drive([] { return stg.dir_state == 3; }));
+  ASSERT_TRUE(drive([] { return stg.dir_state == dir_read; }));
   EXPECT_EQ(stg.server_index, 1);
   EXPECT_EQ(server.requests()[1], "/bad/Vantrel 10/directory.txt.zip");
 
-  stg.dir_state = 0;
+  stg.dir_state = dir_none;
   server.set_route("/good/Vantrel 10/directory.txt.zip",
                    {200, zip_of({{"directory.txt", "I\n900 version\nDVD\n"}})});
-  ASSERT_TRUE(drive([] { return stg.dir_state != 0 && stg.dir_state != 1; }));
-  EXPECT_EQ(stg.dir_state, 2);
+  ASSERT_TRUE(drive([] { return stg.dir_state != dir_none && stg.dir_state != dir_downloaded; }));
+  EXPECT_EQ(stg.dir_state, dir_refused);
 
   servers.clear();
   list("FINAL Vantrel 10\n");
@@ -397,7 +397,7 @@ TEST_F(DirectoryDownload, ArchiveWithoutDirectoryNoticeOncePerAttempt) {
   server.set_route("/s0/Vantrel 10/directory.txt.zip", {200, zip_of({{"other.txt", "x"}})});
   ASSERT_TRUE(drive([] { return !servers.empty(); }));
   frames_for(20);
-  EXPECT_EQ(stg.dir_state, 0);
+  EXPECT_EQ(stg.dir_state, dir_none);
   EXPECT_FALSE(vt_exists(directory_zip_local_path()));
   EXPECT_FALSE(vt_exists(directory_local_path()));
   std::string l = log();
@@ -494,13 +494,13 @@ TEST_F(DirectoryDownload, OnlyTheDirectoryIsWritten) {
     ASSERT_EQ(vt_sh("cd '" + src + "' && " + cmd + " && zip -q -X -y ../out.zip *"), 0);
     server.set_route("/s0/Vantrel 10/directory.txt.zip", {200, vt_read_file(work / "out.zip")});
     size_t before = server.requests().size();
-    stg.dir_state = 0;
+    stg.dir_state = dir_none;
     if (r.read) {
-      EXPECT_TRUE(drive([] { return stg.dir_state == 3; }));
+      EXPECT_TRUE(drive([] { return stg.dir_state == dir_read; }));
       EXPECT_EQ(sim_info.size(), 2u);
     } else {
       EXPECT_TRUE(drive([&] { return server.requests().size() >= before + 2; }));
-      EXPECT_EQ(stg.dir_state, 0);
+      EXPECT_EQ(stg.dir_state, dir_none);
       EXPECT_NE(log().find("Error: File too large."), std::string::npos) << log();
     }
     // Nothing but the list and the directory (and a download of the archive under way).

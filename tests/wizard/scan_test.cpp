@@ -109,7 +109,7 @@ TEST_F(DiscScan, ReadsNameAndDirectoryOnceAndUnpacksOnlyTheDirectory) {
   EXPECT_EQ(dvd_path, disc.path);
   EXPECT_EQ(install_name, "Vantrel 10");
   EXPECT_TRUE(servers.empty());
-  EXPECT_EQ(stg.dir_state, 3);
+  EXPECT_EQ(stg.dir_state, dir_read);
   EXPECT_EQ(stg.has_sim, 1);
   ASSERT_EQ(sim_info.size(), 1u);
   EXPECT_TRUE(vt_exists(tmp / "directory.txt"));
@@ -132,12 +132,12 @@ TEST_F(DiscScan, RefusedNameLeavesTheDiscUnread) {
   EXPECT_EQ(dvd_path, disc.path);
   EXPECT_EQ(install_name, no_install_name);
   EXPECT_TRUE(servers.empty()) << "a valid header empties the server list";
-  EXPECT_EQ(stg.dir_state, 0);
+  EXPECT_EQ(stg.dir_state, dir_none);
   EXPECT_FALSE(vt_exists(tmp / "directory.txt"));
   vt_write_file(disc / "dvd_version.txt", kHeader + "VERSION Vantrel 10\n");
   UTIL_scan_dvd();
   EXPECT_EQ(install_name, "Vantrel 10");
-  EXPECT_EQ(stg.dir_state, 3);
+  EXPECT_EQ(stg.dir_state, dir_read);
 }
 
 // The scan takes one named file from the directory archive; an archive without it (or with a
@@ -162,7 +162,7 @@ TEST_F(DiscScan, RejectedDirectoryHeaderIsState2) {
   vt_mkdirs(disc / "V");
   ASSERT_EQ(vt_sh("cd '" + stage.path + "' && zip -q '" + disc.path + "V/directory.txt.zip' directory.txt"), 0);
   UTIL_scan_dvd();
-  EXPECT_EQ(stg.dir_state, 2);
+  EXPECT_EQ(stg.dir_state, dir_refused);
 }
 
 }  // namespace
