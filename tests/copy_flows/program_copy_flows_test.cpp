@@ -146,9 +146,9 @@ TEST_F(CopyFlows, FindItRegistersTheRootOfAnUnregisteredCopy) {
 
   // Still two copies, and CONTINUE leads on with B.
   u.click_continue();
-  ASSERT_TRUE(u.wait_log("Wizard page: Scanning Vantrel for Problems"));
-  EXPECT_NE(u.log().find("I am scanning " + b + " for missing or damaged files."),
-            std::string::npos);
+  // The scanning page may pass within one frame on a small copy: the confirmation names B.
+  ASSERT_TRUE(u.wait_log("Wizard page: Confirm Repairs"));
+  EXPECT_NE(u.log().find(" to repair " + b + "."), std::string::npos) << u.log();
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
 }
@@ -189,9 +189,8 @@ TEST_F(CopyFlows, FindItOnAFolderInNoCopyOnlyTellsSo) {
 
   // Still the one copy, and CONTINUE scans it. Nothing of it is damaged, so there is nothing to
   // install (the files the directory withdraws, absent as they should be, do not count).
+  // (The scanning page may pass within one frame on so small a copy.)
   u.click_continue();
-  ASSERT_TRUE(u.wait_log("Wizard page: Scanning Vantrel for Problems | next=0 back=1 | I am "
-                         "scanning " + a + " for missing or damaged files."));
   ASSERT_TRUE(u.wait_log("Wizard page: Confirm Repairs | next=1 back=1 | I need to install "
                          "approximately 0 files to repair " + a + "."));
   u.shot("find_it_no_copy_confirm");
