@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # What the wizard costs while it shows a still page: the program is started under a private Xvfb
-# (Mesa's software GL) on its welcome page, with no disc and no input, and its CPU time is read
-# from /proc/<pid>/stat over a few windows once it has settled.
+# (Mesa's software GL) on its welcome page with no input, and its CPU time is read from
+# /proc/<pid>/stat over a few windows once it has settled. Without a mounted disc the page asks
+# for one (and looks for it in the mount table in every frame); run it in a mount namespace with
+# a sample disc bound anywhere for the welcome text itself, e.g.
+#   unshare -rm sh -c 'mount --bind SET/disc1 MOUNTPOINT && bench/wizard/idle_page.sh'
 #   bench/wizard/idle_page.sh [program]   (default: a Release build made in build/bench)
 #   BENCH_SECONDS=n (default 20): the time measured, in BENCH_ROUNDS=n (default 4) windows
 # Prints the share of one core in each window and their median, with the machine's load. A
@@ -36,6 +39,9 @@ measure() {
                  'BEGIN{printf "%.3f", (b - a) / hz / (e - s)}')")
   done
   kill -TERM "$pid"; wait "$pid" || true
+  # The page measured, as the program's log tells it.
+  find "$home" -name "Vantrel Installer Log.txt" -exec grep -a "^Wizard page: " {} + | tail -1 |
+    cut -c1-150
   printf '%s\n' "${shares[@]}" | sort -g | awk -v n="$rounds" -v s="$seconds" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
     { v[NR] = $1; all = all (NR > 1 ? " " : "") $1 }
     END {
