@@ -74,6 +74,7 @@ int dvd_pick_scenery(int first, wizard_screen& s) {
 static int scan_page(copy_flow_t flow, int first, int& ctr, wizard_screen& s, wizard_step back,
                      wizard_step done) {
   if (first) scan_copy_start(flow, ctr);
+  s.working = 1;
   s.quit_callback = checksum_directory_kill;
   float progress = 0;
   std::string text;

@@ -42,6 +42,7 @@ static float totl_inst_rat = 0;
 // One pass of an install step: drives the scheduler, moves the bar and builds the texts.
 // Returns 1 when the scheduler reports the end.
 static int web_install_pass(wizard_screen& s) {
+  s.working = 1;
   if (grab_files() != 0) return 1;
   totl_inst_rat = web_smooth(totl_inst_rat, web_fraction(next.finished_installed, stg.size_sum_2),
                              xtim.frame_time);
@@ -104,6 +105,7 @@ struct directory_wait_texts {
 // One frame of the wait for the server list and the directory that both web flows share.
 // 1 once the directory has been read; 0 while it is not, with the page's texts set.
 static int web_directory_wait(wizard_screen& s, const directory_wait_texts& t) {
+  s.working = 1;  // the downloads, and the retries after a pause, are polled every frame
   UTL_download_directory();
   if (servers.empty()) {
     s.body = web_unreachable_text();

@@ -6,6 +6,7 @@
 #include "OGL_font.h"
 #include "app_hooks.h"
 #include "colr.h"
+#include "hl_event.h"
 #include "hl_types.h"
 #include "wins.h"
 #include "wizard_steps.h"
@@ -172,8 +173,10 @@ void APP_update() {
   }
 
   wizard_screen screen;
+  wizard_step step = g_wizard;
   int result = wizard_call_step(screen);
-  wizard_log_shown("Wizard page", page_line(screen));
+  std::string shown = page_line(screen);
+  wizard_log_shown("Wizard page", shown);
 
   OGL_string(12, 500, 480, screen.title, 540, 1, 1);
   OGL_string(12, 230, 440, screen.body, 540, 0, 0);
@@ -203,4 +206,17 @@ void APP_update() {
   int back = interface_rect(760.0f - w, 12, pic_go_back, -1, nullptr, back_on ? 1 : 0,
                             back_on ? 0 : 2);
   g_wizard = wizard_after_frame(g_wizard, screen, choice, right, back, result);
+  // The same page as in the previous frame, with nothing that changes by itself: the frame pump
+  // may wait longer for input before it draws the page again.
+  static std::string last_shown;
+  frame_page_still = wizard_page_still(screen, result, g_wizard == step, shown == last_shown,
+                                       frame_idle_work != nullptr);
+  last_shown = shown;
+}
+
+int wizard_page_still(const wizard_screen& s, int result, int same_step, int same_text,
+                      int work_pending) {
+  return !result && same_step && same_text && !work_pending && !s.working && s.progress < 0
+             ? 1
+             : 0;
 }

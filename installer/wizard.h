@@ -27,6 +27,9 @@ struct wizard_screen {
   // 1: the step's result moves to Next as to a page shown in this frame (its first-frame work
   // is not done again): a step that refuses to start sends the user back to their page as it was.
   int resume_next = 0;
+  // 1: the step polls work every frame (a scan, a download, a pass): its page is never left
+  // to the slower pace of a still page.
+  int working = 0;
 };
 
 extern wizard_step g_wizard;                // the current step; null ends the program
@@ -85,6 +88,12 @@ int wizard_call_step(wizard_screen& screen);
 int wizard_page_serial();
 // Forgets the step called in the previous frame (the next call counts as a first frame).
 void wizard_forget_last();
+
+// 1 when a frame's page is still, so the frame pump may draw it at a slower pace: the step
+// neither moved on (result, same_step) nor polls work (working, a progress bar, work handed to
+// the pump), and its texts are those of the previous frame.
+int wizard_page_still(const wizard_screen& screen, int result, int same_step, int same_text,
+                      int work_pending);
 
 // The step that is current after a frame: from `now`, a pressed choice (index, or -1), then the
 // right-hand button, then GO BACK, then the step's result, each applied when its target is set

@@ -6,6 +6,7 @@
 #include <X11/XKBlib.h>
 #include <sys/select.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 
 int linkey_shft = 0, linkey_ctrl = 0, linkey_optn = 0;
 int (*frame_idle_work)() = nullptr;
+int frame_page_still = 0;
 qtim_class qtim;
 
 static const char* const support_address = "installer-support@vantrel.example";
@@ -56,6 +58,30 @@ void MACIBM_catch_end_signals() {
 // ---------------------------------------------------------------------------------------------
 // Frame pump
 
+// When the last X event came (microseconds of the frame clock), and the earliest redraw asked
+// for since the last wait (0: none).
+static uint64_t last_x_event = 0;
+static uint64_t redraw_due = 0;
+
+void frame_redraw_within(float seconds) {
+  uint64_t due = xtim_class::microsecs() + (uint64_t)(seconds > 0 ? seconds * 1e6f : 0);
+  if (redraw_due == 0 || due < redraw_due) redraw_due = due;
+}
+
+// How long the next frame may wait for input (microseconds): 16 ms, or longer on a still page
+// that has had no input for a second (up to still_page_wait_us, or to a redraw that is due).
+static long frame_wait_us(uint64_t now) {
+  const long normal = 16000;
+  bool still = frame_page_still && !mnw.mouse_held && now - last_x_event >= 1000000;
+  uint64_t due = redraw_due;
+  frame_page_still = 0;
+  redraw_due = 0;
+  if (!still) return normal;
+  long wait = still_page_wait_us;
+  if (due) wait = due <= now ? 0 : (long)std::min<uint64_t>(due - now, (uint64_t)wait);
+  return std::max(wait, normal);
+}
+
 void MACIBM_event_proc() {
   static int win_started = 0;
   xtim_class::profile_chart("init", 0);
@@ -72,8 +98,9 @@ void MACIBM_event_proc() {
     wins.start_win(wins.cur_win);
   }
 
-  // Wait for input at most 16 ms (40 ms while the application polls work and nothing has come
-  // from the server for a second); any input ends the wait at once.
+  // Wait for input at most 16 ms (40 ms while the application polls work, up to a quarter
+  // second on a still page, once nothing has come from the server for a second); any input ends
+  // the wait at once.
   if (cons.display) {
     int fd = ConnectionNumber(cons.display);
     fd_set rd;
@@ -103,18 +130,31 @@ void MACIBM_event_proc() {
         FD_SET(fd, &rd);
       }
     } else {
-      struct timeval tv = {0, 16000};
+      // A still page is drawn only when something on it can change: input, or a redraw that
+      // is due. Events Xlib already holds would not wake the wait, so they skip it.
+      uint64_t now = xtim_class::microsecs();
+      long wait = frame_wait_us(now);
+      if (XEventsQueued(cons.display, QueuedAlready) > 0) wait = 0;
+      struct timeval tv = {wait / 1000000, wait % 1000000};
       select(fd + 1, &rd, nullptr, nullptr, &tv);
     }
+    frame_page_still = 0;
+    redraw_due = 0;
 
     // The input method sees every event first: the keys of a dead-key or Compose sequence are
     // its own, and the character they make comes back as a key press of its own.
     XEvent ev;
-    while (XCheckIfEvent(cons.display, &ev, LIN_handlewin, nullptr))
+    bool any = false;
+    while (XCheckIfEvent(cons.display, &ev, LIN_handlewin, nullptr)) {
+      any = true;
       if (!XFilterEvent(&ev, 0)) LIN_handleevt(&ev, 0);
+    }
     if (cons.num_cons(-1) == 2)
-      while (XCheckIfEvent(cons.display, &ev, LIN_handlewin, nullptr))
+      while (XCheckIfEvent(cons.display, &ev, LIN_handlewin, nullptr)) {
+        any = true;
         if (!XFilterEvent(&ev, 0)) LIN_handleevt(&ev, 1);
+      }
+    if (any) last_x_event = xtim_class::microsecs();
   }
   // An end signal ends the run as closing the window does: every loop that pumps frames (the
   // main loop, modal boxes, dialogs) sees app_done, and main then stops the pools, writes the

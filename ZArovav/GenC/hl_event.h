@@ -59,6 +59,20 @@ extern qtim_class qtim;
 // wait at once (the application has something for its next frame). Main thread.
 extern int (*frame_idle_work)();
 
+// The application's page in this frame is still: nothing it drew changes unless input comes
+// (no work polled, no progress, no page change). APP_update says so each frame; the pump takes
+// the word after its next wait, so a frame that does not say so (a modal dialog's) is drawn at
+// the normal pace. While a still page has had no X event for a second and no mouse button is
+// held, the next frame waits for input up to still_page_wait_us (or until a redraw asked for
+// with frame_redraw_within is due) instead of 16 ms; any X event still ends the wait at once.
+// Main thread.
+extern int frame_page_still;
+const int still_page_wait_us = 250000;
+// Something drawn in this frame changes by itself after `seconds` (a caret's pulse: 0, a
+// tool-tip or a pointer change that is due): the next frame comes by then even on a still page,
+// at most 16 ms after this one's wait would have ended. Main thread.
+void frame_redraw_within(float seconds);
+
 // Modifier key flags, 1 while the key is down.
 extern int linkey_shft, linkey_ctrl, linkey_optn;
 

@@ -17,6 +17,7 @@
 #include "colr.h"
 #include "help.h"
 #include "hl_alert.h"
+#include "hl_event.h"
 #include "hl_types.h"
 #include "tman.h"
 #include "wins.h"
@@ -212,6 +213,7 @@ BTN_label_lines BTN_label_layout(const std::string& part, int just) {
 void BTN_util_draw_label(float x, float y, int just, const std::string& text, int highlight) {
   if (text.empty() || just < 0 || just > 2) return;
   int colour = highlight ? 91 : 48;
+  if (highlight) frame_redraw_within(0);  // a lit label pulses
   BTN_label_lines L = BTN_label_layout(text, just);
   y += L.rise;
   if (just == 1) {

@@ -16,6 +16,7 @@
 #include "colr.h"
 #include "help.h"
 #include "hl_alert.h"
+#include "hl_event.h"
 #include "hl_types.h"
 #include "mbar.h"
 #include "ogle.h"
@@ -97,8 +98,10 @@ void DrawString(OGLE_Rec*, const char* b, const char* e, float, float) {
 void DrawSelection(OGLE_Rec*, const float* r) {
   if (r[0] != r[2])
     btn_fill(62, 1, r[0], r[1], r[2] - r[0], r[3] - r[1]);
-  else
+  else {
     btn_line(50, colr.blink_alpha, r[0], r[1], r[2], r[3]);
+    frame_redraw_within(0);  // the caret pulses: it is drawn at the normal pace
+  }
 }
 const char* WordBreak(OGLE_Rec*, const char* b, const char* e) { return BTN_word_break(b, e); }
 const char* MBCS_Next(OGLE_Rec*, const char* p) {

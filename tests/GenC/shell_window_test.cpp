@@ -184,6 +184,57 @@ TEST(ShellWindow, FramesPacedWithoutInput) {
   EXPECT_LT(shortest, 0.25);
 }
 
+// Runs frames until no X event has come for longer than a second (the still page's condition);
+// every frame's application says its page is still.
+void frames_until_quiet() {
+  g_app_extra = [] { frame_page_still = 1; };
+  double t0 = now_s();
+  while (now_s() - t0 < 1.3) MACIBM_event_proc();
+}
+
+double timed_frame() {
+  double s = now_s();
+  MACIBM_event_proc();
+  return now_s() - s;
+}
+
+// A still page with no input for a second is drawn at a slower pace: the wait grows from 16 ms
+// to a quarter second (a loaded machine only lengthens frames, so that is a lower bound). A
+// redraw something on the page asks for, or an X event, ends the wait early; a page that does
+// not say it is still keeps the 16 ms pace. The upper bounds are on the shortest of a few frames.
+TEST(ShellWindow, StillPageWaitsLongerUntilInputOrADueRedraw) {
+  frames_until_quiet();
+  EXPECT_GT(timed_frame(), 0.2) << "the still pace";
+
+  double shortest = 1e9;
+  g_app_extra = [] {
+    frame_page_still = 1;
+    frame_redraw_within(0.03f);
+  };
+  for (int i = 0; i < 4; ++i) shortest = std::min(shortest, timed_frame());
+  EXPECT_LT(shortest, 0.2) << "a redraw due in 30 ms";
+
+  g_app_extra = [] { frame_page_still = 1; };
+  timed_frame();  // the word is taken after the wait: this frame says it for the next
+  shortest = 1e9;
+  for (int i = 0; i < 4; ++i) {
+    move_to(200 + i, 200);  // queued at the server before the frame waits
+    shortest = std::min(shortest, timed_frame());
+  }
+  EXPECT_LT(shortest, 0.2) << "an X event ends the wait";
+  EXPECT_EQ(mnw.mouse_x, 203);
+  shortest = 1e9;
+  for (int i = 0; i < 4; ++i) shortest = std::min(shortest, timed_frame());
+  EXPECT_LT(shortest, 0.2) << "within a second of input the pace stays 16 ms";
+
+  frames_until_quiet();
+  g_app_extra = nullptr;
+  timed_frame();
+  shortest = 1e9;
+  for (int i = 0; i < 4; ++i) shortest = std::min(shortest, timed_frame());
+  EXPECT_LT(shortest, 0.2) << "a page that is not still";
+}
+
 // Work handed to the pump by the application is fed once just before the swap, then while the
 // next frame waits; work that has news ends that wait at its first poll, and the pump takes the
 // hook for one frame only.

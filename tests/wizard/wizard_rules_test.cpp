@@ -70,6 +70,31 @@ TEST(WizardEngine, PrecedenceOfAFramesAssignments) {
       << "the right-hand QUIT leads to the quit step";
 }
 
+// Only a page that shows the same texts as in the previous frame, stays on its step and polls
+// no work may be drawn at the still page's slower pace.
+TEST(WizardEngine, StillPageRule) {
+  wizard_screen plain, working, progress;
+  working.working = 1;
+  progress.progress = 0.0f;
+  const struct {
+    const wizard_screen* s;
+    int result, same_step, same_text, work_pending, still;
+    const char* what;
+  } cases[] = {
+      {&plain, 0, 1, 1, 0, 1, "an unchanged page"},
+      {&plain, 1, 1, 1, 0, 0, "the step moves on"},
+      {&plain, 0, 0, 1, 0, 0, "a press led to another step"},
+      {&plain, 0, 1, 0, 0, 0, "the texts changed"},
+      {&plain, 0, 1, 1, 1, 0, "work handed to the frame pump"},
+      {&working, 0, 1, 1, 0, 0, "the step polls work"},
+      {&progress, 0, 1, 1, 0, 0, "a progress bar, even at 0"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(wizard_page_still(*c.s, c.result, c.same_step, c.same_text, c.work_pending),
+              c.still)
+        << c.what;
+}
+
 std::vector<int> g_firsts;
 int record_first(int first, wizard_screen& s) {
   g_firsts.push_back(first);
