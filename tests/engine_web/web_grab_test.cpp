@@ -339,8 +339,8 @@ TEST_F(WebGrab, ExtraItemsOfADownloadLeaveTheUsersFilesAlone) {
 // the rates.
 TEST_F(WebGrab, StalledMirrorLosesItsFile) {
   std::string big(20000, 'x');  // does not compress: the archive is as large
-  uint32_t seed = 12345;
-  for (char& c : big) c = (char)((seed = seed * 1103515245u + 12345u) >> 24);
+  uint32_t lcg = 12345;
+  for (char& c : big) c = (char)((lcg = lcg * 1103515245u + 12345u) >> 24);
   const std::vector<entry_spec> entries = {{"Root/big.bin", big, 1}, {"Root/b.txt", "bravo", 1}};
   directory(entries);
   add_servers(2);
