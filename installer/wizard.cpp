@@ -2,12 +2,17 @@
 // frame follows.
 #include "wizard.h"
 
+#include <sstream>
+
 #include "OGL_draw.h"
 #include "OGL_font.h"
+#include "OGL_still_layer.h"
+#include "TEX_obj.h"
 #include "app_hooks.h"
 #include "colr.h"
 #include "hl_event.h"
 #include "hl_types.h"
+#include "tman.h"
 #include "wins.h"
 #include "wizard_steps.h"
 #include "wizard_widgets.h"
@@ -154,14 +159,35 @@ int interface_rect(float x, float y, int picture, int align, int* width_out, int
 // One frame
 // ============================================================================================
 
+// Everything the page's ground depends on besides the window's size: the place it is drawn at,
+// the scale, the two pictures' GL names (a reload makes new ones) and the colours it is drawn in.
+static std::string ground_key(float W, float H) {
+  std::ostringstream k;
+  k << W << ' ' << H << ' ' << wins.swin_x << ' ' << wins.swin_y << ' ' << wins.pix_scale;
+  for (int slot : {364, 362}) {
+    TEX_obj* t = tman.get_known_obj(slot);
+    k << ' ' << (t ? t->gl_name.load() : 0u);
+  }
+  for (int colour : {113, 57}) {
+    float rgba[4];
+    colr.col_rule(colour, 1.0f, rgba);
+    for (float c : rgba) k << ' ' << c;
+  }
+  return k.str();
+}
+
 void APP_update() {
   colr.col_assign(113, 1, 1, 1);
   float W = (float)wins.pix_dx, H = (float)wins.pix_dy;
-  OGL_2dquad(364, 113, 1.0f, 0, 0, 0, 0, 0, H, 0, H / 1024.0f, W, H, W / 1024.0f, H / 1024.0f, W,
-             0, W / 1024.0f, 0, 1, al_none, 0);
-
-  BTN_frame2(23, 10, 50, 190, 453, "", 1.0f);
-  BTN_frame2(23, 210, 50, 580, 453, "", 1.0f);
+  // The ground and the two panels are the same on every page: painted once, then put back as
+  // one quad per frame.
+  static OGL_still_layer ground;
+  ground.draw(ground_key(W, H), [W, H] {
+    OGL_2dquad(364, 113, 1.0f, 0, 0, 0, 0, 0, H, 0, H / 1024.0f, W, H, W / 1024.0f, H / 1024.0f,
+               W, 0, W / 1024.0f, 0, 1, al_none, 0);
+    BTN_frame2(23, 10, 50, 190, 453, "", 1.0f);
+    BTN_frame2(23, 210, 50, 580, 453, "", 1.0f);
+  });
   for (size_t i = 0; i < step_names.size(); ++i) {
     bool marked = i < step_funcs.size() && step_funcs[i] == g_wizard;
     OGL_string(marked ? 73 : 50, 30, 480 - 20.0f * i, step_names[i], 170, marked ? 1 : 0, 0);

@@ -29,6 +29,7 @@
 #include "OGL_shader.h"
 #include "OGL_shader_conditional.h"
 #include "OGL_state.h"
+#include "OGL_still_layer.h"
 #include "OGL_view.h"
 #include "TEX_bind.h"
 #include "UTL_cmdline.h"
@@ -678,6 +679,146 @@ TEST_F(Framebuffers, CopyPathWithoutFrameBufferObjects) {
   zero.end_render();
   EXPECT_EQ(tman.get_path(1160), "fbo-zero-copytex");
   EXPECT_TRUE(near(read_tex(1160).at(10, 10), {0, 0, 255}));
+}
+
+// The whole back buffer's colours, as RGB bytes.
+std::vector<unsigned char> window_pixels() {
+  std::vector<unsigned char> p((size_t)wins.pix_dx * wins.pix_dy * 3);
+  glFinish();
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, wins.pix_dx, wins.pix_dy, GL_RGB, GL_UNSIGNED_BYTE, p.data());
+  return p;
+}
+
+std::string pixel_difference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  size_t n = 0, first = 0;
+  int most = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != b[i]) {
+      if (!n++) first = i;
+      most = std::max(most, std::abs(a[i] - b[i]));
+    }
+  if (!n) return "the same";
+  size_t px = first / 3;
+  return std::to_string(n) + " bytes differ, by up to " + std::to_string(most) + "; first at x " +
+         std::to_string(px % (size_t)wins.pix_dx) + " y " + std::to_string(px / (size_t)wins.pix_dx) +
+         ": " + std::to_string(a[first]) + " against " + std::to_string(b[first]);
+}
+
+// A page's ground as the wizard paints one: a picture over the whole window (nearest, opaque),
+// then translucent pieces of a picture with linear filtering at positions off the pixel grid.
+GLuint ground_picture() {
+  static GLuint name = 0;
+  if (name) return name;
+  std::vector<unsigned char> px(64 * 64 * 4);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      unsigned char* p = &px[(size_t)(y * 64 + x) * 4];
+      p[0] = (unsigned char)(x * 4);
+      p[1] = (unsigned char)(y * 4);
+      p[2] = (unsigned char)((x * y) & 255);
+      p[3] = (unsigned char)(40 + (x + y) * 3);
+    }
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  TEX_reset_bind();
+  return name;
+}
+
+void paint_ground(float shift) {
+  GLuint pic = ground_picture();
+  OGL_setstate(1, 1, 1, 0, 1, 1);
+  glBindTexture(GL_TEXTURE_2D, pic);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glColor3f(1, 1, 1);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0);
+  glVertex2f(0, 0);
+  glTexCoord2f(0, 600 / 64.0f);
+  glVertex2f(0, 600);
+  glTexCoord2f(800 / 64.0f, 600 / 64.0f);
+  glVertex2f(800, 600);
+  glTexCoord2f(800 / 64.0f, 0);
+  glVertex2f(800, 0);
+  glEnd();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  OGL_setstate(1, 1, 1, 1, 1, 1);
+  for (int i = 0; i < 40; ++i) {
+    float x = 10.3f + 19.7f * i + shift, y = 40.6f + 3.1f * i;
+    glColor4f(1.0f, 1.0f - i / 40.0f, 0.5f, 0.6f + i / 100.0f);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.1f, 0.2f);
+    glVertex2f(x, y);
+    glTexCoord2f(0.1f, 0.7f);
+    glVertex2f(x, y + 333.3f);
+    glTexCoord2f(0.4f, 0.7f);
+    glVertex2f(x + 12.3f, y + 333.3f);
+    glTexCoord2f(0.4f, 0.2f);
+    glVertex2f(x + 12.3f, y);
+    glEnd();
+  }
+  TEX_reset_bind();
+}
+
+TEST_F(Framebuffers, StillLayerIsTheWindowPixelForPixel) {
+  window_projection();
+  clear_to(0, 0, 0);
+  paint_ground(0);
+  std::vector<unsigned char> direct = window_pixels();
+
+  OGL_still_layer layer;
+  int painted = 0;
+  auto paint = [&painted](float shift) {
+    return [&painted, shift] {
+      ++painted;
+      paint_ground(shift);
+    };
+  };
+  // Painted into its texture once, and put on the window each time after: the window shows the
+  // same pixels as the direct painting, whatever the window held before.
+  for (int frame = 0; frame < 3; ++frame) {
+    clear_to(frame * 0.3f, 1, 0);
+    layer.draw("ground", paint(0));
+    EXPECT_EQ(pixel_difference(window_pixels(), direct), "the same") << "frame " << frame;
+  }
+  EXPECT_EQ(painted, 1);
+  EXPECT_EQ(layer.paintings(), 1);
+
+  // Another key, another viewport, or forget(): painted again.
+  layer.draw("ground moved", paint(5));
+  EXPECT_EQ(painted, 2);
+  EXPECT_FALSE(window_pixels() == direct);
+  layer.draw("ground", paint(0));
+  EXPECT_EQ(painted, 3);
+  EXPECT_TRUE(window_pixels() == direct);
+  glViewport(0, 0, 400, 300);
+  layer.draw("ground", paint(0));
+  EXPECT_EQ(painted, 4);
+  window_projection();
+  layer.draw("ground", paint(0));
+  EXPECT_EQ(painted, 5);
+  layer.forget();
+  layer.draw("ground", paint(0));
+  EXPECT_EQ(painted, 6);
+  EXPECT_TRUE(window_pixels() == direct);
+
+  // Inside an off-screen pass it paints straight into that pass's target, every time.
+  OGL_framebuffer target(1195, 2, 0, 64, 64, 0, 0, "under a layer");
+  target.begin_render(1);
+  window_projection();
+  clear_to(0, 0, 0);
+  layer.draw("ground", paint(0));
+  layer.draw("ground", paint(0));
+  target.end_render();
+  EXPECT_EQ(painted, 8);
+  EXPECT_EQ(layer.paintings(), 6);
+  window_projection();
 }
 
 // Runs last among the frame-buffer tests: the failure turns frame-buffer objects off for the run
