@@ -38,7 +38,11 @@ int& want_file_disk = dvd_state.want_file_disk;
 
 dvd_run_t& dvd_run(dvd_flow_t flow) { return dvd_state.runs[flow]; }
 
-void pass_clock::begin() { start = last = xtim_class::microsecs(), longest = 0; }
+void pass_clock::begin() { start = last = xtim_class::microsecs(), longest = 0, on_disc = 0; }
+
+void pass_clock::disc_found() {
+  if (!on_disc) on_disc = xtim_class::microsecs();
+}
 
 void pass_clock::frame() {
   uint64_t now = xtim_class::microsecs();
@@ -49,8 +53,10 @@ void pass_clock::frame() {
 void pass_clock::report(const char* what) const {
   int files = 0;
   for (const file_history_struct& h : sim_info) files += h.current().install;
+  uint64_t now = xtim_class::microsecs();
   xer << what << " pass done: " << files << " files in "
-      << (double)(xtim_class::microsecs() - start) / 1e6 << " s, longest frame "
+      << (double)(now - (on_disc ? on_disc : start)) / 1e6 << " s ("
+      << (double)(now - start) / 1e6 << " s with finding the disc), longest frame "
       << (double)longest / 1000.0 << " ms\n";
 }
 

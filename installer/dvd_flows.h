@@ -20,10 +20,15 @@ enum dvd_flow_t { dvd_flow_install = 0, dvd_flow_repair = 1, dvd_flow_scenery = 
 // time between two frames of the pass (a question box in between does not count).
 struct pass_clock {
   uint64_t start = 0, last = 0, longest = 0;
+  uint64_t on_disc = 0;  // when the pass first ran with its disc found (0: not yet)
   void begin();
   void frame();
   void pause() { last = 0; }
-  // Logs "<what> pass done: ..." with the files installed, the time and the longest frame.
+  // The pass has its disc: its own time counts from the first such frame, as an engine pass
+  // does from its first queued file; the time before went to finding and checking the disc.
+  void disc_found();
+  // Logs "<what> pass done: ..." with the files installed, the pass's time from its disc on,
+  // the time since the run started and the longest frame.
   void report(const char* what) const;
 };
 

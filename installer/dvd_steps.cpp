@@ -96,6 +96,7 @@ int work_step(dvd_flow_t flow, int first, wizard_screen& s) {
     run.clock.pause();  // back from another step: the time away is no frame of the pass
   }
   run.clock.frame();
+  if (current_disk >= 0) run.clock.disc_found();
   s.working = 1;
   dvd_flow_texts t = dvd_texts(flow);
   s.title = t.work_title;

@@ -62,6 +62,8 @@ void MACIBM_catch_end_signals() {
 // for since the last wait (0: none).
 static uint64_t last_x_event = 0;
 static uint64_t redraw_due = 0;
+// When the last frame's wait for input ended (microseconds of the frame clock).
+static uint64_t last_wake = 0;
 
 void frame_redraw_within(float seconds) {
   uint64_t due = xtim_class::microsecs() + (uint64_t)(seconds > 0 ? seconds * 1e6f : 0);
@@ -111,11 +113,13 @@ void MACIBM_event_proc() {
       // quarter milliseconds with the work between them, so the pools never wait for a frame.
       // While nothing comes from the server the page is drawn at a lower pace: its drawing
       // would only compete with the workers for the processors. Input still ends the wait at
-      // once, and so does news from the work.
+      // once, and so does news from the work. The pace counts from the end of the previous
+      // frame's wait, so a frame's own drawing does not lengthen the time between frames.
       static uint64_t last_input = 0;
       frame_idle_work = nullptr;
       uint64_t start = xtim_class::microsecs();
-      uint64_t end = start + (start - last_input < 1000000 ? 16000 : 40000);
+      uint64_t pace = start - last_input < 1000000 ? 16000 : 40000;
+      uint64_t end = last_wake && start - last_wake < pace ? last_wake + pace : start;
       // Events Xlib already holds would not wake the wait below.
       if (XEventsQueued(cons.display, QueuedAlready) > 0) last_input = end = start;
       for (;;) {
@@ -138,6 +142,7 @@ void MACIBM_event_proc() {
       struct timeval tv = {wait / 1000000, wait % 1000000};
       select(fd + 1, &rd, nullptr, nullptr, &tv);
     }
+    last_wake = xtim_class::microsecs();
     frame_page_still = 0;
     redraw_due = 0;
 

@@ -19,6 +19,8 @@
 //
 // Usage: bench_engine <disc folder> <work folder> [workers ...]   (default 1 2 4 ... processors)
 //   BENCH_ROUNDS=n   paired rounds per line (default 5)
+//   BENCH_ENGINE_ONLY=1   only the engine's install pass, no peer, no checksum pass: for
+//                         profiling the engine (perf record), prints no ratio
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -305,6 +307,17 @@ int main(int argc, char** argv) {
     peer_sync.push_back(now_s() - t0);
     return pass;
   };
+  if (getenv("BENCH_ENGINE_ONLY") && atoi(getenv("BENCH_ENGINE_ONLY")) == 1) {
+    for (int workers : worker_counts) {
+      for (int round = 0; round < rounds; ++round) {
+        double t = engine_side(workers);
+        if (t < 0) return 1;
+        printf("engine install pass %d workers: %.2f s (%s)\n", workers, t, load_text().c_str());
+      }
+    }
+    shell("rm -rf " + quoted(work + "engine") + " " + quoted(temp_path));
+    return 0;
+  }
   for (int workers : worker_counts) {
     std::vector<double> ours, peer;
     ours_sync.clear();

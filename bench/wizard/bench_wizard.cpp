@@ -5,6 +5,10 @@
 // a fresh tree, and the side that goes first changes every round; the figures are the medians
 // of each side and the median of the per-round ratios, printed with the number of rounds and
 // the machine's load. Run by run_bench.sh inside a private mount namespace and a private Xvfb.
+// Both sides are timed from the pass's first queued file to its last: the engine's side starts
+// with its disc known and its folders made; the wizard's pass time starts once its disc is found
+// and checked (its folders are made before that), and the time with the disc check is printed
+// beside it.
 //   bench_wizard <program> <disc folder> <work folder> [<tree folder>]
 // Both sides install into <tree folder>/home/ (default: the work folder) and keep their copies in
 // a private folder directly under /tmp, as the program does.
@@ -171,7 +175,7 @@ int main(int argc, char** argv) {
   int wfiles = 0;
   std::vector<double> engine_times, wizard_times, ratios;
   for (int round = 0; round < rounds; ++round) {
-    double e = 0, sec = 0, frame = 0;
+    double e = 0, sec = 0, whole = 0, frame = 0;
     for (int side = 0; side < 2; ++side) {
       if ((side + round) % 2 == 0) {
         e = engine_pass(disc, trees, &files);
@@ -184,8 +188,10 @@ int main(int argc, char** argv) {
       std::string line = wizard_pass(program, disc, work, trees);
       size_t p = line.find("Install pass done: ");
       if (p == std::string::npos ||
-          sscanf(line.c_str() + p, "Install pass done: %d files in %lf s, longest frame %lf ms",
-                 &wfiles, &sec, &frame) != 3) {
+          sscanf(line.c_str() + p,
+                 "Install pass done: %d files in %lf s (%lf s with finding the disc), longest "
+                 "frame %lf ms",
+                 &wfiles, &sec, &whole, &frame) != 4) {
         fprintf(stderr, "bench_wizard: the wizard's pass failed ('%s')\n", line.c_str());
         return 1;
       }
@@ -194,8 +200,9 @@ int main(int argc, char** argv) {
     wizard_times.push_back(sec);
     ratios.push_back((wfiles / sec) / (files / e));
     longest = std::max(longest, frame);
-    printf("round %d (%s first): engine %.2f s, wizard %.2f s, longest frame %.1f ms, %s\n",
-           round + 1, round % 2 ? "wizard" : "engine", e, sec, frame, load_text().c_str());
+    printf("round %d (%s first): engine %.2f s, wizard %.2f s (%.2f s with finding and checking "
+           "the disc, which the engine's side does not do), longest frame %.1f ms, %s\n",
+           round + 1, round % 2 ? "wizard" : "engine", e, sec, whole, frame, load_text().c_str());
     fflush(stdout);
   }
   double me = median(engine_times), mw = median(wizard_times);
