@@ -337,6 +337,7 @@ void LIN_handleevt(XEvent* ev, int) {
       if (ev->xbutton.button == 5) --mnw.wheel_steps;
       if (ev->xbutton.button > 3) break;
       mnw.mouse_down_now = 1;
+      mnw.mouse_press_stamp = ev->xbutton.time;
       MACIBM_handle_click();
       break;
     case ButtonRelease:

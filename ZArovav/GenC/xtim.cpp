@@ -3,6 +3,7 @@
 #include <sys/time.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <iomanip>
@@ -44,6 +45,7 @@ struct update_statics {
   float act_ot[9] = {};
   bool had_press = false;  // the clock's own record of the previous press
   float last_press = 0;
+  unsigned long last_stamp = 0;  // the X server's time of that press, 0 when it had none
 };
 update_statics st;
 unsigned long long old = 0;      // del_time's shared mark
@@ -145,10 +147,18 @@ void xtim_class::xtim_update() {
   // A double-click compares with the previous press the clock saw, before this press is
   // recorded (the menus and pop-up owners also write the press time, and a first press has no
   // previous one).
-  mnw.mouse_dbl_click = down && st.had_press && run_time - st.last_press < 0.25f;
+  // Two presses the X server stamped are compared by its times: a frame that runs late (a busy
+  // machine) neither makes two quick presses slow nor two slow ones quick.
+  unsigned long stamp = down ? mnw.mouse_press_stamp : 0;
+  if (stamp && st.last_stamp)
+    mnw.mouse_dbl_click = st.had_press && (uint32_t)(stamp - st.last_stamp) < 250u;
+  else
+    mnw.mouse_dbl_click = down && st.had_press && run_time - st.last_press < 0.25f;
+  mnw.mouse_press_stamp = 0;
   if (down) {
     st.had_press = true;
     st.last_press = run_time;
+    st.last_stamp = stamp;
     mnw.mouse_held = 1;
     mnw.mouse_active_time = mnw.mouse_down_time = run_time;
     BTN_unfocus_any();

@@ -63,6 +63,10 @@ struct mnw_struct {
   int key_hit_now;
   float mouse_active_time;
   float mouse_down_time;
+  // The X server's time of the press this frame saw (milliseconds, wrapping at 32 bits); 0 for
+  // a press that came from anywhere else. The clock reads it to tell a double-click by when the
+  // presses happened, not by when the frames that saw them ran.
+  unsigned long mouse_press_stamp;
   int lang;  // 0 English, 1 French, 2 German, 3 Russian, 4 Italian, 5 Spanish
   int cursor_kind;
   int keylist_up;

@@ -611,7 +611,9 @@ TEST(ArchiveItemToFile, OnlyTheListedFileAndOnlyWhenItPasses) {
       check.max_bytes = r.max_bytes;
       EXPECT_EQ(archive_item_to_file(arc, "a.txt", dest.path, &check), r.code);
       EXPECT_EQ(vt_read_file(dest / "a.txt"), r.code ? "older" : first);
-      if (r.code != EFBIG) EXPECT_EQ(check.got_md5, md5_of(first));
+      if (r.code != EFBIG) {
+        EXPECT_EQ(check.got_md5, md5_of(first));
+      }
       auto tree = snapshot_tree(dest.path);
       EXPECT_EQ(tree.size(), 1u) << "only a.txt, no temporary, no other item";
       EXPECT_FALSE(vt_exists(dir / "evil.txt"));
@@ -619,8 +621,9 @@ TEST(ArchiveItemToFile, OnlyTheListedFileAndOnlyWhenItPasses) {
       for (const char* skipped : {"\"../evil.txt\"", "\"sub/a.txt\""})
         EXPECT_NE(text.find(std::string("Skipped archive item ") + skipped + " of " + arc),
                   std::string::npos) << text;
-      if (r.code == 0)
+      if (r.code == 0) {
         EXPECT_NE(text.find("Skipped archive item \"a.txt\" of " + arc), std::string::npos);
+      }
     }
     EXPECT_EQ(archive_item_to_file(arc, "missing.txt", dir.path), ARC_ERR_NO_ENTRY);
   }
