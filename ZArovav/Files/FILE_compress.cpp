@@ -568,6 +568,94 @@ int copy_entry_data(unzFile zf, const zip_entry& e, int fd, std::vector<char>& b
   return 0;
 }
 
+// The input buffer of copy_checked_entry, made once per thread as io_buffer is.
+std::vector<unsigned char>& inflate_input() {
+  thread_local std::vector<unsigned char> buf(256 * 1024);
+  return buf;
+}
+
+// Streams a checked entry's bytes to fd: read from the archive's own descriptor in large
+// pieces and inflated here. Its MD5 check proves every byte, so the zip library's CRC of the
+// same bytes would be work done twice. Returns -1 for an entry this does not read (encrypted, a
+// method other than stored or deflate), which the library then reads; else as copy_entry_data.
+int copy_checked_entry(unzFile zf, int arc_fd, const zip_entry& e, int fd,
+                       std::vector<char>& out, write_digest& digest, const item_check_t* check) {
+  if ((e.info.flag & 1) || (e.info.compression_method != 0 &&
+                            e.info.compression_method != Z_DEFLATED))
+    return -1;
+  int method = 0, level = 0;
+  int rc = unzOpenCurrentFile2(zf, &method, &level, 1);
+  if (rc != UNZ_OK) {
+    RECORD_LOC();
+    return rc;
+  }
+  // Only where the entry's bytes start is wanted from the library: a raw open checks nothing
+  // at its close.
+  uint64_t pos = unzGetCurrentFileZStreamPos64(zf), left = e.info.compressed_size, total = 0;
+  unzCloseCurrentFile(zf);
+  std::vector<unsigned char>& in = inflate_input();
+  z_stream zs;
+  memset(&zs, 0, sizeof zs);
+  bool deflated = method == Z_DEFLATED;
+  if (deflated && inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
+    RECORD_LOC();
+    return ENOMEM;
+  }
+  int code = 0;
+  for (bool ended = false; !ended && !code;) {
+    if (zs.avail_in == 0 && left > 0) {
+      size_t want = left < in.size() ? (size_t)left : in.size();
+      ssize_t n = pread(arc_fd, in.data(), want, (off_t)pos);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        RECORD_LOC();
+        code = err_zip_short_read;
+        break;
+      }
+      pos += (uint64_t)n;
+      left -= (uint64_t)n;
+      zs.next_in = in.data();
+      zs.avail_in = (uInt)n;
+    }
+    size_t made = 0;
+    if (deflated) {
+      zs.next_out = (Bytef*)out.data();
+      zs.avail_out = (uInt)out.size();
+      int z = inflate(&zs, Z_NO_FLUSH);
+      made = out.size() - zs.avail_out;
+      if (z == Z_STREAM_END) {
+        ended = true;
+      } else if (z != Z_OK && !(z == Z_BUF_ERROR && made == 0 && zs.avail_in == 0 && left > 0)) {
+        // Damaged data, or the entry's bytes ended before its stream did.
+        RECORD_LOC();
+        code = err_zip_short_read;
+      }
+    } else {
+      made = zs.avail_in;
+      memcpy(out.data(), zs.next_in, made);
+      zs.avail_in = 0;
+      ended = left == 0;
+    }
+    if (made == 0 || code) continue;
+    total += made;
+    // The stored size may lie: the limit holds for the bytes themselves.
+    if ((code = check_size(total, check))) break;
+    if (int w = write_all(fd, out.data(), made)) {
+      RECORD_LOC();
+      xer << "Zip to file could not write: " << error_str(w) << "\n";
+      code = ARC_ERR_SHORT_WRITE;
+      break;
+    }
+    digest.feed(out.data(), made);
+  }
+  if (deflated) inflateEnd(&zs);
+  if (!code && total != e.info.uncompressed_size) {
+    RECORD_LOC();
+    code = err_zip_short_read;
+  }
+  return code;
+}
+
 // The zone is read once for all threads; afterwards localtime_r only reads it.
 // NOTE: glibc's mktime re-reads the zone on every call, freeing its old copy under a lock that
 // ThreadSanitizer cannot see; local dates are therefore converted with timegm and the offset
@@ -614,7 +702,7 @@ void log_entry_failure(const char* what, int code, const std::string& out_path) 
 // Writes one file entry; with a check, the file replaces what is at its place only when it
 // passes it.
 int unzip_file(unzFile zf, dest_tree& tree, const std::string& out_dir, const std::string& stored,
-               const zip_entry& e, std::vector<char>& buf, item_check_t* check) {
+               const zip_entry& e, std::vector<char>& buf, item_check_t* check, int arc_fd = -1) {
   std::vector<std::string> comps;
   int parent = -1;
   std::string real;
@@ -624,7 +712,11 @@ int unzip_file(unzFile zf, dest_tree& tree, const std::string& out_dir, const st
     out_file out(parent, real);
     write_digest digest;
     rc = out.create();
-    if (!rc) rc = copy_entry_data(zf, e, out.fd(), buf, nullptr, check ? &digest : nullptr, check);
+    int direct = -1;
+    if (!rc && arc_fd >= 0 && check && !check->want_md5.empty())
+      direct = copy_checked_entry(zf, arc_fd, e, out.fd(), buf, digest, check);
+    if (direct >= 0) rc = direct;
+    else if (!rc) rc = copy_entry_data(zf, e, out.fd(), buf, nullptr, check ? &digest : nullptr, check);
     if (!rc && check) rc = check_written(out, digest, *check);
     if (!rc) {
       // Only archives made on unix carry a mode in the upper half of the attributes; the date
@@ -748,6 +840,8 @@ int zip_item_to_file(const std::string& zpath, const std::string& item_name,
   dest_tree tree;
   int code = open_tree(tree, out_dir);
   std::vector<char>& buf = io_buffer();
+  // A file with an MD5 to meet is read through a descriptor of its own (copy_checked_entry).
+  int arc_fd = check && !check->want_md5.empty() ? open(zpath.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (!code)
     code = walk_zip(zf, [&](const zip_entry& e) {
       unsigned long type = (e.info.external_fa >> 16) & S_IFMT;
@@ -757,8 +851,9 @@ int zip_item_to_file(const std::string& zpath, const std::string& item_name,
         return 0;
       }
       found = true;
-      return unzip_file(zf, tree, out_dir, e.name, e, buf, check);
+      return unzip_file(zf, tree, out_dir, e.name, e, buf, check, arc_fd);
     });
+  if (arc_fd >= 0) close(arc_fd);
   unzClose(zf);
   return code;
 }

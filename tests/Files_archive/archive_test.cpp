@@ -571,6 +571,74 @@ TEST(ZipToFile, ShortWriteIsAFailure) {
   EXPECT_TRUE(snapshot_tree(dir / "out/").empty());
 }
 
+// A file with an MD5 to meet is inflated straight from the archive (the library's CRC would
+// check the same bytes twice). Archives made by zip: deflated and stored entries land; damaged
+// data, a listed size that lies and an encrypted entry (left to the library, which has no
+// password) fail, and the older file stays with no temporary beside it.
+TEST(ArchiveItemToFile, CheckedZipEntriesFromTheArchiveItself) {
+  const std::string text = random_bytes(600000, 41, true);
+  auto md5_of = [](const std::string& bytes) {
+    MD5_CTX ctx;
+    MD5Init(&ctx);
+    MD5UpdateWide(&ctx, (const unsigned char*)bytes.data(), (uint32_t)bytes.size());
+    MD5Final(&ctx);
+    return MD5_digest_text(ctx.digest);
+  };
+  // The (only) entry's uncompressed size lowered by one, in its local header and in the
+  // central directory alike.
+  auto shrink_listed_size = [](std::string& zip) {
+    for (auto [sig, at] : {std::pair<const char*, size_t>{"PK\x03\x04", 22}, {"PK\x01\x02", 24}}) {
+      size_t h = zip.find(std::string(sig, 4));
+      if (h == std::string::npos) return false;
+      unsigned char* p = (unsigned char*)&zip[h + at];
+      uint32_t v = p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
+      --v;
+      for (int i = 0; i < 4; ++i) p[i] = (unsigned char)(v >> (8 * i));
+    }
+    return true;
+  };
+  struct row {
+    const char* name;
+    const char* zip_options;
+    int damage;  // 0 none, 1 a byte of the data flipped, 2 the listed size lowered
+    bool wrong_md5;
+    int code;  // -1: any failure
+  };
+  const row rows[] = {
+      {"deflated", "", 0, false, 0},
+      {"stored", "-0", 0, false, 0},
+      {"stored, other bytes", "-0", 0, true, err_unpacked_md5},
+      {"damaged data", "", 1, false, -1},
+      {"listed size lies", "", 2, false, err_zip_short_read},
+      {"encrypted", "-P secret", 0, false, -1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    vt_temp_dir dir("checked");
+    ASSERT_TRUE(vt_mkdirs(dir / "src"));
+    ASSERT_TRUE(vt_write_file(dir / "src/a.txt", text));
+    ASSERT_EQ(vt_sh("cd " + dir / "src" + " && zip -q " + r.zip_options + " ../a.zip a.txt"), 0);
+    std::string zip = vt_read_file(dir / "a.zip");
+    if (r.damage == 1) zip[zip.size() / 2] ^= 0x5A;
+    if (r.damage == 2) {
+      ASSERT_TRUE(shrink_listed_size(zip));
+    }
+    ASSERT_TRUE(vt_write_file(dir / "a.zip", zip));
+    vt_temp_dir dest("dest");
+    ASSERT_TRUE(vt_write_file(dest / "a.txt", "older"));
+    item_check_t check;
+    check.want_md5 = r.wrong_md5 ? md5_of("something else") : md5_of(text);
+    int rc = archive_item_to_file(dir / "a.zip", "a.txt", dest.path, &check);
+    if (r.code >= 0) {
+      EXPECT_EQ(rc, r.code);
+    } else {
+      EXPECT_NE(rc, 0);
+    }
+    EXPECT_EQ(vt_read_file(dest / "a.txt"), rc == 0 ? text : "older");
+    expect_no_temporaries(dest.path);
+  }
+}
+
 // One listed file out of a hostile archive: beside it an item with an unsafe name, one in a
 // sub-folder and a second item of the same name. Only the first item of the name is unpacked,
 // and only when it passes the check; otherwise the older file stays. Every other item is
