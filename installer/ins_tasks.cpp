@@ -202,15 +202,22 @@ dvd_unpack_task::~dvd_unpack_task() { log_file_action(action_expand, dst_path, r
 void dvd_unpack_task::do_it() {
   if (pass == 0) {
     pass = 1;
-    result = copy_file(src_path, tmp_path);
+    result = FILE_read_small(src_path, install_memory_archive_max, bytes, in_memory);
+    if (result == 0 && !in_memory) result = copy_file(src_path, tmp_path);
     if (result != 0) {
       msg = "I was unable to copy the file " + src_path + " from the DVD to the hard drive.";
-      delete_file(tmp_path);  // a partial copy would only fill the temporary folder
+      if (!in_memory) delete_file(tmp_path);  // a partial copy would only fill the folder
+      in_memory = false;
+      bytes.clear();
     }
     return;
   }
   if (result != 0) return;
-  int code = install_listed_file(sim_info[entry].current(), tmp_path, src_path, dst_path);
+  int code = in_memory ? install_listed_file(sim_info[entry].current(), src_path, src_path,
+                                             dst_path, nullptr, &bytes)
+                       : install_listed_file(sim_info[entry].current(), tmp_path, src_path,
+                                             dst_path);
+  std::string().swap(bytes);  // the task waits for the main thread: its copy is done with
   if (code == err_unpacked_missing) {
     msg = "The file " + src_path + " on the DVD did not hold the file " + dst_path + ".";
   } else if (code == err_unpacked_md5) {
@@ -226,14 +233,16 @@ void dvd_unpack_task::do_it() {
 
 int install_listed_file(file_version_struct& v, const std::string& archive,
                         const std::string& source, const std::string& destination,
-                        std::string* got_md5) {
+                        std::string* got_md5, const std::string* bytes) {
   std::string folder;
   get_path_with_path(folder, destination);
   item_check_t check;
   check.want_md5 = v.wanted_md5;
   check.label = source;
-  int code = archive_item_to_file(archive, destination.substr(folder.size()), folder, &check);
-  delete_file(archive);
+  std::string item = destination.substr(folder.size());
+  int code = bytes ? archive_bytes_item_to_file(archive, *bytes, item, folder, &check)
+                   : archive_item_to_file(archive, item, folder, &check);
+  if (!bytes) delete_file(archive);
   if (got_md5) *got_md5 = check.got_md5;
   if (code == ARC_ERR_NO_ENTRY) return err_unpacked_missing;
   if (code != 0) return code;
@@ -245,7 +254,8 @@ int install_listed_file(file_version_struct& v, const std::string& archive,
 void dvd_unpack_task::not_run() {
   if (result != 0) return;
   // A copy made for an unpack that will never run would only fill the temporary folder.
-  if (pass == 1) delete_file(tmp_path);
+  if (pass == 1 && !in_memory) delete_file(tmp_path);
+  std::string().swap(bytes);
   result = ECANCELED;
   msg = "The installation was stopped before the file " + dst_path + " was installed.";
 }

@@ -50,8 +50,9 @@ extern std::string install_err_msg;
 // The entry of the last failed file collected (-1 before any).
 extern int install_err_entry;
 
-// Copies one entry's archive from the disc to the temporary folder (copy pool), then unpacks
-// it into the installation (unpack pool). Paths are fixed on the main thread at construction.
+// Copies one entry's archive from the disc (copy pool), then unpacks it into the installation
+// (unpack pool). A small archive is read into memory, a larger one copied to the temporary
+// folder. Paths are fixed on the main thread at construction.
 class dvd_unpack_task : public UTL_work_task {
  public:
   dvd_unpack_task(int index, const std::string& temp_folder);
@@ -68,7 +69,14 @@ class dvd_unpack_task : public UTL_work_task {
   std::string dst_path;
   std::string msg;
   int result = 0;
+  bool in_memory = false;  // the archive's bytes are in `bytes`, not at tmp_path
+  std::string bytes;
 };
+
+// Archives up to this size are read into memory instead of copied to the temporary folder: a
+// pass of many small files would otherwise spend more on making, reading and deleting the
+// copies than on unpacking. With both pools' task limits the copies in memory stay below 64 MB.
+const size_t install_memory_archive_max = 1u << 20;
 
 // Installs the listed file of version v from its archive, for the disc and web passes alike:
 // only the item named as the file is unpacked (every other item is skipped and logged, naming
@@ -78,10 +86,11 @@ class dvd_unpack_task : public UTL_work_task {
 // path stays absent) and v is left as it was. The archive, a temporary copy, is deleted in every
 // case. Returns 0; err_unpacked_missing when the archive holds no such file; err_unpacked_md5 for
 // other bytes; or the unpack's code. got_md5, when given, receives the signature of the bytes
-// unpacked (empty when none were). Any thread; v belongs to the caller's task.
+// unpacked (empty when none were). With `bytes` the archive is those bytes (archive then only
+// tells its kind) and there is nothing to delete. Any thread; v belongs to the caller's task.
 int install_listed_file(file_version_struct& v, const std::string& archive,
                         const std::string& source, const std::string& destination,
-                        std::string* got_md5 = nullptr);
+                        std::string* got_md5 = nullptr, const std::string* bytes = nullptr);
 
 // The expected work of unpacking an entry, in inflate-equivalent bytes: the pass, and the
 // benchmarks' peer, take the largest first. Main thread.

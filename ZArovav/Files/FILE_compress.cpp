@@ -578,8 +578,9 @@ std::vector<unsigned char>& inflate_input() {
 // pieces and inflated here. Its MD5 check proves every byte, so the zip library's CRC of the
 // same bytes would be work done twice. Returns -1 for an entry this does not read (encrypted, a
 // method other than stored or deflate), which the library then reads; else as copy_entry_data.
-int copy_checked_entry(unzFile zf, int arc_fd, const zip_entry& e, int fd,
-                       std::vector<char>& out, write_digest& digest, const item_check_t* check) {
+int copy_checked_entry(unzFile zf, int arc_fd, const std::string* arc_bytes, const zip_entry& e,
+                       int fd, std::vector<char>& out, write_digest& digest,
+                       const item_check_t* check) {
   if ((e.info.flag & 1) || (e.info.compression_method != 0 &&
                             e.info.compression_method != Z_DEFLATED))
     return -1;
@@ -604,6 +605,20 @@ int copy_checked_entry(unzFile zf, int arc_fd, const zip_entry& e, int fd,
   int code = 0;
   for (bool ended = false; !ended && !code;) {
     if (zs.avail_in == 0 && left > 0) {
+      if (arc_bytes) {
+        // An archive in memory is inflated from where it lies.
+        size_t want = left < (1u << 30) ? (size_t)left : (1u << 30);
+        if (pos > arc_bytes->size() || arc_bytes->size() - pos < want) {
+          RECORD_LOC();
+          code = err_zip_short_read;
+          break;
+        }
+        zs.next_in = (Bytef*)arc_bytes->data() + pos;
+        zs.avail_in = (uInt)want;
+        pos += want;
+        left -= want;
+        continue;
+      }
       size_t want = left < in.size() ? (size_t)left : in.size();
       ssize_t n = pread(arc_fd, in.data(), want, (off_t)pos);
       if (n < 0 && errno == EINTR) continue;
@@ -631,10 +646,11 @@ int copy_checked_entry(unzFile zf, int arc_fd, const zip_entry& e, int fd,
         code = err_zip_short_read;
       }
     } else {
-      made = zs.avail_in;
+      made = std::min((size_t)zs.avail_in, out.size());
       memcpy(out.data(), zs.next_in, made);
-      zs.avail_in = 0;
-      ended = left == 0;
+      zs.next_in += made;
+      zs.avail_in -= (uInt)made;
+      ended = left == 0 && zs.avail_in == 0;
     }
     if (made == 0 || code) continue;
     total += made;
@@ -702,7 +718,8 @@ void log_entry_failure(const char* what, int code, const std::string& out_path) 
 // Writes one file entry; with a check, the file replaces what is at its place only when it
 // passes it.
 int unzip_file(unzFile zf, dest_tree& tree, const std::string& out_dir, const std::string& stored,
-               const zip_entry& e, std::vector<char>& buf, item_check_t* check, int arc_fd = -1) {
+               const zip_entry& e, std::vector<char>& buf, item_check_t* check, int arc_fd = -1,
+               const std::string* arc_bytes = nullptr) {
   std::vector<std::string> comps;
   int parent = -1;
   std::string real;
@@ -713,8 +730,8 @@ int unzip_file(unzFile zf, dest_tree& tree, const std::string& out_dir, const st
     write_digest digest;
     rc = out.create();
     int direct = -1;
-    if (!rc && arc_fd >= 0 && check && !check->want_md5.empty())
-      direct = copy_checked_entry(zf, arc_fd, e, out.fd(), buf, digest, check);
+    if (!rc && (arc_fd >= 0 || arc_bytes) && check && !check->want_md5.empty())
+      direct = copy_checked_entry(zf, arc_fd, arc_bytes, e, out.fd(), buf, digest, check);
     if (direct >= 0) rc = direct;
     else if (!rc) rc = copy_entry_data(zf, e, out.fd(), buf, nullptr, check ? &digest : nullptr, check);
     if (!rc && check) rc = check_written(out, digest, *check);
@@ -770,6 +787,68 @@ int unzip_folder(dest_tree& tree, const std::string& out_dir, const std::string&
 void log_skipped(const std::string& label, const std::string& item, const std::string& wanted) {
   xer << "Skipped archive item \"" << log_text(item) << "\" of " << log_text(label)
       << ": only \"" << log_text(wanted) << "\" is unpacked from it.\n";
+}
+
+// A zip archive already in memory, read by the zip library through these functions.
+struct memory_zip {
+  const std::string* bytes;
+  uint64_t pos = 0;
+};
+
+voidpf ZCALLBACK memory_zip_open(voidpf opaque, const void*, int mode) {
+  if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
+  return new memory_zip{static_cast<const std::string*>(opaque)};
+}
+
+uLong ZCALLBACK memory_zip_read(voidpf, voidpf stream, void* buf, uLong size) {
+  memory_zip* m = static_cast<memory_zip*>(stream);
+  uint64_t have = m->pos < m->bytes->size() ? m->bytes->size() - m->pos : 0;
+  uLong n = have < size ? (uLong)have : size;
+  memcpy(buf, m->bytes->data() + m->pos, n);
+  m->pos += n;
+  return n;
+}
+
+uLong ZCALLBACK memory_zip_write(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK memory_zip_tell(voidpf, voidpf stream) {
+  return static_cast<memory_zip*>(stream)->pos;
+}
+
+long ZCALLBACK memory_zip_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  memory_zip* m = static_cast<memory_zip*>(stream);
+  uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
+                  : origin == ZLIB_FILEFUNC_SEEK_CUR ? m->pos
+                  : origin == ZLIB_FILEFUNC_SEEK_END ? m->bytes->size()
+                                                     : UINT64_MAX;
+  if (base == UINT64_MAX || offset > m->bytes->size() - base) return -1;
+  m->pos = base + offset;
+  return 0;
+}
+
+int ZCALLBACK memory_zip_close(voidpf, voidpf stream) {
+  delete static_cast<memory_zip*>(stream);
+  return 0;
+}
+
+int ZCALLBACK memory_zip_error(voidpf, voidpf) { return 0; }
+
+unzFile open_zip_memory(const std::string& bytes) {
+  zlib_filefunc64_def io;
+  io.zopen64_file = memory_zip_open;
+  io.zread_file = memory_zip_read;
+  io.zwrite_file = memory_zip_write;
+  io.ztell64_file = memory_zip_tell;
+  io.zseek64_file = memory_zip_seek;
+  io.zclose_file = memory_zip_close;
+  io.zerror_file = memory_zip_error;
+  io.opaque = const_cast<std::string*>(&bytes);
+  unzFile zf = unzOpen2_64("memory", &io);
+  if (!zf) {
+    xer << "I could not open a zip archive read into memory (" << bytes.size() << " bytes).\n";
+    RECORD_LOC();
+  }
+  return zf;
 }
 
 // Opens a zip archive for reading; when it cannot be opened, logs so and records the location.
@@ -832,16 +911,18 @@ int open_tree(dest_tree& tree, const std::string& out_dir) {
 
 // Unpacks only the plain file stored as item_name (found tells whether there was one); see
 // archive_item_to_file.
-int zip_item_to_file(const std::string& zpath, const std::string& item_name,
-                     const std::string& out_dir, item_check_t* check, const std::string& label,
-                     bool& found) {
-  unzFile zf = open_zip(zpath);
+int zip_item_to_file(const std::string& zpath, const std::string* bytes,
+                     const std::string& item_name, const std::string& out_dir,
+                     item_check_t* check, const std::string& label, bool& found) {
+  unzFile zf = bytes ? open_zip_memory(*bytes) : open_zip(zpath);
   if (!zf) return err_zip_open;
   dest_tree tree;
   int code = open_tree(tree, out_dir);
   std::vector<char>& buf = io_buffer();
   // A file with an MD5 to meet is read through a descriptor of its own (copy_checked_entry).
-  int arc_fd = check && !check->want_md5.empty() ? open(zpath.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  int arc_fd = !bytes && check && !check->want_md5.empty()
+                   ? open(zpath.c_str(), O_RDONLY | O_CLOEXEC)
+                   : -1;
   if (!code)
     code = walk_zip(zf, [&](const zip_entry& e) {
       unsigned long type = (e.info.external_fa >> 16) & S_IFMT;
@@ -851,7 +932,7 @@ int zip_item_to_file(const std::string& zpath, const std::string& item_name,
         return 0;
       }
       found = true;
-      return unzip_file(zf, tree, out_dir, e.name, e, buf, check, arc_fd);
+      return unzip_file(zf, tree, out_dir, e.name, e, buf, check, arc_fd, bytes);
     });
   if (arc_fd >= 0) close(arc_fd);
   unzClose(zf);
@@ -1029,15 +1110,16 @@ int p7z_item(archive* a, archive_entry* ent, dest_tree& tree, const std::string&
 // first code visit gives, errno when the archive cannot be opened (nothing logged), or a code of
 // the archive; failures past the open are logged with the item concerned.
 template <class Visit>
-int walk_7z(const std::string& p7z_path, const std::string& out_dir, Visit visit) {
+int walk_7z(const std::string& p7z_path, const std::string& out_dir, Visit visit,
+            const std::string* bytes = nullptr) {
   std::string arc = p7z_path;
   set_path_to_full(arc);
-  int fd = open(arc.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  int fd = bytes ? -1 : open(arc.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!bytes && fd < 0) return errno;
 
   archive* a = archive_read_new();
   if (!a) {
-    close(fd);
+    if (fd >= 0) close(fd);
     RECORD_LOC();
     log_7z_failure(ARC_ERR_7Z_MEMORY, nullptr, arc, out_dir, "");
     return ARC_ERR_7Z_MEMORY;
@@ -1046,7 +1128,8 @@ int walk_7z(const std::string& p7z_path, const std::string& out_dir, Visit visit
   int code = 0;
   std::string item;
   dest_tree tree;
-  if (archive_read_open_fd(a, fd, kIoChunk) != ARCHIVE_OK) {
+  if ((bytes ? archive_read_open_memory(a, bytes->data(), bytes->size())
+             : archive_read_open_fd(a, fd, kIoChunk)) != ARCHIVE_OK) {
     RECORD_LOC();
     code = err_zip_open;
   } else {
@@ -1072,24 +1155,26 @@ int walk_7z(const std::string& p7z_path, const std::string& out_dir, Visit visit
   }
   if (code) log_7z_failure(code, a, arc, out_dir, item);
   archive_read_free(a);
-  close(fd);
+  if (fd >= 0) close(fd);
   return code;
 }
 
 // Unpacks only the plain file stored as item_name (found tells whether there was one); see
 // archive_item_to_file.
-int p7z_item_to_file(const std::string& path, const std::string& item_name,
-                     const std::string& out_dir, item_check_t* check, const std::string& label,
-                     bool& found) {
-  return walk_7z(path, out_dir, [&](archive* a, archive_entry* ent, dest_tree& tree,
-                                    const std::string& item) {
-    if (found || archive_entry_filetype(ent) != AE_IFREG || item != item_name) {
-      log_skipped(label, item, item_name);
-      return 0;
-    }
-    found = true;
-    return p7z_item(a, ent, tree, item, check);
-  });
+int p7z_item_to_file(const std::string& path, const std::string* bytes,
+                     const std::string& item_name, const std::string& out_dir,
+                     item_check_t* check, const std::string& label, bool& found) {
+  return walk_7z(
+      path, out_dir,
+      [&](archive* a, archive_entry* ent, dest_tree& tree, const std::string& item) {
+        if (found || archive_entry_filetype(ent) != AE_IFREG || item != item_name) {
+          log_skipped(label, item, item_name);
+          return 0;
+        }
+        found = true;
+        return p7z_item(a, ent, tree, item, check);
+      },
+      bytes);
 }
 
 }  // namespace
@@ -1112,16 +1197,18 @@ int p7z_to_file(const std::string& p7z_path, const std::string& out_dir, std::st
 // 6a. One listed file of an archive
 // ---------------------------------------------------------------------------------------------
 
-int archive_item_to_file(const std::string& archive, const std::string& item_name,
-                         const std::string& out_dir, item_check_t* check) {
+namespace {
+
+int item_to_file(const std::string& archive, const std::string* bytes,
+                 const std::string& item_name, const std::string& out_dir, item_check_t* check) {
   std::string path = archive;
   set_path_to_full(path);
   std::string label = check && !check->label.empty() ? check->label : path;
   if (check) check->got_md5.clear();
   bool is_7z = path.size() >= 3 && path.compare(path.size() - 3, 3, ".7z") == 0;
   bool found = false;
-  int code = is_7z ? p7z_item_to_file(path, item_name, out_dir, check, label, found)
-                   : zip_item_to_file(path, item_name, out_dir, check, label, found);
+  int code = is_7z ? p7z_item_to_file(path, bytes, item_name, out_dir, check, label, found)
+                   : zip_item_to_file(path, bytes, item_name, out_dir, check, label, found);
   if (!code && !found) {
     RECORD_LOC();
     code = ARC_ERR_NO_ENTRY;
@@ -1135,6 +1222,19 @@ int archive_item_to_file(const std::string& archive, const std::string& item_nam
           << "  sig_have=" << check->got_md5 << "\n";
   }
   return code;
+}
+
+}  // namespace
+
+int archive_item_to_file(const std::string& archive, const std::string& item_name,
+                         const std::string& out_dir, item_check_t* check) {
+  return item_to_file(archive, nullptr, item_name, out_dir, check);
+}
+
+int archive_bytes_item_to_file(const std::string& archive, const std::string& bytes,
+                               const std::string& item_name, const std::string& out_dir,
+                               item_check_t* check) {
+  return item_to_file(archive, &bytes, item_name, out_dir, check);
 }
 
 // ---------------------------------------------------------------------------------------------

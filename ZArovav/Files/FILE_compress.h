@@ -78,6 +78,12 @@ int p7z_to_file(const std::string& p7z_path, const std::string& out_dir, std::st
 int archive_item_to_file(const std::string& archive, const std::string& item_name,
                          const std::string& out_dir, item_check_t* check = nullptr);
 
+// The same for an archive already read into memory (bytes): `archive` tells its kind (a 7z
+// archive when it ends in ".7z") and names it in log lines; no file is read. Any thread.
+int archive_bytes_item_to_file(const std::string& archive, const std::string& bytes,
+                               const std::string& item_name, const std::string& out_dir,
+                               item_check_t* check = nullptr);
+
 // Writes src as the only entry of a new zip archive at zip_path (deflate, default level), named by
 // the part of src after its last '/', with src's date and mode; a partial archive is removed on
 // failure. Does not follow a symbolic link at zip_path. Any thread.

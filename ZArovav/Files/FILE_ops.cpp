@@ -201,6 +201,55 @@ static int copy_one(const std::string& src, const std::string& dst) {
 
 int copy_file(const std::string& src, const std::string& dst) { return copy_one(src, dst); }
 
+int FILE_read_small(const std::string& src, size_t max, std::string& bytes, bool& fits) {
+  std::string s = resolved(src);
+  bytes.clear();
+  fits = false;
+  struct stat ss;
+  int in = FILE_open_regular(s, &ss);
+  if (in < 0) {
+    int e = -in;
+    log_copy_failure(s, "memory", e);
+    return e == err_not_regular_file ? e : ENOENT;
+  }
+  if (ss.st_size < 0 || (uint64_t)ss.st_size > max) {
+    ::close(in);
+    return 0;
+  }
+  // One byte more than the size read: a file that grew since is read through to its end, and is
+  // then too large after all.
+  bytes.resize((size_t)ss.st_size + 1);
+  size_t have = 0;
+  int result = 0;
+  for (;;) {
+    if (have == bytes.size()) {
+      if (bytes.size() > max) break;
+      bytes.resize(std::min(max + 1, bytes.size() * 2));
+    }
+    ssize_t n = read(in, &bytes[have], bytes.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result = errno;
+      break;
+    }
+    if (n == 0) break;
+    have += (size_t)n;
+  }
+  ::close(in);
+  if (result) {
+    bytes.clear();
+    log_copy_failure(s, "memory", result);
+    return result;
+  }
+  if (have > max) {
+    bytes.clear();
+    return 0;
+  }
+  bytes.resize(have);
+  fits = true;
+  return 0;
+}
+
 // Names in a folder, hidden ones included, sorted so a copy runs in a repeatable order.
 static int list_all(const std::string& folder, std::vector<std::string>& names) {
   names.clear();

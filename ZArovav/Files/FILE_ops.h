@@ -41,6 +41,12 @@ int write_all(int fd, const char* buf, size_t n);
 // thread. Any thread.
 int copy_file(const std::string& src, const std::string& dst);
 
+// Reads a whole file of at most max bytes into bytes, as copy_file reads its source (a named
+// pipe or device is refused, any other source that cannot be opened is missing: ENOENT; a line
+// is logged). Sets fits to false, reads nothing and returns 0 when the file is larger. Any
+// thread.
+int FILE_read_small(const std::string& src, size_t max, std::string& bytes, bool& fits);
+
 // Copies a file, or a folder tree (paths without a trailing '/'). Hidden entries are copied too;
 // a symbolic link is copied as a link (never followed, never written through). A destination
 // folder that cannot be made is a failure. The first failure ends the copy and is returned; what

@@ -189,6 +189,36 @@ TEST_F(WithLog, CopyFailuresLeaveTheDestinationAlone) {
   EXPECT_EQ(copy_file(dir / "src", dir / "no/such/folder/dst"), ENOENT);
 }
 
+// A small file read whole, as copy_file would read it: sizes around the bound, and the same codes
+// as the copy for a missing source, a pipe and a device.
+TEST_F(WithLog, SmallFilesReadIntoMemory) {
+  struct row {
+    size_t size, max;
+    bool fits;
+  };
+  for (const row& r : {row{0, 10, true}, row{10, 10, true}, row{11, 10, false},
+                       row{300000, 1 << 20, true}, row{(1 << 20) + 1, 1 << 20, false}}) {
+    SCOPED_TRACE(std::to_string(r.size) + " of at most " + std::to_string(r.max));
+    std::string want = bytes(r.size);
+    ASSERT_TRUE(vt_write_file(dir / "small", want));
+    std::string got = "before";
+    bool fits = !r.fits;
+    EXPECT_EQ(FILE_read_small(dir / "small", r.max, got, fits), 0);
+    EXPECT_EQ(fits, r.fits);
+    EXPECT_EQ(got, r.fits ? want : std::string());
+  }
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+  vt_alarm_guard guard(60);
+  std::string got;
+  bool fits = true;
+  EXPECT_EQ(FILE_read_small(dir / "missing", 10, got, fits), ENOENT);
+  EXPECT_FALSE(fits);
+  for (std::string src : {dir / "pipe", std::string("/dev/zero")}) {
+    EXPECT_EQ(FILE_read_small(src, 10, got, fits), err_not_regular_file) << src;
+    EXPECT_FALSE(fits);
+  }
+}
+
 // Copying a file onto itself would empty it: refused, whichever spelling or link names it.
 TEST_F(WithLog, CopyOntoItselfIsRefused) {
   ASSERT_TRUE(vt_write_file(dir / "Same.bin", bytes(70000)));

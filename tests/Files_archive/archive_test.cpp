@@ -571,8 +571,9 @@ TEST(ZipToFile, ShortWriteIsAFailure) {
   EXPECT_TRUE(snapshot_tree(dir / "out/").empty());
 }
 
-// A file with an MD5 to meet is inflated straight from the archive (the library's CRC would
-// check the same bytes twice). Archives made by zip: deflated and stored entries land; damaged
+// A file with an MD5 to meet is inflated straight from the archive, on disk or in memory (the
+// library's CRC would check the same bytes twice). Archives made by zip: deflated and stored
+// entries land; damaged
 // data, a listed size that lies and an encrypted entry (left to the library, which has no
 // password) fail, and the older file stays with no temporary beside it.
 TEST(ArchiveItemToFile, CheckedZipEntriesFromTheArchiveItself) {
@@ -612,8 +613,9 @@ TEST(ArchiveItemToFile, CheckedZipEntriesFromTheArchiveItself) {
       {"listed size lies", "", 2, false, err_zip_short_read},
       {"encrypted", "-P secret", 0, false, -1},
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.name);
+  for (const row& r : rows)
+  for (bool memory : {false, true}) {
+    SCOPED_TRACE(std::string(r.name) + (memory ? ", in memory" : ""));
     vt_temp_dir dir("checked");
     ASSERT_TRUE(vt_mkdirs(dir / "src"));
     ASSERT_TRUE(vt_write_file(dir / "src/a.txt", text));
@@ -628,7 +630,8 @@ TEST(ArchiveItemToFile, CheckedZipEntriesFromTheArchiveItself) {
     ASSERT_TRUE(vt_write_file(dest / "a.txt", "older"));
     item_check_t check;
     check.want_md5 = r.wrong_md5 ? md5_of("something else") : md5_of(text);
-    int rc = archive_item_to_file(dir / "a.zip", "a.txt", dest.path, &check);
+    int rc = memory ? archive_bytes_item_to_file(dir / "a.zip", zip, "a.txt", dest.path, &check)
+                    : archive_item_to_file(dir / "a.zip", "a.txt", dest.path, &check);
     if (r.code >= 0) {
       EXPECT_EQ(rc, r.code);
     } else {
@@ -665,19 +668,25 @@ TEST(ArchiveItemToFile, OnlyTheListedFileAndOnlyWhenItPasses) {
       {"other bytes", md5_of(second), 0, err_unpacked_md5},
       {"too large", "", first.size() - 1, EFBIG},
   };
-  for (const char* kind : {"zip", "7z"}) {
+  for (const char* kind : {"zip", "7z"})
+  for (bool memory : {false, true}) {
     vt_temp_dir dir("item");
     std::string arc = dir / (std::string("a.") + kind);
     ASSERT_TRUE(kind[0] == 'z' ? write_raw_zip(arc, entries) : write_raw_7z(arc, entries));
+    // From the file, or from its bytes read into memory beforehand.
+    auto unpack = [&](const char* item, const std::string& to, item_check_t* check) {
+      return memory ? archive_bytes_item_to_file(arc, vt_read_file(arc), item, to, check)
+                    : archive_item_to_file(arc, item, to, check);
+    };
     for (const row& r : rows) {
-      SCOPED_TRACE(std::string(kind) + ": " + r.name);
+      SCOPED_TRACE(std::string(kind) + (memory ? " in memory: " : ": ") + r.name);
       vt_temp_dir dest("dest");
       ASSERT_TRUE(vt_write_file(dest / "a.txt", "older"));
       log_capture log(dir);
       item_check_t check;
       check.want_md5 = r.want_md5;
       check.max_bytes = r.max_bytes;
-      EXPECT_EQ(archive_item_to_file(arc, "a.txt", dest.path, &check), r.code);
+      EXPECT_EQ(unpack("a.txt", dest.path, &check), r.code);
       EXPECT_EQ(vt_read_file(dest / "a.txt"), r.code ? "older" : first);
       if (r.code != EFBIG) {
         EXPECT_EQ(check.got_md5, md5_of(first));
@@ -693,7 +702,7 @@ TEST(ArchiveItemToFile, OnlyTheListedFileAndOnlyWhenItPasses) {
         EXPECT_NE(text.find("Skipped archive item \"a.txt\" of " + arc), std::string::npos);
       }
     }
-    EXPECT_EQ(archive_item_to_file(arc, "missing.txt", dir.path), ARC_ERR_NO_ENTRY);
+    EXPECT_EQ(unpack("missing.txt", dir.path, nullptr), ARC_ERR_NO_ENTRY);
   }
 }
 
