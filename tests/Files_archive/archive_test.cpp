@@ -642,6 +642,60 @@ TEST(ArchiveItemToFile, CheckedZipEntriesFromTheArchiveItself) {
   }
 }
 
+// Damaged archives read into memory: the file is the right one or, with a code, the older one,
+// and nothing else is written. Archives made by zip and 7z, whole, cut short or with a byte
+// changed.
+TEST(ArchiveItemToFile, DamagedArchivesInMemoryFailCleanly) {
+  auto md5_text = [](const std::string& bytes) {
+    MD5_CTX ctx;
+    MD5Init(&ctx);
+    MD5UpdateWide(&ctx, (const unsigned char*)bytes.data(), (uint32_t)bytes.size());
+    MD5Final(&ctx);
+    return MD5_digest_text(ctx.digest);
+  };
+  std::string sz = seven_zip();
+  const std::string text = random_bytes(300000, 43, true);
+  vt_temp_dir dir("damaged_memory");
+  ASSERT_TRUE(vt_mkdirs(dir / "src"));
+  ASSERT_TRUE(vt_write_file(dir / "src/a.txt", text));
+  ASSERT_EQ(vt_sh("cd " + dir / "src" + " && zip -q ../a.zip a.txt"), 0);
+  if (!sz.empty()) {
+    ASSERT_EQ(vt_sh("cd " + dir / "src" + " && " + sz + " a -bd -bso0 ../a.7z a.txt"), 0);
+  }
+  for (const char* arc : {"a.zip", "a.7z"}) {
+    if (!vt_exists(dir / arc)) continue;
+    const std::string whole = vt_read_file(dir / arc);
+    struct variant {
+      const char* name;
+      std::string bytes;
+      int fails;  // 1 must fail, 0 must pass, -1 either (a trailer byte the data does not need)
+    };
+    std::string flipped = whole;
+    flipped[flipped.size() / 2] ^= 0x41;
+    const variant variants[] = {{"whole", whole, 0},
+                                {"empty", "", 1},
+                                {"ten bytes", whole.substr(0, 10), 1},
+                                {"first half", whole.substr(0, whole.size() / 2), 1},
+                                {"last byte missing", whole.substr(0, whole.size() - 1), -1},
+                                {"a byte changed", flipped, -1}};
+    for (const variant& v : variants) {
+      SCOPED_TRACE(std::string(arc) + ", " + v.name);
+      vt_temp_dir dest("dest");
+      ASSERT_TRUE(vt_write_file(dest / "a.txt", "older"));
+      item_check_t check;
+      check.want_md5 = md5_text(text);
+      int rc = archive_bytes_item_to_file(dir / arc, v.bytes, "a.txt", dest.path, &check);
+      if (v.fails >= 0) {
+        EXPECT_EQ(rc != 0, v.fails == 1) << rc;
+      }
+      // Whatever the damage, the file is the right one or the older one, never other bytes.
+      EXPECT_TRUE(vt_read_file(dest / "a.txt") == (rc == 0 ? text : "older")) << rc;
+      expect_no_temporaries(dest.path);
+      EXPECT_EQ(snapshot_tree(dest.path).size(), 1u);
+    }
+  }
+}
+
 // One listed file out of a hostile archive: beside it an item with an unsafe name, one in a
 // sub-folder and a second item of the same name. Only the first item of the name is unpacked,
 // and only when it passes the check; otherwise the older file stays. Every other item is
