@@ -69,6 +69,15 @@ void expect_tree(const std::string& dest, const std::vector<src_file>& files, bo
   }
 }
 
+// The MD5 signature of bytes, as the directory gives it.
+std::string md5_of(const std::string& bytes) {
+  MD5_CTX ctx;
+  MD5Init(&ctx);
+  MD5UpdateWide(&ctx, (const unsigned char*)bytes.data(), (uint32_t)bytes.size());
+  MD5Final(&ctx);
+  return MD5_digest_text(ctx.digest);
+}
+
 // No temporary name is left anywhere below root.
 void expect_no_temporaries(const std::string& root) {
   for (const auto& e : snapshot_tree(root))
@@ -578,13 +587,6 @@ TEST(ZipToFile, ShortWriteIsAFailure) {
 // password) fail, and the older file stays with no temporary beside it.
 TEST(ArchiveItemToFile, CheckedZipEntriesFromTheArchiveItself) {
   const std::string text = random_bytes(600000, 41, true);
-  auto md5_of = [](const std::string& bytes) {
-    MD5_CTX ctx;
-    MD5Init(&ctx);
-    MD5UpdateWide(&ctx, (const unsigned char*)bytes.data(), (uint32_t)bytes.size());
-    MD5Final(&ctx);
-    return MD5_digest_text(ctx.digest);
-  };
   // The (only) entry's uncompressed size lowered by one, in its local header and in the
   // central directory alike.
   auto shrink_listed_size = [](std::string& zip) {
@@ -646,13 +648,6 @@ TEST(ArchiveItemToFile, CheckedZipEntriesFromTheArchiveItself) {
 // and nothing else is written. Archives made by zip and 7z, whole, cut short or with a byte
 // changed.
 TEST(ArchiveItemToFile, DamagedArchivesInMemoryFailCleanly) {
-  auto md5_text = [](const std::string& bytes) {
-    MD5_CTX ctx;
-    MD5Init(&ctx);
-    MD5UpdateWide(&ctx, (const unsigned char*)bytes.data(), (uint32_t)bytes.size());
-    MD5Final(&ctx);
-    return MD5_digest_text(ctx.digest);
-  };
   std::string sz = seven_zip();
   const std::string text = random_bytes(300000, 43, true);
   vt_temp_dir dir("damaged_memory");
@@ -683,7 +678,7 @@ TEST(ArchiveItemToFile, DamagedArchivesInMemoryFailCleanly) {
       vt_temp_dir dest("dest");
       ASSERT_TRUE(vt_write_file(dest / "a.txt", "older"));
       item_check_t check;
-      check.want_md5 = md5_text(text);
+      check.want_md5 = md5_of(text);
       int rc = archive_bytes_item_to_file(dir / arc, v.bytes, "a.txt", dest.path, &check);
       if (v.fails >= 0) {
         EXPECT_EQ(rc != 0, v.fails == 1) << rc;
@@ -702,13 +697,6 @@ TEST(ArchiveItemToFile, DamagedArchivesInMemoryFailCleanly) {
 // skipped and named in the log.
 TEST(ArchiveItemToFile, OnlyTheListedFileAndOnlyWhenItPasses) {
   const std::string first = random_bytes(70000, 31), second = "second of the name";
-  auto md5_of = [](const std::string& bytes) {
-    MD5_CTX ctx;
-    MD5Init(&ctx);
-    MD5UpdateWide(&ctx, (const unsigned char*)bytes.data(), (uint32_t)bytes.size());
-    MD5Final(&ctx);
-    return MD5_digest_text(ctx.digest);
-  };
   const std::vector<raw_entry> entries = {
       {"../evil.txt", "out"}, {"sub/a.txt", "in a folder"}, {"a.txt", first}, {"a.txt", second}};
   struct row {
