@@ -13,6 +13,7 @@
 
 #include "harness/test_env.h"
 #include "hl_types.h"
+#include "md5.h"
 
 bool write_raw_zip(const std::string& path, const std::vector<raw_entry>& entries) {
   zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
@@ -110,6 +111,14 @@ std::string seven_zip() {
   for (const char* p : {"/usr/bin/7zz", "/usr/bin/7z", "/usr/local/bin/7zz", "/usr/local/bin/7z"})
     if (access(p, X_OK) == 0) return p;
   return "";
+}
+
+std::string md5_of(const std::string& bytes) {
+  MD5_CTX ctx;
+  MD5Init(&ctx);
+  MD5UpdateWide(&ctx, (const unsigned char*)bytes.data(), (uint32_t)bytes.size());
+  MD5Final(&ctx);
+  return MD5_digest_text(ctx.digest);
 }
 
 std::string random_bytes(size_t n, uint32_t seed, bool text) {

@@ -32,6 +32,8 @@ std::map<std::string, std::string> snapshot_tree(const std::string& root);
 
 // The 7-Zip command-line program ("7zz" or "7z"), empty when none is installed.
 std::string seven_zip();
+// The MD5 signature of bytes, in the directory's form (32 lower-case hexadecimal digits).
+std::string md5_of(const std::string& bytes);
 // Deterministic pseudo-random bytes (compressible when text is true).
 std::string random_bytes(size_t n, uint32_t seed, bool text = false);
 // Reads the whole log written to path after flushing `xer`.

@@ -69,15 +69,6 @@ void expect_tree(const std::string& dest, const std::vector<src_file>& files, bo
   }
 }
 
-// The MD5 signature of bytes, as the directory gives it.
-std::string md5_of(const std::string& bytes) {
-  MD5_CTX ctx;
-  MD5Init(&ctx);
-  MD5UpdateWide(&ctx, (const unsigned char*)bytes.data(), (uint32_t)bytes.size());
-  MD5Final(&ctx);
-  return MD5_digest_text(ctx.digest);
-}
-
 // No temporary name is left anywhere below root.
 void expect_no_temporaries(const std::string& root) {
   for (const auto& e : snapshot_tree(root))

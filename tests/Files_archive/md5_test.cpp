@@ -13,14 +13,6 @@
 
 namespace {
 
-std::string md5_of(const std::string& bytes) {
-  MD5_CTX ctx;
-  MD5Init(&ctx);
-  MD5UpdateWide(&ctx, (const unsigned char*)bytes.data(), (uint32_t)bytes.size());
-  MD5Final(&ctx);
-  return MD5_digest_text(ctx.digest);
-}
-
 std::string md5sum_of(const std::string& path) {
   vt_run_result r = vt_run({"md5sum", path});
   EXPECT_EQ(r.status, 0) << r.output;
