@@ -574,16 +574,20 @@ std::vector<unsigned char>& inflate_input() {
   return buf;
 }
 
-// Streams a checked entry's bytes to fd: read from the archive's own descriptor in large
-// pieces and inflated here. Its MD5 check proves every byte, so the zip library's CRC of the
-// same bytes would be work done twice. Returns -1 for an entry this does not read (encrypted, a
-// method other than stored or deflate), which the library then reads; else as copy_entry_data.
+// Whether copy_checked_entry reads this entry: not encrypted, and stored or deflated. Others go
+// through the zip library.
+bool checked_entry_readable(const zip_entry& e) {
+  return !(e.info.flag & 1) &&
+         (e.info.compression_method == 0 || e.info.compression_method == Z_DEFLATED);
+}
+
+// Streams a checked entry's bytes to fd (an entry checked_entry_readable accepts): read from the
+// archive's own descriptor, or from its bytes in memory, in large pieces and inflated here. Its
+// MD5 check proves every byte, so the zip library's CRC of the same bytes would be work done
+// twice. Returns as copy_entry_data.
 int copy_checked_entry(unzFile zf, int arc_fd, const std::string* arc_bytes, const zip_entry& e,
                        int fd, std::vector<char>& out, write_digest& digest,
                        const item_check_t* check) {
-  if ((e.info.flag & 1) || (e.info.compression_method != 0 &&
-                            e.info.compression_method != Z_DEFLATED))
-    return -1;
   int method = 0, level = 0;
   int rc = unzOpenCurrentFile2(zf, &method, &level, 1);
   if (rc != UNZ_OK) {
@@ -729,11 +733,12 @@ int unzip_file(unzFile zf, dest_tree& tree, const std::string& out_dir, const st
     out_file out(parent, real);
     write_digest digest;
     rc = out.create();
-    int direct = -1;
-    if (!rc && (arc_fd >= 0 || arc_bytes) && check && !check->want_md5.empty())
-      direct = copy_checked_entry(zf, arc_fd, arc_bytes, e, out.fd(), buf, digest, check);
-    if (direct >= 0) rc = direct;
-    else if (!rc) rc = copy_entry_data(zf, e, out.fd(), buf, nullptr, check ? &digest : nullptr, check);
+    bool direct = (arc_fd >= 0 || arc_bytes) && check && !check->want_md5.empty() &&
+                  checked_entry_readable(e);
+    if (!rc && direct)
+      rc = copy_checked_entry(zf, arc_fd, arc_bytes, e, out.fd(), buf, digest, check);
+    else if (!rc)
+      rc = copy_entry_data(zf, e, out.fd(), buf, nullptr, check ? &digest : nullptr, check);
     if (!rc && check) rc = check_written(out, digest, *check);
     if (!rc) {
       // Only archives made on unix carry a mode in the upper half of the attributes; the date
