@@ -413,6 +413,21 @@ const unsigned char* OGL_fit_reverse(const unsigned char* begin, const unsigned 
   return start;
 }
 
+std::string OGL_fit_middle(const std::string& text, float width) {
+  if (OGL_measure_string(text) <= width) return text;
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* e = b + text.size();
+  float room = width - OGL_measure_string("...");
+  if (room <= 0) return "...";
+  // The tail gets two thirds of the room, or more when the last component needs it.
+  size_t slash = text.find_last_of('/', text.size() > 1 ? text.size() - 2 : 0);
+  float name_w = slash == std::string::npos ? 0 : OGL_measure_range(b + slash, e);
+  float tail_w = std::min(room, std::max(room * 2 / 3, name_w));
+  const unsigned char* tail = OGL_fit_reverse(b, e, tail_w);
+  const unsigned char* head = OGL_fit_forward(b, tail, room - OGL_measure_range(tail, e));
+  return std::string(text.data(), head - b) + "..." + std::string(reinterpret_cast<const char*>(tail), e - tail);
+}
+
 void OGL_gray_string(int colour, float x, float y, std::string text) {
   float w = OGL_measure_string(text);
   OGL_grayrect(x - w / 2 - 2, y - 1, w + 4, 10, 0.5f);

@@ -103,6 +103,11 @@ float OGL_measure_range(const unsigned char* begin, const unsigned char* end);
 const unsigned char* OGL_fit_forward(const unsigned char* begin, const unsigned char* end, float width);
 // Start of the longest tail of [begin, end) whose width does not exceed `width`; never before begin.
 const unsigned char* OGL_fit_reverse(const unsigned char* begin, const unsigned char* end, float width);
+// The text itself when it fits `width`; else its head, "..." and its tail, the tail given the
+// larger share (at least its last path component, so a file name shows) and never split inside
+// a UTF-8 character. For one-line labels and paths that must stay inside a pane; callers log the
+// whole text where it matters.
+std::string OGL_fit_middle(const std::string& text, float width);
 // Text centred on x over a grey box.
 void OGL_gray_string(int colour, float x, float y, std::string text);
 // A value in a framed field with the label's parts on either side.

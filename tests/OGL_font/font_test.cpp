@@ -242,6 +242,28 @@ TEST(Text, FitForwardAndReverse) {
   EXPECT_EQ(OGL_fit_reverse(lone.data(), lone.data() + 1, 1000), lone.data());
 }
 
+// A long path shortened for a pane: it fits, keeps its head and its file name, and a text that
+// fits comes back whole.
+TEST(Text, FitMiddleKeepsTheTail) {
+  const std::string path = "/home/pilot/Vantrel Installations/ein sehr langer Ordnername/"
+                           "Aircraft/Heavy Metal/Überflieger 747/Überflieger 747.acf";
+  EXPECT_EQ(OGL_fit_middle("short", 1000), "short");
+  for (float w : {120.0f, 200.0f, 320.0f}) {
+    std::string fit = OGL_fit_middle(path, w);
+    SCOPED_TRACE(fit);
+    EXPECT_LE(OGL_measure_string(fit), w);
+    EXPECT_NE(fit.find("..."), std::string::npos);
+    if (w >= 200) {
+      EXPECT_EQ(fit.compare(0, 1, "/"), 0);
+    }
+    if (w >= OGL_measure_string("...Überflieger 747.acf")) {
+      EXPECT_NE(fit.find("Überflieger 747.acf"), std::string::npos);
+    }
+  }
+  // Too narrow for anything but the mark.
+  EXPECT_EQ(OGL_fit_middle(path, 1), "...");
+}
+
 // The line walk: where OGL_string breaks lines, and the widths it aligns them by.
 TEST(Text, LineWalk) {
   TT_font_info* f = OGL_font(0);
