@@ -10,6 +10,7 @@
 #include "engine/disc_fixture.h"
 #include "harness/program_user.h"
 #include "installed_copy.h"
+#include "sub_wins.h"
 
 namespace copy_flow_test {
 namespace {
@@ -239,7 +240,9 @@ TEST_F(CopyFlows, RepairReinstallsDamageAndKeepsEditedFiles) {
                          "  sig_have=" + file_md5(copy + edited1) + "\n"));
   ASSERT_TRUE(u.wait_pixel_change(400, 366, page));
   u.shot("repair_modified_file_question");
-  u.click_in(996, 308, 28);  // "KEEP EVERY OLD FILE IN THIS DIRECTORY"
+  const decision_button keep_all = select_alert_buttons(0)[3];  // laid out as the program does
+  ASSERT_EQ(keep_all.label, "KEEP EVERY OLD FILE IN THIS DIRECTORY");
+  u.click_in(996, keep_all.x, keep_all.y);
   ASSERT_TRUE(u.wait_log("Answer: KEEP EVERY OLD FILE IN THIS DIRECTORY\n"));
   ASSERT_TRUE(u.wait_log("Wizard page: Finished Repairing Vantrel. | next=1 back=1 | I have "
                          "finished repairing " + copy +
