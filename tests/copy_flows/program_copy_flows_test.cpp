@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "engine/disc_fixture.h"
 #include "harness/program_user.h"
 #include "installed_copy.h"
+#include "sub_wins.h"
+#include "wins.h"
+#include "hl_types.h"
+#include "UTL_translate.h"
 
 namespace copy_flow_test {
 namespace {
@@ -239,7 +245,9 @@ TEST_F(CopyFlows, RepairReinstallsDamageAndKeepsEditedFiles) {
                          "  sig_have=" + file_md5(copy + edited1) + "\n"));
   ASSERT_TRUE(u.wait_pixel_change(400, 366, page));
   u.shot("repair_modified_file_question");
-  u.click_in(996, 308, 28);  // "KEEP EVERY OLD FILE IN THIS DIRECTORY"
+  const decision_button keep_all = select_alert_buttons(0)[3];  // laid out as the program does
+  ASSERT_EQ(keep_all.label, "KEEP EVERY OLD FILE IN THIS DIRECTORY");
+  u.click_in(996, keep_all.x, keep_all.y);
   ASSERT_TRUE(u.wait_log("Answer: KEEP EVERY OLD FILE IN THIS DIRECTORY\n"));
   ASSERT_TRUE(u.wait_log("Wizard page: Finished Repairing Vantrel. | next=1 back=1 | I have "
                          "finished repairing " + copy +
@@ -428,6 +436,84 @@ TEST_F(CopyFlows, RepairWithTheLastDiscInTheDriveAsksForTheFirst) {
   const std::string log = u.log();
   EXPECT_EQ(log.find("\nQuestion: "), std::string::npos) << log;
   EXPECT_EQ(file_md5(copy + lost), sim_info[e_lost].current().wanted_md5);
+}
+
+// The repair's two questions about single files, with paths of about 700 bytes, in four
+// interface languages on the real program: a hand-edited file brings the modified-file box, a
+// lost file whose archive on the disc is cut short brings the error question; each answer is
+// clicked where the layout of that language places it (computed here with the same tables), and
+// the log keeps the whole path. Screens are kept in <build>/copy_flow_shots/long_<lang>_*.png.
+TEST_F(CopyFlows, LongPathQuestionsInFourLanguages) {
+  const std::string damaged = work.path + "damaged_discs/";
+  ASSERT_EQ(vt_sh("cp -a '" + strip_slash(discs()) + "' '" + strip_slash(damaged) + "'"), 0);
+  const std::string lost = "Resources/bitmaps/intro.png", edited = "Airfoils/naca0012.afl";
+  const int e_lost = entry_ending(lost);
+  ASSERT_GE(e_lost, 0);
+  int cut = 0;
+  for (int d = 1; d <= 2; ++d) {
+    std::string a = damaged + "disc" + std::to_string(d) + "/" + kInstallName + "/" +
+                    sim_info[e_lost].current().path + suffix_for_file(e_lost);
+    if (vt_exists(a)) cut += truncate(a.c_str(), 60) == 0;
+  }
+  ASSERT_EQ(cut, 1);
+
+  struct { int lang; const char* code; } langs[] = {{2, "de"}, {1, "fr"}, {0, "en"}, {3, "ru"}};
+  for (const auto& l : langs) {
+    SCOPED_TRACE(l.code);
+    mnw.lang = l.lang;
+    if (l.lang)
+      UTL_translate_load(l.lang);
+    else
+      UTL_translate_clear();
+    vt_temp_dir h(std::string("home_") + l.code);
+    std::string copy = h.path;
+    for (int i = 0; copy.size() < 640; ++i)
+      copy += "Ordner " + std::to_string(i) + " Überflüge Папка/";
+    copy += "Vantrel 10/";
+    install_copy(discs(), copy, {}, h.path);
+    ASSERT_TRUE(vt_write_file(copy + edited, vt_read_file(copy + edited) + "my own lift curve\n"));
+    ASSERT_EQ(unlink((copy + lost).c_str()), 0);
+
+    program_user u(h.path, std::string("copy_flow_shots/long_") + l.code + "_", l.code, l.lang);
+    ASSERT_TRUE(u.start_on_discs(damaged, mounts()));
+    ASSERT_TRUE(u.wait_log("| next=0 back=0 |"));  // the main menu
+    u.click_choice(2);  // "Repair Vantrel"
+    ASSERT_TRUE(u.wait_log("Wizard page: " + UTL_translate_string("Repair Vantrel 9") + " |"));
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log("Wizard page: " + UTL_translate_string("Confirm Repairs") + " |"));
+    const std::string page = u.pixel(400, 366);
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log("File: " + copy + edited + "  sig_want="));
+    ASSERT_TRUE(u.wait_pixel_change(400, 366, page));
+    u.shot("modified_file");
+    const decision_button keep = select_alert_buttons(0)[1];
+    ASSERT_EQ(keep.label, UTL_translate_string("KEEP THE OLD FILE"));
+    // Where the error question's lower button will stand: the modified-file box's plain body.
+    const std::vector<decision_button> asked =
+        abort_alert_buttons(UTL_translate_string("Stop"), UTL_translate_string("Continue"));
+    float bw = 0, bh = 0;
+    wins_dialog_size(997, &bw, &bh, nullptr);
+    const float sx = std::round((800 - bw) / 2) + asked[1].x - asked[1].w / 2 + 8,
+                sy = std::round((600 - bh) / 2) + asked[1].y;
+    const std::string body = u.pixel(sx, sy);
+    u.click_in(996, keep.x, keep.y);
+    ASSERT_TRUE(u.wait_log("Answer: " + keep.label + "\n"));
+    std::string q = u.wait_line("Question: " + UTL_translate_string("An error occurred during the repair:"));
+    EXPECT_NE(q.find(copy + "Resources/bitmaps/"), std::string::npos) << "the log keeps the whole path: " << q;
+    u.wizard_driver::wait_pixel_change(sx, sy, body);  // the question's button is drawn
+    u.shot("error_question");
+    u.click_in(997, asked[1].x, asked[1].y);
+    ASSERT_TRUE(u.wait_log("Answer: " + asked[1].label + "\n"));
+    ASSERT_TRUE(u.wait_log("Wizard page: " + UTL_translate_string("Finished Repairing Vantrel.") + " |"));
+    u.shot("finished");
+    vt_run_result r = u.finish();
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(vt_read_file(copy + edited).find("my own lift curve"), vt_read_file(copy + edited).size() - 18)
+        << "the edited file is kept";
+    EXPECT_FALSE(vt_exists(copy + lost)) << "its archive is damaged";
+  }
+  mnw.lang = 0;
+  UTL_translate_clear();
 }
 
 }  // namespace

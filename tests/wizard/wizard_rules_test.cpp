@@ -275,7 +275,11 @@ TEST(DestinationStep, PageByParentAndName) {
        "cannot be used"},
       {"dots inside are fine", home.path, "v..1", pick_ok, home.path + "v..1/", "I will create"},
       // The file system's limit for one name is 255 bytes (the field allows 256).
-      {"256 bytes", home.path, std::string(256, 'n'), pick_bad_name, home.path, "cannot be used"},
+      // A name refused for its length alone is told so, not what a folder's name may not hold.
+      {"256 bytes", home.path, std::string(256, 'n'), pick_bad_name, home.path,
+       "This name is too long for a folder.  Please pick a shorter name."},
+      {"256 bytes with a slash", home.path, std::string(255, 'n') + "/", pick_bad_name, home.path,
+       "cannot be used"},
       {"255 bytes", home.path, std::string(255, 'n'), pick_ok, home.path + std::string(255, 'n') + "/",
        "I will create"},
       {"no parent known", "", "Vantrel 10", pick_no_parent, "", "Change Destination"},
