@@ -11,6 +11,7 @@
 #include "OGL_font.h"
 #include "PlatformUtils.h"
 #include "UTL_translate.h"
+#include "butn.h"
 #include "engine/disc_fixture.h"
 #include "harness/program_user.h"
 #include "installed_copy.h"
@@ -451,6 +452,10 @@ TEST_F(CopyFlows, LongPathsInTheCopyListAndTheChooserInEveryLanguage) {
   ASSERT_EQ(vt_sh("cp -a '" + a + "' '" + b + "'"), 0);
   const std::string reg = home / ".vantrel/vantrel_install.txt";
   ASSERT_TRUE(vt_write_file(reg, vt_read_file(reg) + b + "\n"));
+  // A name far wider than the chooser's list, beside the copies.
+  std::string wide = "Downloaded Scenery Packages";
+  while (wide.size() < 230) wide += " and more";
+  vt_mkdirs(parent + wide + " (end)");
 
   const struct {
     const char* code;
@@ -506,6 +511,54 @@ TEST_F(CopyFlows, LongPathsInTheCopyListAndTheChooserInEveryLanguage) {
     // The copy picked on the list is the one the repair works on.
     u.click_continue();
     ASSERT_TRUE(u.wait_log(b));
+    EXPECT_EQ(u.finish().status, 0);
+  }
+  mnw.lang = 0;
+  UTL_translate_clear();
+}
+
+// Fifteen copies under one long folder: the list shows as many rows as stand above "Find It"
+// and the pane's bottom, with a scroll bar; scrolled to its end, the last copy can be picked,
+// and the repair works on it.
+TEST_F(CopyFlows, FifteenCopiesScrollAndTheLastCanBePicked) {
+  std::string parent = home / "Sims/";
+  for (int i = 1; parent.size() < 200; ++i) parent += "Flight Simulation Collection " + std::to_string(i) + "/";
+  std::vector<std::string> copies;
+  for (int i = 0; i < 15; ++i) copies.push_back(parent + "Vantrel Copy " + std::to_string(i) + "/");
+  install_copy(discs(), copies[0], {}, home.path);
+  const std::string reg = home / ".vantrel/vantrel_install.txt";
+  for (size_t i = 1; i < copies.size(); ++i) {
+    ASSERT_EQ(vt_sh("cp -a '" + copies[0] + "' '" + copies[i] + "'"), 0);
+    ASSERT_TRUE(vt_write_file(reg, vt_read_file(reg) + copies[i] + "\n"));
+  }
+  for (const auto& l : {std::make_pair("en", 0), std::make_pair("de", 2)}) {
+    SCOPED_TRACE(l.first);
+    mnw.lang = l.second;
+    if (l.second) UTL_translate_load(l.second);
+    else UTL_translate_clear();
+    program_user u(home.path, std::string("copy_flow_shots/fifteen_") + l.first + "_", l.first, l.second);
+    ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
+    ASSERT_TRUE(u.wait_log(UTL_translate_string(
+        "You already have Vantrel 9 installed on this computer.  What would you like to do?")));
+    u.click_choice(2);  // "Repair Vantrel"
+    ASSERT_TRUE(u.wait_log(UTL_translate_string("Please pick which copy of Vantrel 9 you would like to repair.")));
+    u.shot("pick_top");
+
+    const pick_layout_t lay = pick_install_layout(copies, 0);
+    ASSERT_EQ(lay.scroll_max, 15 - pick_rows_max);
+    for (int step = 1; step <= lay.scroll_max; ++step) {
+      const float thumb = BTN_vert_thumb(lay.bar_bottom, lay.bar_top, 0, lay.scroll_max, step - 1);
+      const std::string was = u.pixel(lay.bar_x, thumb);
+      u.click(lay.bar_x, lay.bar_bottom - 10);  // the lower arrow
+      ASSERT_TRUE(u.wait_pixel_change(lay.bar_x, thumb, was)) << step;
+    }
+    const pick_layout_t end = pick_install_layout(copies, lay.scroll_max);
+    ASSERT_EQ(end.rows.back().folder, copies.back());
+    u.click(250, end.rows.back().y + 3);
+    ASSERT_TRUE(u.wait_log(" | next=1 back=1 | "));
+    u.shot("pick_last");
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log(copies.back()));
     EXPECT_EQ(u.finish().status, 0);
   }
   mnw.lang = 0;
