@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "OGL_font.h"
+#include "PlatformUtils.h"
+#include "UTL_translate.h"
+#include "butn.h"
 #include "engine/disc_fixture.h"
 #include "harness/program_user.h"
 #include "installed_copy.h"
+#include "hl_types.h"
+#include "pick_install.h"
 #include "sub_wins.h"
 #include "wins.h"
-#include "hl_types.h"
-#include "UTL_translate.h"
 
 namespace copy_flow_test {
 namespace {
@@ -511,6 +515,134 @@ TEST_F(CopyFlows, LongPathQuestionsInFourLanguages) {
     EXPECT_EQ(vt_read_file(copy + edited).find("my own lift curve"), vt_read_file(copy + edited).size() - 18)
         << "the edited file is kept";
     EXPECT_FALSE(vt_exists(copy + lost)) << "its archive is damaged";
+  }
+  mnw.lang = 0;
+  UTL_translate_clear();
+}
+
+// Two copies under one long folder, 25 levels deep, in each shipped language: the copy list
+// shows each path's distinguishing end and the rows stand where their layout says (a click on
+// the second row's box picks it); "Find It" opens the folder chooser on that copy with its
+// levels inside their panel and its translated buttons where their layout says ("Cancel"
+// closes it). Screens are kept to be looked at.
+TEST_F(CopyFlows, LongPathsInTheCopyListAndTheChooserInEveryLanguage) {
+  std::string parent = home / "Sims/";
+  for (int i = 1; level_of(parent) < 24; ++i)
+    parent += "Flight Simulation Collection " + std::to_string(i) + "/";
+  const std::string a = parent + "Vantrel Copy A/", b = parent + "Vantrel Copy B/";
+  ASSERT_EQ(level_of(b), 25);
+  install_copy(discs(), a, {}, home.path);
+  ASSERT_EQ(vt_sh("cp -a '" + a + "' '" + b + "'"), 0);
+  const std::string reg = home / ".vantrel/vantrel_install.txt";
+  ASSERT_TRUE(vt_write_file(reg, vt_read_file(reg) + b + "\n"));
+  // A name far wider than the chooser's list, beside the copies.
+  std::string wide = "Downloaded Scenery Packages";
+  while (wide.size() < 230) wide += " and more";
+  vt_mkdirs(parent + wide + " (end)");
+
+  const struct {
+    const char* code;
+    int lang;
+  } langs[] = {{"en", 0}, {"de", 2}, {"fr", 1}, {"ru", 3}};
+  for (const auto& l : langs) {
+    SCOPED_TRACE(l.code);
+    mnw.lang = l.lang;
+    if (l.lang) UTL_translate_load(l.lang);
+    else UTL_translate_clear();
+    auto tr = [](const char* english) { return UTL_translate_string(english); };
+    program_user u(home.path, std::string("copy_flow_shots/long_") + l.code + "_", l.code, l.lang);
+    ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
+    ASSERT_TRUE(u.wait_log(
+        tr("You already have Vantrel 9 installed on this computer.  What would you like to do?")));
+    u.click_choice(2);  // "Repair Vantrel"
+    ASSERT_TRUE(u.wait_log(tr("Please pick which copy of Vantrel 9 you would like to repair.")));
+
+    const pick_layout_t lay = pick_install_layout({a, b}, 0);
+    ASSERT_EQ(lay.rows.size(), 2u);
+    EXPECT_NE(lay.rows[0].text, lay.rows[1].text);
+    u.click(250, lay.rows[1].y + 3);
+    ASSERT_TRUE(u.wait_log(" | next=1 back=1 | " +
+                           tr("You have more than one copy of Vantrel 9 installed on this computer.  ")));
+    u.shot("pick_two_copies");
+
+    // "Find It" after the "missing" sentence, below the rows.
+    const std::string missing = tr("Is the copy of Vantrel 9 you're looking for missing from this list?");
+    const float w = OGL_measure_string(missing);
+    ASSERT_TRUE(u.click_to_open(w > 400 ? 685 : w + 285, lay.missing_y + 3, 998));
+    u.shot("chooser_25_levels");
+
+    // The level pop-up opens over the panel with every level, and picks the parent folder,
+    // where both copies show.
+    float dw = 800, dh = 600;
+    wins_dialog_size(998, &dw, &dh, nullptr);
+    const float ox = std::round((800 - dw) / 2), oy = std::round((600 - dh) / 2);
+    std::string was = u.pixel(ox + 280, oy + 330);
+    u.click_in(998, dw / 2 + 10, 442);
+    ASSERT_TRUE(u.wait_pixel_change(ox + 280, oy + 330, was));
+    u.shot("chooser_level_popup");
+    was = u.pixel(ox + 280, oy + 330);
+    u.click_in(998, dw / 2, level_row_y(b, level_of(b) - 1));
+    ASSERT_TRUE(u.wait_pixel_change(ox + 280, oy + 330, was));
+    u.shot("chooser_parent_level");
+
+    const chooser_buttons_t buttons = chooser_buttons();
+    EXPECT_EQ(buttons.cancel.label, tr("Cancel"));
+    was = u.pixel(ox + dw / 2, oy + dh - 8);
+    u.click_in(998, buttons.cancel.x, 28);
+    ASSERT_TRUE(u.wait_pixel_change(ox + dw / 2, oy + dh - 8, was));
+
+    // The copy picked on the list is the one the repair works on.
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log(b));
+    EXPECT_EQ(u.finish().status, 0);
+  }
+  mnw.lang = 0;
+  UTL_translate_clear();
+}
+
+// Fifteen copies under one long folder: the list shows as many rows as stand above "Find It"
+// and the pane's bottom, with a scroll bar; scrolled to its end, the last copy can be picked,
+// and the repair works on it.
+TEST_F(CopyFlows, FifteenCopiesScrollAndTheLastCanBePicked) {
+  std::string parent = home / "Sims/";
+  for (int i = 1; parent.size() < 200; ++i) parent += "Flight Simulation Collection " + std::to_string(i) + "/";
+  std::vector<std::string> copies;
+  for (int i = 0; i < 15; ++i) copies.push_back(parent + "Vantrel Copy " + std::to_string(i) + "/");
+  install_copy(discs(), copies[0], {}, home.path);
+  const std::string reg = home / ".vantrel/vantrel_install.txt";
+  for (size_t i = 1; i < copies.size(); ++i) {
+    ASSERT_EQ(vt_sh("cp -a '" + copies[0] + "' '" + copies[i] + "'"), 0);
+    ASSERT_TRUE(vt_write_file(reg, vt_read_file(reg) + copies[i] + "\n"));
+  }
+  for (const auto& l : {std::make_pair("en", 0), std::make_pair("de", 2)}) {
+    SCOPED_TRACE(l.first);
+    mnw.lang = l.second;
+    if (l.second) UTL_translate_load(l.second);
+    else UTL_translate_clear();
+    program_user u(home.path, std::string("copy_flow_shots/fifteen_") + l.first + "_", l.first, l.second);
+    ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
+    ASSERT_TRUE(u.wait_log(UTL_translate_string(
+        "You already have Vantrel 9 installed on this computer.  What would you like to do?")));
+    u.click_choice(2);  // "Repair Vantrel"
+    ASSERT_TRUE(u.wait_log(UTL_translate_string("Please pick which copy of Vantrel 9 you would like to repair.")));
+    u.shot("pick_top");
+
+    const pick_layout_t lay = pick_install_layout(copies, 0);
+    ASSERT_EQ(lay.scroll_max, 15 - pick_rows_max);
+    for (int step = 1; step <= lay.scroll_max; ++step) {
+      const float thumb = BTN_vert_thumb(lay.bar_bottom, lay.bar_top, 0, lay.scroll_max, step - 1);
+      const std::string was = u.pixel(lay.bar_x, thumb);
+      u.click(lay.bar_x, lay.bar_bottom - 10);  // the lower arrow
+      ASSERT_TRUE(u.wait_pixel_change(lay.bar_x, thumb, was)) << step;
+    }
+    const pick_layout_t end = pick_install_layout(copies, lay.scroll_max);
+    ASSERT_EQ(end.rows.back().folder, copies.back());
+    u.click(250, end.rows.back().y + 3);
+    ASSERT_TRUE(u.wait_log(" | next=1 back=1 | "));
+    u.shot("pick_last");
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log(copies.back()));
+    EXPECT_EQ(u.finish().status, 0);
   }
   mnw.lang = 0;
   UTL_translate_clear();
