@@ -77,6 +77,7 @@ class down_class {
   float last_activity = 0;     // frame-clock seconds of the request or the last body data
   int64_t response_bytes = 0;  // bytes read since the request, headers included
   int64_t header_bytes = 0;    // bytes of header lines of this response, interim blocks included
+                               // (the chunked body's lines are bounded on their own)
   // Most body bytes the caller takes (-1: no bound); a declared length above it fails at once.
   // Kept across requests; the slots set it for each one.
   int64_t body_limit = -1;
@@ -86,6 +87,11 @@ class down_class {
   bool chunked = false;
   chunk_state_t chunk_state = chunk_size;
   int64_t chunk_left = 0;
+  int64_t trailer_bytes = 0;  // bytes of the trailer lines read so far
+
+  // Longest chunk-size line, extensions and CR LF included; a longer one fails the transfer
+  // (EPROTO). The trailer section as a whole has the header bound.
+  static const int64_t kMaxChunkLineBytes = 4096;
 
   // Longest header section of one response; a longer one fails the transfer (EMSGSIZE).
   static const int64_t kMaxHeaderBytes = 64 * 1024;
