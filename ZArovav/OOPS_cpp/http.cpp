@@ -617,6 +617,17 @@ int http_class::net_check(int slot, const std::string& host, const std::string& 
     drop(slot);
     return 2;
   }
+  if (st == 2 && xtim.run_time > c->last_activity + kConnectSeconds) {
+    // A host whose address drops packets never refuses: without this the request would wait
+    // out the answer's whole time-out before anything says that it failed.
+    slots[slot].last_error = "no connection within " + std::to_string((int)kConnectSeconds) +
+                             " seconds";
+    xer << "Connect timeout for " << printable(local_file) << "\n"
+        << "   server     =" << printable(host) << "\n"
+        << "   file       =" << printable(path) << "\n\n";
+    drop(slot);
+    return 2;
+  }
   if (xtim.run_time > c->last_activity + 60.0f) {
     slots[slot].last_error = "no answer for 60 seconds";
     xer << "Timeout for " << printable(local_file) << "\n"

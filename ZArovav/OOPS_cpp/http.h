@@ -125,6 +125,8 @@ class http_class {
   // next request looks it up again.
   int net_check(int slot, const std::string& host, const std::string& path,
                 const std::string& local_file, int64_t body_limit = kSmallBodyLimit);
+  // A connection not made within this many seconds of the frame clock fails the request.
+  static constexpr float kConnectSeconds = 20.0f;
   // The bound for small files (the server list, the directory archive).
   static const int64_t kSmallBodyLimit = 8 * 1024 * 1024;
   // Why the slot's last transfer failed, in English words for a page or the log ("HTTP 404 Not

@@ -461,6 +461,25 @@ TEST_F(Http, SilentServerTimesOut) {
   close(fd);
 }
 
+// A host that drops packets never answers the connection request: the request fails on the
+// frame clock's 20 seconds, well before the answer's time-out, with its own report.
+TEST_F(Http, BlackHoledConnectFailsAfterTwentySeconds) {
+  vt_black_hole hole;
+  ASSERT_TRUE(hole.ok);
+  http.proxy_port_int = hole.port;
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(check(3, "/x.zip"), 0);
+  ASSERT_NE(http.connection(3), nullptr);
+  EXPECT_EQ(http.connection(3)->GetStat(), 1);  // still connecting
+  advance(19.5);
+  EXPECT_EQ(check(3, "/x.zip"), 0);
+  advance(1.0);
+  EXPECT_EQ(check(3, "/x.zip"), 2);
+  EXPECT_EQ(log(), "Connect timeout for " + file +
+                       "\n   server     =127.0.0.1\n   file       =/x.zip\n\n");
+  EXPECT_EQ(http.last_error(3), "no connection within 20 seconds");
+  EXPECT_EQ(http.connection(3), nullptr);
+}
+
 TEST_F(Http, RefusedConnectFailsAtOnce) {
   srv.close_now();
   testing::internal::CaptureStderr();

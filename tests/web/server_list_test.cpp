@@ -584,3 +584,23 @@ TEST_F(DirectoryDownload, AnswerThatIsNotAListIsAFailedAttempt) {
   EXPECT_EQ(app_done, 0);
   EXPECT_FALSE(web_servers_unreachable());
 }
+
+// A list host whose address drops packets: the attempt fails after about 20 seconds of the
+// frame clock (not after the answer's 60), the page says why, and the attempts back off.
+TEST_F(DirectoryDownload, BlackHoledListHostFailsWithinTwentySeconds) {
+  vt_black_hole hole;
+  ASSERT_TRUE(hole.ok);
+  http.proxy_port_int = hole.port;
+  float start = xtim.run_time;
+  ASSERT_TRUE(drive([] { return web_retry.failures >= 1; }));
+  EXPECT_GE(xtim.run_time - start, 20.0f);
+  EXPECT_LE(xtim.run_time - start, 21.0f);
+  EXPECT_EQ(web_retry.last_error, "no connection within 20 seconds");
+  EXPECT_NE(log().find("Server list: attempt 1 failed (no connection within 20 seconds); next "
+                       "attempt in 1 seconds"),
+            std::string::npos)
+      << log();
+  ASSERT_TRUE(drive([] { return web_servers_unreachable(); }));
+  EXPECT_NE(web_unreachable_text().find("(no connection within 20 seconds)"), std::string::npos);
+  EXPECT_EQ(app_done, 0);
+}
