@@ -230,6 +230,11 @@ bool web_servers_unreachable() { return web_retry.failures >= kUnreachableAfter;
 
 static bool web_retry_waiting() { return xtim.run_time < web_retry.next_attempt; }
 
+float web_retry_due() {
+  bool waits = servers.empty() || (stg.dir_state == dir_none);
+  return waits && web_retry_waiting() ? web_retry.next_attempt : -1.0f;
+}
+
 // An attempt failed: one log line, and the pause before the next one doubles up to the cap.
 // `shown` (when not empty) is what the page says instead of the log's English words.
 static void web_retry_failed(const char* what, const std::string& why,
