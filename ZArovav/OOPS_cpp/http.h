@@ -122,7 +122,8 @@ class http_class {
   // error (crash alert): check outside data with net_host_ok / net_path_ok first. Main thread.
   // body_limit bounds the body (bytes; a larger or longer one fails the transfer and nothing
   // past the bound is written). A name that cannot be looked up fails this request only: the
-  // next request looks it up again.
+  // next request looks it up again. A connection not made within kConnectSeconds, or no answer
+  // for 60 seconds, fails the request (frame clock).
   int net_check(int slot, const std::string& host, const std::string& path,
                 const std::string& local_file, int64_t body_limit = kSmallBodyLimit);
   // A connection not made within this many seconds of the frame clock fails the request.
