@@ -73,9 +73,12 @@ TEST(WizardEngine, PrecedenceOfAFramesAssignments) {
 // Only a page that shows the same texts as in the previous frame, stays on its step and polls
 // no work may be drawn at the still page's slower pace.
 TEST(WizardEngine, StillPageRule) {
-  wizard_screen plain, working, progress;
+  wizard_screen plain, working, progress, waiting;
   working.working = 1;
   progress.progress = 0.0f;
+  waiting.working = 1;  // a web step whose work only waits for its next attempt
+  waiting.progress = 0.3f;
+  waiting.idle_until = 12.0f;
   const struct {
     const wizard_screen* s;
     int result, same_step, same_text, work_pending, still;
@@ -88,6 +91,9 @@ TEST(WizardEngine, StillPageRule) {
       {&plain, 0, 1, 1, 1, 0, "work handed to the frame pump"},
       {&working, 0, 1, 1, 0, 0, "the step polls work"},
       {&progress, 0, 1, 1, 0, 0, "a progress bar, even at 0"},
+      {&waiting, 0, 1, 1, 0, 1, "work that only waits, texts and bar unchanged"},
+      {&waiting, 0, 1, 0, 0, 0, "work that only waits, its countdown changed"},
+      {&waiting, 0, 1, 1, 1, 0, "work that only waits, work handed to the frame pump"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(wizard_page_still(*c.s, c.result, c.same_step, c.same_text, c.work_pending),
