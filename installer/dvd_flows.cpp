@@ -290,11 +290,11 @@ int dvd_ask_failed_file(dvd_flow_t flow) {
   bool repeats = cause == dvd_failure_repeats || cause == dvd_failure_copy_gone;
   std::string detail = t.error_detail;
   if (cause == dvd_failure_copy_gone) {
+    // Repairing the damaged files later means nothing here: the box says what happened instead.
     detail = UTL_string_sub(UTL_translate_string("The folder I am installing into, %1:folder%, is "
                                                  "gone: it was removed, or the disk that holds it "
                                                  "was disconnected."),
-                            dvd_state.copy_folder.path) +
-             "\n\n" + detail;
+                            dvd_state.copy_folder.path);
     xer << "The copy folder " << dvd_state.copy_folder.path << " is gone\n";
   }
   if (repeats)
