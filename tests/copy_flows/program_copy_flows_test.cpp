@@ -350,6 +350,43 @@ TEST_F(CopyFlows, SceneryRemovesATileAndAddsOneFromTheOtherDisc) {
   }
 }
 
+// Add or remove scenery whose only work is removing an unpicked tile's file, which its file
+// system refuses to delete (read-only, which stops root too): the notice says so, and the run
+// ends on the error finish text without "Run Vantrel Now"; the file stays.
+TEST_F(CopyFlows, SceneryDeletionThatFailsEndsOnTheErrorText) {
+  std::string copy = home / "Sims/Vantrel 10/";
+  install_copy(discs(), copy, {"-34+150/"}, home.path);
+  const std::string tile = copy + "Global Scenery/-global terrain-/-34+150";
+  const std::string file = tile + "/-34+151.dsf";
+  ASSERT_TRUE(vt_exists(file));
+  ASSERT_EQ(vt_ns_bind(tile, tile), 0);
+  struct unbind {
+    std::string d;
+    ~unbind() { vt_ns_unmount(d); }
+  } later{tile};
+
+  insert(disc(1), drive());
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_NO_FATAL_FAILURE(open_scenery_map(u));
+  float x = 248 + 14 * 33 + 3, y = 150 + 14 * 5 + 3;  // 34 S 151 E
+  std::string was = u.pixel(x, y);
+  u.click_tile(33, 5);
+  ASSERT_TRUE(u.wait_pixel_change(x, y, was));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("DELETING  file " + file + ", with result=" + std::to_string(EROFS)));
+  u.shot("scenery_delete_refused_notice");
+  u.click_in(994, 210, 18);  // "Understood"
+  ASSERT_TRUE(u.wait_log("\nCould not delete a file that I no longer want to have!\n"));
+  std::string done = u.wait_line("Wizard page: Finished With Add/Remove Scenery");
+  EXPECT_NE(done.find("| There were errors while removing your scenery."), std::string::npos)
+      << done;
+  EXPECT_EQ(done.find("Run Vantrel Now"), std::string::npos) << done;
+  u.shot("scenery_delete_refused_finished");
+  u.click_quit_right();
+  EXPECT_EQ(u.wait_end().status, 0);
+  EXPECT_TRUE(vt_exists(file));
+}
+
 // Two installers on one copy. The first runs add-or-remove-scenery and waits for disc 2 in the
 // middle of its pass; a second one, of the same user, asks to change the same copy's scenery:
 // it is told that another installer is working on the copy and stays on its map, having changed
