@@ -650,10 +650,13 @@ int copy_checked_entry(unzFile zf, int arc_fd, const std::string* arc_bytes, con
         code = err_zip_short_read;
       }
     } else {
+      // An empty stored entry has no input at all: next_in is still null.
       made = std::min((size_t)zs.avail_in, out.size());
-      memcpy(out.data(), zs.next_in, made);
-      zs.next_in += made;
-      zs.avail_in -= (uInt)made;
+      if (made > 0) {
+        memcpy(out.data(), zs.next_in, made);
+        zs.next_in += made;
+        zs.avail_in -= (uInt)made;
+      }
       ended = left == 0 && zs.avail_in == 0;
     }
     if (made == 0 || code) continue;
@@ -1048,6 +1051,9 @@ int p7z_copy_data(archive* a, int fd, write_digest* digest, const item_check_t* 
       RECORD_LOC();
       return p7z_code(a);
     }
+    // The listed size may lie: the limit holds for the bytes themselves, checked before any
+    // of them is written.
+    if (int big = check_size((uint64_t)offset + size, check)) return big;
     if (offset != pos) {
       if (lseek(fd, offset, SEEK_SET) < 0) {
         RECORD_LOC();
@@ -1064,7 +1070,6 @@ int p7z_copy_data(archive* a, int fd, write_digest* digest, const item_check_t* 
     }
     if (digest) digest->feed((const char*)block, size);
     pos += (int64_t)size;
-    if (int big = check_size((uint64_t)pos, check)) return big;
   }
   // A file that ends in a hole gets its full length.
   struct stat st;
