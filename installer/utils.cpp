@@ -183,8 +183,10 @@ dir_state_t read_directory(const std::string& path, std::string text) {
       int plat = sc.int_wrapping();
       v.platform = plat < 0 ? 0 : plat > 6 ? 6 : plat;
       v.second_num = sc.int_wrapping();
-      v.download_size = (float)sc.int_wrapping();
-      v.installed_size = (float)sc.int_wrapping();
+      // Sizes are clamped here, once, for every sum, bound and weight taken from them: a
+      // negative or wrapped size would lower the space an install needs.
+      v.download_size = (float)sc.int_non_negative();
+      v.installed_size = (float)sc.int_non_negative();
       v.wanted_md5 = sc.word();
       std::string full = prefix + sc.rest_of_line();
       v.path = full;
