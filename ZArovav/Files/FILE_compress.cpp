@@ -74,6 +74,8 @@ const char* archive_error_text(int code) {
       return "There was not enough memory to unpack a 7z file";
     case ARC_ERR_NO_ENTRY:
       return "The archive does not hold the file that was asked for";
+    case ARC_ERR_TOO_LARGE:
+      return "An archive item is larger than the size allowed for it, so it was not unpacked";
     case ARC_ERR_ZIP_BAD:
       return "The zip file is damaged";
     case ARC_ERR_ZIP_CRC:
@@ -446,11 +448,12 @@ int check_written(out_file& out, write_digest& digest, item_check_t& check) {
   return 0;
 }
 
-// A file larger than the caller allows is refused before (and while) it is written.
+// A file larger than the caller allows is refused before (and while) it is written: callers
+// check the size the bytes would reach before writing them.
 int check_size(uint64_t size, const item_check_t* check) {
   if (!check || !check->max_bytes || size <= check->max_bytes) return 0;
   RECORD_LOC();
-  return EFBIG;
+  return ARC_ERR_TOO_LARGE;
 }
 
 // Makes the link target -> parent/final_name in the same replace-by-rename way.
@@ -515,7 +518,7 @@ struct zip_entry {
 };
 
 // Streams the current entry's bytes to fd in large pieces. Returns 0, err_zip_short_read,
-// ARC_ERR_SHORT_WRITE, EFBIG past the caller's size limit, or the zip library's code (a checksum
+// ARC_ERR_SHORT_WRITE, ARC_ERR_TOO_LARGE past the caller's size limit, or the zip library's code (a checksum
 // mismatch shows at the close).
 int copy_entry_data(unzFile zf, const zip_entry& e, int fd, std::vector<char>& buf,
                     std::string* text = nullptr, write_digest* digest = nullptr,
@@ -1038,7 +1041,8 @@ void log_7z_failure(int code, archive* a, const std::string& arc, const std::str
         << archive_error_text(code) << ".\n";
 }
 
-// Streams the current item's data to fd. Returns 0 or a code (EFBIG past the caller's limit).
+// Streams the current item's data to fd. Returns 0 or a code (ARC_ERR_TOO_LARGE past the
+// caller's limit).
 int p7z_copy_data(archive* a, int fd, write_digest* digest, const item_check_t* check) {
   int64_t pos = 0;
   for (;;) {

@@ -720,7 +720,7 @@ TEST(ArchiveItemToFile, ItemPastTheSizeLimitWritesNoMoreThanIt) {
     if (arc == "lying.zip" && !with_md5) {
       EXPECT_NE(rc, 0);  // the zip library stops at the listed size; its CRC then fails
     } else {
-      EXPECT_EQ(rc, EFBIG);
+      EXPECT_EQ(rc, ARC_ERR_TOO_LARGE);
     }
     EXPECT_EQ(vt_read_file(dest / "z.bin"), "older");
     EXPECT_EQ(snapshot_tree(dest.path).size(), 1u) << "no temporary left";
@@ -791,7 +791,7 @@ TEST(ArchiveItemToFile, OnlyTheListedFileAndOnlyWhenItPasses) {
   const row rows[] = {
       {"right bytes", md5_of(first), 0, 0},
       {"other bytes", md5_of(second), 0, err_unpacked_md5},
-      {"too large", "", first.size() - 1, EFBIG},
+      {"too large", "", first.size() - 1, ARC_ERR_TOO_LARGE},
   };
   for (const char* kind : {"zip", "7z"})
   for (bool memory : {false, true}) {
@@ -813,7 +813,7 @@ TEST(ArchiveItemToFile, OnlyTheListedFileAndOnlyWhenItPasses) {
       check.max_bytes = r.max_bytes;
       EXPECT_EQ(unpack("a.txt", dest.path, &check), r.code);
       EXPECT_EQ(vt_read_file(dest / "a.txt"), r.code ? "older" : first);
-      if (r.code != EFBIG) {
+      if (r.code != ARC_ERR_TOO_LARGE) {
         EXPECT_EQ(check.got_md5, md5_of(first));
       }
       auto tree = snapshot_tree(dest.path);

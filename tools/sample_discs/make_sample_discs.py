@@ -154,6 +154,7 @@ def build_entries(args):
         Entry("Airfoils/naca2412.afl", 1, kb=kb),
         Entry("Instructions/Manual.txt", 1, kb=kb),
         Entry("Instructions/Licence.txt", 1, versions=2, kb=kb),
+        Entry("Instructions/empty.txt", 1, content=b""),  # an empty file lands too
         Entry("Resources/default data/earth_nav.dat", 1, versions=2, kb=kb * 2),
         Entry("Resources/bitmaps/intro.png", 1, kb=kb),
         Entry("Resources/plugins/keep.txt", 1, kb=1),
