@@ -64,7 +64,9 @@ size_t last_separator(const std::string& p) {
 int unpack_directory_file(const std::string& archive, const std::string& folder) {
   item_check_t check;
   check.max_bytes = kDirectoryMaxBytes;
-  return archive_item_to_file(archive, "directory.txt", folder, &check);
+  int code = archive_item_to_file(archive, "directory.txt", folder, &check);
+  // Too large a directory is told as "File too large", as it always was.
+  return code == ARC_ERR_TOO_LARGE ? EFBIG : code;
 }
 
 int str_to_int(const std::string& s) {
