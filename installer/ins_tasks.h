@@ -86,9 +86,10 @@ const size_t install_memory_archive_max = 1u << 20;
 // and no more than that of it is written); then v is marked installed. Otherwise the older file
 // stays there (or the path stays absent) and v is left as it was. The archive, a temporary copy,
 // is deleted in every case. Returns 0; err_unpacked_missing when the archive holds no such file;
-// err_unpacked_md5 for other bytes or too many; or the unpack's code. got_md5, when given, receives the signature of the bytes
-// unpacked (empty when none were). With `bytes` the archive is those bytes (archive then only
-// tells its kind) and there is nothing to delete. Any thread; v belongs to the caller's task.
+// err_unpacked_md5 for other bytes or too many; or the unpack's code. got_md5, when given,
+// receives the signature of the bytes unpacked (empty when none were). With `bytes` the archive
+// is those bytes (archive then only tells its kind) and there is nothing to delete. Any thread;
+// v belongs to the caller's task.
 int install_listed_file(file_version_struct& v, const std::string& archive,
                         const std::string& source, const std::string& destination,
                         std::string* got_md5 = nullptr, const std::string* bytes = nullptr);

@@ -518,8 +518,8 @@ struct zip_entry {
 };
 
 // Streams the current entry's bytes to fd in large pieces. Returns 0, err_zip_short_read,
-// ARC_ERR_SHORT_WRITE, ARC_ERR_TOO_LARGE past the caller's size limit, or the zip library's code (a checksum
-// mismatch shows at the close).
+// ARC_ERR_SHORT_WRITE, ARC_ERR_TOO_LARGE past the caller's size limit, or the zip library's code
+// (a checksum mismatch shows at the close).
 int copy_entry_data(unzFile zf, const zip_entry& e, int fd, std::vector<char>& buf,
                     std::string* text = nullptr, write_digest* digest = nullptr,
                     const item_check_t* check = nullptr) {

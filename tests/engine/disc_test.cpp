@@ -725,13 +725,16 @@ TEST(ListedFile, BoundIsTheListedSizeWithItsRoundingSlack) {
     std::string content(r.bytes, 'v');
     vt_mkdirs(dir / "stage");
     ASSERT_TRUE(vt_write_file(dir / "stage/f.bin", content));
-    ASSERT_EQ(vt_sh("cd '" + dir / "stage" + "' && rm -f ../f.bin.zip && zip -q ../f.bin.zip f.bin"), 0);
+    ASSERT_EQ(vt_sh("cd '" + dir / "stage" + "' && rm -f ../f.bin.zip && zip -q ../f.bin.zip "
+                    "f.bin"),
+              0);
     file_version_struct v;
     ASSERT_EQ(calc_file_md5(dir / "stage/f.bin", v.wanted_md5), 0);
     v.installed_size = r.listed_kb;
     ASSERT_TRUE(vt_write_file(dir / "f.bin", "older"));
     std::string got;
-    EXPECT_EQ(install_listed_file(v, dir / "f.bin.zip", "http://127.0.0.1/f.bin.zip", dir / "f.bin", &got),
+    EXPECT_EQ(install_listed_file(v, dir / "f.bin.zip", "http://127.0.0.1/f.bin.zip",
+                                  dir / "f.bin", &got),
               r.code);
     EXPECT_FALSE(vt_exists(dir / "f.bin.zip")) << "the downloaded archive is deleted";
     EXPECT_EQ(vt_read_file(dir / "f.bin") == content, r.code == 0);
