@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 #include "hl_types.h"
 #include "ins_globals.h"
 #include "utils.h"
+#include "UTL_log.h"
 
 // Waiting on a pool polls, and shows pending worker errors between polls: a worker ended by a
 // fatal alert never hands its task back, and only its record can end the wait.
@@ -248,6 +250,14 @@ void dvd_unpack_task::do_it() {
   result = code;
 }
 
+uint64_t listed_file_max_bytes(const file_version_struct& v) {
+  // The directory gives whole kilobytes, rounded whichever way its maker chose: one kilobyte
+  // of slack covers that. The size is kept as a float, exact below 2^24 KB and within one part
+  // in 2^24 above, which the last term covers (it is 0 below 2^23 KB).
+  double kb = std::max((double)v.installed_size, 0.0);
+  return (uint64_t)(std::ceil(kb) + 1 + std::floor(kb / (1 << 23))) * 1024;
+}
+
 int install_listed_file(file_version_struct& v, const std::string& archive,
                         const std::string& source, const std::string& destination,
                         std::string* got_md5, const std::string* bytes) {
@@ -255,6 +265,7 @@ int install_listed_file(file_version_struct& v, const std::string& archive,
   get_path_with_path(folder, destination);
   item_check_t check;
   check.want_md5 = v.wanted_md5;
+  check.max_bytes = listed_file_max_bytes(v);
   check.label = source;
   std::string item = destination.substr(folder.size());
   int code = bytes ? archive_bytes_item_to_file(archive, *bytes, item, folder, &check)
@@ -262,6 +273,14 @@ int install_listed_file(file_version_struct& v, const std::string& archive,
   if (!bytes) delete_file(archive);
   if (got_md5) *got_md5 = check.got_md5;
   if (code == ARC_ERR_NO_ENTRY) return err_unpacked_missing;
+  if (code == ARC_ERR_TOO_LARGE) {
+    // More bytes than the directory lists cannot be the listed file: the user's disk is not
+    // at fault, and no more than the bound was written.
+    xer << "The item " << UTL_log_text(item) << " of " << UTL_log_text(source)
+        << " is larger than the directory lists (" << v.installed_size << " KB, at most "
+        << check.max_bytes << " bytes): not the listed file.\n";
+    return err_unpacked_md5;
+  }
   if (code != 0) return code;
   v.installed_md5 = v.wanted_md5;
   v.up_to_date = 1;

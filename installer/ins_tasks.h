@@ -92,15 +92,20 @@ const size_t install_memory_archive_max = 1u << 20;
 // only the item named as the file is unpacked (every other item is skipped and logged, naming
 // the archive by `source`, as the user knows it; the kind of archive goes by its suffix), and it
 // replaces what is at `destination` only when the MD5 of its bytes, taken as they are written,
-// is v's wanted MD5; then v is marked installed. Otherwise the older file stays there (or the
-// path stays absent) and v is left as it was. The archive, a temporary copy, is deleted in every
-// case. Returns 0; err_unpacked_missing when the archive holds no such file; err_unpacked_md5 for
-// other bytes; or the unpack's code. got_md5, when given, receives the signature of the bytes
-// unpacked (empty when none were). With `bytes` the archive is those bytes (archive then only
-// tells its kind) and there is nothing to delete. Any thread; v belongs to the caller's task.
+// is v's wanted MD5 (an item larger than listed_file_max_bytes(v) is not the listed file either,
+// and no more than that of it is written); then v is marked installed. Otherwise the older file
+// stays there (or the path stays absent) and v is left as it was. The archive, a temporary copy,
+// is deleted in every case. Returns 0; err_unpacked_missing when the archive holds no such file;
+// err_unpacked_md5 for other bytes or too many; or the unpack's code. got_md5, when given,
+// receives the signature of the bytes unpacked (empty when none were). With `bytes` the archive
+// is those bytes (archive then only tells its kind) and there is nothing to delete. Any thread;
+// v belongs to the caller's task.
 int install_listed_file(file_version_struct& v, const std::string& archive,
                         const std::string& source, const std::string& destination,
                         std::string* got_md5 = nullptr, const std::string* bytes = nullptr);
+// The most bytes the listed file of v may have: its installed size in the directory, with the
+// slack the directory's rounding to kilobytes needs. Any thread.
+uint64_t listed_file_max_bytes(const file_version_struct& v);
 
 // The expected work of unpacking an entry, in inflate-equivalent bytes: the pass, and the
 // benchmarks' peer, take the largest first. Main thread.

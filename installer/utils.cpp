@@ -64,7 +64,9 @@ size_t last_separator(const std::string& p) {
 int unpack_directory_file(const std::string& archive, const std::string& folder) {
   item_check_t check;
   check.max_bytes = kDirectoryMaxBytes;
-  return archive_item_to_file(archive, "directory.txt", folder, &check);
+  int code = archive_item_to_file(archive, "directory.txt", folder, &check);
+  // Too large a directory is told as "File too large", as it always was.
+  return code == ARC_ERR_TOO_LARGE ? EFBIG : code;
 }
 
 int str_to_int(const std::string& s) {
@@ -183,8 +185,10 @@ dir_state_t read_directory(const std::string& path, std::string text) {
       int plat = sc.int_wrapping();
       v.platform = plat < 0 ? 0 : plat > 6 ? 6 : plat;
       v.second_num = sc.int_wrapping();
-      v.download_size = (float)sc.int_wrapping();
-      v.installed_size = (float)sc.int_wrapping();
+      // Sizes are clamped here, once, for every sum, bound and weight taken from them: a
+      // negative or wrapped size would lower the space an install needs.
+      v.download_size = (float)sc.int_non_negative();
+      v.installed_size = (float)sc.int_non_negative();
       v.wanted_md5 = sc.word();
       std::string full = prefix + sc.rest_of_line();
       v.path = full;

@@ -51,8 +51,8 @@ dir_state_t read_directory(const std::string& path, std::string text);
 // temporary folder is often memory.
 const uint64_t kDirectoryMaxBytes = 64ull << 20;
 // Takes "directory.txt" (a plain file of at most kDirectoryMaxBytes) from a directory archive
-// into folder (ending in '/'); every other item of the archive is skipped and logged. Returns 0
-// or the unpack's code. Main thread.
+// into folder (ending in '/'); every other item of the archive is skipped and logged. Returns 0,
+// EFBIG for a larger file, or the unpack's code. Main thread.
 int unpack_directory_file(const std::string& archive, const std::string& folder);
 // The value of a short signed decimal text (1 to 9 digits after an optional sign), else -1.
 int str_to_int(const std::string& s);

@@ -74,6 +74,8 @@ const char* archive_error_text(int code) {
       return "There was not enough memory to unpack a 7z file";
     case ARC_ERR_NO_ENTRY:
       return "The archive does not hold the file that was asked for";
+    case ARC_ERR_TOO_LARGE:
+      return "An archive item is larger than the size allowed for it, so it was not unpacked";
     case ARC_ERR_ZIP_BAD:
       return "The zip file is damaged";
     case ARC_ERR_ZIP_CRC:
@@ -467,11 +469,12 @@ int check_written(out_file& out, write_digest& digest, item_check_t& check) {
   return 0;
 }
 
-// A file larger than the caller allows is refused before (and while) it is written.
+// A file larger than the caller allows is refused before (and while) it is written: callers
+// check the size the bytes would reach before writing them.
 int check_size(uint64_t size, const item_check_t* check) {
   if (!check || !check->max_bytes || size <= check->max_bytes) return 0;
   RECORD_LOC();
-  return EFBIG;
+  return ARC_ERR_TOO_LARGE;
 }
 
 // Makes the link target -> parent/final_name in the same replace-by-rename way.
@@ -536,8 +539,8 @@ struct zip_entry {
 };
 
 // Streams the current entry's bytes to fd in large pieces. Returns 0, err_zip_short_read,
-// ARC_ERR_SHORT_WRITE, EFBIG past the caller's size limit, or the zip library's code (a checksum
-// mismatch shows at the close).
+// ARC_ERR_SHORT_WRITE, ARC_ERR_TOO_LARGE past the caller's size limit, or the zip library's code
+// (a checksum mismatch shows at the close).
 int copy_entry_data(unzFile zf, const zip_entry& e, int fd, std::vector<char>& buf,
                     std::string* text = nullptr, write_digest* digest = nullptr,
                     const item_check_t* check = nullptr) {
@@ -671,10 +674,13 @@ int copy_checked_entry(unzFile zf, int arc_fd, const std::string* arc_bytes, con
         code = err_zip_short_read;
       }
     } else {
+      // An empty stored entry has no input at all: next_in is still null.
       made = std::min((size_t)zs.avail_in, out.size());
-      memcpy(out.data(), zs.next_in, made);
-      zs.next_in += made;
-      zs.avail_in -= (uInt)made;
+      if (made > 0) {
+        memcpy(out.data(), zs.next_in, made);
+        zs.next_in += made;
+        zs.avail_in -= (uInt)made;
+      }
       ended = left == 0 && zs.avail_in == 0;
     }
     if (made == 0 || code) continue;
@@ -1056,7 +1062,8 @@ void log_7z_failure(int code, archive* a, const std::string& arc, const std::str
         << archive_error_text(code) << ".\n";
 }
 
-// Streams the current item's data to fd. Returns 0 or a code (EFBIG past the caller's limit).
+// Streams the current item's data to fd. Returns 0 or a code (ARC_ERR_TOO_LARGE past the
+// caller's limit).
 int p7z_copy_data(archive* a, int fd, write_digest* digest, const item_check_t* check) {
   int64_t pos = 0;
   for (;;) {
@@ -1069,6 +1076,9 @@ int p7z_copy_data(archive* a, int fd, write_digest* digest, const item_check_t* 
       RECORD_LOC();
       return p7z_code(a);
     }
+    // The listed size may lie: the limit holds for the bytes themselves, checked before any
+    // of them is written.
+    if (int big = check_size((uint64_t)offset + size, check)) return big;
     if (offset != pos) {
       if (lseek(fd, offset, SEEK_SET) < 0) {
         RECORD_LOC();
@@ -1085,7 +1095,6 @@ int p7z_copy_data(archive* a, int fd, write_digest* digest, const item_check_t* 
     }
     if (digest) digest->feed((const char*)block, size);
     pos += (int64_t)size;
-    if (int big = check_size((uint64_t)pos, check)) return big;
   }
   // A file that ends in a hole gets its full length.
   struct stat st;

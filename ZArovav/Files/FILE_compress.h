@@ -28,6 +28,7 @@ enum archive_code_t {
   ARC_ERR_7Z_READ = 20023,       // 7z archive cannot be read (truncated, I/O error)
   ARC_ERR_7Z_MEMORY = 20024,     // not enough memory to decode a 7z block
   ARC_ERR_NO_ENTRY = 20028,      // the archive holds no plain file of the name asked for
+  ARC_ERR_TOO_LARGE = 20029,     // the item is larger than the caller's limit (max_bytes)
   ARC_ERR_ZIP_BAD = -103,        // minizip: the zip archive is damaged
   ARC_ERR_ZIP_CRC = -105,        // minizip: an entry's checksum does not match
 };
@@ -48,7 +49,7 @@ int archive_failure_errno(int code);
 // them is discarded, and whatever was at its place stays.
 struct item_check_t {
   std::string want_md5;    // wanted MD5 signature (32 hexadecimal digits); empty: any bytes
-  uint64_t max_bytes = 0;  // a larger file fails with EFBIG; 0: any size
+  uint64_t max_bytes = 0;  // a larger file fails with ARC_ERR_TOO_LARGE; 0: any size
   std::string label;       // how log lines name the archive; empty: by its path
   std::string got_md5;     // out: the signature of the bytes unpacked (empty when none were)
 };
@@ -80,8 +81,9 @@ int p7z_to_file(const std::string& p7z_path, const std::string& out_dir, std::st
 // rules above. The file replaces what is at its place only when it is whole and passes `check`
 // (when given); every other item (other names, folders, links, a second item of the same name)
 // is skipped and logged with the archive's name. Returns 0; ARC_ERR_NO_ENTRY when the archive
-// holds no such plain file; err_unpacked_md5 when the bytes are not check->want_md5; EFBIG when
-// the file is larger than check->max_bytes; or another code of the unpack. Any thread.
+// holds no such plain file; err_unpacked_md5 when the bytes are not check->want_md5;
+// ARC_ERR_TOO_LARGE when the file is larger than check->max_bytes (no more than max_bytes of it
+// is ever written, whatever size the archive lists); or another code of the unpack. Any thread.
 int archive_item_to_file(const std::string& archive, const std::string& item_name,
                          const std::string& out_dir, item_check_t* check = nullptr);
 

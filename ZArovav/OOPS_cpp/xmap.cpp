@@ -368,9 +368,10 @@ bool record_cursor::minus_sign() {
 }
 
 // The any-byte number of int_wrapping and int_in_range: the value wrapped to 32 bits, and
-// whether it stayed within the 32-bit range all the way.
-int record_cursor::any_byte_number(bool* in_range) {
+// whether it stayed within the 32-bit range all the way (and, when it left it, whether upward).
+int record_cursor::any_byte_number(bool* in_range, bool* above) {
   *in_range = true;
+  if (above) *above = false;
   skip_blanks();
   if (p >= end || is_line_end(*p)) return 0;
   bool minus = minus_sign();
@@ -385,6 +386,7 @@ int record_cursor::any_byte_number(bool* in_range) {
     }
   }
   if (minus) wrapped = 0u - wrapped;
+  if (above) *above = !*in_range && (minus ? v < 0 : v > 0);
   return (int)wrapped;
 }
 
@@ -397,6 +399,13 @@ int record_cursor::int_in_range() {
   bool in_range;
   int v = any_byte_number(&in_range);
   return in_range ? v : 0;
+}
+
+int record_cursor::int_non_negative() {
+  bool in_range, above;
+  int v = any_byte_number(&in_range, &above);
+  if (!in_range) return above ? INT32_MAX : 0;
+  return v < 0 ? 0 : v;
 }
 
 bool record_cursor::int_saturating(int* value) {

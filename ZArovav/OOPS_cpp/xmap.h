@@ -131,13 +131,17 @@ struct record_cursor {
   // The same token, but a value that leaves the 32-bit range at any point reads 0. The framework
   // header's version: such a value can match no accepted version.
   int int_in_range();
+  // The same token as a size or count: never below 0. A value below 0 reads 0, and one that
+  // leaves the 32-bit range reads 0 when it was negative, else INT32_MAX, so that junk never
+  // makes a size smaller than the field meant.
+  int int_non_negative();
   // Digits only, saturating at the int range. False (value 0) when the word holds no digit or a
   // byte other than a digit after the signs. The server list's numbers.
   bool int_saturating(int* value);
 
  private:
   bool minus_sign();
-  int any_byte_number(bool* in_range);
+  int any_byte_number(bool* in_range, bool* above = nullptr);
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 // The record cursor that every reader of the text-record format uses: words, keywords, lines and
-// the three integer rules, side by side on the same fields.
+// the integer rules, side by side on the same fields.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -17,33 +17,38 @@ TEST(RecordCursor, IntegerRules) {
     int wrapping, in_range;
     bool number;
     int saturating;
+    int non_negative;
   } cases[] = {
-      {"42 x", 42, 42, true, 42},
-      {"  -7\n", -7, -7, true, -7},
-      {"-+5 ", 5, 5, true, 5},
-      {"+9", 9, 9, true, 9},
-      {"\n12", 0, 0, false, 0},  // a field at a line end reads 0
-      {"", 0, 0, false, 0},
+      {"42 x", 42, 42, true, 42, 42},
+      {"  -7\n", -7, -7, true, -7, 0},
+      {"-+5 ", 5, 5, true, 5, 5},
+      {"+9", 9, 9, true, 9, 9},
+      {"\n12", 0, 0, false, 0, 0},  // a field at a line end reads 0
+      {"", 0, 0, false, 0, 0},
       // A lone '-' as the view's last byte is no sign: the any-byte rules read it as a digit.
-      {"-", '-' - '0', '-' - '0', false, 0},
-      {"1a", 10 + 'a' - '0', 10 + 'a' - '0', false, 0},
-      {"2147483647", INT_MAX, INT_MAX, true, INT_MAX},
-      {"-2147483648", INT_MIN, 0, true, INT_MIN},
-      {"4294967297", 1, 0, true, INT_MAX},  // wraps, leaves the range, saturates
-      {"-99999999999", (int)(0u - (uint32_t)99999999999ull), 0, true, INT_MIN},
+      {"-", '-' - '0', '-' - '0', false, 0, 0},
+      {"1a", 10 + 'a' - '0', 10 + 'a' - '0', false, 0, 10 + 'a' - '0'},
+      {"2147483647", INT_MAX, INT_MAX, true, INT_MAX, INT_MAX},
+      {"-2147483648", INT_MIN, 0, true, INT_MIN, 0},
+      // Wraps, leaves the range, saturates (a wrapped size never comes out smaller).
+      {"4294967297", 1, 0, true, INT_MAX, INT_MAX},
+      {"3000000000", (int)3000000000u, 0, true, INT_MAX, INT_MAX},
+      {"-99999999999", (int)(0u - (uint32_t)99999999999ull), 0, true, INT_MIN, 0},
       // Bytes from 0x80 up count by their unsigned value, whatever the platform's char is.
-      {"\xC3", 0xC3 - '0', 0xC3 - '0', false, 0},
+      {"\xC3", 0xC3 - '0', 0xC3 - '0', false, 0, 0xC3 - '0'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);
-    record_cursor a = over(c.field), b = over(c.field), d = over(c.field);
+    record_cursor a = over(c.field), b = over(c.field), d = over(c.field), n = over(c.field);
     EXPECT_EQ(a.int_wrapping(), c.wrapping);
     EXPECT_EQ(b.int_in_range(), c.in_range);
     int v = -1;
     EXPECT_EQ(d.int_saturating(&v), c.number);
     EXPECT_EQ(v, c.saturating);
+    EXPECT_EQ(n.int_non_negative(), c.non_negative);
     EXPECT_EQ(a.p, b.p);
     EXPECT_EQ(a.p, d.p);
+    EXPECT_EQ(a.p, n.p);
   }
 }
 

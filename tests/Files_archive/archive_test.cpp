@@ -635,6 +635,98 @@ TEST(ArchiveItemToFile, CheckedZipEntriesFromTheArchiveItself) {
   }
 }
 
+// An empty listed file, from zip archives (stored by the zip program, deflated by minizip) and
+// 7z archives (by the 7-Zip program and by libarchive), on disk and in memory: it replaces the
+// older file, empty, with the MD5 of no bytes.
+TEST(ArchiveItemToFile, EmptyListedFile) {
+  vt_temp_dir dir("empty_item");
+  ASSERT_TRUE(vt_mkdirs(dir / "src"));
+  ASSERT_TRUE(vt_write_file(dir / "src/e.txt", ""));
+  ASSERT_EQ(vt_sh("cd " + dir / "src" + " && zip -q ../tool.zip e.txt"), 0);
+  ASSERT_TRUE(write_raw_zip(dir / "deflated.zip", {{"e.txt", ""}}));
+  ASSERT_TRUE(write_raw_7z(dir / "raw.7z", {{"e.txt", ""}}));
+  std::vector<std::string> archives = {"tool.zip", "deflated.zip", "raw.7z"};
+  std::string sz = seven_zip();
+  if (!sz.empty()) {
+    ASSERT_EQ(vt_sh("cd " + dir / "src" + " && " + sz + " a -bd -bso0 ../tool.7z e.txt"), 0);
+    archives.push_back("tool.7z");
+  }
+  for (const std::string& arc : archives)
+  for (bool memory : {false, true}) {
+    SCOPED_TRACE(arc + (memory ? ", in memory" : ""));
+    vt_temp_dir dest("dest");
+    ASSERT_TRUE(vt_write_file(dest / "e.txt", "older"));
+    item_check_t check;
+    check.want_md5 = md5_of("");
+    check.max_bytes = 1024;
+    int rc = memory ? archive_bytes_item_to_file(dir / arc, vt_read_file(dir / arc), "e.txt",
+                                                 dest.path, &check)
+                    : archive_item_to_file(dir / arc, "e.txt", dest.path, &check);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(check.got_md5, md5_of(""));
+    struct stat st;
+    ASSERT_EQ(lstat((dest / "e.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, 0);
+    expect_no_temporaries(dest.path);
+  }
+}
+
+// An item larger than the caller's limit, from archives of zeros made by zip and 7z (a few KB
+// that unpack to megabytes), also with the zip's listed size lowered to lie under the limit: it
+// fails as too large having written no more than the limit (a file-size limit of exactly that
+// many bytes turns any write past it into a short write), and the older file stays.
+TEST(ArchiveItemToFile, ItemPastTheSizeLimitWritesNoMoreThanIt) {
+  const uint64_t limit = 6 * 1024;
+  vt_temp_dir dir("bomb");
+  ASSERT_TRUE(vt_mkdirs(dir / "src"));
+  ASSERT_EQ(vt_sh("head -c 8000000 /dev/zero > " + dir / "src/z.bin" + " && cd " + dir / "src" +
+                  " && zip -q ../z.zip z.bin"),
+            0);
+  // The entry's uncompressed size set to 5000 in its local header and the central directory.
+  std::string lying = vt_read_file(dir / "z.zip");
+  for (auto [sig, at] : {std::pair<const char*, size_t>{"PK\x03\x04", 22}, {"PK\x01\x02", 24}}) {
+    size_t h = lying.find(std::string(sig, 4));
+    ASSERT_NE(h, std::string::npos);
+    for (int i = 0; i < 4; ++i) lying[h + at + i] = (char)((5000u >> (8 * i)) & 0xff);
+  }
+  ASSERT_TRUE(vt_write_file(dir / "lying.zip", lying));
+  std::vector<std::string> archives = {"z.zip", "lying.zip"};
+  std::string sz = seven_zip();
+  if (!sz.empty()) {
+    ASSERT_EQ(vt_sh("cd " + dir / "src" + " && " + sz + " a -bd -bso0 ../z.7z z.bin"), 0);
+    archives.push_back("z.7z");
+  }
+  for (const std::string& arc : archives)
+  for (bool memory : {false, true})
+  for (bool with_md5 : {false, true}) {
+    SCOPED_TRACE(arc + (memory ? ", in memory" : "") + (with_md5 ? ", with an MD5" : ""));
+    const std::string bytes = vt_read_file(dir / arc);
+    ASSERT_LT(bytes.size(), 100000u);
+    vt_temp_dir dest("dest");
+    ASSERT_TRUE(vt_write_file(dest / "z.bin", "older"));
+    item_check_t check;
+    if (with_md5) check.want_md5 = md5_of(std::string(5000, '\0'));
+    check.max_bytes = limit;
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit lim = {limit, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    int rc = memory ? archive_bytes_item_to_file(dir / arc, bytes, "z.bin", dest.path, &check)
+                    : archive_item_to_file(dir / arc, "z.bin", dest.path, &check);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_DFL);
+    if (arc == "lying.zip" && !with_md5) {
+      EXPECT_NE(rc, 0);  // the zip library stops at the listed size; its CRC then fails
+    } else {
+      EXPECT_EQ(rc, ARC_ERR_TOO_LARGE);
+    }
+    EXPECT_EQ(vt_read_file(dest / "z.bin"), "older");
+    EXPECT_EQ(snapshot_tree(dest.path).size(), 1u) << "no temporary left";
+  }
+}
+
 // Damaged archives read into memory: the file is the right one or, with a code, the older one,
 // and nothing else is written. Archives made by zip and 7z, whole, cut short or with a byte
 // changed.
@@ -699,7 +791,7 @@ TEST(ArchiveItemToFile, OnlyTheListedFileAndOnlyWhenItPasses) {
   const row rows[] = {
       {"right bytes", md5_of(first), 0, 0},
       {"other bytes", md5_of(second), 0, err_unpacked_md5},
-      {"too large", "", first.size() - 1, EFBIG},
+      {"too large", "", first.size() - 1, ARC_ERR_TOO_LARGE},
   };
   for (const char* kind : {"zip", "7z"})
   for (bool memory : {false, true}) {
@@ -721,7 +813,7 @@ TEST(ArchiveItemToFile, OnlyTheListedFileAndOnlyWhenItPasses) {
       check.max_bytes = r.max_bytes;
       EXPECT_EQ(unpack("a.txt", dest.path, &check), r.code);
       EXPECT_EQ(vt_read_file(dest / "a.txt"), r.code ? "older" : first);
-      if (r.code != EFBIG) {
+      if (r.code != ARC_ERR_TOO_LARGE) {
         EXPECT_EQ(check.got_md5, md5_of(first));
       }
       auto tree = snapshot_tree(dest.path);

@@ -253,7 +253,7 @@ TEST_F(Discs, TwoDiscInstallFromPartlyInstalledToRegisteredCopy) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("LINUX: I saw filesystem type"),
             std::string::npos);
   read_disc_directory();
-  ASSERT_EQ(sim_info.size(), 21u);
+  ASSERT_EQ(sim_info.size(), 22u);
   EXPECT_EQ(stg.has_global, 1);
   EXPECT_EQ(stg.has_sim, 1);
 
@@ -346,7 +346,8 @@ TEST_F(Discs, TwoDiscInstallFromPartlyInstalledToRegisteredCopy) {
     EXPECT_EQ(v.installed_md5, v.wanted_md5) << rel;
     installed += v.install;
   }
-  EXPECT_EQ(installed, 15);
+  EXPECT_EQ(installed, 16);
+  EXPECT_EQ(vt_read_file(dest_dir_path + "Instructions/empty.txt"), "");  // an empty file lands
   EXPECT_EQ(list_files(temp_path).size(), 0u);
   EXPECT_EQ(checksum_directory_to_end(0), 1);
   for (auto& h : sim_info) {
@@ -647,6 +648,99 @@ TEST_F(Discs, ExtraArchiveItemsLeaveTheUsersFilesAlone) {
     EXPECT_NE(log.find(std::string("Skipped archive item \"") + skipped.first + "\" of " +
                        disc_root + skipped.second + ": only \""),
               std::string::npos) << skipped.first << "\n" << log;
+}
+
+// Archives of zeros far larger than their listed files (a few KB that unpack to 32 MB), a zip
+// and a 7z, on a destination with room for the set but not for the zeros: each fails as not the
+// file expected having written no more than its listed size allows (the destination never
+// fills), the user's older file stays, and the rest of the pass lands.
+TEST_F(Discs, ItemLargerThanListedIsNotTheListedFile) {
+  vt_temp_dir own("own"), stage("stage");
+  ASSERT_EQ(make_sample_discs(strip_slash(own.path), "--discs 1"), 0);
+  std::string root = own / "disc1/Vantrel 10/Vantrel/";
+  const std::string manual = "Instructions/Manual.txt";
+  const std::string tile = "Global Scenery/-global terrain-/-34+150/-34+151.dsf";
+  ASSERT_EQ(vt_sh("cd '" + stage.path + "' && head -c 32000000 /dev/zero > Manual.txt && "
+                  "cp Manual.txt ./-34+151.dsf"),
+            0);
+  repack(root, manual + ".zip", stage, "Manual.txt");
+  repack(root, tile + ".7z", stage, "-34+151.dsf");
+  std::string small = work / "small/";
+  vt_mkdirs(small);
+  ASSERT_EQ(vt_ns_tmpfs(strip_slash(small), "4m"), 0);
+  dest_dir_path = small + "Vantrel/";
+  ASSERT_NO_FATAL_FAILURE(ready_over(own / "disc1/", {{manual, "my older manual"}}));
+  int cursor = 0;
+  std::vector<std::string> errors;
+  vt_temp_dir logdir("log");
+  xer.open(logdir / "log.txt");
+  EXPECT_EQ(run_install(cursor, 0, &errors), install_done);
+  xer.close();
+  ASSERT_EQ(errors.size(), 2u);
+  for (const std::string& e : errors)
+    EXPECT_NE(e.find("is not the file expected"), std::string::npos) << e;
+  EXPECT_EQ(vt_read_file(dest_dir_path + manual), "my older manual");
+  EXPECT_FALSE(vt_exists(dest_dir_path + tile));
+  EXPECT_EQ(sim_info[entry_of(manual)].current().up_to_date, 0);
+  EXPECT_EQ(sim_info[entry_of(tile)].current().up_to_date, 0);
+  for (const char* folder : {"Instructions/", "Global Scenery/-global terrain-/-34+150/"})
+    EXPECT_EQ(hidden_leftovers(dest_dir_path + folder), std::vector<std::string>()) << folder;
+  int others = 0;
+  for (auto& h : sim_info)
+    if (h.current().install && h.current().path != "Vantrel/" + manual &&
+        h.current().path != "Vantrel/" + tile) {
+      EXPECT_EQ(h.current().up_to_date, 1) << h.current().path;
+      ++others;
+    }
+  EXPECT_GT(others, 5);
+  EXPECT_GT(installed_whole(sim_info.size()), 5);
+  std::string log = vt_read_file(logdir / "log.txt");
+  EXPECT_NE(log.find("is larger than the directory lists"), std::string::npos) << log;
+  vt_ns_unmount(strip_slash(small));
+  EXPECT_EQ(list_files(temp_path).size(), 0u);
+}
+
+// The bound on an archive item is the listed size in whole kilobytes, rounded whichever way,
+// plus one kilobyte: from an archive file (as the web pass has it) an item within it lands, one
+// byte more is not the listed file even with the right MD5, and the older file stays.
+TEST(ListedFile, BoundIsTheListedSizeWithItsRoundingSlack) {
+  vt_temp_dir dir("bound");
+  struct row {
+    float listed_kb;
+    size_t bytes;
+    int code;
+  };
+  const row rows[] = {
+      {5, 5 * 1024, 0},                  // rounded exactly
+      {5, 5 * 1024 + 1023, 0},           // rounded down
+      {6, 5 * 1024 + 1, 0},              // rounded up
+      {5, 6 * 1024, 0},                  // the slack's edge
+      {5, 6 * 1024 + 1, err_unpacked_md5},
+      {0, 0, 0},                         // an empty file
+      {0, 1000, 0},                      // under a kilobyte, rounded down
+      {0, 1025, err_unpacked_md5},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.listed_kb) + " KB listed, " + std::to_string(r.bytes) + " bytes");
+    std::string content(r.bytes, 'v');
+    vt_mkdirs(dir / "stage");
+    ASSERT_TRUE(vt_write_file(dir / "stage/f.bin", content));
+    ASSERT_EQ(vt_sh("cd '" + dir / "stage" + "' && rm -f ../f.bin.zip && zip -q ../f.bin.zip "
+                    "f.bin"),
+              0);
+    file_version_struct v;
+    ASSERT_EQ(calc_file_md5(dir / "stage/f.bin", v.wanted_md5), 0);
+    v.installed_size = r.listed_kb;
+    ASSERT_TRUE(vt_write_file(dir / "f.bin", "older"));
+    std::string got;
+    EXPECT_EQ(install_listed_file(v, dir / "f.bin.zip", "http://127.0.0.1/f.bin.zip",
+                                  dir / "f.bin", &got),
+              r.code);
+    EXPECT_FALSE(vt_exists(dir / "f.bin.zip")) << "the downloaded archive is deleted";
+    EXPECT_EQ(vt_read_file(dir / "f.bin") == content, r.code == 0);
+    EXPECT_EQ(v.up_to_date, r.code == 0 ? 1 : 0);
+    EXPECT_EQ(hidden_leftovers(dir.path), std::vector<std::string>());
+  }
 }
 
 TEST_F(Discs, DiscPulledMidPass) {

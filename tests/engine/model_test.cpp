@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine_fixture.h"
@@ -102,7 +103,7 @@ TEST_F(Model, IntegerFieldsTakeEveryByteAsADigit) {
   ASSERT_EQ(read_directory_text(dir, r), 3);
   EXPECT_EQ(sim_info[0].current().platform, 3);
   EXPECT_EQ(sim_info[0].current().download_size, 20.0f);
-  EXPECT_EQ(sim_info[0].current().installed_size, -5.0f);
+  EXPECT_EQ(sim_info[0].current().installed_size, 0.0f);  // a size is never below 0
 }
 
 TEST_F(Model, GlobalSceneryIsPlacedOnTiles) {
@@ -317,6 +318,25 @@ TEST_F(Filters, RecalcDiskSizes) {
   recalc_disk_sizes();
   EXPECT_EQ(stg.num_to_install + stg.num_to_delete, 0);
   EXPECT_EQ(stg.size_sum_1 + stg.size_sum_2, 0.0f);
+}
+
+// Sizes below 0 or beyond the 32-bit range, as written or after wrapping, never lower the sums:
+// each is read as 0 (below 0) or as the largest size (beyond the range upward).
+TEST_F(Model, JunkSizesNeverLowerTheSpaceNeeded) {
+  std::string r = "DIR V/\n"
+                  "FILE 1 0 0 10 100 " + std::string(kMd5A) + " real.txt\n"
+                  "FILE 1 0 0 -20 -50 " + kMd5A + " negative.txt\n"
+                  "FILE 1 0 0 4294967246 4294967246 " + kMd5A + " wraps_to_minus_50.txt\n"
+                  "FILE 1 0 0 4294967396 4294967396 " + kMd5A + " wraps_to_100.txt\n";
+  ASSERT_EQ(read_directory_text(dir, r), 3);
+  recalc_disk_sizes();
+  EXPECT_EQ(stg.num_to_install, 4);
+  const float most = (float)INT32_MAX;
+  EXPECT_EQ(sim_info[1].current().installed_size, 0.0f);
+  EXPECT_EQ(sim_info[2].current().installed_size, most);
+  EXPECT_EQ(sim_info[3].current().download_size, most);
+  EXPECT_EQ(stg.size_sum_1, 10.0f + most + most);
+  EXPECT_EQ(stg.size_sum_2, 100.0f + most + most);
 }
 
 TEST_F(Filters, SceneryFromInstall) {

@@ -304,6 +304,25 @@ TEST_F(WebGrab, PersistentFailureEndsThePass) {
   }
 }
 
+// A download of a few KB that unpacks to 8 MB of zeros, for a file the directory lists at 20 KB
+// (with those very bytes' MD5): it is not the listed file, whatever its signature, and the
+// user's older file stays.
+TEST_F(WebGrab, ItemLargerThanListedIsNotTheListedFile) {
+  const std::string zeros(8000000, '\0');
+  directory({{"Root/a.txt", zeros, 1}});
+  vt_write_file(dest / "a.txt", "the user's older a.txt");
+  add_servers(1);
+  server.set_route("/s0/Vantrel 10/Root/a.txt.zip", {200, archive_of("Root/a.txt", zeros)});
+  EXPECT_EQ(run_pass(), 1);
+  EXPECT_EQ(stg.extract_failed, 1);
+  EXPECT_EQ(sim_info[0].current().up_to_date, 0);
+  EXPECT_EQ(vt_read_file(dest / "a.txt"), "the user's older a.txt");
+  EXPECT_EQ(next.error_lines[1], "The downloaded file does not match the directory file.");
+  EXPECT_NE(log().find("is larger than the directory lists"), std::string::npos) << log();
+  next.reset_all_streams();
+  EXPECT_EQ(temp_files(), std::vector<std::string>());
+}
+
 // A mirror's archive holds, beside the listed file, items named like the user's own files in
 // that folder: a plain file and a link that stays inside the folder. Only the listed file is
 // installed; the user's files keep their bytes, and a log line names each item left alone.

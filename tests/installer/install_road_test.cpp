@@ -211,8 +211,9 @@ int check_copy(const std::string& dest, bool absent_ok) {
 }
 
 // The whole road on two discs: the wizard asks for disc 2, the disc is swapped, CONTINUE, and
-// the finish page says the installation was successful. Every installed file is the
-// directory's, scenery of tiles not picked is absent, the copy is registered once.
+// the finish page says the installation was successful, with no sanitizer report on the way
+// (the set holds an empty file). Every installed file is the directory's, scenery of tiles not
+// picked is absent, the copy is registered once.
 TEST_F(Road, TwoDiscInstallWithADiscSwap) {
   insert(two_discs() + "disc1/");
   start();
@@ -221,8 +222,12 @@ TEST_F(Road, TwoDiscInstallWithADiscSwap) {
   wait("Starting install at ");
   change_disc(two_discs(), 2, "two_disc_change");
   finish("| Installation was successful. [Run Vantrel Now]", "two_disc_finished");
+  EXPECT_EQ(u->output().find("runtime error"), std::string::npos) << u->output();
 
   std::string dest = home / "My Vantrel/";
+  // The set's empty file is there, empty.
+  EXPECT_TRUE(vt_exists(dest + "Instructions/empty.txt"));
+  EXPECT_EQ(vt_read_file(dest + "Instructions/empty.txt"), "");
   read_disc_directory(two_discs() + "disc1/", work.path);
   stg.want_tile[10][13] = stg.want_tile[33][5] = 1;
   int unpicked = 0;

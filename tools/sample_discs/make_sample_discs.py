@@ -4,9 +4,9 @@
 Each disc folder holds "dvd_version.txt" (the disc's identification and the install name), and
 the install name's folder with "directory.txt.zip" and one archive per installable file: ".7z"
 for files under "Global Scenery", ".zip" for every other file. The directory lists several
-versions of some files, versions that withdraw a file ("GONE"), files for other platforms, and
-global scenery ".dsf" files on several 10-degree tiles. "Vantrel-i686" is a small shell script
-that records that it ran and with which arguments.
+versions of some files, versions that withdraw a file ("GONE"), files for other platforms, an
+empty file, and global scenery ".dsf" files on several 10-degree tiles. "Vantrel-i686" is a
+small shell script that records that it ran and with which arguments.
 
 Besides the discs, <out>/old/ holds the files as an older release installed them (older
 versions, and files the new release withdraws), for tests that start from a partly installed
@@ -154,6 +154,7 @@ def build_entries(args):
         Entry("Airfoils/naca2412.afl", 1, kb=kb),
         Entry("Instructions/Manual.txt", 1, kb=kb),
         Entry("Instructions/Licence.txt", 1, versions=2, kb=kb),
+        Entry("Instructions/empty.txt", 1, content=b""),  # an empty file lands too
         Entry("Resources/default data/earth_nav.dat", 1, versions=2, kb=kb * 2),
         Entry("Resources/bitmaps/intro.png", 1, kb=kb),
         Entry("Resources/plugins/keep.txt", 1, kb=1),
