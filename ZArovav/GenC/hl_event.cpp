@@ -70,9 +70,7 @@ void frame_redraw_within(float seconds) {
   if (redraw_due == 0 || due < redraw_due) redraw_due = due;
 }
 
-// How long the next frame may wait for input (microseconds): 16 ms, or longer on a still page
-// that has had no input for a second (up to still_page_wait_us, or to a redraw that is due).
-static long frame_wait_us(uint64_t now) {
+long frame_wait_us(uint64_t now) {
   const long normal = 16000;
   bool still = frame_page_still && !mnw.mouse_held && now - last_x_event >= 1000000;
   uint64_t due = redraw_due;

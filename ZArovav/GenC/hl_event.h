@@ -5,6 +5,8 @@
 // buffers. main and every modal dialog loop on it. Main thread only.
 #include <X11/Xlib.h>
 
+#include <cstdint>
+
 // One frame of the whole program.
 void MACIBM_event_proc();
 // SIGTERM and SIGHUP from now on end the run like a close request: the next frame sets
@@ -68,10 +70,15 @@ extern int (*frame_idle_work)();
 // Main thread.
 extern int frame_page_still;
 const int still_page_wait_us = 250000;
-// Something drawn in this frame changes by itself after `seconds` (a caret's pulse: 0, a
-// tool-tip or a pointer change that is due): the next frame comes by then even on a still page,
-// at most 16 ms after this one's wait would have ended. Main thread.
+// Something drawn in this frame changes by itself after `seconds` (a caret's next pulse step,
+// a lit label's pulse: 0, a tool-tip or a pointer change that is due): the next frame comes by
+// then even on a still page, at most 16 ms after this one's wait would have ended. Main thread.
 void frame_redraw_within(float seconds);
+// How long the next frame may wait for input at frame-clock time `now` (microseconds): 16 ms,
+// or on a still page without input for a second up to still_page_wait_us or until the earliest
+// redraw asked for is due, never less than 16 ms. Takes the words: frame_page_still and the
+// redraws asked for start afresh. The frame pump's rule, open to tests. Main thread.
+long frame_wait_us(uint64_t now);
 
 // Modifier key flags, 1 while the key is down.
 extern int linkey_shft, linkey_ctrl, linkey_optn;

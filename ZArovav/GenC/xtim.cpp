@@ -172,7 +172,7 @@ void xtim_class::xtim_update() {
   st.mx = mnw.mouse_x;
   st.my = mnw.mouse_y;
 
-  float L = 0.2f * std::sin(15.0f * run_time) + 0.8f;
+  float L = xtim_pulse(run_time);
   colr.col_assign(89, L, L, L);
   colr.col_assign(90, L, 0.5f * L, 0);
   colr.col_assign(91, L, 0.3f * L, 0.3f * L);
@@ -223,6 +223,8 @@ void xtim_class::xtim_hrs_min_sec(float t, float* h, float* m, float* s) {
   *m = std::trunc(t / 60.0f) - std::trunc(*h * 60.0f);
   *s = t - 3600.0f * *h - 60.0f * *m;
 }
+
+float xtim_pulse(float seconds) { return 0.2f * std::sin(15.0f * seconds) + 0.8f; }
 
 void xtim_class::set_time_source(uint64_t (*source)()) {
   time_source = source ? source : wall_microsecs;

@@ -50,6 +50,10 @@ class xtim_class {
 
 extern xtim_class xtim;
 
+// The pulse of the palette's pulsing colours and of the caret at a clock time in seconds:
+// 0.8 + 0.2 x sin(15 t), 0.6 to 1.0 over a period of 2 pi / 15 s (about 0.42 s).
+float xtim_pulse(float seconds);
+
 // The frame-time clamp: 999.9 down to 19.9 frames per second.
 const float xtim_min_frame = 0.0010001f;
 const float xtim_max_frame = 0.050251256f;

@@ -2,6 +2,7 @@
 #include "butn_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "OGL_draw.h"
@@ -13,13 +14,13 @@
 #include "butn_emit.h"
 #include "butn_focus.h"
 #include "butn_utf8.h"
-#include "colr.h"
 #include "help.h"
 #include "hl_alert.h"
 #include "hl_event.h"
 #include "hl_types.h"
 #include "mbar.h"
 #include "ogle.h"
+#include "xtim.h"
 
 namespace {
 
@@ -99,8 +100,9 @@ void DrawSelection(OGLE_Rec*, const float* r) {
   if (r[0] != r[2])
     btn_fill(62, 1, r[0], r[1], r[2] - r[0], r[3] - r[1]);
   else {
-    btn_line(50, colr.blink_alpha, r[0], r[1], r[2], r[3]);
-    frame_redraw_within(0);  // the caret pulses: it is drawn at the normal pace
+    float next;
+    btn_line(50, BTN_caret_alpha(xtim.run_time, &next), r[0], r[1], r[2], r[3]);
+    frame_redraw_within(next - xtim.run_time);
   }
 }
 const char* WordBreak(OGLE_Rec*, const char* b, const char* e) { return BTN_word_break(b, e); }
@@ -189,6 +191,17 @@ void apply_key(int c, int vkey, int flags) {
 }
 
 }  // namespace
+
+float BTN_caret_alpha(float t, float* next) {
+  // A quarter of the pulse's period: the steps begin where the pulse is at its middle, its top,
+  // its middle and its bottom, so the caret keeps the pulse's range and pace.
+  const float step = 2.0f * 3.14159265f / 15.0f / 4.0f;
+  float k = std::floor(std::max(t, 0.0f) / step);
+  // A clock time that float rounding leaves a hair short of a step's start still moves on.
+  if ((k + 1) * step <= t) k += 1;
+  *next = (k + 1) * step;
+  return xtim_pulse(k * step);
+}
 
 int BTN_enterstring(float x, float y, std::string* text, int max_bytes, std::string label,
                     float width, int autofocus) {

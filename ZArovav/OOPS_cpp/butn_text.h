@@ -38,5 +38,11 @@ int BTN_enterstring(float x, float y, char (&buffer)[N], int max_bytes, std::str
   return BTN_enterstring_buffer(x, y, buffer, (int)N - 1, max_bytes, label, width, autofocus);
 }
 
+// The caret's alpha at clock time t (seconds of the frame clock): the clock's pulse held in four
+// steps a period (0.8, 1.0, 0.8, 0.6), each the pulse where its step begins. A focused field on a
+// still page is then drawn again only when its caret changes, about ten times a second, not in
+// every frame. *next: the clock time at which the next step begins.
+float BTN_caret_alpha(float t, float* next);
+
 // The field's focus id: (int)x * 8192 + (int)y.
 inline int BTN_text_field_id(float x, float y) { return (int)x * 8192 + (int)y; }

@@ -235,16 +235,42 @@ TEST(ShellWindow, StillPageWaitsLongerUntilInputOrADueRedraw) {
   EXPECT_LT(shortest, 0.2) << "a page that is not still";
 }
 
+// The frame clock held by the test: it moves only when the test moves it, so a rule about the
+// frames' pace holds however long the machine takes to draw a frame. It starts at the system
+// clock's reading; when it is let go the system clock has caught up with it, so the frame clock
+// never runs back.
+uint64_t g_clock_us = 0;
+uint64_t held_clock() { return g_clock_us; }
+uint64_t system_us() {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  return (uint64_t)tv.tv_sec * 1000000ull + (uint64_t)tv.tv_usec;
+}
+struct clock_held_by_test {
+  clock_held_by_test() {
+    g_clock_us = system_us();
+    xtim_class::set_time_source(held_clock);
+  }
+  ~clock_held_by_test() {
+    while (system_us() <= g_clock_us) usleep(1000);
+    xtim_class::set_time_source(nullptr);
+  }
+};
+
 // Work handed to the pump by the application is fed once just before the swap, then while the
-// next frame waits; work that has news ends that wait at its first poll, and the pump takes the
-// hook for one frame only.
+// next frame waits: with no news, until the pace has passed since the previous frame's wait
+// ended (at least 16 ms of the frame clock, however long that frame took to draw); work that has
+// news ends that wait at its first poll, and the pump takes the hook for one frame only. Each
+// poll moves the test's clock on a millisecond.
 int g_idle_calls = 0, g_idle_result = 0;
 int count_idle() {
   ++g_idle_calls;
+  g_clock_us += 1000;
   return g_idle_result;
 }
 TEST(ShellWindow, IdleWorkFedBeforeSwapAndDuringTheWait) {
   frames_until([] { return false; }, 2);
+  clock_held_by_test clock;
   for (int result : {0, 1}) {
     g_idle_result = result;
     g_app_extra = [] { frame_idle_work = count_idle; };
@@ -253,9 +279,9 @@ TEST(ShellWindow, IdleWorkFedBeforeSwapAndDuringTheWait) {
     EXPECT_EQ(g_idle_calls, 1) << result;
     g_app_extra = nullptr;
     g_idle_calls = 0;
-    MACIBM_event_proc();  // the wait: many quarter-millisecond polls, or one with news
+    MACIBM_event_proc();  // the wait: a poll each millisecond of the pace, or one with news
     if (result) EXPECT_EQ(g_idle_calls, 1);
-    else EXPECT_GT(g_idle_calls, 1);
+    else EXPECT_GE(g_idle_calls, 15);
     EXPECT_EQ(frame_idle_work, nullptr);
     g_idle_calls = 0;
     MACIBM_event_proc();  // taken for one frame

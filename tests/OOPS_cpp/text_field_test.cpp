@@ -11,7 +11,9 @@
 #include "OGL_font.h"
 #include "butn_focus.h"
 #include "butn_text.h"
+#include "hl_event.h"
 #include "keys.h"
+#include "xtim.h"
 
 namespace {
 
@@ -145,6 +147,58 @@ TEST_F(TextField, LongTextStaysOnOneLineAndFollowsTheCaret) {
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].x0, kX);
   }
+}
+
+// The caret pulses in steps: on a still page a focused field asks for its next frame when the
+// caret's next step begins, not at once, and frames within one step draw the same caret. With a
+// selection there is no caret, and a field without the focus draws none: neither asks for a
+// frame, and the page waits its full still wait. The frame clock is the test's.
+uint64_t g_clock_us = 0;
+uint64_t test_clock() { return g_clock_us; }
+
+TEST_F(TextField, CaretAsksForAFrameWhenItsStepBegins) {
+  g_clock_us = 5000000000ull;
+  xtim_class::set_time_source(test_clock);
+  xtim_class::reset_for_test();
+  xtim.xtim_update();  // the clock's second 0
+  std::string text = "Vantrel 10";
+  click_at(&text, kX + 5);
+  ASSERT_EQ(focus_id, BTN_text_field_id(kX, kY));
+  // One frame at clock time t of a page that says it is still; the wait the pump then takes.
+  auto still_frame = [&](double t) {
+    frame_wait_us(xtim_class::microsecs());  // what earlier frames asked for is taken
+    g_clock_us = 5000000000ull + (uint64_t)(t * 1e6 + 0.5);
+    xtim.xtim_update();
+    next_frame();
+    frame_page_still = 1;
+    frame(&text);
+    return frame_wait_us(xtim_class::microsecs()) / 1000.0;
+  };
+  // Steps of a quarter period (2 pi / 60 s) from second 0: the ninth ends at 1.0472 s.
+  struct row {
+    double t;
+    float alpha;      // of the caret
+    double wait_ms;   // until the next step, 16 ms at least
+  } rows[] = {{1.00, 1.0f, 47.2}, {1.03, 1.0f, 17.2}, {1.04, 1.0f, 16.0},
+              {1.05, 0.8f, 101.9}, {1.16, 0.6f, 96.6}, {1.26, 0.8f, 101.4}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.t);
+    double wait = still_frame(r.t);
+    std::vector<BTN_draw_op> lines = of_kind('l');
+    ASSERT_EQ(lines.size(), 1u) << "the caret";
+    EXPECT_NEAR(lines[0].alpha, r.alpha, 0.001);
+    EXPECT_NEAR(wait, r.wait_ms, 0.2);
+  }
+  // Shift+End selects the text after the caret (at the start): no caret, no frame asked for.
+  BTN_dispatch_to_focus(0, ZORB_VK_END, zorb_DownFlag | zorb_ShiftFlag);
+  BTN_dispatch_to_focus(0, ZORB_VK_END, zorb_UpFlag | zorb_ShiftFlag);
+  EXPECT_EQ(still_frame(1.5), still_page_wait_us / 1000.0);
+  EXPECT_EQ(count('l'), 0);
+  focus_id = 0;
+  EXPECT_EQ(still_frame(2.0), still_page_wait_us / 1000.0);
+  EXPECT_EQ(count('l'), 0);
+  xtim_class::set_time_source(nullptr);
+  xtim_class::reset_for_test();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -282,11 +283,15 @@ TEST(Thread, ExitEndsTheThreadAndRunsDestructors) {
   EXPECT_EQ(after.load(), 0);
 }
 
+// A sleep of zero or less returns without sleeping, and a short one returns. The bound is far
+// above any of them (they add up to a millisecond) and only catches a sleep that never ends or
+// takes a negative count as a huge one.
 TEST(Thread, SleepOfZeroOrLessReturns) {
-  UTL_sleep(0);
-  UTL_sleep(-5);
-  UTL_sleep(1);
-  SUCCEED();
+  for (int ms : {0, -5, -2147483647, 1}) {
+    auto t0 = std::chrono::steady_clock::now();
+    UTL_sleep(ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10)) << ms;
+  }
 }
 
 TEST(Processors, CountedFromModelNameLines) {

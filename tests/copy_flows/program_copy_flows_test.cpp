@@ -90,13 +90,24 @@ int level_of(const std::string& folder) {
   return n;
 }
 // Opens the folder chooser's level pop-up and picks level k of the folder it shows. The list
-// settles into place over the frames after it opens, so the pick waits for that.
+// opens at the folder's own level and moves down a row a frame until its top fits under the
+// window's top, so its lowest row reaches its final place last: a point just inside that place
+// changes once the list has settled, and again when the pick has closed it (the chooser shows
+// the level picked in that same frame).
 void pick_level(program_user& u, const std::string& folder, int k) {
   const float W = 561;
+  int last = level_of(folder);
+  int r = last < 2 ? last : 2;
+  float w, h;
+  wins_dialog_size(998, &w, &h, nullptr);
+  const float px = std::round((800 - w) / 2) + W / 2,
+              py = std::round((600 - h) / 2) + 438 - 12.0f * (last - r) - 1;
+  const std::string closed = u.pixel(px, py);
   u.click_in(998, W / 2 + 10, 442);
-  usleep(800000);
+  ASSERT_TRUE(u.wait_pixel_change(px, py, closed)) << "the level list never settled";
+  const std::string open = u.pixel(px, py);
   u.click_in(998, W / 2, level_row_y(folder, k));
-  usleep(300000);
+  ASSERT_TRUE(u.wait_pixel_change(px, py, open)) << "the level list never closed";
 }
 
 // "Run Vantrel Now" with one copy: no chooser, the copy's stand-in program starts without
@@ -135,7 +146,7 @@ TEST_F(CopyFlows, FindItRegistersTheRootOfAnUnregisteredCopy) {
   // The chooser opens on the chosen copy, A. Up one level with the level pop-up, then into B,
   // its Resources and, selected, plugins.
   ASSERT_TRUE(u.click_to_open(640, 378, 998));  // "Find It" below the one row
-  pick_level(u, a, level_of(a) - 1);
+  ASSERT_NO_FATAL_FAILURE(pick_level(u, a, level_of(a) - 1));
   u.click_in(998, 100, 180);  // the list takes the keys: type-ahead
   u.type("B");
   u.key(XK_Return);
@@ -177,7 +188,7 @@ TEST_F(CopyFlows, FindItOnAFolderInNoCopyOnlyTellsSo) {
 
   // The chooser opens on A: up two levels to the home folder, into Documents, Letters selected.
   ASSERT_TRUE(u.click_to_open(640, 378, 998));  // "Find It"
-  pick_level(u, a, level_of(a) - 2);
+  ASSERT_NO_FATAL_FAILURE(pick_level(u, a, level_of(a) - 2));
   u.click_in(998, 100, 180);
   u.type("Doc");
   u.key(XK_Return);

@@ -322,6 +322,35 @@ struct DirectoryDownload : ServerList {
   void frames_for(double seconds) {
     for (int i = 0; i < seconds * 20 && !app_done; ++i) frame();
   }
+  // Drives frames until n attempts in a row have failed (bounded); for each failure, the
+  // frame-clock time of the frame that failed and the pause it set before the next attempt.
+  // HTTP runs in real time while the frame clock is the test's, so only the order of the
+  // attempts and the pauses between them are fixed, not how many fit in a window.
+  struct failure {
+    float at, pause;
+  };
+  std::vector<failure> drive_failures(int n) {
+    std::vector<failure> f;
+    drive([&] {
+      if (web_retry.failures > (int)f.size()) {
+        float at = xtim.run_time - 0.05f;  // the frame clock moved on after the failing frame
+        f.push_back({at, web_retry.next_attempt - at});
+      }
+      return (int)f.size() >= n;
+    });
+    return f;
+  }
+  // The pauses double from one second, and no attempt came before the pause of the one before
+  // it had passed.
+  static void expect_backed_off(const std::vector<failure>& f) {
+    for (size_t i = 0; i < f.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(f[i].pause, (float)(1 << i), 0.01);
+      if (i) {
+        EXPECT_GE(f[i].at, f[i - 1].at + f[i - 1].pause - 0.01f);
+      }
+    }
+  }
   static int count(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t p = 0; (p = text.find(what, p)) != std::string::npos; p += what.size()) ++n;
@@ -396,23 +425,24 @@ TEST_F(DirectoryDownload, ArchiveWithoutDirectoryNoticeOncePerAttempt) {
   list("SERVER 127.0.0.1\n/s0/\nS\n");
   server.set_route("/s0/Vantrel 10/directory.txt.zip", {200, zip_of({{"other.txt", "x"}})});
   ASSERT_TRUE(drive([] { return !servers.empty(); }));
-  frames_for(20);
+  std::vector<failure> f = drive_failures(4);
+  ASSERT_EQ(f.size(), 4u);
+  expect_backed_off(f);
   EXPECT_EQ(stg.dir_state, dir_none);
   EXPECT_FALSE(vt_exists(directory_zip_local_path()));
   EXPECT_FALSE(vt_exists(directory_local_path()));
   std::string l = log();
   EXPECT_NE(l.find("Compressed File  " + directory_zip_local_path() + "."), std::string::npos);
   int asked = (int)server.requests().size() - 1;
-  EXPECT_GE(asked, 3);
-  EXPECT_LE(asked, 6);  // 0, 1, 3, 7 and 15 seconds in
+  EXPECT_EQ(asked, 4);
   EXPECT_EQ(count(l, "The installer cannot extract a file."), asked) << l;
   EXPECT_TRUE(web_servers_unreachable());
   EXPECT_NE(web_unreachable_text().find("The Corvell Research servers cannot be reached right now ("),
             std::string::npos);
 }
 
-// The maker's host answers 404, or refuses every connection: in a minute it is asked a handful
-// of times (1, 2, 4 ... seconds apart), each failure reported once in the log, and after three
+// The maker's host answers 404, or refuses every connection: it is asked again after pauses of
+// 1, 2, 4 ... seconds, never sooner, each failure reported once in the log, and after three
 // failures the steps say that the servers cannot be reached, with the last error.
 TEST_F(DirectoryDownload, ListFailuresBackOff) {
   struct row {
@@ -432,11 +462,12 @@ TEST_F(DirectoryDownload, ListFailuresBackOff) {
       closed.close_now();
     }
     size_t before = server.requests().size();
-    frames_for(60);
+    std::vector<failure> f = drive_failures(5);
+    ASSERT_EQ(f.size(), 5u);
+    expect_backed_off(f);
     std::string l = log();
     int attempts = count(l, "Server list: attempt ");
-    EXPECT_GE(attempts, 3) << l;
-    EXPECT_LE(attempts, 7) << l;  // 0, 1, 3, 7, 15, 31 seconds in
+    EXPECT_EQ(attempts, 5) << l;
     EXPECT_EQ(count(l, "HTTP Error for "), attempts) << l;
     if (!r.refuse) {
       EXPECT_EQ((int)(server.requests().size() - before), attempts);
