@@ -167,8 +167,15 @@ std::string* WebFlowProgram::directory_ = nullptr;
 
 // An older copy (outdated files, files the new release withdraws, files it lacks) is brought to
 // the directory's state from two mirrors, one of which fails: its retry line shows while the
-// other mirror takes its file. QUIT asks, and Continue keeps the update running.
+// other mirror takes its file. QUIT asks, and Continue keeps the update running. The good
+// mirror holds back the last file it is asked for until then, so the pass is still running
+// while the test looks.
 TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
+  const std::string held =
+      "/s0/Vantrel 10/Vantrel/Global Scenery/-global terrain-/+40-080/+40-075.dsf.zip";
+  vt_http_route hold{200, vt_read_file(set_->path + "web" + held)};
+  hold.send_first = 0;
+  server.set_route(held, hold);
   vt_temp_dir home("webhome");
   std::string copy = home / "Vantrel 10/";
   ASSERT_EQ(vt_sh("cp -r '" + set_->path + "discs/old' '" + copy.substr(0, copy.size() - 1) +
@@ -205,6 +212,7 @@ TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
   u.shot("04_quit_question");
   u.click_in(997, 96, 31);  // the question's second button
   ASSERT_TRUE(u.wait_log("Answer: Continue"));
+  server.release_held();
   ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | I have finished "
                          "updating " + copy + ". [Fly Vantrel Now]",
                          1200));
