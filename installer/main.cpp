@@ -19,6 +19,7 @@
 #include "utils.h"
 #include "web_flows.h"
 #include "ins_tasks.h"
+#include "web_grab.h"
 #include "install_state.h"
 #include "pref.h"
 #include "tman.h"
@@ -106,8 +107,10 @@ int main(int argc, char** argv) {
 
   while (!app_done) MACIBM_event_proc();
   // No worker may write while the program ends: the files already queued are finished (never
-  // left half-written) and the install and checksum pools released before the shutdown.
+  // left half-written) and the install, web unpack and checksum pools released before the
+  // shutdown.
   install_files_kill();
+  web_unpacks_kill();
   checksum_directory_kill();
   MACIBM_finishup(1);
   return 0;

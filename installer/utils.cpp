@@ -281,8 +281,11 @@ void recalc_disk_sizes() {
       stg.size_sum_1 += v.download_size;
       stg.size_sum_2 += v.installed_size;
     }
-    if (v.wanted_md5 == "GONE" && v.up_to_date && passes) stg.num_to_delete++;
-    if (v.is_global && !tile_wanted && v.up_to_date && g_want_global == 1 && system_passes(v))
+    // A file to delete is one found present: a quick scan marks it as matching, a full scan
+    // gives it its own signature (a withdrawn file never matches "GONE").
+    bool present = v.up_to_date || (!v.installed_md5.empty() && v.installed_md5 != "NONE");
+    if (v.wanted_md5 == "GONE" && present && passes) stg.num_to_delete++;
+    if (v.is_global && !tile_wanted && present && g_want_global == 1 && system_passes(v))
       stg.num_to_delete++;
   }
 }

@@ -58,6 +58,20 @@ static int web_install_pass(wizard_screen& s) {
 // The lock the running web pass (update or demo install) holds on its copy.
 static copy_lock web_lock;
 
+// Timing of the running web pass, for its log line: the longest frame shows whether the pass
+// kept the window moving (a notice or question box in between does not count).
+static pass_clock web_clock;
+
+// Logs "<what> pass done: ..." with the files installed, the pass's time and its longest frame,
+// as the disc passes do.
+static void web_pass_report(const char* what) {
+  int files = 0;
+  for (const file_history_struct& h : sim_info) files += h.current().install;
+  xer << what << " pass done: " << files << " files in "
+      << (double)(xtim_class::microsecs() - web_clock.start) / 1e6 << " s, longest frame "
+      << (double)web_clock.longest / 1000.0 << " ms\n";
+}
+
 // The end of a web pass: its writes made durable before the finish page reports them (a failed
 // sync is reported as an extraction problem), then the copy's lock released.
 static void web_finish_pass() {
@@ -67,13 +81,16 @@ static void web_finish_pass() {
 
 // Runs install passes for 20 ms of this frame. Returns 1 when the downloads ended.
 static int web_install_slice(wizard_screen& s) {
+  web_clock.frame();
+  int notices = next.notices;
   uint64_t t0 = xtim_class::microsecs();
+  int done = 0;
   do {
-    if (web_install_pass(s)) return 1;
+    done = web_install_pass(s);
     // Every stream waits for its next attempt: passes until then would only spin.
-    if (s.idle_until >= 0) break;
-  } while (xtim_class::microsecs() - t0 < 20000);
-  return 0;
+  } while (!done && s.idle_until < 0 && xtim_class::microsecs() - t0 < 20000);
+  if (next.notices != notices) web_clock.pause();  // the box's time is no frame of the pass
+  return done;
 }
 
 // The texts of the directory download while the state is dir_none; body is translated by the
@@ -262,11 +279,13 @@ int net_run_patch(int first, wizard_screen& s) {
     }
     remove_partial_files();
     next.reset_all_streams();
+    web_clock.begin();
   }
   s.title = UTL_translate_string("Installing");
   s.back = net_check_disk;
   s.quit_callback = net_run_quit_func;
   if (web_install_slice(s)) {
+    web_pass_report("Web update");
     next.reset_all_streams();
     web_finish_pass();
     s.back = nullptr;
@@ -282,6 +301,7 @@ int net_run_quit_func() {
                                            "You can resume the update later."),
                       UTL_translate_string("Stop"), UTL_translate_string("the update."),
                       UTL_translate_string("Continue"), UTL_translate_string("the update process."));
+  web_clock.pause();  // the question's time is no frame of the pass
   return a == abort_first ? 1 : 0;
 }
 
@@ -408,7 +428,8 @@ int demo_pick_dest(int first, wizard_screen& s) {
   return 0;
 }
 
-int demo_run_patch(int, wizard_screen& s) {
+int demo_run_patch(int first, wizard_screen& s) {
+  if (first) web_clock.pause();  // back from another step: the time away is no frame of the pass
   if (!demo_install_is_running) {
     if (web_lock.take(dest_dir_path) != 0) {
       copy_busy_notice(dest_dir_path);
@@ -427,11 +448,13 @@ int demo_run_patch(int, wizard_screen& s) {
     next.reset_all_streams();
     demo_install_is_running = 1;
     register_new_vantrel();
+    web_clock.begin();
   }
   s.title = UTL_translate_string("Installing");
   s.back = demo_pick_dest;
   s.quit_callback = demo_run_quit_func;
   if (web_install_slice(s)) {
+    web_pass_report("Web demo install");
     next.reset_all_streams();
     web_finish_pass();
     demo_install_is_running = 0;
@@ -449,7 +472,9 @@ dvd_stop_t demo_stop_run() {
 }
 
 int demo_run_quit_func() {
-  if (!demo_ask_cancel()) return 0;
+  int cancel = demo_ask_cancel();
+  web_clock.pause();  // the question's time is no frame of the pass
+  if (!cancel) return 0;
   // The program ends either way; a copy that could not be deleted has had its notice.
   demo_stop_run();
   return 1;

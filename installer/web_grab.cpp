@@ -1,6 +1,12 @@
 // Install engine: the web download scheduler.
 #include "web_grab.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
 #include "engine_deps.h"
 #include "hl_alert.h"
 #include "hl_alert_box.h"
@@ -31,12 +37,19 @@ static void remove_stream_temp_file(size_t s) {
   if (FILE_in_temp(full)) delete_file(full);
 }
 
-// An attempt at entry e on stream s failed: the entry goes back for another stream, and the
-// stream pauses. After too many attempts the pass ends with the error in `lines`.
-static void entry_failed(size_t s, int e, const std::string& status, const std::string (&lines)[4]) {
+// An attempt at entry e, fetched by stream s, failed: the entry goes back for another stream,
+// and the stream pauses (at once when the attempt was its transfer in flight; before its next
+// entry when it was an unpack that ended after the stream had moved on). After too many
+// attempts the pass ends with the error in `lines`.
+static void entry_failed(size_t s, int e, const std::string& status, const std::string (&lines)[4],
+                         bool in_flight) {
   next_class::stream_info& st = next.streams[s];
-  st.wants_new = 1;
-  st.wait_until = clock_now() + 30.0f;
+  if (in_flight) {
+    st.wants_new = 1;
+    st.wait_until = clock_now() + next_class::kRetryPause;
+  } else {
+    st.pause_due = true;
+  }
   st.status_text = status;
   int& tries = next.failures[e];
   if (++tries <= next_class::kMaxRetries) {
@@ -45,7 +58,140 @@ static void entry_failed(size_t s, int e, const std::string& status, const std::
   }
   for (int i = 0; i < 4; ++i) next.error_lines[i] = lines[i];
   stg.extract_failed = 1;
+  ++next.notices;
   MACIBM_alert(0, lines[0], lines[1], lines[2], lines[3], t_notice);
+}
+
+// --- Unpacking on the pool --------------------------------------------------------------------
+
+// The pool that unpacks, checks and places the downloads; made by the first download that
+// finishes, destroyed by web_unpacks_kill.
+static UTL_worker_threads* unpack_pool = nullptr;
+
+// A finished download waits here under a name of its own entry, so that its stream can fetch
+// its next file into the stream's file meanwhile.
+static std::string unpack_temp_file(int e) { return temp_path + "e" + std::to_string(e) + ".zip"; }
+
+namespace {
+
+// Installs the listed file of one entry from its downloaded archive (install_listed_file), on a
+// worker. It works on a copy of the entry's version, made on the main thread, and touches
+// nothing shared: the main thread records the result when it collects the task.
+class web_unpack_task : public UTL_work_task {
+ public:
+  web_unpack_task(int e, size_t s, const file_version_struct& v, std::string archive_,
+                  std::string destination_, std::string source_)
+      : entry(e), stream(s), version(v), archive(std::move(archive_)),
+        destination(std::move(destination_)), source(std::move(source_)) {}
+  void do_it() override {
+    result = install_listed_file(version, archive, source, destination, &got_md5);
+  }
+  int check_error(std::string& message) override {
+    message = got_md5;
+    return result;
+  }
+  // The pool was stopped at exit before the unpack ran: the download is only removed.
+  void not_run() override {
+    delete_file(archive);
+    result = ECANCELED;
+  }
+
+  const int entry;
+  const size_t stream;
+  file_version_struct version;
+  const std::string archive, destination, source;
+  std::string got_md5;
+  int result = 0;
+};
+
+// Main thread: what a finished unpack means for the pass. A success marks the entry installed
+// and counts it; a failure gives the entry back, unless `in_pass` is false (the pass is being
+// abandoned), when only the entry's state is recorded.
+void unpack_done(web_unpack_task& u, bool in_pass) {
+  next.unpacking.erase(u.entry);
+  log_file_action(action_expand, u.destination, u.result);
+  file_version_struct& v = sim_info[u.entry].current();
+  if (u.result == 0) {
+    v.installed_md5 = u.version.installed_md5;
+    v.up_to_date = u.version.up_to_date;
+    if (!in_pass) return;
+    next.finished_download += v.download_size;
+    next.finished_installed += v.installed_size;
+    if (u.stream < next.streams.size()) next.streams[u.stream].finished += v.download_size;
+    return;
+  }
+  if (!in_pass || u.stream >= next.streams.size()) return;
+  // A damaged archive or a file that is not the one the directory lists: never put in place nor
+  // counted as installed; another stream tries again.
+  std::string status = UTL_translate_string("The installer cannot extract a file.");
+  bool other_bytes = u.result == err_unpacked_md5;
+  std::string why = other_bytes
+                        ? UTL_translate_string("The downloaded file does not match the directory file.")
+                        : UTL_translate_string("Error: ") + error_str(u.result);
+  if (other_bytes)
+    xer << "Downloaded file does not match its signature: " << u.destination
+        << "  sig_want=" << v.wanted_md5 << "  sig_have=" << u.got_md5 << "\n";
+  const std::string lines[4] = {status, why, UTL_translate_string("Compressed File: ") + u.source,
+                                UTL_translate_string("Destination: ") + u.destination};
+  entry_failed(u.stream, u.entry, status, lines, false);
+}
+
+// Main thread: records every unpack that has finished.
+void collect_unpacks() {
+  if (!unpack_pool) return;
+  while (UTL_work_task* t = unpack_pool->check_retired_tasks()) {
+    unpack_done(*static_cast<web_unpack_task*>(t), true);
+    delete t;
+  }
+}
+
+// Hands the finished download of entry e, fetched by stream s into temp_file, to the pool.
+// False (the entry failed, with the reason logged) when the download cannot be set aside.
+bool queue_unpack(size_t s, int e, const std::string& temp_file, const std::string& destination,
+                  const std::string& source) {
+  std::string archive = unpack_temp_file(e);
+  if (rename(temp_file.c_str(), archive.c_str()) != 0) {
+    int code = errno;
+    xer << "Could not set the download " << UTL_log_text(temp_file) << " aside for unpacking: "
+        << error_str(code) << "\n";
+    remove_stream_temp_file(s);
+    std::string status = UTL_translate_string("The installer cannot extract a file.");
+    const std::string lines[4] = {status, UTL_translate_string("Error: ") + error_str(code),
+                                  UTL_translate_string("Compressed File: ") + source,
+                                  UTL_translate_string("Destination: ") + destination};
+    entry_failed(s, e, status, lines, true);
+    return false;
+  }
+  if (!unpack_pool) {
+    // Unpacking is quick next to downloading: a few workers keep up with every stream.
+    int n = std::max(1, std::min(UTL_count_processors(), (int)servers.size()));
+    unpack_pool = new UTL_worker_threads(n, 2 * n);
+  }
+  next.unpacking[e] = s;
+  unpack_pool->enqueue_task(
+      new web_unpack_task(e, s, sim_info[e].current(), archive, destination, source));
+  return true;
+}
+
+}  // namespace
+
+int web_unpacks_kill() {
+  if (!unpack_pool) return 1;
+  // Polled, with the workers' errors shown between polls: a worker ended by a fatal alert never
+  // hands its task back, and only its record can end the wait.
+  while (unpack_pool->count_total_tasks() > 0) {
+    if (UTL_work_task* t = unpack_pool->check_retired_tasks()) {
+      unpack_done(*static_cast<web_unpack_task*>(t), false);
+      delete t;
+      continue;
+    }
+    THREAD_check_exception(0);
+    usleep(1000);
+  }
+  delete unpack_pool;
+  unpack_pool = nullptr;
+  next.unpacking.clear();
+  return 1;
 }
 
 // Watches the transfer of stream s: true when its current window has run out with fewer bytes
@@ -70,6 +216,14 @@ static void serve_stream(size_t s) {
   next_class::stream_info& st = next.streams[s];
   int count = (int)sim_info.size();
   if (st.wants_new) {
+    if (st.pause_due) {
+      st.pause_due = false;
+      st.wait_until = clock_now() + next_class::kRetryPause;
+      return;
+    }
+    // While the unpacks lag behind, no stream starts another file: each download waiting for
+    // its unpack holds its archive in the temporary folder.
+    if (unpack_pool && !unpack_pool->has_free_slot()) return;
     st.wants_new = 0;
     if (!next.retry_list.empty()) {
       st.entry_index = next.retry_list.front();
@@ -103,7 +257,10 @@ static void serve_stream(size_t s) {
 
   bool finished = false;
   if (v.do_delete) {
-    delete_listed_file(v, deleted_files, action_web_delete);
+    if (delete_listed_file(v, deleted_files, action_web_delete) != 0) {
+      ++next.failed_deletions;
+      ++next.notices;
+    }
     finished = true;
   } else if (!v.install) {
     stg.file_action = v.up_to_date ? 2 : 3;
@@ -141,38 +298,18 @@ static void serve_stream(size_t s) {
           status, UTL_translate_string("I could not download this file after several attempts:"),
           UTL_translate_string("Compressed File: ") + srv.host + server_path,
           UTL_translate_string("Destination: ") + destination};
-      entry_failed(s, e, status, lines);
-    } else {
-      std::string md5;
-      int code = extract_and_delete_file(v, temp_file, destination, srv.host + server_path, &md5);
-      if (code == 0) {
-        next.finished_download += v.download_size;
-        st.finished += v.download_size;
-        next.finished_installed += v.installed_size;
-        finished = true;
-      } else {
-        // A damaged archive or a file that is not the one the directory lists: never put in
-        // place nor counted as installed; another stream tries again.
-        std::string status = UTL_translate_string("The installer cannot extract a file.");
-        bool other_bytes = code == err_unpacked_md5;
-        std::string why = other_bytes ? UTL_translate_string(
-                                            "The downloaded file does not match the directory file.")
-                                      : UTL_translate_string("Error: ") + error_str(code);
-        if (other_bytes)
-          xer << "Downloaded file does not match its signature: " << destination
-              << "  sig_want=" << v.wanted_md5 << "  sig_have=" << md5 << "\n";
-        const std::string lines[4] = {status, why,
-                                      UTL_translate_string("Compressed File: ") + srv.host +
-                                          server_path,
-                                      UTL_translate_string("Destination: ") + destination};
-        entry_failed(s, e, status, lines);
-      }
+      entry_failed(s, e, status, lines, true);
+    } else if (queue_unpack(s, e, temp_file, destination, srv.host + server_path)) {
+      // The stream is free for its next file while this one is unpacked.
+      finished = true;
     }
   }
   if (finished) st.wants_new = 1;
 }
 
 int grab_files() {
+  collect_unpacks();
+  if (stg.extract_failed) return stg.extract_failed;
   next.progress_sum = 0;
   for (auto& st : next.streams) st.progress = 0;
   float now = clock_now();
@@ -184,27 +321,38 @@ int grab_files() {
       continue;
     }
     serve_stream(s);
+    if (stg.extract_failed) return stg.extract_failed;
+  }
+  // A download being unpacked is still in flight for the rates and the time left.
+  for (const auto& u : next.unpacking) {
+    float kb = sim_info[u.first].current().download_size;
+    next.progress_sum += kb;
+    if (u.second < next.streams.size()) next.streams[u.second].progress += kb;
   }
 
+  // The pass is over once every entry is done: none is left to hand out or to retry, no stream
+  // holds one in flight and no unpack is outstanding. A stream paused after a failure has
+  // given its entry back, so its pause never holds the end up.
   int count = (int)sim_info.size();
+  bool open = !next.unpacking.empty() ||
+              (!next.streams.empty() && (next.next_entry < count || !next.retry_list.empty()));
   for (const auto& st : next.streams)
-    if (st.entry_index < count) return stg.extract_failed;
+    if (!st.wants_new && st.entry_index < count) open = true;
+  if (open) return 0;
 
+  web_unpacks_kill();
   for (size_t s = 0; s < next.streams.size(); ++s) remove_stream_temp_file(s);
   for (auto it = deleted_files.rbegin(); it != deleted_files.rend(); ++it)
     delete_emptied_folder(*it);
+  // A file that is still there after its deletion failed leaves the copy unlike the directory:
+  // the run had errors.
+  if (next.failed_deletions > 0) stg.extract_failed = 1;
   return 1;
 }
 
-int extract_and_delete_file(file_version_struct& v, const std::string& archive,
-                            const std::string& destination, const std::string& source,
-                            std::string* got_md5) {
-  int code = install_listed_file(v, archive, source, destination, got_md5);
-  log_file_action(action_expand, destination, code);
-  return code;
-}
-
 void next_class::reset_all_streams() {
+  // The files being unpacked are finished, never left half-written; their state is recorded.
+  web_unpacks_kill();
   for (size_t s = 0; s < streams.size(); ++s) {
     // An abandoned transfer must not go on writing, nor be taken for the next pass's.
     http.net_cancel(3 + (int)s);
@@ -214,6 +362,9 @@ void next_class::reset_all_streams() {
   retry_list.clear();
   streams.clear();
   failures.clear();
+  unpacking.clear();
+  failed_deletions = 0;
+  notices = 0;
   for (std::string& l : error_lines) l.clear();
   time_stamp = clock_now();
   progress_sum = finished_download = finished_installed = 0;

@@ -23,6 +23,9 @@ class next_class {
     float progress = 0;      // in-flight share: downloaded fraction x download size
     float finished = 0;      // summed download sizes of the entries it completed
     float wait_until = 0;    // frame-clock seconds; not served before
+    // A file it fetched failed its unpack after the stream had moved on: it pauses before it
+    // takes another entry.
+    bool pause_due = false;
     std::string status_text; // translated text of its last failure, or empty
     // Stall watch of the entry in flight: the frame-clock time and the slot's byte count at the
     // start of the current window, and when bytes last arrived.
@@ -39,11 +42,19 @@ class next_class {
   float finished_download = 0;      // download sizes of the entries finished since the reset
   float finished_installed = 0;     // their installed sizes
   std::list<int> retry_list;        // failed entries, oldest first
+  // Entries whose download is being unpacked on the pool, and the stream that fetched each.
+  std::map<int, size_t> unpacking;
+  // Deletions that failed in this pass: the pass ends as one with errors.
+  int failed_deletions = 0;
+  // Notice boxes the pass has shown (a box holds the frame it opens in).
+  int notices = 0;
 
   // Failed attempts per entry; an entry that fails more than kMaxRetries + 1 times ends the
   // pass with an error.
   std::map<int, int> failures;
   static const int kMaxRetries = 5;
+  // How long a stream whose attempt failed waits before it is served again (frame clock).
+  static const int kRetryPause = 30;
 
   // A download that moves fewer than stall_bytes in stall_seconds (frame clock) is dropped and
   // its entry goes back to the queue for another stream. A stream without new bytes for a sixth
@@ -57,26 +68,23 @@ class next_class {
   // shows them once as a notice, and the flows may show them again.
   std::string error_lines[4];
 
-  // Back to the empty state: abandons the streams' transfers, deletes their temporary
-  // downloads (in the private temporary folder only), forgets every stream, the retry list and
-  // the sums. Leaves deleted_files alone.
+  // Back to the empty state: finishes the unpacks already queued (web_unpacks_kill), abandons
+  // the streams' transfers, deletes their temporary downloads (in the private temporary folder
+  // only), forgets every stream, the retry list and the sums. Leaves deleted_files alone.
   void reset_all_streams();
 };
 extern next_class next;
 
-// One step; call once a frame. While any stream still has an entry: the extraction-error flag
-// of stg (0 unless the pass ended with an error). Once every stream has run out (or the flag is
-// set): 1, after removing the temporary downloads and the folders that deletions left empty
-// (deepest first).
+// One step; call once a frame. Collects the unpacks that finished, then serves the streams.
+// While an entry is still to be handed out, downloaded or unpacked: 0. Once every entry is done
+// (a stream paused after a failure holds none): 1, after removing the temporary downloads and
+// the folders that deletions left empty (deepest first), with stg.extract_failed set when a
+// deletion failed. Once the pass has ended with an error: 1 (stg.extract_failed is set).
 int grab_files();
-// Installs the listed file of v at destination from a downloaded archive (install_listed_file:
-// only the item named as the file, put in place only when its MD5 is v's wanted MD5, v then
-// marked installed; the archive is deleted) and writes its action line. `source` names the
-// download in log lines; got_md5 receives the signature of the bytes unpacked. Returns 0 or the
-// code.
-int extract_and_delete_file(file_version_struct& v, const std::string& archive,
-                            const std::string& destination, const std::string& source,
-                            std::string* got_md5 = nullptr);
+// Waits for the unpacks already queued (their files are never left half-written), records
+// their results in sim_info, and destroys the pool. Main thread; at the end of a pass and at
+// exit. Returns 1.
+int web_unpacks_kill();
 // The notice that the server list is newer than this installer reads (extra: its last line);
 // opens the maker's demo page and ends the program after this frame.
 void new_format(std::string extra);

@@ -162,6 +162,7 @@ bool web_streams_troubled(float now) {
 float web_streams_idle_until(float now) {
   const int count = (int)sim_info.size();
   if (next.streams.size() < servers.size()) return -1;  // a stream not started yet
+  if (!next.unpacking.empty()) return -1;  // a result to collect as soon as it is in
   bool nothing_left = next.retry_list.empty() && next.next_entry >= count;
   float until = -1;
   for (const next_class::stream_info& st : next.streams) {

@@ -313,6 +313,16 @@ TEST_F(Filters, RecalcDiskSizes) {
   recalc_disk_sizes();
   EXPECT_EQ(stg.num_to_delete, 2);
   EXPECT_EQ(stg.num_to_install, 3);
+  // The same found by a full scan: their own signatures, which never match a withdrawn entry.
+  for (int i : {3, 4}) {
+    sim_info[i].current().up_to_date = 0;
+    sim_info[i].current().installed_md5 = kMd5A;
+  }
+  recalc_disk_sizes();
+  EXPECT_EQ(stg.num_to_delete, 2);
+  sim_info[3].current().installed_md5 = sim_info[4].current().installed_md5 = "NONE";
+  recalc_disk_sizes();
+  EXPECT_EQ(stg.num_to_delete, 0);
 
   sim_info.clear();
   recalc_disk_sizes();

@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Files_archive/archive_fixtures.h"
@@ -18,6 +21,7 @@
 #include "engine_deps.h"
 #include "harness/http_server.h"
 #include "harness/log_test.h"
+#include "harness/open_gate.h"
 #include "hl_types.h"
 #include "http.h"
 #include "install_state.h"
@@ -110,13 +114,13 @@ struct WebGrab : vt_log_test {
     xtim.xtim_update();
   }
   // Polls grab_files as the install step would. The frame clock moves on (a quarter second a
-  // call) only while no transfer is under way, so how long the server takes to answer never
-  // decides which stream's pause ends first.
+  // call) only while no transfer or unpack is under way, so how long the server or the workers
+  // take never decides which stream's pause ends first.
   int run_pass() {
     for (int i = 0; i < 20000; ++i) {
       int r = grab_files();
       if (r != 0) return r;
-      bool busy = false;
+      bool busy = !next.unpacking.empty();
       for (size_t s = 0; s < next.streams.size(); ++s) {
         down_class* c = http.connection(3 + (int)s);
         if (c && c->content_length != c->received) busy = true;
@@ -202,7 +206,7 @@ TEST_F(WebGrab, DownloadsUnpacksAndDeletes) {
             std::string::npos);
 }
 
-// A server that sends a damaged archive and one that sends far more than the directory's size:
+// A server that sends damaged archives and one that sends far more than the directory's size:
 // their streams pause, and the entries are installed by the stream that is free next.
 // The oversized body fails at once on its declared length, and nothing of it is kept.
 TEST_F(WebGrab, FailuresRetriedOnAnotherStream) {
@@ -210,10 +214,14 @@ TEST_F(WebGrab, FailuresRetriedOnAnotherStream) {
       {"Root/a.txt", "alpha", 1}, {"Root/b.txt", "bravo", 1}, {"Root/c.txt", "charlie", 1}};
   directory(entries);
   add_servers(3);
-  std::string damaged = archive_of("Root/a.txt", "alpha");
-  damaged[damaged.size() / 2] ^= 0x55;
-  damaged.resize(damaged.size() - 30);
-  server.set_route(route(0, "Root/a.txt"), {200, damaged});
+  // Server 0's stream is free while its first archive is unpacked, so it may take the entry
+  // that server 1 gave back before it learns that its own archive was damaged.
+  for (const entry_spec& e : entries) {
+    std::string damaged = archive_of(e.path, e.content);
+    damaged[damaged.size() / 2] ^= 0x55;
+    damaged.resize(damaged.size() - 30);
+    server.set_route(route(0, e.path), {200, damaged});
+  }
   // The directory says 10 KB; server 1 sends 200 KB, whichever file it is asked for.
   for (const entry_spec& e : entries)
     server.set_route(route(1, e.path), {200, std::string(200 * 1024, 'j')});
@@ -229,9 +237,9 @@ TEST_F(WebGrab, FailuresRetriedOnAnotherStream) {
   for (const char* p : {"Root/a.txt", "Root/b.txt"}) {
     EXPECT_EQ(std::count(asked.begin(), asked.end(), route(2, p)), 1) << p;
   }
-  EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
+  EXPECT_LE(std::count_if(asked.begin(), asked.end(),
                           [](const std::string& a) { return a.compare(0, 4, "/s0/") == 0; }),
-            1);
+            2);
   EXPECT_EQ(std::count(asked.begin(), asked.end(), route(0, "Root/a.txt")), 1);
   // Server 1 failed whichever entry it took first (the fresh one or the retry) and then paused.
   EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
@@ -380,7 +388,8 @@ TEST_F(WebGrab, StalledMirrorLosesItsFile) {
     const next_class::stream_info& st = next.streams[0];
     if (st.entry_index == 0 && xtim.run_time - st.last_data > 10 && st.progress != 0)
       counted_while_stalled = true;
-    advance(0.25);
+    // The clock waits for the workers: the time an unpack takes is no part of the stall.
+    if (next.unpacking.empty()) advance(0.25);
     usleep(200);
   }
   EXPECT_EQ(r, 1);
@@ -486,6 +495,105 @@ TEST_F(WebGrab, FailedDeletionIsReportedAndTheEntryKept) {
   EXPECT_NE(l.find("now we want to nuke a file: DELETING  file " + dest.path + "d/f.txt, with result="),
             std::string::npos) << l;
   EXPECT_EQ(l.find("g.txt"), std::string::npos) << "a deletion that worked is logged only with _log_actions";
+  // The other entries were still served, and the pass counts as one with errors.
+  EXPECT_EQ(stg.extract_failed, 1);
+}
+
+// One mirror fails and one serves: the good one takes over what the failing one gave back, and
+// the pass ends as soon as every file is in, with the failing mirror's pause still far from due.
+// The frame clock stands still throughout, so a pass that waited for that pause would never end.
+TEST_F(WebGrab, PassEndsWhileAFailedMirrorIsStillPaused) {
+  struct row {
+    const char* name;
+    bool damaged;  // false: the failing mirror answers 404; true: it sends damaged archives
+    const char* status;
+  };
+  const row rows[] = {{"404", false, "Server is not responding normally."},
+                      {"damaged archive", true, "The installer cannot extract a file."}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    next.reset_all_streams();
+    servers.clear();
+    const std::vector<entry_spec> entries = {
+        {"Root/a.txt", "alpha", 1}, {"Root/b.txt", "bravo", 1}, {"Root/c.txt", "charlie", 1}};
+    directory(entries);
+    add_servers(2);
+    for (const entry_spec& e : entries) {
+      std::string good = archive_of(e.path, e.content);
+      std::string bad = good;
+      bad.resize(bad.size() / 2);
+      if (r.damaged)
+        server.set_route(route(0, e.path), {200, bad});
+      else
+        server.set_route(route(0, e.path), {404, "gone"});
+      server.set_route(route(1, e.path), {200, good});
+    }
+    int result = 0;
+    for (int i = 0; i < 20000 && result == 0; ++i) {
+      result = grab_files();
+      if (result == 0) usleep(1000);
+    }
+    ASSERT_EQ(result, 1) << "the pass did not end while the failing mirror was paused";
+    EXPECT_EQ(stg.extract_failed, 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(sim_info[i].current().up_to_date, 1) << i;
+      EXPECT_EQ(vt_read_file(dest / entries[i].path.substr(5)), entries[i].content) << i;
+    }
+    const next_class::stream_info& failing = next.streams[0];
+    EXPECT_EQ(failing.status_text, r.status);
+    EXPECT_GE(failing.wait_until - xtim.run_time, next_class::kRetryPause - 1);
+    EXPECT_EQ(temp_files(), std::vector<std::string>());
+  }
+}
+
+// A finished download is unpacked on a worker, and its stream goes on to its next file
+// meanwhile: with the unpack of the first file held at the opening of its folder, the pass
+// keeps running and fetches the second file; once the unpack is let go, both are in place.
+TEST_F(WebGrab, UnpackRunsOffTheFrameAndTheStreamMovesOn) {
+  const std::vector<entry_spec> entries = {{"Root/held/a.txt", "alpha", 1},
+                                           {"Root/b.txt", "bravo", 1}};
+  directory(entries);
+  add_servers(1);
+  for (const entry_spec& e : entries)
+    server.set_route(route(0, e.path), {200, archive_of(e.path, e.content)});
+
+  // Set up here, before the pass; from then on only the keeper's thread uses it.
+  open_gate gate(dest / "held", true);
+  if (!gate.available()) GTEST_SKIP() << "cannot hold a folder's opening here: " << gate.reason();
+  std::atomic<bool> moved_on{false}, held{false};
+  std::thread keeper([&] {
+    held = gate.wait_held();
+    // The test's thread says when it has seen the stream move on; a pass that unpacked on its
+    // own thread could not say so while the gate holds it, and is let go after a long bound.
+    for (int i = 0; i < 2400 && !moved_on; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    gate.release();
+  });
+  bool seen_while_held = false;
+  int r = 0;
+  for (int i = 0; i < 100000 && r == 0; ++i) {
+    r = grab_files();
+    std::vector<std::string> asked = server.requests();
+    if (!moved_on && held && sim_info[0].current().up_to_date == 0 &&
+        std::count(asked.begin(), asked.end(), route(0, "Root/b.txt")) == 1 &&
+        next.unpacking.count(0) == 1) {
+      seen_while_held = true;
+      moved_on = true;
+    }
+    usleep(500);
+  }
+  moved_on = true;
+  keeper.join();
+  EXPECT_TRUE(seen_while_held);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(stg.extract_failed, 0);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(sim_info[i].current().up_to_date, 1) << i;
+    EXPECT_EQ(vt_read_file(dest / entries[i].path.substr(5)), entries[i].content) << i;
+  }
+  EXPECT_EQ(temp_files(), std::vector<std::string>());
+  EXPECT_NE(log().find("EXPANDING file " + dest.path + "held/a.txt, with result=0.\n"),
+            std::string::npos);
 }
 
 }  // namespace

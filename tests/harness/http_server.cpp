@@ -131,6 +131,15 @@ std::vector<std::string> vt_http_server::requests() {
   return requests_;
 }
 
+void vt_http_server::release_held() {
+  released_ = true;
+  if (wake_[1] >= 0) {
+    char b = 0;
+    ssize_t w = write(wake_[1], &b, 1);
+    (void)w;
+  }
+}
+
 int vt_http_server::connections_accepted() {
   std::lock_guard<std::mutex> g(mu_);
   return accepted_;
@@ -191,6 +200,10 @@ void vt_http_server::run() {
     clock::time_point now = clock::now();
     for (client& c : clients) {
       fds.push_back({c.fd, POLLIN, 0});
+      if (!c.slow.empty() && c.trickle_ms == 0 && released_) {
+        vt_send_all(c.fd, c.slow);
+        c.slow.clear();
+      }
       if (!c.slow.empty() && c.trickle_ms > 0) {
         if (now >= c.next_byte) {
           vt_send_all(c.fd, c.slow.substr(0, 1));
@@ -203,6 +216,11 @@ void vt_http_server::run() {
       }
     }
     if (poll(fds.data(), fds.size(), wait_ms) <= 0) continue;
+    if (fds[1].revents & POLLIN) {
+      char b[16];
+      ssize_t r = read(wake_[0], b, sizeof b);  // a release_held: the next turn sends
+      (void)r;
+    }
     if (fds[0].revents & POLLIN) {
       int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) {
@@ -230,7 +248,7 @@ void vt_http_server::run() {
         bool close_after = false;
         vt_http_route r;
         std::string reply = answer(request, &close_after, &r);
-        if (r.send_first >= 0) {
+        if (r.send_first >= 0 && !(r.trickle_ms == 0 && released_)) {
           size_t head = reply.find("\r\n\r\n") + 4;
           size_t first = head + (size_t)r.send_first;
           if (first > reply.size()) first = reply.size();

@@ -50,7 +50,8 @@ struct vt_http_route {
   std::string body;
   bool close = false;  // "Connection: close" and the connection closed after the answer
   // A slow mirror: when >= 0, only the head and this many body bytes go out at once; the rest
-  // follows one byte every trickle_ms milliseconds (never, when trickle_ms is 0).
+  // follows one byte every trickle_ms milliseconds (never, when trickle_ms is 0, until
+  // release_held).
   int send_first = -1;
   int trickle_ms = 0;
 };
@@ -65,6 +66,9 @@ class vt_http_server {
   // Every request target received so far, decoded, in order.
   std::vector<std::string> requests();
   int connections_accepted();
+  // Sends the rest of every answer held back (send_first with trickle_ms 0) at once, and holds
+  // back nothing from then on.
+  void release_held();
 
  private:
   void run();
@@ -78,5 +82,6 @@ class vt_http_server {
   std::vector<std::string> requests_;
   int accepted_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> released_{false};
   std::thread thread_;
 };

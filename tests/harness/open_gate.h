@@ -15,13 +15,15 @@
 
 class open_gate {
  public:
-  explicit open_gate(const std::string& path) {
+  // folder: path is a folder, and the opens of the folder itself are held.
+  explicit open_gate(const std::string& path, bool folder = false) {
     fd_ = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_LARGEFILE);
     if (fd_ < 0) {
       reason_ = std::string("fanotify_init: ") + strerror(errno);
       return;
     }
-    if (fanotify_mark(fd_, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, path.c_str()) != 0) {
+    if (fanotify_mark(fd_, FAN_MARK_ADD, FAN_OPEN_PERM | (folder ? FAN_ONDIR : 0), AT_FDCWD,
+                      path.c_str()) != 0) {
       reason_ = std::string("fanotify_mark: ") + strerror(errno);
       close(fd_);
       fd_ = -1;

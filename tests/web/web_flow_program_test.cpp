@@ -7,12 +7,17 @@
 // <build>/web_shots/ to be looked at.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "harness/http_server.h"
+#include "harness/mount_ns.h"
 #include "harness/program_user.h"
 #include "harness/test_env.h"
 #include "md5.h"
@@ -72,13 +77,14 @@ std::string md5_of(const std::string& path) {
 class WebFlowProgram : public ::testing::Test {
  protected:
   // Sample discs, and the web folder made from them: every file's archive as ".zip" (the discs
-  // keep global scenery as ".7z").
+  // keep global scenery as ".7z"). The scenery files are of several MB, so that an update
+  // unpacks at least one large file.
   static void SetUpTestSuite() {
     set_ = new vt_temp_dir("webset");
     std::string discs = set_->path + "discs";
     ASSERT_EQ(vt_sh("python3 '" + vt_source_dir() +
                     "/tools/sample_discs/make_sample_discs.py' --discs 1 --extra-files 40 "
-                    "--extra-kb 24 --out '" + discs + "' >/dev/null"),
+                    "--extra-kb 24 --dsf-kb 4096 --out '" + discs + "' >/dev/null"),
               0);
     std::string web = set_->path + "web/s0/";
     ASSERT_EQ(vt_sh("mkdir -p '" + web + "' && cp -r '" + discs + "/disc1/Vantrel 10' '" + web +
@@ -120,15 +126,19 @@ class WebFlowProgram : public ::testing::Test {
     return {"--lang=en", "--pref:_proxy_host=127.0.0.1",
             "--pref:_proxy_port_int=" + std::to_string(server.port())};
   }
-  // Every file the flow should have brought into line: Linux files (platforms 0, 3, 6) and, when
-  // scenery is wanted, the global scenery of the tile the copy already had.
+  // Whether the flows bring a file of the directory into a copy: Linux files (platforms 0, 3, 6)
+  // and, when scenery is wanted, the global scenery of the tile the copy already had.
+  static bool wanted_in_copy(const dir_entry& e, bool with_tile_scenery) {
+    bool linux_file = e.platform == 0 || e.platform == 3 || e.platform == 6;
+    return linux_file && e.md5 != "GONE" &&
+           (!e.global || (with_tile_scenery && e.rel.find("+40-080/") != std::string::npos));
+  }
+  // Every file the flow should have brought into line.
   void expect_copy_state(const std::string& copy, bool with_tile_scenery) {
     int checked = 0;
     for (const dir_entry& e : read_entries(*directory_)) {
       std::string path = copy + e.rel;
-      bool linux_file = e.platform == 0 || e.platform == 3 || e.platform == 6;
-      bool wanted = linux_file && e.md5 != "GONE" &&
-                    (!e.global || (with_tile_scenery && e.rel.find("+40-080/") != std::string::npos));
+      bool wanted = wanted_in_copy(e, with_tile_scenery);
       if (wanted) {
         EXPECT_EQ(md5_of(path), e.md5) << e.rel;
         ++checked;
@@ -157,8 +167,15 @@ std::string* WebFlowProgram::directory_ = nullptr;
 
 // An older copy (outdated files, files the new release withdraws, files it lacks) is brought to
 // the directory's state from two mirrors, one of which fails: its retry line shows while the
-// other mirror takes its file. QUIT asks, and Continue keeps the update running.
+// other mirror takes its file. QUIT asks, and Continue keeps the update running. The good
+// mirror holds back the last file it is asked for until then, so the pass is still running
+// while the test looks.
 TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
+  const std::string held =
+      "/s0/Vantrel 10/Vantrel/Global Scenery/-global terrain-/+40-080/+40-075.dsf.zip";
+  vt_http_route hold{200, vt_read_file(set_->path + "web" + held)};
+  hold.send_first = 0;
+  server.set_route(held, hold);
   vt_temp_dir home("webhome");
   std::string copy = home / "Vantrel 10/";
   ASSERT_EQ(vt_sh("cp -r '" + set_->path + "discs/old' '" + copy.substr(0, copy.size() - 1) +
@@ -195,10 +212,22 @@ TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
   u.shot("04_quit_question");
   u.click_in(997, 96, 31);  // the question's second button
   ASSERT_TRUE(u.wait_log("Answer: Continue"));
+  server.release_held();
   ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | I have finished "
                          "updating " + copy + ". [Fly Vantrel Now]",
                          1200));
   u.shot("05_finished");
+  // The pass's log line tells its longest frame: the large scenery files were unpacked off the
+  // frame.
+  std::smatch m;
+  l = u.log();
+  EXPECT_TRUE(std::regex_search(l, m, std::regex("Web update pass done: ([0-9]+) files in [0-9.e+-]+ s, "
+                                                 "longest frame [0-9.e+-]+ ms\n")))
+      << l;
+  if (!m.empty()) {
+    EXPECT_GT(std::stoi(m[1]), 40);
+    printf("%s", m[0].str().c_str());  // the figure, to be read; no bound is set on it here
+  }
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
 
@@ -224,6 +253,59 @@ TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
   EXPECT_EQ(again.log().find("Wizard page: Installing"), std::string::npos);
   r = again.finish();
   EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// A copy whose only difference from the directory is a withdrawn file that cannot be deleted (its
+// folder is a read-only mount, which stops root too): the update shows the notice, and its
+// finish page says that there were problems, never that it finished.
+TEST_F(WebFlowProgram, FailedDeletionEndsOnTheErrorText) {
+  VT_REQUIRE_MOUNT_NS();
+  vt_temp_dir home("webdel");
+  std::string copy = home / "Vantrel 10/";
+  std::string web = set_->path + "web/s0/Vantrel 10/Vantrel/";
+  std::string made = "set -e; mkdir -p '" + copy + "Output' '" + copy + "Resources/plugins/obsolete'";
+  for (const dir_entry& e : read_entries(*directory_)) {
+    if (!wanted_in_copy(e, true)) continue;
+    std::string folder = fs::path(copy + e.rel).parent_path().string();
+    made += "; mkdir -p '" + folder + "'; unzip -q -o '" + web + e.rel + ".zip' -d '" + folder + "'";
+  }
+  made += "; cp '" + set_->path + "discs/old/Resources/plugins/obsolete/readme.txt' '" + copy +
+          "Resources/plugins/obsolete/'";
+  ASSERT_EQ(vt_sh(made), 0);
+  const std::string held = copy + "Resources/plugins/obsolete";
+  ASSERT_EQ(vt_ns_bind(held, held, true), 0);
+  struct unmount_at_end {
+    std::string path;
+    ~unmount_at_end() { vt_ns_unmount(path); }
+  } unmount{held};
+
+  program_user u(home.path, "web_shots/failed_delete_");
+  std::vector<std::string> args = {"-path", copy.substr(0, copy.size() - 1)};
+  for (const std::string& a : proxy_args()) args.push_back(a);
+  ASSERT_TRUE(u.start_program(args, {"VT_WIZARD_ENTRY=net_start"})) << "the program's window never appeared";
+  ASSERT_TRUE(u.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0"));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Check Disk Space | next=1 back=1 | You are about to "
+                         "download "));
+  u.click_continue();
+  // The line comes just before the notice opens (the notice's own lines reach the log once it
+  // is dismissed): the key goes to the notice.
+  ASSERT_TRUE(u.wait_log("now we want to nuke a file: DELETING  file " + copy +
+                         "Resources/plugins/obsolete/readme.txt, with result=" +
+                         std::to_string(EROFS) + "."));
+  u.shot("01_notice");
+  u.key(XK_Return);
+  ASSERT_TRUE(u.wait_log("Could not delete a file that I no longer want to have!"));
+  ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | There were problems "
+                         "updating Vantrel.  You can try this updater again using a different "
+                         "server."));
+  u.shot("02_finished");
+  std::string l = u.log();
+  EXPECT_EQ(l.find("I have finished updating"), std::string::npos);
+  EXPECT_NE(l.find("Web update pass done: 0 files in "), std::string::npos);
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(vt_exists(copy + "Resources/plugins/obsolete/readme.txt"));
 }
 
 // The demo is installed fresh into the default folder from the one server given on the command
