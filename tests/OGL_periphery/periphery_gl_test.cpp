@@ -1105,16 +1105,32 @@ TEST_F(Shaders, FirstLoadFailuresEndTheProgram) {
   std::string before = log_text();
   if (OGL_has_extension(reno.gl_extensions, "GL_EXT_geometry_shader4"))
     GTEST_SKIP() << "this GL builds geometry shaders of that form";
+  // A forked child has none of the GL driver's worker threads and could wait for them for ever
+  // (seen under load): the child starts afresh and makes its own context instead, and writes its
+  // log lines to this process's log, named in the environment it inherits.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (!getenv("VT_PARENT_LOG")) setenv("VT_PARENT_LOG", g_log.c_str(), 1);
+  auto into_parent_log = [] {
+    xer.close();
+    xer.open(getenv("VT_PARENT_LOG"), std::ios::out | std::ios::app);
+  };
   EXPECT_EXIT(
-      { OGL_shader g("pair_v.glsl", "geo.glsl", "pair_f.glsl", nullptr, uniforms, attributes); },
+      {
+        into_parent_log();
+        OGL_shader g("pair_v.glsl", "geo.glsl", "pair_f.glsl", nullptr, uniforms, attributes);
+      },
       testing::ExitedWithCode(1), "");
   std::string log = log_text().substr(before.size());
   EXPECT_TRUE(contains(log, "=====Resources//shaders/geo.glsl=====\n")) << log;
   EXPECT_TRUE(contains(log, "There was a problem processing a GLSL pixel shader.")) << log;
 
   before = log_text();
-  EXPECT_EXIT({ OGL_shader m("missing_v.glsl", nullptr, "pair_f.glsl", nullptr, nullptr, nullptr); },
-              testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(
+      {
+        into_parent_log();
+        OGL_shader m("missing_v.glsl", nullptr, "pair_f.glsl", nullptr, nullptr, nullptr);
+      },
+      testing::ExitedWithCode(1), "");
   log = log_text().substr(before.size());
   EXPECT_TRUE(contains(log, "We were unable to load the shader file:\nResources//shaders/missing_v.glsl\n\n"
                             "Re-run the Vantrel installer/updater to correct this problem.\n"))
