@@ -44,10 +44,11 @@ std::string without_slash(const std::string& folder) {
   return f;
 }
 
-// Removes the folders of made that are still empty, innermost first; stops at one that stays.
+// Removes the folders of made that are still empty, innermost first; stops at one that stays
+// or is gone (a cancelled copy deleted by its run leaves the parents it was made in).
 void unmake(const std::vector<std::string>& made) {
   for (auto it = made.rbegin(); it != made.rend(); ++it)
-    if (rmdir(it->c_str()) != 0 && errno != ENOENT) return;
+    if (rmdir(it->c_str()) != 0) return;
 }
 
 // A read-only descriptor of the folder at path, made first (with its missing parents, each

@@ -202,6 +202,39 @@ TEST_F(Flows, DemoStopDeletesItsCopyAndClearsItsRecord) {
   EXPECT_EQ(demo_install_is_running, 0);
 }
 
+// A new copy's folder is made by its lock (with its missing parents), so a second installer
+// aiming at the same new place finds it locked. What the lock made goes again when the hold
+// ends with nothing put in it; a folder that got files stays, and a folder that was there
+// before is not the lock's.
+TEST_F(Flows, TheLockMakesANewCopysFolder) {
+  dest_dir_path = home / "New/Vantrel 10/";
+  copy_lock lock;
+  bool made = false;
+  ASSERT_EQ(lock.take(dest_dir_path, &made), 0);
+  EXPECT_TRUE(made);
+  EXPECT_TRUE(copy_lock::holds(dest_dir_path));
+  int fd = open(dest_dir_path.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0) << "another installer could lock the new copy";
+  lock.release();
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(fd);
+  EXPECT_FALSE(vt_exists(home / "New"));
+
+  ASSERT_EQ(lock.take(dest_dir_path, &made), 0);
+  EXPECT_TRUE(made);
+  ASSERT_TRUE(vt_write_file(dest_dir_path + "f", "x"));
+  lock.release();
+  EXPECT_FALSE(copy_lock::holds(dest_dir_path));
+  EXPECT_EQ(vt_read_file(dest_dir_path + "f"), "x");
+
+  ASSERT_EQ(unlink((dest_dir_path + "f").c_str()), 0);
+  ASSERT_EQ(lock.take(dest_dir_path, &made), 0);
+  EXPECT_FALSE(made);
+  lock.release();
+  EXPECT_TRUE(vt_exists(dest_dir_path)) << "an empty folder that was there before was removed";
+}
+
 // A lock with static storage, as the runs' own are, still held when the program ends: it is
 // destroyed during the static destruction (after the lock registry's file would have destroyed
 // its own statics), and must end cleanly there; a fault shows as a sanitizer report at exit.

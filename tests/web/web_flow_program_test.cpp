@@ -6,7 +6,11 @@
 // clicks (XTest); the pages are read back from the log, and every screen is kept as a PNG in
 // <build>/web_shots/ to be looked at.
 #include <gtest/gtest.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -329,8 +333,18 @@ TEST_F(WebFlowProgram, DemoServersUnreachable) {
   EXPECT_LE(server.requests().size(), 6u);
 }
 
-// Every way out of an update in the middle of its downloads ends the program cleanly, with the
-// copy's lock still held until the end: status 0 and nothing from the sanitizers.
+// True when a run holds the lock of the copy in folder: another installer's try at it fails.
+bool copy_locked(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return locked;
+}
+
+// Every way out of an update in the middle of its downloads ends the program cleanly: status 0
+// and nothing from the sanitizers. The update holds its copy's lock while it runs, and GO BACK
+// ends the pass and its lock.
 TEST_F(WebFlowProgram, EndingDuringTheUpdateIsClean) {
   stall_downloads();
   const char* const ways[] = {"close", "SIGTERM", "QUIT and Stop", "GO BACK and QUIT"};
@@ -341,6 +355,7 @@ TEST_F(WebFlowProgram, EndingDuringTheUpdateIsClean) {
     program_user u(home.path, "web_shots/end_");
     ASSERT_TRUE(start_update(u, copy));
     ASSERT_TRUE(u.wait_log("Wizard page: Installing | next=0 back=1 | "));
+    EXPECT_TRUE(copy_locked(copy));
     if (way == "close") {
       u.close_window();
     } else if (way == "SIGTERM") {
@@ -353,6 +368,7 @@ TEST_F(WebFlowProgram, EndingDuringTheUpdateIsClean) {
     } else {
       u.click_go_back();
       ASSERT_TRUE(u.wait_log("Wizard page: Check Disk Space"));
+      EXPECT_FALSE(copy_locked(copy));
       u.click_quit();
     }
     vt_run_result r = u.wait_end();
