@@ -132,6 +132,7 @@ void dvd_record_run_dest(bool existed) {
 void dvd_end_run(dvd_flow_t flow) {
   dvd_run_t& run = dvd_run(flow);
   run.running = 0;
+  dvd_state.copy_folder = copy_folder_t();
   run.lock.release();
 }
 
@@ -156,14 +157,16 @@ dvd_start_t dvd_start_run(dvd_flow_t flow) {
     run.lock.release();
     return dvd_start_no_folder;
   }
+  dvd_record_copy_folder();
   remove_partial_files();
   if (flow == dvd_flow_install) {
     dvd_record_run_dest(existed);
-    register_new_vantrel();
+    dvd_state.unrecorded = register_new_vantrel();
   }
-  delete_files();
+  // A file that could not be deleted is an error of the run (its notice has been shown).
+  int not_deleted = delete_files();
   run.running = 1;
-  num_install_errors = 0;
+  num_install_errors = not_deleted;
   // Whatever disc a run finds in the drive is checked first: the first poll asks for the disc
   // of the first file, and the verify step finds it or asks for it.
   current_disk = -1;
@@ -174,20 +177,69 @@ abort_answer_t UTIL_cancel_install(std::string heading, std::string detail,
                                    std::string first_label, std::string first_text,
                                    std::string second_label, std::string second_text) {
   std::string message;
+  // The system's own words where there are some: "no space left" rather than a write of ours
+  // that failed.
+  int cause = install_err_cause;
   int code = install_files_get_error(message);
-  std::string reason = message + " (" + error_str(code) + ")";
+  std::string reason = message + " (" + error_str(cause ? cause : code) + ")";
   std::string text = heading + "\n\n" + reason + "\n\n" + detail;
   return abort_alert(text, first_label, first_text, second_label, second_text);
 }
 
+void dvd_record_copy_folder() {
+  copy_folder_t& c = dvd_state.copy_folder;
+  struct stat st;
+  c = copy_folder_t();
+  if (dest_dir_path.empty() || stat(dest_dir_path.c_str(), &st) != 0) return;
+  c.path = dest_dir_path;
+  c.dev = st.st_dev;
+  c.ino = st.st_ino;
+}
+
+bool dvd_copy_folder_gone() {
+  const copy_folder_t& c = dvd_state.copy_folder;
+  if (c.path.empty()) return false;
+  struct stat st;
+  if (stat(c.path.c_str(), &st) != 0) {
+    // Only a folder that is not there (or whose file system went away) is gone; a folder that
+    // cannot be looked at for another reason is left to the error itself.
+    switch (errno) {
+      case ENOENT:
+      case ENOTDIR:
+      case ESTALE:
+      case EIO:
+      case ENODEV:
+      case ENXIO:
+      case ENOMEDIUM:
+        return true;
+      default:
+        return false;
+    }
+  }
+  // Another folder in its place, or the mount point of a file system unmounted under it.
+  return st.st_dev != c.dev || st.st_ino != c.ino;
+}
+
+namespace {
+
+// A failure's error as the cause rule takes it: the system's error behind it, else its code.
+int failure_code() { return install_err_cause ? install_err_cause : install_err_num; }
+
+// The key under which a skipped cause is kept: the system's error, or this one for the copy
+// folder gone (whatever error its files met).
+const int kCopyGoneKey = INT_MIN;
+
+int skip_key(dvd_failure_t cause, int code) {
+  return cause == dvd_failure_copy_gone ? kCopyGoneKey : code;
+}
+
+}  // namespace
+
 dvd_failure_t dvd_failure_cause(int code, int entry) {
+  // Every file the pass still writes there would fail, for whatever error each one meets.
+  if (dvd_copy_folder_gone()) return dvd_failure_copy_gone;
+  if (failure_repeats(code)) return dvd_failure_repeats;
   switch (code) {
-    case ENOSPC:
-    case EDQUOT:
-    case EROFS:
-    case EACCES:
-    case EPERM:
-      return dvd_failure_repeats;
     case ENOENT:
     case EIO:
     case ENODEV:
@@ -210,10 +262,11 @@ dvd_failure_t dvd_failure_cause(int code, int entry) {
 }
 
 int dvd_settle_failure(dvd_flow_t flow) {
-  int code = install_err_num;
+  int code = failure_code();
   dvd_failure_t cause = dvd_failure_cause(code, install_err_entry);
   if (cause == dvd_failure_one_file) return 0;
-  if (cause == dvd_failure_repeats && !dvd_run(flow).skipped_causes.count(code)) return 0;
+  if (cause != dvd_failure_disc_gone && !dvd_run(flow).skipped_causes.count(skip_key(cause, code)))
+    return 0;
   std::string message;
   install_files_get_error(message);
   if (cause == dvd_failure_disc_gone) {
@@ -225,15 +278,27 @@ int dvd_settle_failure(dvd_flow_t flow) {
     return 1;
   }
   ++num_install_errors;
-  xer << "Skipped, as answered for this cause: " << message << " (" << error_str(code) << ")\n";
+  xer << "Skipped, as answered for this cause: " << message << " ("
+      << (cause == dvd_failure_copy_gone ? "the folder " + dvd_state.copy_folder.path + " is gone"
+                                         : error_str(code))
+      << ")\n";
   return 1;
 }
 
 int dvd_ask_failed_file(dvd_flow_t flow) {
   dvd_flow_texts t = dvd_texts(flow);
-  int code = install_err_num;
-  bool repeats = dvd_failure_cause(code, install_err_entry) == dvd_failure_repeats;
+  int code = failure_code();
+  dvd_failure_t cause = dvd_failure_cause(code, install_err_entry);
+  bool repeats = cause == dvd_failure_repeats || cause == dvd_failure_copy_gone;
   std::string detail = t.error_detail;
+  if (cause == dvd_failure_copy_gone) {
+    // Repairing the damaged files later means nothing here: the box says what happened instead.
+    detail = UTL_string_sub(UTL_translate_string("The folder I am installing into, %1:folder%, is "
+                                                 "gone: it was removed, or the disk that holds it "
+                                                 "was disconnected."),
+                            dvd_state.copy_folder.path);
+    xer << "The copy folder " << dvd_state.copy_folder.path << " is gone\n";
+  }
   if (repeats)
     detail += "\n\n" + UTL_translate_string(
                             "If you continue, every other file that fails for the same reason "
@@ -241,7 +306,7 @@ int dvd_ask_failed_file(dvd_flow_t flow) {
   if (UTIL_cancel_install(t.error_heading, detail, t.stop_label, t.stop_text, t.go_label,
                           t.stop_text) == abort_first)
     return 1;
-  if (repeats) dvd_run(flow).skipped_causes.insert(code);
+  if (repeats) dvd_run(flow).skipped_causes.insert(skip_key(cause, code));
   return 0;
 }
 
@@ -286,11 +351,16 @@ int dvd_delete_partial_copy() {
   std::string path = dest_dir_path.empty() ? std::string()
                                            : dest_dir_path.substr(0, dest_dir_path.size() - 1);
   struct stat st;
-  if (path.empty() || lstat(path.c_str(), &st) != 0) return 0;  // nothing left to delete
-  int code = partial_copy_deletable(dest_dir_path);
+  if (path.empty()) return 0;
+  // Only "no such file" means nothing is left: a folder that cannot be looked at (an I/O
+  // error, a loop of links above it) may still hold the copy.
+  int code = lstat(path.c_str(), &st) == 0 ? 0 : errno;
+  if (code == ENOENT) return 0;
+  if (code == 0) code = partial_copy_deletable(dest_dir_path);
   if (code == 0) code = recursive_delete_folder(dest_dir_path);
-  if (lstat(path.c_str(), &st) != 0) return 0;
-  if (code == 0) code = EEXIST;
+  int left = lstat(path.c_str(), &st) == 0 ? 0 : errno;
+  if (left == ENOENT) return 0;
+  if (code == 0) code = left ? left : EEXIST;
   xer << "Could not delete the partial copy " << dest_dir_path << ": " << error_str(code) << "\n";
   MACIBM_alert(0, UTL_translate_string("I could not delete the partially installed copy of Vantrel."),
                UTL_translate_string("It is still on your disk:"), dest_dir_path,
@@ -383,6 +453,15 @@ std::string dvd_switch_body() {
 // ============================================================================================
 // Finish steps
 // ============================================================================================
+
+std::string dvd_unrecorded_note(int why) {
+  std::string file = registration_file_path();
+  return UTL_string_sub(UTL_translate_string(
+                            "Vantrel was installed, but I could not record it in %1:file path% "
+                            "(%2:reason%), so this installer will not find it later to repair "
+                            "it or to change its scenery."),
+                        file.empty() ? std::string("~/.vantrel/") : file, error_str(why));
+}
 
 std::string dvd_done_body(dvd_flow_t flow, int errors, int installs, int deletes) {
   bool ok = errors <= 0;

@@ -55,6 +55,15 @@ struct made_copy_t {
   ino_t ino = 0;
 };
 
+// The folder a run installs into, as it was when the run made (or found) it: a pass that finds
+// it gone, or another folder (or an unmounted file system's mount point) in its place, knows
+// that every remaining file will fail.
+struct copy_folder_t {
+  std::string path;  // empty: no run has recorded one
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
 // Every DVD run's state, in one place: the three flows' runs, the disc in the drive as the runs
 // know it, the copy the running install made, and the run the frame pump polls between frames.
 // Owned by dvd_flows.cpp; main thread only.
@@ -66,6 +75,10 @@ struct dvd_state_t {
   // from one missing archive.
   std::string verified_archive;
   made_copy_t made_copy;
+  copy_folder_t copy_folder;  // the running pass's copy folder
+  // Why the registration of the last install's copy could not be written (an error code), 0
+  // when it was (or none was needed). Its finish page says so.
+  int unrecorded = 0;
   int polled_flow = -1;  // the flow whose work step was shown last (a dvd_flow_t), or -1
 };
 extern dvd_state_t dvd_state;
@@ -113,7 +126,7 @@ enum dvd_start_t {
 };
 // The start work of a run: log line, decisions (with the modified-file box), folders, the
 // copy's registration (install flow only), deletions; then the run flag is set and the error
-// count zeroed. A started run begins at cursor 0 with nothing skipped, holds the copy's lock
+// count is the number of files that could not be deleted. A started run begins at cursor 0 with nothing skipped, holds the copy's lock
 // until dvd_end_run, and knows no disc yet (current_disk -1): its first poll leads to the
 // verify step.
 dvd_start_t dvd_start_run(dvd_flow_t flow);
@@ -136,16 +149,27 @@ dvd_stop_t dvd_stop_made_copy(copy_lock& lock);
 abort_answer_t UTIL_cancel_install(std::string heading, std::string detail,
                                    std::string first_label, std::string first_text,
                                    std::string second_label, std::string second_text);
-// Why a file failed, from its error code and entry: a fault of that file alone (a damaged
+// Why a file failed, from its error (the system's error behind it where there is one, as
+// install_err_cause gives it, else its code) and entry: a fault of that file alone (a damaged
 // archive); a cause that will repeat for every remaining file (the destination or the temporary
-// folder full or not writable); or its disc gone (the archive is not there, nor the archive the
-// disc was found by: pulled or changed).
-enum dvd_failure_t { dvd_failure_one_file, dvd_failure_repeats, dvd_failure_disc_gone };
+// folder full or not writable: failure_repeats); the copy folder gone (removed, replaced, or its
+// file system unmounted), whatever the error; or its disc gone (the archive is not there, nor
+// the archive the disc was found by: pulled or changed).
+enum dvd_failure_t {
+  dvd_failure_one_file,
+  dvd_failure_repeats,
+  dvd_failure_disc_gone,
+  dvd_failure_copy_gone
+};
 dvd_failure_t dvd_failure_cause(int code, int entry);
+// Records dest_dir_path as the running pass's copy folder (dvd_state.copy_folder).
+void dvd_record_copy_folder();
+// True when the recorded copy folder is no longer there as it was.
+bool dvd_copy_folder_gone();
 // Settles the engine's last failed file without a question when it needs none: a file whose
 // disc is gone is queued again for when the disc is back (current_disk is forgotten, so the
-// pass asks for it); a file that failed for a cause the user chose to skip is counted and
-// logged. 1 when settled (the error is taken), 0 when the user is to be asked.
+// pass asks for it); a file that failed for a cause the user chose to skip (the same system
+// error at whatever stage, or the copy folder gone) is counted and logged. 1 when settled (the error is taken), 0 when the user is to be asked.
 int dvd_settle_failure(dvd_flow_t flow);
 // The failed-file question of a flow. 1 only when the user pressed its stop button; a box left
 // without an answer goes on, because stopping is never chosen for the user. Going on after a
@@ -174,3 +198,6 @@ std::string dvd_switch_body();
 // The finish text of a flow by the run's error count and, for scenery, the install and delete
 // counts; translated and filled (the repair text names dest_dir_path).
 std::string dvd_done_body(dvd_flow_t flow, int errors, int installs, int deletes);
+// The install's note that its copy was installed but could not be recorded, for the error code
+// why (never 0): translated and filled with the registration file and the reason.
+std::string dvd_unrecorded_note(int why);

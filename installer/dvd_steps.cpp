@@ -296,6 +296,9 @@ namespace {
 int done_step(dvd_flow_t flow, wizard_screen& s) {
   s.title = dvd_texts(flow).done_title;
   s.body = dvd_done_body(flow, num_install_errors, stg.num_to_install, stg.num_to_delete);
+  // The copy is there, but no later run would find it: the user is told, not only the log.
+  if (flow == dvd_flow_install && dvd_state.unrecorded)
+    s.body += "\n\n" + dvd_unrecorded_note(dvd_state.unrecorded);
   if (num_install_errors <= 0) {
     s.choice_labels.push_back(UTL_translate_string("Run Vantrel Now"));
     s.choice_targets.push_back(dvd_do_run_sim);

@@ -184,6 +184,20 @@ int install_unpack_workers = 0;
 int install_err_num = 0;
 std::string install_err_msg;
 int install_err_entry = -1;
+int install_err_cause = 0;
+
+bool failure_repeats(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Entries whose copy failed because their disc was gone: queued again, before the cursor's
 // entries, once their disc is back. A pass that ends or is stopped forgets them.
@@ -205,6 +219,7 @@ void dvd_unpack_task::do_it() {
     result = FILE_read_small(src_path, install_memory_archive_max, bytes, in_memory);
     if (result == 0 && !in_memory) result = copy_file(src_path, tmp_path);
     if (result != 0) {
+      cause = archive_failure_errno(result);
       msg = "I was unable to copy the file " + src_path + " from the DVD to the hard drive.";
       if (!in_memory) delete_file(tmp_path);  // a partial copy would only fill the folder
       in_memory = false;
@@ -217,6 +232,8 @@ void dvd_unpack_task::do_it() {
                                              dst_path, nullptr, &bytes)
                        : install_listed_file(sim_info[entry].current(), tmp_path, src_path,
                                              dst_path);
+  // Asked at once, on this thread: a write that failed for lack of space keeps its own code.
+  cause = archive_failure_errno(code);
   std::string().swap(bytes);  // the task waits for the main thread: its copy is done with
   if (code == err_unpacked_missing) {
     msg = "The file " + src_path + " on the DVD did not hold the file " + dst_path + ".";
@@ -378,6 +395,7 @@ install_poll_t install_files(int& cursor, int disk) {
   while (UTL_work_task* t = unzip_pool->check_retired_tasks()) {
     install_err_num = t->check_error(install_err_msg);
     install_err_entry = static_cast<dvd_unpack_task*>(t)->entry;
+    install_err_cause = static_cast<dvd_unpack_task*>(t)->cause;
     delete t;
     if (install_err_num != 0) return install_failed;
   }
@@ -419,6 +437,7 @@ int install_files_get_error(std::string& message) {
   message = install_err_msg;
   int code = install_err_num;
   install_err_num = 0;
+  install_err_cause = 0;
   install_err_msg.clear();
   return code;
 }

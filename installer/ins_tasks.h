@@ -49,6 +49,15 @@ extern int install_err_num;
 extern std::string install_err_msg;
 // The entry of the last failed file collected (-1 before any).
 extern int install_err_entry;
+// The system's error behind install_err_num (the copy's, the unpack's write, the rename's or the
+// folder's, as archive_failure_errno gives it): what tells a full disk from a damaged archive
+// whatever stage met it. 0 when the failure had none.
+extern int install_err_cause;
+
+// True for a system error that will repeat for every file a pass still writes to the same place:
+// no space, over quota, a read-only file system, access denied. The disc and web passes ask
+// about such a cause once.
+bool failure_repeats(int err);
 
 // Copies one entry's archive from the disc (copy pool), then unpacks it into the installation
 // (unpack pool). A small archive is read into memory, a larger one copied to the temporary
@@ -64,6 +73,7 @@ class dvd_unpack_task : public UTL_work_task {
 
   int entry;
   int pass = 0;
+  int cause = 0;  // the system's error behind result, or 0 (see install_err_cause)
   std::string src_path;
   std::string tmp_path;
   std::string dst_path;
@@ -117,6 +127,6 @@ int install_files_wanted(int cursor);
 // Quit callback: finishes every file already queued (logging how many), queues none of the
 // others, destroys both pools, returns 1.
 int install_files_kill();
-// The last failure's code and message, then clears both.
+// The last failure's code and message, then clears both (and install_err_cause).
 int install_files_get_error(std::string& message);
 int path_has_no_file(std::string path);

@@ -56,18 +56,61 @@ int UTIL_find_it(const std::string& chosen, const std::string& kept) {
   return 0;
 }
 
+pick_layout_t pick_install_layout(const std::vector<std::string>& copies, int first) {
+  pick_layout_t lay;
+  const int n = (int)copies.size();
+  lay.scroll_max = std::max(0, n - pick_rows_max);
+  lay.first = std::max(0, std::min(first, lay.scroll_max));
+  const int shown = std::min(n, pick_rows_max);
+  float right = pick_pane_right;
+  if (lay.scroll_max > 0) {
+    lay.bar_x = 765;
+    lay.bar_top = pick_rows_top - 2;
+    lay.bar_bottom = pick_rows_top - pick_row_pitch * (float)(shown - 1) - 2;
+    right = lay.bar_x - 15;
+  }
+  for (int i = 0; i < shown; ++i) {
+    const std::string& folder = copies[(size_t)(lay.first + i)];
+    lay.rows.push_back({folder, pick_rows_top - pick_row_pitch * (float)i,
+                        OGL_fit_middle(folder, right - pick_text_left)});
+  }
+  lay.missing_y = pick_rows_top - pick_row_pitch * (float)shown;
+  return lay;
+}
+
+int pick_scroll_to(int first, int picked, int count) {
+  if (picked < 0 || picked >= count) return first;
+  if (picked < first) return picked;
+  if (picked >= first + pick_rows_max) return picked - pick_rows_max + 1;
+  return first;
+}
+
 void UTIL_pick_install() {
   const size_t n = all_kestrows.size();
   if (n == 1 && dest_dir_path.empty()) dest_dir_path = all_kestrows[0];
 
-  for (size_t i = 0; i < n; ++i) {
-    // The list may be re-read below ("Find It"); draw from a copy of the entry.
-    const std::string folder = all_kestrows[i];
-    int ticked = dest_dir_path == folder ? 1 : 0;
-    if (BTN_bool(250, 400 - 25.0f * i, &ticked, "|-" + folder, 1)) dest_dir_path = folder;
+  // The scroll position, and the pick it last brought into view: a new pick (the one the page
+  // opens with, or a copy "Find It" added at the end) scrolls to show itself once.
+  static int first = 0;
+  static std::string in_view;
+  if (dest_dir_path != in_view) {
+    in_view = dest_dir_path;
+    auto it = std::find(all_kestrows.begin(), all_kestrows.end(), dest_dir_path);
+    first = pick_scroll_to(first, (int)(it - all_kestrows.begin()), (int)n);
   }
+  // The rows hold copies of the paths: the list may be re-read below ("Find It").
+  pick_layout_t lay = pick_install_layout(all_kestrows, first);
+  first = lay.first;
+  for (const pick_row_t& row : lay.rows) {
+    int ticked = dest_dir_path == row.folder ? 1 : 0;
+    // The path is drawn as its own label part: a "|" or "{" in a folder name is no label syntax.
+    if (BTN_bool(250, row.y, &ticked, "", 1)) dest_dir_path = row.folder;
+    BTN_util_draw_label(pick_text_left, row.y, 2, "-" + row.text, 0);
+  }
+  if (lay.scroll_max > 0)
+    BTN_vert_slider(1, lay.bar_x, lay.bar_bottom, lay.bar_top, 0, lay.scroll_max, &first);
 
-  const float y = 400 - 25.0f * n;
+  const float y = lay.missing_y;
   const std::string missing =
       UTL_translate_string("Is the copy of Vantrel 9 you're looking for missing from this list?");
   OGL_string(50, 230, y, missing, 400, 0, 0);

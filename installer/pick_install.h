@@ -4,6 +4,7 @@
 // apply to the destination before they draw it. Everything here works on the installer globals
 // dest_dir_path and all_kestrows. Main thread only.
 #include <string>
+#include <vector>
 
 // Draws the copy chooser into the current wizard step for this frame and handles its clicks: a
 // box sets dest_dir_path to its copy; "Find It" opens the folder chooser (a nested frame loop)
@@ -25,3 +26,31 @@ void pick_copy_rule();
 // The body of a pick step: with two or more registered copies the translated "more than one
 // copy" sentence and two blanks, then `second` (already translated).
 std::string pick_copy_body(const std::string& second);
+
+// --- The copy list's layout (the chooser draws it; tests call it directly) -------------------
+
+// The rows stand from y 400 down, 25 apart, each copy's path right of its box; the "missing"
+// sentence and "Find It" follow the last row shown and stay above the pane's bottom edge.
+const float pick_rows_top = 400, pick_row_pitch = 25, pick_text_left = 262, pick_pane_right = 780;
+// The lowest baseline the "missing" sentence may take: its "Find It" and a second line stay
+// inside the pane, whose bottom edge is at y 50.
+const float pick_missing_lowest = 75;
+// The most rows the page shows at once; more copies than this scroll.
+const int pick_rows_max = (int)((pick_rows_top - pick_missing_lowest) / pick_row_pitch);
+
+struct pick_row_t {
+  std::string folder;  // the copy's path as registered
+  float y;             // the row's baseline
+  std::string text;    // the path as shown: cut in its middle to end inside the pane
+};
+struct pick_layout_t {
+  std::vector<pick_row_t> rows;
+  int first = 0;       // the first copy shown, clamped to 0..scroll_max
+  int scroll_max = 0;  // 0 when every copy shows; else the scroll bar runs 0..scroll_max
+  float missing_y = 0;  // the "missing" sentence's baseline
+  float bar_x = 0, bar_bottom = 0, bar_top = 0;  // the scroll bar's column and its ends
+};
+// The rows for the copies with the list scrolled to `first`.
+pick_layout_t pick_install_layout(const std::vector<std::string>& copies, int first);
+// Where the list scrolls to so that copy `picked` shows (first unchanged when it does).
+int pick_scroll_to(int first, int picked, int count);

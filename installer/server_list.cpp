@@ -176,25 +176,47 @@ void apply_server_options() {
 
 // --- The download -------------------------------------------------------------------------------
 
-// The list has arrived on slot 0: read it, then apply the options.
-static void read_downloaded_list() {
+// True when the view begins with the list's own header (the framework header with a version
+// of digits and the type word "SERVERS") whatever its version: only such a file is a list of
+// another format. A login page, a proxy's error page or an empty answer is not.
+static bool has_list_header(const xmap_class& view) {
+  const char* p = view.begin;
+  const char* end = view.end;
+  if (end - p >= 3 && (unsigned char)p[0] == 0xEF && (unsigned char)p[1] == 0xBB &&
+      (unsigned char)p[2] == 0xBF)
+    p += 3;
+  if (p >= end || (*p != 'I' && *p != 'A')) return false;
+  record_cursor r{p + 1, end};
+  r.next_record();
+  int version = 0;
+  if (!r.int_saturating(&version)) return false;
+  r.next_record();
+  return r.keyword("SERVERS");
+}
+
+// The list has arrived on slot 0: read it, then apply the options. False when the answer is
+// not a server list at all (the attempt failed).
+static bool read_downloaded_list() {
   std::string local = server_list_local_path();
   xmap_class view(local);
   static const int versions[] = {820, 0};
   if (!view.is_open() || view.check_file(xmap_form_text, versions, "SERVERS", nullptr) != 820) {
+    bool other_format = view.is_open() && has_list_header(view);
     view.close();
+    if (!other_format) return false;
     new_format(local);
-    return;
+    return true;
   }
   std::string address;
   if (read_server_records(view.cursor, view.end, stg.get_beta, address) == 1) {
     view.close();
     new_installer(address);
-    return;
+    return true;
   }
   apply_server_options();
   xer << "Server list read: " << servers.size() << " servers, install name "
       << UTL_log_text(install_name) << "\n";
+  return true;
 }
 
 // --- Retries ------------------------------------------------------------------------------------
@@ -208,10 +230,17 @@ bool web_servers_unreachable() { return web_retry.failures >= kUnreachableAfter;
 
 static bool web_retry_waiting() { return xtim.run_time < web_retry.next_attempt; }
 
+float web_retry_due() {
+  bool waits = servers.empty() || (stg.dir_state == dir_none);
+  return waits && web_retry_waiting() ? web_retry.next_attempt : -1.0f;
+}
+
 // An attempt failed: one log line, and the pause before the next one doubles up to the cap.
-static void web_retry_failed(const char* what, const std::string& why) {
+// `shown` (when not empty) is what the page says instead of the log's English words.
+static void web_retry_failed(const char* what, const std::string& why,
+                             const std::string& shown = std::string()) {
   web_retry.failures++;
-  web_retry.last_error = why;
+  web_retry.last_error = shown.empty() ? why : shown;
   float pause = web_retry_max_seconds;
   if (web_retry.failures <= 30) {
     float doubled = (float)(1u << (web_retry.failures - 1));
@@ -230,7 +259,13 @@ void UTL_download_directory() {
     if (r == 2) {
       web_retry_failed("Server list", http.last_error(0));
     } else if (r == 1) {
-      read_downloaded_list();
+      if (!read_downloaded_list()) {
+        // A captive portal's login page, a proxy's error page, an empty answer: the network
+        // is not through yet, which another attempt may find mended.
+        web_retry_failed("Server list", "the answer is not a server list",
+                         UTL_translate_string("the answer is not a server list"));
+        return;
+      }
       if (app_done) return;
       if (servers.empty())
         web_retry_failed("Server list", "the server list names no server");

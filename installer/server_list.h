@@ -47,6 +47,9 @@ const int kUnreachableAfter = 3;
 void web_retry_reset();
 // True once kUnreachableAfter attempts in a row have failed.
 bool web_servers_unreachable();
+// The frame-clock time of the next attempt while the list or the directory waits for it after
+// a failure (nothing to poll meanwhile), else -1.
+float web_retry_due();
 
 // The local files of the list and the directory (in the private temporary folder).
 std::string server_list_local_path();

@@ -433,16 +433,18 @@ int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
   return 0;
 }
 
-void delete_files() {
+int delete_files() {
   std::set<std::string> folders;
+  int failed = 0;
   for (auto& h : sim_info)
-    if (h.current().do_delete) delete_listed_file(h.current(), folders);
+    if (h.current().do_delete && delete_listed_file(h.current(), folders) != 0) ++failed;
   // make_dirs has already made the folders of the files about to be installed; one that is
   // empty now only waits for its files, and unpacking cannot recreate it.
   std::set<std::string> needed;
   for (const std::string& f : install_folders()) needed.insert(dest_dir_path + f + "/");
   for (auto it = folders.rbegin(); it != folders.rend(); ++it)
     if (!needed.count(*it)) delete_emptied_folder(*it);
+  return failed;
 }
 
 void delete_emptied_folder(const std::string& folder) {
@@ -481,20 +483,24 @@ static std::vector<std::string> read_lines(FILE* f) {
   return lines;
 }
 
-void register_new_vantrel() {
+std::string registration_file_path() {
   std::string folder;
   get_OS_abs_path(os_dir_prefs, folder);
-  if (folder.empty()) {
+  return folder.empty() ? folder : folder + kRegFile;
+}
+
+int register_new_vantrel() {
+  std::string path = registration_file_path();
+  if (path.empty()) {
     xer << "WARNING: registration of this kestrow folder failed!\n";
-    return;
+    return ENOENT;
   }
-  std::string path = folder + kRegFile;
   bool needs_newline = false;
   if (FILE* f = fopen(path.c_str(), "r")) {
     for (const std::string& l : read_lines(f))
       if (l == dest_dir_path) {
         fclose(f);
-        return;
+        return 0;
       }
     // Appending after a last line without its line end would merge two folders into one.
     if (fseek(f, -1, SEEK_END) == 0) needs_newline = fgetc(f) != '\n';
@@ -502,13 +508,22 @@ void register_new_vantrel() {
   }
   FILE* f = fopen(path.c_str(), "a");
   if (!f) {
-    xer << "WARNING: could not append registration file: " << path << "\n";
-    return;
+    int code = errno;
+    xer << "WARNING: could not append registration file: " << path << ": " << error_str(code)
+        << "\n";
+    return code;
   }
+  errno = 0;
   if (needs_newline) fputc('\n', f);
   fputs(dest_dir_path.c_str(), f);
   fputc('\n', f);
-  if (fclose(f) != 0) xer << "WARNING: could not append registration file: " << path << "\n";
+  // A write that failed shows at the latest in the error flag or the close.
+  int code = ferror(f) ? (errno ? errno : EIO) : 0;
+  if (fclose(f) != 0 && code == 0) code = errno;
+  if (code != 0)
+    xer << "WARNING: could not append registration file: " << path << ": " << error_str(code)
+        << "\n";
+  return code;
 }
 
 void locate_all_vantrels() {

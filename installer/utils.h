@@ -102,8 +102,8 @@ int sync_copy_writes(double* seconds = nullptr);
 // Notice alert for a folder that could not be made.
 void make_dir_error(std::string path, int code);
 // Deletes every file flagged for deletion (delete_listed_file), then the folders this left
-// empty.
-void delete_files();
+// empty. Returns how many files could not be deleted (each one an error of the run).
+int delete_files();
 
 // --- Per-file actions, shared by the disc and web passes --------------------------------------
 // What a per-file log line reports; the words each writes are the ones users search logs for.
@@ -127,7 +127,10 @@ int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
 
 // --- Registration of installed copies --------------------------------------------------------
 // Appends dest_dir_path to ~/.vantrel/vantrel_install.txt unless a line already equals it.
-void register_new_vantrel();
+// Returns 0, or the error code why it could not be written (logged).
+int register_new_vantrel();
+// The registration file's full path ("" when there is no preferences folder).
+std::string registration_file_path();
 // Rebuilds all_kestrows from the registration file (existing folders only).
 void locate_all_vantrels();
 // 1 when dest_dir_path holds folders named with "Airfoils", "Instructions", "Output" and

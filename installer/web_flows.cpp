@@ -47,8 +47,11 @@ static int web_install_pass(wizard_screen& s) {
   totl_inst_rat = web_smooth(totl_inst_rat, web_fraction(next.finished_installed, stg.size_sum_2),
                              xtim.frame_time);
   s.progress_text = web_action_text();
-  s.body = totl_inst_rat > 0.01f ? web_install_body(xtim.run_time) : std::string();
+  // A failing mirror is shown at once, not only once something has been installed.
+  bool show = totl_inst_rat > 0.01f || web_streams_troubled(xtim.run_time);
+  s.body = show ? web_install_body(xtim.run_time) : std::string();
   s.progress = totl_inst_rat;
+  s.idle_until = web_streams_idle_until(xtim.run_time);
   return 0;
 }
 
@@ -67,6 +70,8 @@ static int web_install_slice(wizard_screen& s) {
   uint64_t t0 = xtim_class::microsecs();
   do {
     if (web_install_pass(s)) return 1;
+    // Every stream waits for its next attempt: passes until then would only spin.
+    if (s.idle_until >= 0) break;
   } while (xtim_class::microsecs() - t0 < 20000);
   return 0;
 }
@@ -107,6 +112,7 @@ struct directory_wait_texts {
 static int web_directory_wait(wizard_screen& s, const directory_wait_texts& t) {
   s.working = 1;  // the downloads, and the retries after a pause, are polled every frame
   UTL_download_directory();
+  s.idle_until = web_retry_due();  // a pause before the next attempt polls nothing
   if (servers.empty()) {
     s.body = web_unreachable_text();
     if (s.body.empty()) s.body = t.contacting;

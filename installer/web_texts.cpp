@@ -153,6 +153,31 @@ std::string web_install_body(float now) {
   return body;
 }
 
+bool web_streams_troubled(float now) {
+  for (const next_class::stream_info& st : next.streams)
+    if (now < st.wait_until || !st.status_text.empty()) return true;
+  return false;
+}
+
+float web_streams_idle_until(float now) {
+  const int count = (int)sim_info.size();
+  if (next.streams.size() < servers.size()) return -1;  // a stream not started yet
+  bool nothing_left = next.retry_list.empty() && next.next_entry >= count;
+  float until = -1;
+  for (const next_class::stream_info& st : next.streams) {
+    if (now < st.wait_until) {
+      // Its countdown ("Will retry in N seconds", N truncated) steps down once a second.
+      float left = st.wait_until - now;
+      float step = left - std::floor(left);
+      float change = now + (step > 0 ? step : 1.0f);
+      if (until < 0 || change < until) until = change;
+    } else if (!(st.entry_index >= count && nothing_left)) {
+      return -1;
+    }
+  }
+  return until;
+}
+
 std::string web_unreachable_text() {
   if (!web_servers_unreachable()) return std::string();
   return UTL_string_sub(UTL_translate_string("The Corvell Research servers cannot be reached right "

@@ -39,6 +39,13 @@ std::string web_action_text();
 // The install summary (time left, rate, servers) and one paragraph per server, at clock time
 // now (seconds).
 std::string web_install_body(float now);
+// True when a stream is paused after a failure or its server has failed since the pass began:
+// the install page then shows the per-server lines whatever share is installed.
+bool web_streams_troubled(float now);
+// When every stream only waits (paused after a failure, or run out with nothing left to take
+// over), the clock time at which the page next changes by itself: the end of the first pause
+// or the next step of its countdown. -1 while any stream has work.
+float web_streams_idle_until(float now);
 // The search steps' sentence once the list or the directory has failed too often in a row,
 // with the last error; empty while the servers have not been given up on yet.
 std::string web_unreachable_text();

@@ -16,6 +16,7 @@
 #include "wins.h"
 #include "wizard_steps.h"
 #include "wizard_widgets.h"
+#include "xtim.h"
 
 wizard_step g_wizard = dvd_start;
 std::vector<std::string> step_names;
@@ -234,15 +235,17 @@ void APP_update() {
   g_wizard = wizard_after_frame(g_wizard, screen, choice, right, back, result);
   // The same page as in the previous frame, with nothing that changes by itself: the frame pump
   // may wait longer for input before it draws the page again.
-  static std::string last_shown;
-  frame_page_still = wizard_page_still(screen, result, g_wizard == step, shown == last_shown,
+  // The bar and its line count too: a waiting page may show them.
+  std::string drawn = shown + "\n" + screen.progress_text + "\n" + std::to_string(screen.progress);
+  static std::string last_drawn;
+  frame_page_still = wizard_page_still(screen, result, g_wizard == step, drawn == last_drawn,
                                        frame_idle_work != nullptr);
-  last_shown = shown;
+  last_drawn = drawn;
+  if (screen.idle_until >= 0) frame_redraw_within(screen.idle_until - xtim.run_time);
 }
 
 int wizard_page_still(const wizard_screen& s, int result, int same_step, int same_text,
                       int work_pending) {
-  return !result && same_step && same_text && !work_pending && !s.working && s.progress < 0
-             ? 1
-             : 0;
+  bool moving = s.idle_until < 0 && (s.working || s.progress >= 0);
+  return !result && same_step && same_text && !work_pending && !moving ? 1 : 0;
 }

@@ -30,6 +30,10 @@ struct wizard_screen {
   // 1: the step polls work every frame (a scan, a download, a pass): its page is never left
   // to the slower pace of a still page.
   int working = 0;
+  // At or above 0: the step's work only waits until this frame-clock time (a retry's pause),
+  // so its page may be drawn at the still page's pace while its texts and bar stay the same,
+  // and is drawn again by then, working or not.
+  float idle_until = -1.0f;
 };
 
 extern wizard_step g_wizard;                // the current step; null ends the program
@@ -91,7 +95,8 @@ void wizard_forget_last();
 
 // 1 when a frame's page is still, so the frame pump may draw it at a slower pace: the step
 // neither moved on (result, same_step) nor polls work (working, a progress bar, work handed to
-// the pump), and its texts are those of the previous frame.
+// the pump; a step whose work only waits, idle_until, counts as not working), and its texts
+// and bar are those of the previous frame.
 int wizard_page_still(const wizard_screen& screen, int result, int same_step, int same_text,
                       int work_pending);
 

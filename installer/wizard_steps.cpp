@@ -138,8 +138,13 @@ pick_state_t pick_install_page(const std::string& parent, const std::string& nam
   }
   if (!folder_name_ok(name)) {
     dest = parent;
-    body = UTL_translate_string("This name cannot be used for a folder.  Please pick a name that is not \".\" or "
-             "\"..\" and has no \"/\" in it.");
+    // A name the file system would take but for its length is told so; any other is told what
+    // a folder's name may not be.
+    if (FILE_name_ok(name))
+      body = UTL_translate_string("This name is too long for a folder.  Please pick a shorter name.");
+    else
+      body = UTL_translate_string("This name cannot be used for a folder.  Please pick a name that "
+                                  "is not \".\" or \"..\" and has no \"/\" in it.");
     return pick_bad_name;
   }
   dest = parent + name + "/";

@@ -84,12 +84,32 @@ const char* archive_error_text(int code) {
 }
 
 namespace {
+// The system's error behind the last ARC_ERR_SHORT_WRITE or ARC_ERR_CLOSE of this thread: the
+// codes stay what callers and their sentences know, and archive_failure_errno still tells a
+// full disk from a damaged archive.
+thread_local int sWriteErrno = 0;
+}  // namespace
+
+int archive_failure_errno(int code) {
+  if (code == ARC_ERR_SHORT_WRITE || code == ARC_ERR_CLOSE) return sWriteErrno;
+  // errno values are small and positive; the layer's own codes start at 20001, the zip
+  // library's are negative.
+  return code > 0 && code < 20000 ? code : 0;
+}
+
+namespace {
 
 // The source file and line of the step that failed last, for the failure lines. Kept per
 // thread: unpack workers failing at once each log their own step.
 thread_local const char* sErrFile = "";
 thread_local int sErrLine = -1;
 #define RECORD_LOC() (sErrFile = "FILE_compress.cpp", sErrLine = __LINE__)
+
+// A write into an unpacked file failed with errno w.
+int short_write(int w) {
+  sWriteErrno = w;
+  return ARC_ERR_SHORT_WRITE;
+}
 
 // Entry names and link targets come from the archive: their control characters are written
 // escaped, so a name cannot forge log lines.
@@ -386,6 +406,7 @@ class out_file {
     int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) {
+      sWriteErrno = errno;
       RECORD_LOC();
       return ARC_ERR_CLOSE;
     }
@@ -552,7 +573,7 @@ int copy_entry_data(unzFile zf, const zip_entry& e, int fd, std::vector<char>& b
       unzCloseCurrentFile(zf);
       RECORD_LOC();
       xer << "Zip to file could not write: " << error_str(w) << "\n";
-      return ARC_ERR_SHORT_WRITE;
+      return short_write(w);
     }
     if (digest) digest->feed(buf.data(), (size_t)n);
   }
@@ -663,7 +684,7 @@ int copy_checked_entry(unzFile zf, int arc_fd, const std::string* arc_bytes, con
     if (int w = write_all(fd, out.data(), made)) {
       RECORD_LOC();
       xer << "Zip to file could not write: " << error_str(w) << "\n";
-      code = ARC_ERR_SHORT_WRITE;
+      code = short_write(w);
       break;
     }
     digest.feed(out.data(), made);
@@ -1060,7 +1081,7 @@ int p7z_copy_data(archive* a, int fd, write_digest* digest, const item_check_t* 
     if (int w = write_all(fd, (const char*)block, size)) {
       RECORD_LOC();
       xer << "7z to file could not write: " << error_str(w) << "\n";
-      return ARC_ERR_SHORT_WRITE;
+      return short_write(w);
     }
     if (digest) digest->feed((const char*)block, size);
     pos += (int64_t)size;
@@ -1070,7 +1091,7 @@ int p7z_copy_data(archive* a, int fd, write_digest* digest, const item_check_t* 
   struct stat st;
   if (fstat(fd, &st) == 0 && st.st_size < pos && ftruncate(fd, pos) != 0) {
     RECORD_LOC();
-    return ARC_ERR_SHORT_WRITE;
+    return short_write(errno);
   }
   return 0;
 }

@@ -36,6 +36,13 @@ enum archive_code_t {
 // error_str consults it for the codes its own table lacks. Any thread.
 const char* archive_error_text(int code);
 
+// The system's error (an errno value) behind a code an unpack on this thread just returned: the
+// code itself when it is one; for ARC_ERR_SHORT_WRITE and ARC_ERR_CLOSE, what the write or close
+// met (no space, over quota...), kept when either was returned; 0 for every other code. A caller
+// that must tell a failure that will repeat for every file (a full disk) from a damaged archive
+// asks this right after the unpack, on the same thread. Any thread.
+int archive_failure_errno(int code);
+
 // What a caller asks of the one file it unpacks with archive_item_to_file. The checks are made
 // on the bytes as they are written, before the file is renamed into place: a file that fails
 // them is discarded, and whatever was at its place stays.

@@ -3,7 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "FILE_ops.h"
+#include "UTL_translate.h"
 #include "OGL_draw.h"
 #include "OGL_font.h"
 #include "butn.h"
@@ -66,6 +69,51 @@ std::string chooser_new_folder_path(const std::string& folder, const std::string
   return folder + name;
 }
 
+std::vector<chooser_level_row_t> chooser_level_rows(const chooser_levels_t& levels) {
+  const int n = (int)levels.names.size();
+  std::vector<int> shown;
+  if (n <= chooser_pane_rows) {
+    for (int i = 0; i < n; ++i) shown.push_back(i);
+  } else {
+    // The root and the first level say where the path starts, the deepest where it ends.
+    shown = {0, 1, -1};
+    for (int i = n - (chooser_pane_rows - 3); i < n; ++i) shown.push_back(i);
+  }
+  const float right = chooser_pane_left + chooser_pane_width - 8;
+  const float top = chooser_pane_bottom + chooser_pane_height - 15;
+  std::vector<chooser_level_row_t> rows;
+  for (size_t r = 0; r < shown.size(); ++r) {
+    chooser_level_row_t row;
+    row.level = shown[r];
+    row.x = chooser_pane_left + 20 + 10.0f * (float)r;
+    row.y = top - 10.0f * (float)r;
+    row.text = row.level < 0 ? "..." : OGL_fit_middle(levels.names[(size_t)row.level], right - row.x);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string chooser_popup_fitted(const std::string& popup, float width) {
+  std::string out;
+  for (const std::string& item : BTN_split_texts(popup, '-')) out += OGL_fit_middle(item, width) + "-";
+  out.pop_back();
+  return out;
+}
+
+chooser_buttons_t chooser_buttons() {
+  const float W = 561, margin = 6, gap = 8;
+  auto button = [](const std::string& label) {
+    return chooser_button_t{label, 0, OGL_measure_string(label) + 21};
+  };
+  chooser_buttons_t b{button(UTL_translate_string("Cancel")),
+                      button(UTL_translate_string("New Folder")),
+                      button(UTL_translate_string("Select"))};
+  b.cancel.x = std::max(35.0f, margin + b.cancel.width / 2);
+  b.select.x = std::min(510.0f, W - margin - b.select.width / 2);
+  b.new_folder.x = std::min(430.0f, b.select.x - b.select.width / 2 - gap - b.new_folder.width / 2);
+  return b;
+}
+
 // The level shown in the level pop-up; kept from call to call.
 static int plevel = 0;
 
@@ -107,18 +155,21 @@ int GetFilePathFromUser(int kind, const std::string& prompt, const std::string& 
     float w = OGL_measure_string(name_text);
     OGL_line(50, 1, w + 26, 48, w + 26, 55);
 
-    if (BTN_action(430, 28, 0, 0, 1, "New Folder", "-")) {
+    const chooser_buttons_t buttons = chooser_buttons();
+    if (BTN_action(buttons.new_folder.x, 28, buttons.new_folder.width, 0, 1,
+                   buttons.new_folder.label, "-")) {
       std::string path = chooser_new_folder_path(folder, name_text);
       // A failure (the folder exists, no permission) changes nothing and shows nothing.
       if (!path.empty()) (void)mkdir(path.c_str(), 0777);
     }
 
     chooser_levels_t lv = chooser_levels(folder);
-    for (size_t k = 1; k <= lv.names.size(); ++k)
-      OGL_string(52, 20 + 10.0f * k, 415 - 10.0f * k, lv.names[k - 1], 0, 0, 0);
+    for (const chooser_level_row_t& row : chooser_level_rows(lv))
+      OGL_string(52, row.x, row.y, row.text, 0, 0, 0);
     plevel = chooser_current_level(lv, folder);
     bool walked = false;
-    if (BTN_textlist(W / 2, 438, &plevel, lv.popup, "", '-')) {
+    if (BTN_textlist(W / 2, 438, &plevel, chooser_popup_fitted(lv.popup, chooser_popup_item_width),
+                     "", '-')) {
       if (plevel >= 0 && plevel < (int)lv.slots.size()) {
         folder = lv.slots[plevel];
         walked = true;
@@ -131,11 +182,12 @@ int GetFilePathFromUser(int kind, const std::string& prompt, const std::string& 
     }
     if (walked) count = opensave_getitems(folder, 1, names, types);
 
-    if (BTN_action(35, 28, 0, 0, 1, "Cancel", "-") || escape_hit) {
+    if (BTN_action(buttons.cancel.x, 28, buttons.cancel.width, 0, 1, buttons.cancel.label, "-") ||
+        escape_hit) {
       wins.start_win(return_win);
       return 0;
     }
-    if (BTN_action(510, 28, 0, 0, 1, "Select", "-")) {
+    if (BTN_action(buttons.select.x, 28, buttons.select.width, 0, 1, buttons.select.label, "-")) {
       result = chooser_result(folder, names, types, selected);
       wins.start_win(return_win);
       return 1;

@@ -43,6 +43,42 @@ std::string chooser_result(const std::string& folder, const std::vector<std::str
 // name one folder inside it (FILE_name_ok refuses it: empty, ".", "..", a "/" or a control byte).
 std::string chooser_new_folder_path(const std::string& folder, const std::string& name);
 
+// The panel above the folder list that shows the levels as a staircase (sub-window units), and
+// the rows it holds: the first baseline 15 below the top, one row per 10 units down to 5 above
+// the bottom, each row 10 further right up to the last row's step.
+const float chooser_pane_left = 10, chooser_pane_bottom = 300, chooser_pane_width = 520,
+            chooser_pane_height = 120;
+const int chooser_pane_rows = 11;
+
+// One row of the staircase: the level it shows (an index of chooser_levels_t::names; -1 for
+// the "..." row that stands for the levels left out), where its text starts, its baseline, and
+// its text, cut in its middle so that it ends inside the panel.
+struct chooser_level_row_t {
+  int level;
+  float x, y;
+  std::string text;
+};
+// The staircase of a folder's levels: every level while they fit the panel; in a deeper folder
+// the root and the first level, a "..." row, then the deepest levels that fill the panel.
+std::vector<chooser_level_row_t> chooser_level_rows(const chooser_levels_t& levels);
+// The level pop-up's items (joined by "-" as in chooser_levels_t::popup) each cut in its middle
+// to width, so that the pop-up and the label it shows stay inside the dialog. Every item stays.
+std::string chooser_popup_fitted(const std::string& popup, float width);
+// The widest a level pop-up item is shown: the open pop-up stays inside the dialog.
+const float chooser_popup_item_width = 360;
+
+// The dialog's three buttons, each as wide as its translated label (+ 21) and centred at x:
+// "Cancel" at the left, "Select" at the right, "New Folder" left of "Select". They keep their
+// places (35, 430, 510) while the labels fit there, and move inwards, never apart, when not.
+struct chooser_button_t {
+  std::string label;
+  float x, width;
+};
+struct chooser_buttons_t {
+  chooser_button_t cancel, new_folder, select;
+};
+chooser_buttons_t chooser_buttons();
+
 // Test hook: when set, called at the end of every pass of the chooser, just before the pass's
 // frame runs, with what the pass showed. Main thread.
 struct chooser_pass_t {

@@ -64,56 +64,83 @@ static void reset_gl_for_box() {
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
-// The rows of one text wrapped to `wrap`, cut to at most `keep` rows (1 or more) when longer:
-// its first rows, the last one ending with "...", and then its very last row, which holds the end
-// of a long path (the folder that failed). Only the head is kept when one row is allowed.
-static std::vector<std::string> alert_text_rows(const std::vector<std::string>& all, size_t keep,
+// The rows of one text wrapped to `wrap` (each row's bytes and where it starts in the text), cut
+// to at most `keep` rows (1 or more) when longer: its first rows, the last one ending with "...",
+// and then a row of the text's end, which holds the end of a long path (the file or folder that
+// failed). That row starts after a blank or "/" where one lies in its first half, and never
+// before the first row left out or a line break. Only the head is kept when one row is allowed.
+static std::vector<std::string> alert_text_rows(const std::string& text,
+                                                const std::vector<std::string>& all,
+                                                const std::vector<size_t>& starts, size_t keep,
                                                 float wrap) {
   if (all.size() <= keep) return all;
-  std::vector<std::string> rows(all.begin(), all.begin() + (keep >= 2 ? keep - 1 : 1));
+  const size_t head = keep >= 2 ? keep - 1 : 1;
+  std::vector<std::string> rows(all.begin(), all.begin() + head);
   std::string& last = rows.back();
   const unsigned char* b = reinterpret_cast<const unsigned char*>(last.data());
   const unsigned char* fit = OGL_fit_forward(b, b + last.size(), wrap - OGL_measure_string("..."));
   last = std::string(reinterpret_cast<const char*>(b), fit - b) + "...";
-  if (keep >= 2) rows.push_back(all.back());
+  if (keep < 2) return rows;
+  size_t from = starts[head];
+  size_t line_end = text.find_last_of("\r\n");
+  if (line_end != std::string::npos && line_end + 1 > from) from = line_end + 1;
+  const unsigned char* t = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* e = t + text.size();
+  size_t tail = (size_t)(OGL_fit_reverse(t + from, e, wrap) - t);
+  if (tail > from) {
+    size_t cut = text.find_first_of(" /", tail);
+    if (cut != std::string::npos && cut < tail + (text.size() - tail) / 2) tail = cut + 1;
+  }
+  while (tail < text.size() && text[tail] == ' ') ++tail;
+  rows.push_back(text.substr(tail));
   return rows;
 }
 
-std::vector<alert_row> MACIBM_alert_rows(int type, const std::string& l1, const std::string& l2,
-                                         const std::string& l3, const std::string& l4,
-                                         const std::string& source_line, float width) {
-  // A row of the font is 12.2 units from its highest accent to its lowest descent: rows 13
-  // apart stay clear of each other, and the last one keeps its descent above the button's band.
-  const float step = 13, lowest = 35 + 4;
-  const float wrap = 0.9f * width;
-  std::vector<std::string> texts = {l1, l2, l3, l4};
-  std::vector<float> places = {215, 175, 135, 95};
-  if (type == t_quit || type == t_crash) {
-    texts.push_back(source_line);
-    places.push_back(55);
-  }
+std::vector<alert_row> alert_layout_rows(const std::vector<std::string>& texts,
+                                         const std::vector<float>& places, float step,
+                                         float lowest, float wrap) {
   TT_font_info* font = OGL_font(0);
   std::vector<std::vector<std::string>> wrapped(texts.size());
+  std::vector<std::vector<size_t>> starts(texts.size());
   std::vector<size_t> keep(texts.size());
   for (size_t i = 0; i < texts.size(); ++i) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(texts[i].data());
+    const unsigned char* begin = reinterpret_cast<const unsigned char*>(texts[i].data());
+    const unsigned char* p = begin;
     const unsigned char* end = p + texts[i].size();
     while (p < end) {
-      OGL_line_t line = OGL_walk_line(font, p, end, wrap, 0);
-      wrapped[i].emplace_back(reinterpret_cast<const char*>(p), line.end - p);
-      p = line.next;
+      // Rows are fitted with the advances the drawing uses (fractional in the condensed
+      // layout), so no row is drawn wider than the wrap; they break at the last blank that
+      // fits, or inside a word longer than a row.
+      OGL_line_t line = OGL_walk_line(font, p, end, 0, 0);
+      const unsigned char* stop = OGL_fit_forward(p, line.end, wrap);
+      const unsigned char* next = line.next;
+      if (stop < line.end) {
+        const unsigned char* blank = stop;
+        while (blank > p && *blank != ' ') --blank;
+        if (blank > p) {
+          stop = blank;
+        } else if (stop == p) {
+          unsigned code;
+          stop = OGL_utf8_next(p, line.end, &code);
+        }
+        next = stop;
+        while (next < end && *next == ' ') ++next;
+      }
+      wrapped[i].emplace_back(reinterpret_cast<const char*>(p), stop - p);
+      starts[i].push_back((size_t)(p - begin));
+      p = next;
     }
     keep[i] = wrapped[i].size();
   }
-  // Lay the texts out top-down; while the rows reach into the button's band, the text with the
-  // most rows gives one up.
+  // Lay the texts out top-down; while the rows reach below the lowest baseline, the text with
+  // the most rows gives one up.
   for (;;) {
     std::vector<alert_row> rows;
-    float next = places[0];
+    float next = places.empty() ? 0 : places[0];
     for (size_t i = 0; i < texts.size(); ++i) {
       if (wrapped[i].empty()) continue;
-      float y = std::min(places[i], next);
-      for (std::string& r : alert_text_rows(wrapped[i], keep[i], wrap)) {
+      float y = std::min(i < places.size() ? places[i] : next, next);
+      for (std::string& r : alert_text_rows(texts[i], wrapped[i], starts[i], keep[i], wrap)) {
         rows.push_back({y, r});
         y -= step;
       }
@@ -125,6 +152,20 @@ std::vector<alert_row> MACIBM_alert_rows(int type, const std::string& l1, const 
     if (rows.empty() || rows.back().y >= lowest || keep[most] <= 1) return rows;
     --keep[most];
   }
+}
+
+std::vector<alert_row> MACIBM_alert_rows(int type, const std::string& l1, const std::string& l2,
+                                         const std::string& l3, const std::string& l4,
+                                         const std::string& source_line, float width) {
+  // A row of the font is 12.2 units from its highest accent to its lowest descent: rows 13
+  // apart stay clear of each other, and the last one keeps its descent above the button's band.
+  std::vector<std::string> texts = {l1, l2, l3, l4};
+  std::vector<float> places = {215, 175, 135, 95};
+  if (type == t_quit || type == t_crash) {
+    texts.push_back(source_line);
+    places.push_back(55);
+  }
+  return alert_layout_rows(texts, places, 13, 35 + 4, 0.9f * width);
 }
 
 int MACIBM_alert_box_pass(int type, const std::string& l1, const std::string& l2,

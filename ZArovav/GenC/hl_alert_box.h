@@ -6,8 +6,9 @@
 
 // Loads the translation table of mnw.lang (clears it for English). Main thread.
 void MACIBM_setupforlang();
-// Opens an http or https address in the desktop's browser (xdg-open, no shell); anything else
-// is refused with a log line. Returns 1 when the browser was started, else 0. Main thread.
+// Opens an http or https address in the desktop's browser (xdg-open from PATH, no shell);
+// anything else is refused with a log line. Returns as soon as the opener runs, never waiting
+// for it or the browser: 1 when it was started, else 0. Main thread.
 int go_to_URL(std::string url);
 // The "save changes" prompt in sub-window 995: 1 Save, 2 Don't Save, 3 Cancel (or the
 // sub-window was left, or the window was asked to close: app_done). Main thread, GL up.
@@ -26,6 +27,14 @@ struct alert_row {
   float y;
   std::string text;
 };
+// Texts laid out top-down in rows `step` units apart, each wrapped to `wrap`: text i starts at
+// places[i] unless the rows above push it down (half a step lies between two texts), and no
+// baseline lies below `lowest`. When the texts need more rows than that, the longest give up
+// their middle rows, marked with "...", keeping their first and their last row (where a long
+// path ends). Empty texts take no room. Main thread (it measures with the regular font).
+std::vector<alert_row> alert_layout_rows(const std::vector<std::string>& texts,
+                                         const std::vector<float>& places, float step,
+                                         float lowest, float wrap);
 // The rows of an alert's four lines (and, for quit and crash alerts, the source line) in a box
 // `width` wide: each line wrapped to 0.9 x width, at its usual place (215, 175, 135, 95; the
 // source line 55) unless the rows above push it down, rows 13 units apart so they never touch,

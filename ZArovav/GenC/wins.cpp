@@ -28,7 +28,7 @@ const win_size_t win_sizes[] = {
     {993, 600, 300, "Version and Updates"},
     {994, 420, 260, "BE ADVISED"},
     {995, 300, 166, "SAY INTENTIONS"},
-    {996, 750, 146, "SAY INTENTIONS"},
+    {996, 750, 216, "SAY INTENTIONS"},
     {997, 700, 206, "SAY INTENTIONS"},
     {998, 561, 474, "Open"},
     {999, 330, 474, "Save"},

@@ -339,9 +339,20 @@ float OGL_string(int colour, float x, float y, const std::string& text, float wr
     OGL_setstate(1, 1, 1, 1, 1, 1);
     col_to_gl(colour, 1.0f);
     tman.bind_ref(font->slot, 0, 0);
+    // Centred and right-aligned lines are placed by the width they are drawn with: the line's
+    // whole-unit measure falls short of it where advances are fractional (the condensed
+    // Russian layout), which would push the text right, out of a button sized to it.
+    float drawn = line.width;
+    if (fixed <= 0 && alignment != 0) {
+      drawn = 0;
+      for (const unsigned char* c = p; c < line.end;) {
+        c = OGL_utf8_next(c, end, &code);
+        drawn += font->require_char(code);
+      }
+    }
     float pen = X;
-    if (alignment == 1) pen = X - line.width / 2;
-    else if (alignment == 2) pen = X - line.width;
+    if (alignment == 1) pen = X - drawn / 2;
+    else if (alignment == 2) pen = X - drawn;
     glBegin(GL_QUADS);
     for (const unsigned char* c = p; c < line.end;) {
       c = OGL_utf8_next(c, end, &code);

@@ -103,6 +103,9 @@ int BTN_xbol(float x, float y, bool* value, std::string label);
 // into *index. More than 300 texts: crash alert.
 int BTN_textlist(float x, float y, int* index, std::string texts, std::string label,
                  char separator);
+// The pop-up choice's shown width for its widest text m in the current language; its frame is
+// this (or the shown text's width, when wider) plus 28 wide.
+float BTN_textlist_shown_width(float m);
 // The texts of a pop-up choice, split at the separator (a trailing separator gives an empty last
 // text, an empty string one empty text). Stops at 301 texts.
 std::vector<std::string> BTN_split_texts(const std::string& texts, char separator);

@@ -1,5 +1,7 @@
 // The clickable widgets: push button, check box (and its radio look), radio button, byte check
 // boxes and the pop-up choice. They react to the mouse press of the frame only.
+#include <algorithm>
+
 #include "OGL_font.h"
 #include "butn.h"
 #include "butn_emit.h"
@@ -93,6 +95,14 @@ std::vector<std::string> BTN_split_texts(const std::string& texts, char separato
   return out;
 }
 
+float BTN_textlist_shown_width(float m) {
+  float O = m;
+  int lang = mnw.lang;
+  if (lang == 1 || lang == 4 || lang == 5) O = 0.95f * m;
+  if (lang == 2 || lang == 3) O = 0.9f * m;
+  return O <= 20 ? 20 : O;
+}
+
 int BTN_textlist(float x, float y, int* index, std::string texts, std::string label,
                  char separator) {
   std::string text, extra, tip;
@@ -111,11 +121,9 @@ int BTN_textlist(float x, float y, int* index, std::string texts, std::string la
     float w = (float)(int)OGL_measure_string(t);
     if (w > m) m = w;
   }
-  float O = m;
-  int lang = mnw.lang;
-  if (lang == 1 || lang == 4 || lang == 5) O = 0.95f * m;
-  if (lang == 2 || lang == 3) O = 0.9f * m;
-  if (O <= 20) O = 20;
+  // A shown text wider than the language's shown width widens the box rather than running over
+  // its ends.
+  float O = std::max(BTN_textlist_shown_width(m), (float)(int)OGL_measure_string(list[(size_t)*index]));
   float F = O + 28;
 
   BTN_frame1(10, x + 10, y + 5, F, 57);

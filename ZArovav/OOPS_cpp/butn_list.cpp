@@ -208,7 +208,9 @@ int BTN_list_and_search(int slider, float x, float y, float width, float height,
     int index = *centre + i;
     if (index < first || index > last) continue;
     float row_y = Y - 10.0f * (float)i;
-    OGL_string(50, X + 20, row_y - 4, name_of(index, name_ref), 9999, 0, 0);
+    // A name wider than its column is cut in its middle rather than running past the box.
+    const float column = detail_of ? 242 - 26 : W - 26;
+    OGL_string(50, X + 20, row_y - 4, OGL_fit_middle(name_of(index, name_ref), column), 9999, 0, 0);
     if (detail_of) OGL_string(50, X + 242, row_y - 4, detail_of(index, detail_ref), 9999, 0, 0);
     if (icon_of) draw_icon(icon_of(index, icon_ref), X, row_y);
     if (index == *selected) OGL_fillrect(81, 0.25f, X + 18, row_y - 5, W - 22, 10);

@@ -246,6 +246,7 @@ void down_class::start_body() {
   chunked = false;
   chunk_state = chunk_size;
   chunk_left = 0;
+  trailer_bytes = 0;
   auto te = response_headers.find("Transfer-Encoding");
   if (te != response_headers.end()) {
     // Only the chunked coding is understood (the request asks for no other); the framing then
@@ -303,20 +304,22 @@ void down_class::chunked_body() {
   };
   while (error == 0 && pos < size) {
     if (chunk_state == chunk_size || chunk_state == chunk_trailer) {
+      // Each size line is bounded on its own and the trailer lines together, so a body of
+      // many small chunks is never mistaken for an endless line; a long run without a line end
+      // is not a size line or a trailer.
+      const bool trailer = chunk_state == chunk_trailer;
+      const int64_t room = trailer ? kMaxHeaderBytes - trailer_bytes : kMaxChunkLineBytes;
       size_t e = line_end(pos);
-      if (e == std::string::npos) {
-        // A size line or trailer is short; a long run without a line end is not one.
-        if (header_bytes + (int64_t)(size - pos) > kMaxHeaderBytes) error = EPROTO;
-        break;
-      }
-      header_bytes += (int64_t)(e - pos) + 2;
-      if (header_bytes > kMaxHeaderBytes) {
+      int64_t taken = e == std::string::npos ? (int64_t)(size - pos) : (int64_t)(e - pos) + 2;
+      if (taken > room) {
         error = EPROTO;
         break;
       }
+      if (e == std::string::npos) break;
       std::string line(b + pos, b + e);
       pos = e + 2;
-      if (chunk_state == chunk_trailer) {
+      if (trailer) {
+        trailer_bytes += taken;
         if (line.empty()) chunk_state = chunk_done, content_length = received;
         continue;
       }
@@ -611,6 +614,17 @@ int http_class::net_check(int slot, const std::string& host, const std::string& 
       return 0;
     }
     fail_report(slot, c, host, path, local_file);
+    drop(slot);
+    return 2;
+  }
+  if (st == 2 && xtim.run_time > c->last_activity + kConnectSeconds) {
+    // A host whose address drops packets never refuses: without this the request would wait
+    // out the answer's whole time-out before anything says that it failed.
+    slots[slot].last_error = "no connection within " + std::to_string((int)kConnectSeconds) +
+                             " seconds";
+    xer << "Connect timeout for " << printable(local_file) << "\n"
+        << "   server     =" << printable(host) << "\n"
+        << "   file       =" << printable(path) << "\n\n";
     drop(slot);
     return 2;
   }

@@ -77,6 +77,7 @@ class down_class {
   float last_activity = 0;     // frame-clock seconds of the request or the last body data
   int64_t response_bytes = 0;  // bytes read since the request, headers included
   int64_t header_bytes = 0;    // bytes of header lines of this response, interim blocks included
+                               // (the chunked body's lines are bounded on their own)
   // Most body bytes the caller takes (-1: no bound); a declared length above it fails at once.
   // Kept across requests; the slots set it for each one.
   int64_t body_limit = -1;
@@ -86,6 +87,11 @@ class down_class {
   bool chunked = false;
   chunk_state_t chunk_state = chunk_size;
   int64_t chunk_left = 0;
+  int64_t trailer_bytes = 0;  // bytes of the trailer lines read so far
+
+  // Longest chunk-size line, extensions and CR LF included; a longer one fails the transfer
+  // (EPROTO). The trailer section as a whole has the header bound.
+  static const int64_t kMaxChunkLineBytes = 4096;
 
   // Longest header section of one response; a longer one fails the transfer (EMSGSIZE).
   static const int64_t kMaxHeaderBytes = 64 * 1024;
@@ -116,9 +122,12 @@ class http_class {
   // error (crash alert): check outside data with net_host_ok / net_path_ok first. Main thread.
   // body_limit bounds the body (bytes; a larger or longer one fails the transfer and nothing
   // past the bound is written). A name that cannot be looked up fails this request only: the
-  // next request looks it up again.
+  // next request looks it up again. A connection not made within kConnectSeconds, or no answer
+  // for 60 seconds, fails the request (frame clock).
   int net_check(int slot, const std::string& host, const std::string& path,
                 const std::string& local_file, int64_t body_limit = kSmallBodyLimit);
+  // A connection not made within this many seconds of the frame clock fails the request.
+  static constexpr float kConnectSeconds = 20.0f;
   // The bound for small files (the server list, the directory archive).
   static const int64_t kSmallBodyLimit = 8 * 1024 * 1024;
   // Why the slot's last transfer failed, in English words for a page or the log ("HTTP 404 Not

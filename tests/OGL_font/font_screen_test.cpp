@@ -192,6 +192,26 @@ TEST_F(TextOnScreen, RussianAfterEnglishIsNotDrawnOverlapping) {
   expect_legible(g, 290, 315, "Russian after English");
 }
 
+// Centred and right-aligned Russian lines stand where their drawn width puts them, not shifted
+// right by the fractions their whole-unit measure leaves out (a button label sized to its text
+// would otherwise reach its button's edge).
+TEST_F(TextOnScreen, RussianCentredAndRightAlignedByTheirDrawnWidth) {
+  mnw.lang = 3;
+  UTL_translate_load(3);
+  const std::string line = UTL_translate_string("CANCEL THE WHOLE INSTALLATION!", 0);
+  ASSERT_NE(line, "CANCEL THE WHOLE INSTALLATION!");
+  clear_white();
+  OGL_string(12, 400, 400, line, 9999, 0, 1);
+  OGL_string(12, 600, 300, line, 9999, 0, 2);
+  std::vector<unsigned char> g = grab();
+  save_png(vt_binary_dir() + "/text_Russian_aligned.png", g);
+  int x0, x1;
+  ASSERT_TRUE(ink_box(g, 395, 412, &x0, &x1));
+  EXPECT_NEAR((x0 + x1) / 2.0, 400.0, 2.0);
+  ASSERT_TRUE(ink_box(g, 295, 312, &x0, &x1));
+  EXPECT_NEAR(x1, 600.0, 2.0);
+}
+
 // Only blanks drawn so far: the slot still gets a (tiny, transparent) texture.
 TEST_F(TextOnScreen, AtlasOfBlanksUploadsASmallTransparentTexture) {
   TT_font_info f(380);

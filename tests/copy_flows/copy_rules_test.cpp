@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "copy_flows.h"
 #include "engine/engine_fixture.h"
 #include "harness/log_test.h"
+#include "OGL_font.h"
 #include "ins_tasks.h"
 #include "pick_install.h"
 #include "prefs_window.h"
@@ -72,6 +74,64 @@ TEST_F(CopyRules, PickRuleAndBody) {
     EXPECT_EQ(dest_dir_path, c.dest_after);
     EXPECT_EQ(pick_copy_body("Second."), (c.more_sentence ? more : "") + "Second.");
   }
+}
+
+// ---- The copy list's layout ------------------------------------------------------------------
+
+// Copies under one long folder: each row's path ends inside the pane with the part that tells
+// the copies apart, the rows and the "missing" sentence stay above the pane's bottom edge, and a
+// list too long for the page scrolls so that every copy can be shown.
+TEST(PickLayout, RowsStayInsideThePaneAndShowWhatTellsCopiesApart) {
+  std::string parent = "/home/pilot/";
+  while (parent.size() < 300) parent += "Flight Simulation Collection " + std::to_string(parent.size()) + "/";
+  for (int n : {1, 2, 13, 14, 15, 40}) {
+    SCOPED_TRACE(n);
+    std::vector<std::string> copies;
+    for (int i = 0; i < n; ++i) copies.push_back(parent + "Vantrel Copy " + std::to_string(i) + "/");
+    std::vector<bool> seen((size_t)n, false);
+    const int scroll_max = pick_install_layout(copies, 0).scroll_max;
+    EXPECT_EQ(scroll_max, std::max(0, n - pick_rows_max));
+    for (int first = -1; first <= scroll_max + 1; ++first) {
+      pick_layout_t lay = pick_install_layout(copies, first);
+      EXPECT_EQ(lay.first, std::max(0, std::min(first, scroll_max)));
+      ASSERT_EQ(lay.rows.size(), (size_t)std::min(n, pick_rows_max));
+      const float right = lay.scroll_max ? lay.bar_x - 11 : pick_pane_right;
+      for (size_t r = 0; r < lay.rows.size(); ++r) {
+        const pick_row_t& row = lay.rows[r];
+        const size_t copy = (size_t)lay.first + r;
+        EXPECT_EQ(row.folder, copies[copy]);  // the stored path, whole
+        seen[copy] = true;
+        EXPECT_LE(pick_text_left + OGL_measure_string(row.text), right) << row.text;
+        EXPECT_NE(row.text.find("Vantrel Copy " + std::to_string(copy) + "/"), std::string::npos)
+            << row.text;
+        EXPECT_EQ(row.y, pick_rows_top - pick_row_pitch * (float)r);
+      }
+      EXPECT_EQ(lay.missing_y, lay.rows.back().y - pick_row_pitch);
+      EXPECT_GE(lay.missing_y, pick_missing_lowest);
+      if (lay.scroll_max) {
+        EXPECT_GE(lay.bar_bottom - 21, pick_missing_lowest - 10);  // the bar's lower arrow
+        EXPECT_LE(lay.bar_top + 19, pick_rows_top + 20);
+      }
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), n) << "a copy no scroll position shows";
+  }
+  // A path that fits is shown as it is.
+  pick_layout_t lay = pick_install_layout({"/opt/a/"}, 0);
+  EXPECT_EQ(lay.rows[0].text, "/opt/a/");
+  EXPECT_EQ(lay.missing_y, pick_rows_top - pick_row_pitch);
+}
+
+// A new pick outside the rows shown scrolls the list just far enough to show it.
+TEST(PickLayout, ScrollBringsThePickIntoView) {
+  const int n = 40, rows = pick_rows_max;
+  const struct {
+    int first, picked, want;
+  } cases[] = {
+      {0, 0, 0},       {0, rows - 1, 0},   {0, rows, 1},  {0, n - 1, n - rows},
+      {20, 5, 5},      {20, 20, 20},       {20, -1, 20},  {20, n, 20},  // no copy: no scroll
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pick_scroll_to(c.first, c.picked, n), c.want) << c.first << " " << c.picked;
 }
 
 // ---- "Find It" ------------------------------------------------------------------------------

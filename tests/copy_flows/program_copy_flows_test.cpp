@@ -4,12 +4,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
+#include "OGL_font.h"
+#include "PlatformUtils.h"
+#include "UTL_translate.h"
+#include "butn.h"
 #include "engine/disc_fixture.h"
 #include "harness/program_user.h"
 #include "installed_copy.h"
+#include "hl_types.h"
+#include "pick_install.h"
+#include "sub_wins.h"
+#include "wins.h"
 
 namespace copy_flow_test {
 namespace {
@@ -239,7 +249,9 @@ TEST_F(CopyFlows, RepairReinstallsDamageAndKeepsEditedFiles) {
                          "  sig_have=" + file_md5(copy + edited1) + "\n"));
   ASSERT_TRUE(u.wait_pixel_change(400, 366, page));
   u.shot("repair_modified_file_question");
-  u.click_in(996, 308, 28);  // "KEEP EVERY OLD FILE IN THIS DIRECTORY"
+  const decision_button keep_all = select_alert_buttons(0)[3];  // laid out as the program does
+  ASSERT_EQ(keep_all.label, "KEEP EVERY OLD FILE IN THIS DIRECTORY");
+  u.click_in(996, keep_all.x, keep_all.y);
   ASSERT_TRUE(u.wait_log("Answer: KEEP EVERY OLD FILE IN THIS DIRECTORY\n"));
   ASSERT_TRUE(u.wait_log("Wizard page: Finished Repairing Vantrel. | next=1 back=1 | I have "
                          "finished repairing " + copy +
@@ -338,6 +350,43 @@ TEST_F(CopyFlows, SceneryRemovesATileAndAddsOneFromTheOtherDisc) {
   }
 }
 
+// Add or remove scenery whose only work is removing an unpicked tile's file, which its file
+// system refuses to delete (read-only, which stops root too): the notice says so, and the run
+// ends on the error finish text without "Run Vantrel Now"; the file stays.
+TEST_F(CopyFlows, SceneryDeletionThatFailsEndsOnTheErrorText) {
+  std::string copy = home / "Sims/Vantrel 10/";
+  install_copy(discs(), copy, {"-34+150/"}, home.path);
+  const std::string tile = copy + "Global Scenery/-global terrain-/-34+150";
+  const std::string file = tile + "/-34+151.dsf";
+  ASSERT_TRUE(vt_exists(file));
+  ASSERT_EQ(vt_ns_bind(tile, tile), 0);
+  struct unbind {
+    std::string d;
+    ~unbind() { vt_ns_unmount(d); }
+  } later{tile};
+
+  insert(disc(1), drive());
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_NO_FATAL_FAILURE(open_scenery_map(u));
+  float x = 248 + 14 * 33 + 3, y = 150 + 14 * 5 + 3;  // 34 S 151 E
+  std::string was = u.pixel(x, y);
+  u.click_tile(33, 5);
+  ASSERT_TRUE(u.wait_pixel_change(x, y, was));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("DELETING  file " + file + ", with result=" + std::to_string(EROFS)));
+  u.shot("scenery_delete_refused_notice");
+  u.click_in(994, 210, 18);  // "Understood"
+  ASSERT_TRUE(u.wait_log("\nCould not delete a file that I no longer want to have!\n"));
+  std::string done = u.wait_line("Wizard page: Finished With Add/Remove Scenery");
+  EXPECT_NE(done.find("| There were errors while removing your scenery."), std::string::npos)
+      << done;
+  EXPECT_EQ(done.find("Run Vantrel Now"), std::string::npos) << done;
+  u.shot("scenery_delete_refused_finished");
+  u.click_quit_right();
+  EXPECT_EQ(u.wait_end().status, 0);
+  EXPECT_TRUE(vt_exists(file));
+}
+
 // Two installers on one copy. The first runs add-or-remove-scenery and waits for disc 2 in the
 // middle of its pass; a second one, of the same user, asks to change the same copy's scenery:
 // it is told that another installer is working on the copy and stays on its map, having changed
@@ -428,6 +477,212 @@ TEST_F(CopyFlows, RepairWithTheLastDiscInTheDriveAsksForTheFirst) {
   const std::string log = u.log();
   EXPECT_EQ(log.find("\nQuestion: "), std::string::npos) << log;
   EXPECT_EQ(file_md5(copy + lost), sim_info[e_lost].current().wanted_md5);
+}
+
+// The repair's two questions about single files, with paths of about 700 bytes, in four
+// interface languages on the real program: a hand-edited file brings the modified-file box, a
+// lost file whose archive on the disc is cut short brings the error question; each answer is
+// clicked where the layout of that language places it (computed here with the same tables), and
+// the log keeps the whole path. Screens are kept in <build>/copy_flow_shots/long_<lang>_*.png.
+TEST_F(CopyFlows, LongPathQuestionsInFourLanguages) {
+  const std::string damaged = work.path + "damaged_discs/";
+  ASSERT_EQ(vt_sh("cp -a '" + strip_slash(discs()) + "' '" + strip_slash(damaged) + "'"), 0);
+  const std::string lost = "Resources/bitmaps/intro.png", edited = "Airfoils/naca0012.afl";
+  const int e_lost = entry_ending(lost);
+  ASSERT_GE(e_lost, 0);
+  int cut = 0;
+  for (int d = 1; d <= 2; ++d) {
+    std::string a = damaged + "disc" + std::to_string(d) + "/" + kInstallName + "/" +
+                    sim_info[e_lost].current().path + suffix_for_file(e_lost);
+    if (vt_exists(a)) cut += truncate(a.c_str(), 60) == 0;
+  }
+  ASSERT_EQ(cut, 1);
+
+  struct { int lang; const char* code; } langs[] = {{2, "de"}, {1, "fr"}, {0, "en"}, {3, "ru"}};
+  for (const auto& l : langs) {
+    SCOPED_TRACE(l.code);
+    mnw.lang = l.lang;
+    if (l.lang)
+      UTL_translate_load(l.lang);
+    else
+      UTL_translate_clear();
+    vt_temp_dir h(std::string("home_") + l.code);
+    std::string copy = h.path;
+    for (int i = 0; copy.size() < 640; ++i)
+      copy += "Ordner " + std::to_string(i) + " Überflüge Папка/";
+    copy += "Vantrel 10/";
+    install_copy(discs(), copy, {}, h.path);
+    ASSERT_TRUE(vt_write_file(copy + edited, vt_read_file(copy + edited) + "my own lift curve\n"));
+    ASSERT_EQ(unlink((copy + lost).c_str()), 0);
+
+    program_user u(h.path, std::string("copy_flow_shots/long_") + l.code + "_", l.code, l.lang);
+    ASSERT_TRUE(u.start_on_discs(damaged, mounts()));
+    ASSERT_TRUE(u.wait_log("| next=0 back=0 |"));  // the main menu
+    u.click_choice(2);  // "Repair Vantrel"
+    ASSERT_TRUE(u.wait_log("Wizard page: " + UTL_translate_string("Repair Vantrel 9") + " |"));
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log("Wizard page: " + UTL_translate_string("Confirm Repairs") + " |"));
+    const std::string page = u.pixel(400, 366);
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log("File: " + copy + edited + "  sig_want="));
+    ASSERT_TRUE(u.wait_pixel_change(400, 366, page));
+    u.shot("modified_file");
+    const decision_button keep = select_alert_buttons(0)[1];
+    ASSERT_EQ(keep.label, UTL_translate_string("KEEP THE OLD FILE"));
+    // Where the error question's lower button will stand: the modified-file box's plain body.
+    const std::vector<decision_button> asked =
+        abort_alert_buttons(UTL_translate_string("Stop"), UTL_translate_string("Continue"));
+    float bw = 0, bh = 0;
+    wins_dialog_size(997, &bw, &bh, nullptr);
+    const float sx = std::round((800 - bw) / 2) + asked[1].x - asked[1].w / 2 + 8,
+                sy = std::round((600 - bh) / 2) + asked[1].y;
+    const std::string body = u.pixel(sx, sy);
+    u.click_in(996, keep.x, keep.y);
+    ASSERT_TRUE(u.wait_log("Answer: " + keep.label + "\n"));
+    std::string q = u.wait_line("Question: " + UTL_translate_string("An error occurred during the repair:"));
+    EXPECT_NE(q.find(copy + "Resources/bitmaps/"), std::string::npos) << "the log keeps the whole path: " << q;
+    u.wizard_driver::wait_pixel_change(sx, sy, body);  // the question's button is drawn
+    u.shot("error_question");
+    u.click_in(997, asked[1].x, asked[1].y);
+    ASSERT_TRUE(u.wait_log("Answer: " + asked[1].label + "\n"));
+    ASSERT_TRUE(u.wait_log("Wizard page: " + UTL_translate_string("Finished Repairing Vantrel.") + " |"));
+    u.shot("finished");
+    vt_run_result r = u.finish();
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(vt_read_file(copy + edited).find("my own lift curve"), vt_read_file(copy + edited).size() - 18)
+        << "the edited file is kept";
+    EXPECT_FALSE(vt_exists(copy + lost)) << "its archive is damaged";
+  }
+  mnw.lang = 0;
+  UTL_translate_clear();
+}
+
+// Two copies under one long folder, 25 levels deep, in each shipped language: the copy list
+// shows each path's distinguishing end and the rows stand where their layout says (a click on
+// the second row's box picks it); "Find It" opens the folder chooser on that copy with its
+// levels inside their panel and its translated buttons where their layout says ("Cancel"
+// closes it). Screens are kept to be looked at.
+TEST_F(CopyFlows, LongPathsInTheCopyListAndTheChooserInEveryLanguage) {
+  std::string parent = home / "Sims/";
+  for (int i = 1; level_of(parent) < 24; ++i)
+    parent += "Flight Simulation Collection " + std::to_string(i) + "/";
+  const std::string a = parent + "Vantrel Copy A/", b = parent + "Vantrel Copy B/";
+  ASSERT_EQ(level_of(b), 25);
+  install_copy(discs(), a, {}, home.path);
+  ASSERT_EQ(vt_sh("cp -a '" + a + "' '" + b + "'"), 0);
+  const std::string reg = home / ".vantrel/vantrel_install.txt";
+  ASSERT_TRUE(vt_write_file(reg, vt_read_file(reg) + b + "\n"));
+  // A name far wider than the chooser's list, beside the copies.
+  std::string wide = "Downloaded Scenery Packages";
+  while (wide.size() < 230) wide += " and more";
+  vt_mkdirs(parent + wide + " (end)");
+
+  const struct {
+    const char* code;
+    int lang;
+  } langs[] = {{"en", 0}, {"de", 2}, {"fr", 1}, {"ru", 3}};
+  for (const auto& l : langs) {
+    SCOPED_TRACE(l.code);
+    mnw.lang = l.lang;
+    if (l.lang) UTL_translate_load(l.lang);
+    else UTL_translate_clear();
+    auto tr = [](const char* english) { return UTL_translate_string(english); };
+    program_user u(home.path, std::string("copy_flow_shots/long_") + l.code + "_", l.code, l.lang);
+    ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
+    ASSERT_TRUE(u.wait_log(
+        tr("You already have Vantrel 9 installed on this computer.  What would you like to do?")));
+    u.click_choice(2);  // "Repair Vantrel"
+    ASSERT_TRUE(u.wait_log(tr("Please pick which copy of Vantrel 9 you would like to repair.")));
+
+    const pick_layout_t lay = pick_install_layout({a, b}, 0);
+    ASSERT_EQ(lay.rows.size(), 2u);
+    EXPECT_NE(lay.rows[0].text, lay.rows[1].text);
+    u.click(250, lay.rows[1].y + 3);
+    ASSERT_TRUE(u.wait_log(" | next=1 back=1 | " +
+                           tr("You have more than one copy of Vantrel 9 installed on this computer.  ")));
+    u.shot("pick_two_copies");
+
+    // "Find It" after the "missing" sentence, below the rows.
+    const std::string missing = tr("Is the copy of Vantrel 9 you're looking for missing from this list?");
+    const float w = OGL_measure_string(missing);
+    ASSERT_TRUE(u.click_to_open(w > 400 ? 685 : w + 285, lay.missing_y + 3, 998));
+    u.shot("chooser_25_levels");
+
+    // The level pop-up opens over the panel with every level, and picks the parent folder,
+    // where both copies show.
+    float dw = 800, dh = 600;
+    wins_dialog_size(998, &dw, &dh, nullptr);
+    const float ox = std::round((800 - dw) / 2), oy = std::round((600 - dh) / 2);
+    std::string was = u.pixel(ox + 280, oy + 330);
+    u.click_in(998, dw / 2 + 10, 442);
+    ASSERT_TRUE(u.wait_pixel_change(ox + 280, oy + 330, was));
+    u.shot("chooser_level_popup");
+    was = u.pixel(ox + 280, oy + 330);
+    u.click_in(998, dw / 2, level_row_y(b, level_of(b) - 1));
+    ASSERT_TRUE(u.wait_pixel_change(ox + 280, oy + 330, was));
+    u.shot("chooser_parent_level");
+
+    const chooser_buttons_t buttons = chooser_buttons();
+    EXPECT_EQ(buttons.cancel.label, tr("Cancel"));
+    was = u.pixel(ox + dw / 2, oy + dh - 8);
+    u.click_in(998, buttons.cancel.x, 28);
+    ASSERT_TRUE(u.wait_pixel_change(ox + dw / 2, oy + dh - 8, was));
+
+    // The copy picked on the list is the one the repair works on.
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log(b));
+    EXPECT_EQ(u.finish().status, 0);
+  }
+  mnw.lang = 0;
+  UTL_translate_clear();
+}
+
+// Fifteen copies under one long folder: the list shows as many rows as stand above "Find It"
+// and the pane's bottom, with a scroll bar; scrolled to its end, the last copy can be picked,
+// and the repair works on it.
+TEST_F(CopyFlows, FifteenCopiesScrollAndTheLastCanBePicked) {
+  std::string parent = home / "Sims/";
+  for (int i = 1; parent.size() < 200; ++i) parent += "Flight Simulation Collection " + std::to_string(i) + "/";
+  std::vector<std::string> copies;
+  for (int i = 0; i < 15; ++i) copies.push_back(parent + "Vantrel Copy " + std::to_string(i) + "/");
+  install_copy(discs(), copies[0], {}, home.path);
+  const std::string reg = home / ".vantrel/vantrel_install.txt";
+  for (size_t i = 1; i < copies.size(); ++i) {
+    ASSERT_EQ(vt_sh("cp -a '" + copies[0] + "' '" + copies[i] + "'"), 0);
+    ASSERT_TRUE(vt_write_file(reg, vt_read_file(reg) + copies[i] + "\n"));
+  }
+  for (const auto& l : {std::make_pair("en", 0), std::make_pair("de", 2)}) {
+    SCOPED_TRACE(l.first);
+    mnw.lang = l.second;
+    if (l.second) UTL_translate_load(l.second);
+    else UTL_translate_clear();
+    program_user u(home.path, std::string("copy_flow_shots/fifteen_") + l.first + "_", l.first, l.second);
+    ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
+    ASSERT_TRUE(u.wait_log(UTL_translate_string(
+        "You already have Vantrel 9 installed on this computer.  What would you like to do?")));
+    u.click_choice(2);  // "Repair Vantrel"
+    ASSERT_TRUE(u.wait_log(UTL_translate_string("Please pick which copy of Vantrel 9 you would like to repair.")));
+    u.shot("pick_top");
+
+    const pick_layout_t lay = pick_install_layout(copies, 0);
+    ASSERT_EQ(lay.scroll_max, 15 - pick_rows_max);
+    for (int step = 1; step <= lay.scroll_max; ++step) {
+      const float thumb = BTN_vert_thumb(lay.bar_bottom, lay.bar_top, 0, lay.scroll_max, step - 1);
+      const std::string was = u.pixel(lay.bar_x, thumb);
+      u.click(lay.bar_x, lay.bar_bottom - 10);  // the lower arrow
+      ASSERT_TRUE(u.wait_pixel_change(lay.bar_x, thumb, was)) << step;
+    }
+    const pick_layout_t end = pick_install_layout(copies, lay.scroll_max);
+    ASSERT_EQ(end.rows.back().folder, copies.back());
+    u.click(250, end.rows.back().y + 3);
+    ASSERT_TRUE(u.wait_log(" | next=1 back=1 | "));
+    u.shot("pick_last");
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log(copies.back()));
+    EXPECT_EQ(u.finish().status, 0);
+  }
+  mnw.lang = 0;
+  UTL_translate_clear();
 }
 
 }  // namespace

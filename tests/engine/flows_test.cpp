@@ -11,10 +11,13 @@
 
 #include <filesystem>
 
+#include "FILE_compress.h"
 #include "copy_lock.h"
 #include "disc_fixture.h"
 #include "FILE_errors.h"
 #include "dvd_flows.h"
+#include "dvd_steps.h"
+#include "wizard_steps.h"
 #include "harness/log_test.h"
 #include "ins_tasks.h"
 #include "sub_wins.h"
@@ -244,6 +247,118 @@ TEST_F(Flows, ALockHeldAtTheProgramsEndIsReleasedCleanly) {
   EXPECT_TRUE(g_held_at_exit.held());
 }
 
+// A file that cannot be deleted (its folder is on a read-only file system, which stops root
+// too) is an error of the run: a scenery run whose only work is that deletion ends on the
+// error finish text.
+TEST_F(Flows, AFailedDeletionIsAnErrorOfTheRun) {
+  sim_info.clear();
+  file_history_struct h;
+  file_version_struct old, gone;
+  old.path = gone.path = "Vantrel/Resources/old.txt";
+  old.wanted_md5 = kMine;
+  gone.wanted_md5 = "GONE";
+  gone.installed_md5 = kMine;  // the older version is installed: it goes without a question
+  h.versions = {old, gone};
+  sim_info.push_back(h);
+  const std::string folder = dest_dir_path + "Resources";
+  vt_mkdirs(folder);
+  vt_write_file(folder + "/old.txt", "old");
+  ASSERT_EQ(vt_ns_bind(folder, folder), 0);
+  struct unbind {
+    std::string f;
+    ~unbind() { vt_ns_unmount(f); }
+  } unbind_later{folder};
+
+  num_install_errors = 0;
+  testing::internal::CaptureStdout();  // the notice, drawn as text without a window
+  ASSERT_EQ(dvd_start_run(dvd_flow_scenery), dvd_started);
+  std::string notice = testing::internal::GetCapturedStdout();
+  EXPECT_NE(notice.find("Could not delete a file that I no longer want to have!"),
+            std::string::npos) << notice;
+  EXPECT_EQ(num_install_errors, 1);
+  EXPECT_EQ(vt_read_file(folder + "/old.txt"), "old");
+  EXPECT_EQ(sim_info[0].current().installed_md5, kMine) << "a later repair still sees it";
+  stg.num_to_install = 0;
+  stg.num_to_delete = 1;  // as the map counted it
+  wizard_screen screen;
+  dvd_done_scenery(1, screen);
+  EXPECT_EQ(screen.body.find("There were errors while removing your scenery."), 0u) << screen.body;
+  EXPECT_TRUE(screen.choice_labels.empty()) << "no Run Vantrel Now after an error";
+  dvd_end_run(dvd_flow_scenery);
+}
+
+// An install whose registration cannot be written says so on its finish page, with the reason;
+// one that was recorded says only that it succeeded.
+TEST_F(Flows, ACopyThatCannotBeRecordedIsToldOnTheFinishPage) {
+  vt_mkdirs(reg);  // a folder where the registration file should be: even root cannot append
+  ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
+  dvd_end_run(dvd_flow_install);
+  num_install_errors = 0;
+  wizard_screen screen;
+  dvd_done_install(1, screen);
+  EXPECT_EQ(screen.body, "Installation was successful.\n\nVantrel was installed, but I could not "
+                         "record it in " + reg + " (Is a directory), so this installer will not "
+                         "find it later to repair it or to change its scenery.");
+  EXPECT_NE(log().find("could not append registration file: " + reg), std::string::npos);
+
+  rmdir(reg.c_str());
+  ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
+  dvd_end_run(dvd_flow_install);
+  wizard_screen recorded;
+  dvd_done_install(1, recorded);
+  EXPECT_EQ(recorded.body, "Installation was successful.");
+  EXPECT_EQ(vt_read_file(reg), dest_dir_path + "\n");
+}
+
+// A partial copy that cannot be looked at (here a loop of links above it) is not taken for one
+// that is gone: the user is told it may still be there.
+TEST_F(Flows, ACopyThatCannotBeLookedAtIsNotTakenForGone) {
+  ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
+  ASSERT_EQ(rename((home / "Parent").c_str(), (home / "Parent.real").c_str()), 0);
+  ASSERT_EQ(symlink((home / "Parent").c_str(), (home / "Parent").c_str()), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(dvd_delete_partial_copy(), ELOOP);
+  std::string notice = testing::internal::GetCapturedStdout();
+  EXPECT_NE(notice.find("I could not delete the partially installed copy of Vantrel."),
+            std::string::npos) << notice;
+  EXPECT_TRUE(vt_exists(home / "Parent.real/Vantrel 10/Output"));
+  dvd_end_run(dvd_flow_install);
+}
+
+// A write that runs out of space in the middle of an unpacked file keeps the code its callers
+// know, and the system's "no space left" behind it, for zip and 7z archives, from a file or from
+// memory; nothing is left under the file's name or beside it.
+TEST_F(Flows, AnUnpackThatRunsOutOfSpaceKeepsItsCause) {
+  vt_temp_dir src("src"), small("small");
+  std::string big(512 * 1024, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = (char)(i * 2654435761u >> 13);
+  ASSERT_TRUE(vt_write_file(src / "big.bin", big));
+  ASSERT_EQ(vt_sh("cd '" + src.path + "' && zip -q -0 big.bin.zip big.bin && "
+                  "$(command -v 7zz || command -v 7z) a -bd -bso0 -bsp0 big.bin.7z big.bin"), 0);
+  ASSERT_EQ(vt_ns_tmpfs(strip_slash(small.path), "256k"), 0);
+  struct unmount_later {
+    std::string d;
+    ~unmount_later() { vt_ns_unmount(d); }
+  } later{strip_slash(small.path)};
+  for (const char* kind : {"zip", "7z"})
+    for (bool in_memory : {false, true}) {
+      SCOPED_TRACE(std::string(kind) + (in_memory ? " in memory" : " from a file"));
+      std::string archive = src / (std::string("big.bin.") + kind);
+      std::string bytes = vt_read_file(archive);
+      item_check_t check;
+      int code = in_memory ? archive_bytes_item_to_file(archive, bytes, "big.bin", small.path, &check)
+                           : archive_item_to_file(archive, "big.bin", small.path, &check);
+      EXPECT_EQ(code, ARC_ERR_SHORT_WRITE);
+      EXPECT_EQ(archive_failure_errno(code), ENOSPC);
+      EXPECT_TRUE(failure_repeats(archive_failure_errno(code)));
+      EXPECT_EQ(vt_sh("test -z \"$(ls -A '" + small.path + "')\""), 0) << "something was left";
+    }
+  // Other codes: an errno is its own cause; the layer's own codes have none.
+  EXPECT_EQ(archive_failure_errno(EROFS), EROFS);
+  EXPECT_EQ(archive_failure_errno(err_unpacked_md5), 0);
+  EXPECT_EQ(archive_failure_errno(ARC_ERR_ZIP_BAD), 0);
+}
+
 // A process that stands for another run and is ended at will: it blocks until killed. Its pid
 // is known to the test, which uses it to name what such a run leaves.
 struct other_run {
@@ -373,6 +488,7 @@ class DiscCheck : public disc_set_test {
     if (IsSkipped()) return;
     ASSERT_EQ(zip_to_file(disc(1) + install_name + "/directory.txt.zip", temp_path, nullptr, 0), 0);
     ASSERT_EQ(read_directory(temp_path + "directory.txt", ""), 3);
+    dvd_state.copy_folder = copy_folder_t();  // no pass is running
   }
   void TearDown() override {
     disc_set_test::TearDown();
@@ -481,6 +597,49 @@ TEST_F(DiscCheck, FailureCauses) {
   eject(drive);  // pulled
   EXPECT_EQ(dvd_failure_cause(EIO, manual), dvd_failure_disc_gone);
   EXPECT_EQ(dvd_failure_cause(err_zip_open, manual), dvd_failure_one_file);
+}
+
+// The folder the pass installs into is gone (removed, another folder in its place, or the file
+// system that held it unmounted): whatever error its files meet, that is one cause. The first
+// file asks, naming the folder; going on skips every later one with a log line.
+TEST_F(DiscCheck, ACopyFolderThatIsGoneIsOneCause) {
+  const int manual = entry_of("Instructions/Manual.txt");
+  insert(disc(1), work / "dvd/");
+  want_file_disk = manual;
+  ASSERT_EQ(verify(), 1);
+  dest_dir_path = work / "copy/";
+  const std::string dest = strip_slash(dest_dir_path);
+  vt_mkdirs(dest_dir_path);
+  dvd_record_copy_folder();
+  EXPECT_EQ(dvd_failure_cause(ENOENT, manual), dvd_failure_one_file) << "the folder is there";
+
+  const std::vector<std::pair<const char*, std::string>> ways = {
+      {"removed", "rm -rf '" + dest + "'"},
+      {"replaced", "mv '" + dest + "' '" + dest + ".old' && mkdir '" + dest + "'"},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.first);
+    vt_mkdirs(dest_dir_path);
+    dvd_record_copy_folder();
+    ASSERT_EQ(vt_sh(w.second), 0);
+    EXPECT_EQ(dvd_failure_cause(ENOENT, manual), dvd_failure_copy_gone);
+    EXPECT_EQ(dvd_failure_cause(err_zip_open, manual), dvd_failure_copy_gone);
+  }
+  vt_mkdirs(dest_dir_path);
+  ASSERT_EQ(vt_ns_tmpfs(dest, "1m"), 0);
+  dvd_record_copy_folder();
+  EXPECT_FALSE(dvd_copy_folder_gone());
+  ASSERT_EQ(vt_ns_unmount(dest), 0);
+  EXPECT_EQ(dvd_failure_cause(ENOENT, manual), dvd_failure_copy_gone) << "unmounted";
+
+  // Not yet answered: the user is asked (the box itself is proven on the real program).
+  install_err_num = install_err_cause = ENOENT;
+  install_err_entry = manual;
+  EXPECT_EQ(dvd_settle_failure(dvd_flow_install), 0);
+  std::string message;
+  install_files_get_error(message);
+  dvd_run(dvd_flow_install).skipped_causes.clear();
+  dvd_state.copy_folder = copy_folder_t();
 }
 
 }  // namespace

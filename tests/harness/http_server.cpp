@@ -49,6 +49,33 @@ int vt_loop_listener::accept_one(int timeout_ms) {
   return accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
+// --------------------------------------------------------------------------------------------
+// vt_black_hole
+
+vt_black_hole::vt_black_hole() {
+  fd = loopback_listener(&port);
+  // A backlog of 0 holds one connection; once it is there, SYNs are dropped.
+  if (fd < 0 || listen(fd, 0) != 0) return;
+  filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (filler < 0) return;
+  sockaddr_in a;
+  memset(&a, 0, sizeof a);
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  if (connect(filler, (sockaddr*)&a, sizeof a) != 0 && errno != EINPROGRESS) return;
+  pollfd p = {filler, POLLOUT, 0};
+  int err = 0;
+  socklen_t len = sizeof err;
+  ok = poll(&p, 1, 10000) > 0 && getsockopt(filler, SOL_SOCKET, SO_ERROR, &err, &len) == 0 &&
+       err == 0;
+}
+
+vt_black_hole::~vt_black_hole() {
+  if (filler >= 0) close(filler);
+  if (fd >= 0) close(fd);
+}
+
 bool vt_readable(int fd, int timeout_ms) {
   pollfd p = {fd, POLLIN, 0};
   return poll(&p, 1, timeout_ms) > 0;

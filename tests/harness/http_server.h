@@ -26,6 +26,18 @@ struct vt_loop_listener {
   void close_now();
 };
 
+// A black-holed address on 127.0.0.1: a listening socket whose accept queue is full (one
+// connection made and never accepted), so the kernel drops every further connection request
+// unanswered, as a host that drops packets does. `ok` is false when it could not be set up.
+struct vt_black_hole {
+  int fd = -1;
+  int filler = -1;
+  unsigned short port = 0;
+  bool ok = false;
+  vt_black_hole();
+  ~vt_black_hole();
+};
+
 // Everything readable on fd within timeout_ms of the last byte (bounded), without blocking
 // longer. Stops early once `until` (when not empty) has been seen.
 std::string vt_read_some(int fd, int timeout_ms, const std::string& until = "");

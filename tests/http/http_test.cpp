@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -291,6 +292,61 @@ TEST_F(Http, ChunkedBodyDecoded) {
   }
 }
 
+// A large file through a chunking proxy: 100,000 small chunks whose size lines add up to far
+// more than a header block arrive byte-exact, and the connection stays for the next request.
+TEST_F(Http, ManySmallChunksArriveWhole) {
+  std::string payload, body;
+  for (int i = 0; i < 100000; ++i) {
+    int n = 1 + i % 31;  // one and two hex digits
+    std::string data;
+    for (int k = 0; k < n; ++k) data += (char)((i * 13 + k * 7) & 0xFF);
+    char size_line[16];
+    snprintf(size_line, sizeof size_line, i % 2 ? "%x\r\n" : "%X\r\n", n);
+    body += size_line + data + "\r\n";
+    payload += data;
+  }
+  body += "0\r\n\r\n";
+  int fd = -1;
+  request(3, "/big.zip", fd);
+  ASSERT_GE(fd, 0);
+  std::thread pour([&] {
+    vt_send_all(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + body);
+  });
+  down_class* c = http.connection(3);
+  int r = 0;
+  // Bounded by steps that found nothing to read, so a loaded machine only makes it slower.
+  for (int idle = 0; r == 0 && idle < 200;) {
+    r = check(3, "/big.zip");
+    if (r == 0 && !vt_readable(c->socket->GetDescriptor(), 100)) ++idle;
+  }
+  pour.join();
+  EXPECT_EQ(r, 1) << log();
+  EXPECT_TRUE(vt_read_file(file) == payload) << "the file differs from the chunks' data";
+  EXPECT_EQ(c->received, (int64_t)payload.size());
+  EXPECT_EQ(c, http.connection(3));
+  close(fd);
+}
+
+// A size line longer than any real one, and a trailer section above the header bound, fail as
+// malformed even though each chunk is small.
+TEST_F(Http, OverlongSizeLineOrTrailerFails) {
+  const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  std::string trailer;
+  while (trailer.size() < 70 * 1024) trailer += "X-T: " + std::string(100, 't') + "\r\n";
+  const std::string rows[] = {
+      head + "3;" + std::string(5000, 'e') + "\r\nabc\r\n0\r\n\r\n",
+      head + "3\r\nabc\r\n0\r\n" + trailer + "\r\n",
+  };
+  for (const std::string& response : rows) {
+    int fd = exchange(response);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(finish(3, "/x.zip"), 2);
+    EXPECT_NE(log().find("   GetOSErr   =" + std::to_string(EPROTO) + "\n"), std::string::npos)
+        << log();
+    close(fd);
+  }
+}
+
 // Bodies that would fill the disk or break the framing fail the response, write nothing past
 // the bound and drop the connection: a chunk or a declared length above the bound, malformed
 // chunk lines, bytes after the last chunk, a coding other than chunked.
@@ -403,6 +459,25 @@ TEST_F(Http, SilentServerTimesOut) {
   EXPECT_EQ(log(), "Timeout for " + file + "\n   server     =127.0.0.1\n   file       =/slow.zip\n\n");
   EXPECT_EQ(http.connection(3), nullptr);
   close(fd);
+}
+
+// A host that drops packets never answers the connection request: the request fails on the
+// frame clock's 20 seconds, well before the answer's time-out, with its own report.
+TEST_F(Http, BlackHoledConnectFailsAfterTwentySeconds) {
+  vt_black_hole hole;
+  ASSERT_TRUE(hole.ok);
+  http.proxy_port_int = hole.port;
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(check(3, "/x.zip"), 0);
+  ASSERT_NE(http.connection(3), nullptr);
+  EXPECT_EQ(http.connection(3)->GetStat(), 1);  // still connecting
+  advance(19.5);
+  EXPECT_EQ(check(3, "/x.zip"), 0);
+  advance(1.0);
+  EXPECT_EQ(check(3, "/x.zip"), 2);
+  EXPECT_EQ(log(), "Connect timeout for " + file +
+                       "\n   server     =127.0.0.1\n   file       =/x.zip\n\n");
+  EXPECT_EQ(http.last_error(3), "no connection within 20 seconds");
+  EXPECT_EQ(http.connection(3), nullptr);
 }
 
 TEST_F(Http, RefusedConnectFailsAtOnce) {

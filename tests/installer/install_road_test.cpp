@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 
 #include "../engine/engine_fixture.h"
@@ -38,6 +39,9 @@ std::string one_disc() { return g_sets->path + "one/disc1/"; }
 std::string damaged_disc() { return g_sets->path + "damaged/disc1/"; }
 std::string many_discs() { return g_sets->path + "many/"; }
 std::string many_damaged() { return g_sets->path + "many_damaged/"; }
+// One disc whose extra files are large (kBigKb each, incompressible): a write can fail part-way.
+std::string big_disc_set() { return g_sets->path + "big/"; }
+const int kBig = 16, kBigKb = 256;
 const char* kDamaged = "Instructions/Manual.txt";
 const int kMany = 300;
 // The archive of filler file i on disc 1 of a set.
@@ -63,6 +67,10 @@ class SetsEnv : public ::testing::Environment {
     ASSERT_EQ(vt_sh("cp -a '" + strip_slash(many_discs()) + "' '" + strip_slash(many_damaged()) + "'"), 0);
     a = many_damaged() + "disc1/Vantrel 10/Vantrel/" + kDamaged + ".zip";
     ASSERT_EQ(truncate(a.c_str(), 60), 0);
+    ASSERT_EQ(make_sample_discs(strip_slash(big_disc_set()),
+                                "--discs 1 --extra-files " + std::to_string(kBig) +
+                                    " --extra-kb " + std::to_string(kBigKb)),
+              0);
   }
   void TearDown() override { delete g_sets; }
 };
@@ -472,6 +480,109 @@ TEST_F(Road, FullDestinationAsksOncePerCause) {
     if (h.current().is_global) h.current().wanted_md5 = "GONE";
   check_copy(dest, true);
   umount2(strip_slash(parent).c_str(), MNT_DETACH);
+}
+
+// No temporary file of an unpack is left anywhere below folder.
+void expect_no_partial_files(const std::string& folder) {
+  vt_run_result r = vt_run({"find", folder, "-name", ".vt~*"});
+  EXPECT_EQ(r.output, "") << "partial files were left";
+}
+
+// The destination's file system runs out of blocks in the middle of the pass: another program
+// fills it while the pass waits on the disc, so that the next unpack's write fails part-way
+// through its file. One question names the cause, Continue, and every later file that fails for
+// it is skipped with a log line of its own; nothing wrong or half-written is left under a file's
+// name, and no partial file beside one.
+TEST_F(Road, DiskOutOfBlocksMidUnpackAsksOnce) {
+  const int held = kBig / 2;
+  open_gate gate(filler_archive(big_disc_set(), held));
+  if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
+  for (const char* f : {"Alpha", "Other", "Taken"}) vt_mkdirs(home / f);
+  const std::string parent = home / "Other/";
+  ASSERT_EQ(vt_ns_tmpfs(strip_slash(parent), "32m"), 0);
+  struct unmount_later {
+    std::string d;
+    ~unmount_later() { umount2(d.c_str(), MNT_DETACH); }
+  } later{strip_slash(parent)};
+  insert(big_disc_set() + "disc1/");
+  start();
+  walk_to_install("Vantrel 10", {}, "blocks", parent);
+  ASSERT_TRUE(gate.wait_held()) << "the pass never reached the held file";
+  // The other program fills the file system, then gives back less room than one large file
+  // needs (unpacks still running may take some of it meanwhile).
+  int fd = open((parent + "filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  static const char zeros[65536] = {};
+  off_t size = 0;
+  for (ssize_t n; (n = write(fd, zeros, sizeof zeros)) > 0;) size += n;
+  EXPECT_EQ(errno, ENOSPC);
+  ASSERT_GT(size, (off_t)kBigKb * 512);
+  ASSERT_EQ(ftruncate(fd, size - (off_t)kBigKb * 512), 0);
+  close(fd);
+  gate.release();
+
+  std::string q = wait("Question: An error occurred during installation:");
+  EXPECT_NE(q.find("No space left on device"), std::string::npos) << q;
+  shot("blocks_question");
+  u->click_in(997, 96, 31);  // Continue
+  wait("Answer: Continue");
+  finish("| There were errors during the install", "blocks_finished");
+  const std::string log = u->log();
+  EXPECT_EQ(count_of(log, "Question: "), 1) << log.substr(0, 20000);
+  EXPECT_NE(log.find("could not write: No space left on device"), std::string::npos)
+      << "no write failed part-way\n" << log.substr(0, 20000);
+
+  read_disc_directory(big_disc_set() + "disc1/", work.path);
+  std::string dest = parent + "Vantrel 10/";
+  int absent = 0;
+  for (size_t e = 0; e < sim_info.size(); ++e) {
+    if (!wanted_without_scenery(e)) continue;
+    const file_version_struct& v = sim_info[e].current();
+    std::string rel = v.path;
+    trim_dest_folder(rel);
+    if (vt_exists(dest + rel)) continue;
+    ++absent;
+    EXPECT_NE(log.find(v.path + ".zip to the folder"), std::string::npos) << rel << " is not in the log";
+  }
+  EXPECT_GE(absent, kBig - held);
+  EXPECT_EQ(count_of(log, "Skipped, as answered for this cause: "), absent - 1) << log.substr(0, 20000);
+  for (auto& h : sim_info)
+    if (h.current().is_global) h.current().wanted_md5 = "GONE";
+  check_copy(dest, true);
+  expect_no_partial_files(dest);
+}
+
+// The copy folder is removed while the pass runs: one question names the folder, Continue, and
+// every later file is skipped with a log line; the other disc is still asked for, and nothing
+// makes the folder again.
+TEST_F(Road, CopyFolderRemovedMidPassAsksOnce) {
+  const int held = 100;
+  open_gate gate(filler_archive(many_discs(), held));
+  if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
+  insert(many_discs() + "disc1/");
+  start();
+  walk_to_install("Vantrel 10", {}, "gone");
+  ASSERT_TRUE(gate.wait_held()) << "the pass never reached the held file";
+  const std::string dest = home / "Vantrel 10/";
+  // Unpacks already queued may still be writing into it: the removal is tried until it holds.
+  ASSERT_EQ(vt_sh("for i in $(seq 100); do rm -rf '" + dest + "' 2>/dev/null; [ -e '" + dest +
+                  "' ] || exit 0; done; exit 1"),
+            0);
+  gate.release();
+
+  std::string q = wait("Question: An error occurred during installation:");
+  EXPECT_NE(q.find("The folder I am installing into, " + dest + ", is gone"), std::string::npos)
+      << q;
+  shot("gone_question");
+  u->click_in(997, 96, 31);  // Continue
+  wait("Answer: Continue");
+  change_disc(many_discs(), 2);
+  finish("| There were errors during the install");
+  const std::string log = u->log();
+  EXPECT_EQ(count_of(log, "Question: "), 1) << log.substr(0, 20000);
+  EXPECT_GT(count_of(log, "Skipped, as answered for this cause: "), kMany / 4)
+      << log.substr(0, 20000);
+  EXPECT_FALSE(vt_exists(dest)) << "the removed folder was made again";
 }
 
 // A French keyboard on the X server, with Compose on the right Alt key, and real key presses:

@@ -542,3 +542,65 @@ TEST_F(DirectoryDownload, NewFormatAndNewInstaller) {
   EXPECT_EQ(servers.size(), 1u);
   EXPECT_NE(log().find("Opening: http://new.example/get.html"), std::string::npos);
 }
+
+// A captive portal's login page, a proxy's error page or an empty answer at the list's address
+// is a failed attempt, not a list of a newer format: the attempts back off, the page says after
+// three that the servers cannot be reached and why, the program stays, and once the network
+// lets the list through it is read.
+TEST_F(DirectoryDownload, AnswerThatIsNotAListIsAFailedAttempt) {
+  setenv("PATH", empty_path.path.c_str(), 1);  // no browser, should a page be opened
+  const char* answers[] = {
+      "<!DOCTYPE html>\n<html><head><title>Hotel Wi-Fi</title></head>\n"
+      "<body><form action=\"/login\">Room number <input name=r></form></body></html>\n",
+      "<html><body><h1>502 Bad Gateway</h1>The proxy could not reach the server.</body></html>",
+      "",
+      "I\nnot a version\nSERVERS\n",           // the header's letter, but no version
+      "I\n821 version\nSERVER a\n/p/\nn\n",      // a version, but not the list's type word
+  };
+  for (const char* answer : answers) {
+    SCOPED_TRACE(answer);
+    web_retry_reset();
+    http.net_reset();
+    servers.clear();
+    xer.close();
+    xer.open(log_path);
+    server.set_route("/serverlist9.txt", {200, answer});
+    ASSERT_TRUE(drive([] { return web_servers_unreachable(); }));
+    EXPECT_EQ(app_done, 0);
+    EXPECT_TRUE(servers.empty());
+    std::string l = log();
+    EXPECT_NE(l.find("Server list: attempt 3 failed (the answer is not a server list); next "
+                     "attempt in 4 seconds"),
+              std::string::npos)
+        << l;
+    EXPECT_EQ(l.find("you need to get a new installer"), std::string::npos) << l;
+    EXPECT_GT(web_retry.next_attempt, xtim.run_time);  // the next attempt waits
+    EXPECT_EQ(web_unreachable_text(),
+              "The Corvell Research servers cannot be reached right now (the answer is not a "
+              "server list). I will keep trying.");
+  }
+  list("SERVER 127.0.0.1\n/s0/\nS\n");
+  ASSERT_TRUE(drive([] { return !servers.empty(); }));
+  EXPECT_EQ(app_done, 0);
+  EXPECT_FALSE(web_servers_unreachable());
+}
+
+// A list host whose address drops packets: the attempt fails after about 20 seconds of the
+// frame clock (not after the answer's 60), the page says why, and the attempts back off.
+TEST_F(DirectoryDownload, BlackHoledListHostFailsWithinTwentySeconds) {
+  vt_black_hole hole;
+  ASSERT_TRUE(hole.ok);
+  http.proxy_port_int = hole.port;
+  float start = xtim.run_time;
+  ASSERT_TRUE(drive([] { return web_retry.failures >= 1; }));
+  EXPECT_GE(xtim.run_time - start, 20.0f);
+  EXPECT_LE(xtim.run_time - start, 21.0f);
+  EXPECT_EQ(web_retry.last_error, "no connection within 20 seconds");
+  EXPECT_NE(log().find("Server list: attempt 1 failed (no connection within 20 seconds); next "
+                       "attempt in 1 seconds"),
+            std::string::npos)
+      << log();
+  ASSERT_TRUE(drive([] { return web_servers_unreachable(); }));
+  EXPECT_NE(web_unreachable_text().find("(no connection within 20 seconds)"), std::string::npos);
+  EXPECT_EQ(app_done, 0);
+}

@@ -301,6 +301,48 @@ TEST_F(WebFlowProgram, DemoInstall) {
             std::string::npos);
 }
 
+// The demo from one mirror that has the directory but none of the files: before anything is
+// installed the page already shows that mirror's retry line with its countdown, and the
+// countdown moves on while it waits.
+TEST_F(WebFlowProgram, OnlyMirrorFailingShowsItsRetryLine) {
+  server.set_route("/s2/Vantrel 10/directory.txt.zip",
+                   {200, vt_read_file(set_->path + "web/s0/Vantrel 10/directory.txt.zip")});
+  vt_temp_dir home("demofail");
+  program_user u(home.path, "web_shots/failing_");
+  std::vector<std::string> args = proxy_args();
+  args.push_back("--server=failing.mirror.example/s2/");
+  ASSERT_TRUE(u.start_program(args, {"VT_WIZARD_ENTRY=demo_start"}))
+      << "the program's window never appeared";
+  ASSERT_TRUE(u.wait_log("Wizard page: Welcome | next=1 back=0"));
+  ASSERT_NO_FATAL_FAILURE(accept_licence(u));
+  ASSERT_TRUE(u.wait_log("Wizard page: Pick Install Destination for Vantrel 10."));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Installing | next=0 back=1 | "));
+  const std::string line =
+      "\\n\\nfailing.mirror.example: Server is not responding normally..  Will retry in ";
+  auto seconds_in = [&](const std::string& l) {
+    size_t p = l.find(line);
+    return p == std::string::npos ? -1 : atoi(l.c_str() + p + line.size());
+  };
+  int first = seconds_in(u.wait_line(line));
+  ASSERT_GT(first, 0);
+  u.shot("01_retry_line");
+  int later = seconds_in(u.wait_line(line));
+  EXPECT_GE(later, 0);
+  EXPECT_LT(later, first);
+  EXPECT_NE(u.log().find("with 1 download stream." + line), std::string::npos);
+  EXPECT_EQ(server.requests().size(), 3u);  // the list, the directory, one file: then the pause
+
+  // QUIT while it waits: the question, then Cancel ends the program and the partial copy.
+  u.click_quit();
+  ASSERT_TRUE(u.wait_log("Question: Are you sure you want to cancel the installation?"));
+  u.click_in(997, 96, 56);  // the question's first button
+  ASSERT_TRUE(u.wait_log("Answer: Cancel"));
+  vt_run_result r = u.wait_end();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_FALSE(vt_exists(home / "Vantrel 9 Demo"));
+}
+
 // The maker's host answers 404 to the list: the program asks again only after a pause (1, 2,
 // 4 ... seconds), and after three failures the page says that the servers cannot be reached,
 // with the error. GO BACK works at once while it waits.

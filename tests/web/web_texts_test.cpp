@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "UTL_translate.h"
 #include "web_texts.h"
@@ -170,6 +171,47 @@ TEST_F(InstallTexts, SummaryEdges) {
             "download stream.\n\nDownloading at 0 kilobytes/second from h0.");
   stg.size_sum_1 = 0;
   EXPECT_EQ(web_install_body(100.5f).substr(0, 22), "About 0 seconds left i");
+}
+
+// Whether the install page must show the per-server lines (a stream paused, or its server
+// failed since the pass began), and until when the page only waits: every stream paused or run
+// out with nothing to take over; the next change is the first pause's end or the next step of
+// its once-a-second countdown. Two entries here (the directory's files).
+TEST_F(InstallTexts, TroubleAndWaiting) {
+  struct row {
+    const char* what;
+    std::vector<next_class::stream_info> streams;
+    int next_entry;
+    bool retry;  // an entry given back waits on the retry list
+    bool troubled;
+    float idle_until;
+  };
+  const char* failed = "Server is not responding normally.";
+  const row rows[] = {
+      {"one stream downloading", {stream(0, 0, 0, 0)}, 1, false, false, -1},
+      {"a stream not started yet", {}, 0, false, false, -1},
+      {"the only mirror paused", {stream(0, 0, 0, 112.3f, failed)}, 1, false, true, 110.3f},
+      {"the pause ends within the second", {stream(0, 0, 0, 110.4f, failed)}, 1, false, true,
+       110.4f},
+      {"failed before, downloading again", {stream(0, 0, 0, 0, failed)}, 1, false, true, -1},
+      {"one paused, one downloading",
+       {stream(0, 0, 0, 115, failed), stream(1, 0, 0, 0)}, 2, false, true, -1},
+      {"one paused, one run out", {stream(0, 0, 0, 111.5f, failed), stream(2, 0, 0, 0)}, 2,
+       false, true, 110.5f},
+      {"one paused, one run out while an entry waits to be taken over",
+       {stream(0, 0, 0, 115, failed), stream(2, 0, 0, 0)}, 2, true, true, -1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    servers.clear();
+    hosts(r.streams.empty() ? 1 : (int)r.streams.size());
+    next.streams = r.streams;
+    next.next_entry = r.next_entry;
+    next.retry_list.clear();
+    if (r.retry) next.retry_list.push_back(0);
+    EXPECT_EQ(web_streams_troubled(110), r.troubled);
+    EXPECT_NEAR(web_streams_idle_until(110), r.idle_until, 1e-3);
+  }
 }
 
 TEST_F(InstallTexts, ActionTexts) {

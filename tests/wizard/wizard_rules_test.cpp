@@ -73,9 +73,12 @@ TEST(WizardEngine, PrecedenceOfAFramesAssignments) {
 // Only a page that shows the same texts as in the previous frame, stays on its step and polls
 // no work may be drawn at the still page's slower pace.
 TEST(WizardEngine, StillPageRule) {
-  wizard_screen plain, working, progress;
+  wizard_screen plain, working, progress, waiting;
   working.working = 1;
   progress.progress = 0.0f;
+  waiting.working = 1;  // a web step whose work only waits for its next attempt
+  waiting.progress = 0.3f;
+  waiting.idle_until = 12.0f;
   const struct {
     const wizard_screen* s;
     int result, same_step, same_text, work_pending, still;
@@ -88,6 +91,9 @@ TEST(WizardEngine, StillPageRule) {
       {&plain, 0, 1, 1, 1, 0, "work handed to the frame pump"},
       {&working, 0, 1, 1, 0, 0, "the step polls work"},
       {&progress, 0, 1, 1, 0, 0, "a progress bar, even at 0"},
+      {&waiting, 0, 1, 1, 0, 1, "work that only waits, texts and bar unchanged"},
+      {&waiting, 0, 1, 0, 0, 0, "work that only waits, its countdown changed"},
+      {&waiting, 0, 1, 1, 1, 0, "work that only waits, work handed to the frame pump"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(wizard_page_still(*c.s, c.result, c.same_step, c.same_text, c.work_pending),
@@ -275,7 +281,11 @@ TEST(DestinationStep, PageByParentAndName) {
        "cannot be used"},
       {"dots inside are fine", home.path, "v..1", pick_ok, home.path + "v..1/", "I will create"},
       // The file system's limit for one name is 255 bytes (the field allows 256).
-      {"256 bytes", home.path, std::string(256, 'n'), pick_bad_name, home.path, "cannot be used"},
+      // A name refused for its length alone is told so, not what a folder's name may not hold.
+      {"256 bytes", home.path, std::string(256, 'n'), pick_bad_name, home.path,
+       "This name is too long for a folder.  Please pick a shorter name."},
+      {"256 bytes with a slash", home.path, std::string(255, 'n') + "/", pick_bad_name, home.path,
+       "cannot be used"},
       {"255 bytes", home.path, std::string(255, 'n'), pick_ok, home.path + std::string(255, 'n') + "/",
        "I will create"},
       {"no parent known", "", "Vantrel 10", pick_no_parent, "", "Change Destination"},
