@@ -1,111 +1,160 @@
 #include "copy_lock.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <map>
+#include <vector>
 
 #include "FILE_errors.h"
-#include "FILE_paths.h"
 #include "UTL_translate.h"
 #include "hl_alert.h"
 #include "hl_types.h"
-#include "md5.h"
 
 namespace {
 
-// The folder as one text for every way of writing it: no trailing '/', the parent through
-// realpath (the folder itself may not exist yet when an install is about to make it).
-std::string canonical_folder(const std::string& folder) {
-  std::string f = folder;
-  while (f.size() > 1 && f.back() == '/') f.pop_back();
-  char buf[PATH_MAX];
-  if (realpath(f.c_str(), buf)) return buf;
-  size_t slash = f.rfind('/');
-  if (slash == std::string::npos) return f;
-  std::string parent = slash == 0 ? "/" : f.substr(0, slash);
-  if (!realpath(parent.c_str(), buf)) return f;
-  std::string p = buf;
-  return (p == "/" ? p : p + "/") + f.substr(slash + 1);
-}
-
-}  // namespace
-
-std::string copy_lock::lock_path(const std::string& folder) {
-  std::string prefs;
-  get_OS_abs_path(os_dir_prefs, prefs);
-  if (prefs.empty()) return "";
-  std::string c = canonical_folder(folder);
-  MD5_CTX ctx;
-  MD5Init(&ctx);
-  MD5UpdateWide(&ctx, (const unsigned char*)c.data(), (uint32_t)c.size());
-  MD5Final(&ctx);
-  return prefs + "copy_" + MD5_digest_text(ctx.digest) + ".lock";
-}
-
-namespace {
-// The locks this process holds, by lock file: the flows of one run may work on the same copy in
-// turn (an install stopped on its selection page, then a repair of that copy), and share one
-// hold, released when the last of them ends.
+// The locks this process holds, by the locked folder's device and inode: the flows of one run
+// may work on the same copy in turn (an install stopped on its selection page, then a repair of
+// that copy), and share one hold, released when the last of them ends. (Two descriptors of one
+// process would lock each other out.)
 struct held_lock {
   int fd;
   int users;
+  std::vector<std::string> made;  // folders the take made, outermost first
 };
-std::map<std::string, held_lock> process_holds;
+
+// Made once and never destroyed: locks with static storage (the runs' own) end during the
+// program's static destruction, in an order no file controls, and must still find this.
+std::map<std::string, held_lock>& process_holds() {
+  static auto* holds = new std::map<std::string, held_lock>();
+  return *holds;
+}
+
+std::string key_of(const struct stat& st) {
+  return std::to_string((unsigned long long)st.st_dev) + ":" +
+         std::to_string((unsigned long long)st.st_ino);
+}
+
+std::string without_slash(const std::string& folder) {
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  return f;
+}
+
+// Removes the folders of made that are still empty, innermost first; stops at one that stays
+// or is gone (a cancelled copy deleted by its run leaves the parents it was made in).
+void unmake(const std::vector<std::string>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it)
+    if (rmdir(it->c_str()) != 0) return;
+}
+
+// A read-only descriptor of the folder at path, made first (with its missing parents, each
+// noted in made) when it does not exist. -errno on failure.
+int open_folder(const std::string& path, std::vector<std::string>& made) {
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  if (errno != ENOENT) return -errno;
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    std::string p = path.substr(0, i);
+    if (mkdir(p.c_str(), 0755) == 0) made.push_back(p);
+    else if (errno != EEXIST) return -errno;
+  }
+  fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd >= 0 ? fd : -errno;
+}
+
 }  // namespace
 
-int copy_lock::take(const std::string& folder) {
-  std::string path = lock_path(folder);
-  if (!key_.empty() && path == key_) return 0;
-  release();
-  if (path.empty()) {
-    xer << "No lock for the copy " << folder << ": no private data folder\n";
-    return 0;
-  }
-  auto it = process_holds.find(path);
-  if (it != process_holds.end()) {
-    ++it->second.users;
-    key_ = path;
-    return 0;
-  }
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    xer << "No lock for the copy " << folder << ": " << error_str(errno) << "\n";
-    return 0;
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int e = errno;
-    close(fd);
-    if (e == EWOULDBLOCK) {
-      xer << "Another installer is working on " << folder << "\n";
-      return EWOULDBLOCK;
+int copy_lock::take(const std::string& folder, bool* made) {
+  if (made) *made = false;
+  const std::string path = without_slash(folder);
+  // A few tries: the folder may be removed or replaced between its opening and its lock (the
+  // run that held it deleted its partial copy), and is then opened again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::vector<std::string> made_now;
+    int fd = path.empty() ? -ENOENT : open_folder(path, made_now);
+    if (fd < 0) {
+      unmake(made_now);
+      release();
+      xer << "No lock for the copy " << folder << ": " << error_str(-fd) << "\n";
+      return 0;
     }
-    xer << "No lock for the copy " << folder << ": " << error_str(e) << "\n";
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      int e = errno;
+      close(fd);
+      unmake(made_now);
+      release();
+      xer << "No lock for the copy " << folder << ": " << error_str(e) << "\n";
+      return 0;
+    }
+    const std::string key = key_of(st);
+    if (key == key_) {
+      close(fd);
+      return 0;
+    }
+    release();
+    auto it = process_holds().find(key);
+    if (it != process_holds().end()) {
+      close(fd);
+      ++it->second.users;
+      key_ = key;
+      return 0;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int e = errno;
+      close(fd);
+      if (e == EWOULDBLOCK) {
+        // Even a folder made just now stays: the run that holds it works in it.
+        xer << "Another installer is working on " << folder << "\n";
+        return EWOULDBLOCK;
+      }
+      unmake(made_now);
+      xer << "No lock for the copy " << folder << ": " << error_str(e) << "\n";
+      return 0;
+    }
+    struct stat now;
+    if (stat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+      close(fd);  // a folder no longer there, locked too late: the path is opened again
+      continue;
+    }
+    process_holds()[key] = held_lock{fd, 1, made_now};
+    key_ = key;
+    if (made) *made = !made_now.empty() && made_now.back() == path;
     return 0;
   }
-  // The file names the copy it stands for, for whoever looks into the folder.
-  std::string text = canonical_folder(folder) + "\n";
-  if (ftruncate(fd, 0) == 0 && write(fd, text.data(), text.size()) < 0) {
-    // Only a help for readers: the lock holds without it.
-  }
-  process_holds[path] = held_lock{fd, 1};
-  key_ = path;
+  xer << "No lock for the copy " << folder << ": the folder keeps changing\n";
   return 0;
 }
 
 void copy_lock::release() {
   if (key_.empty()) return;
-  auto it = process_holds.find(key_);
+  auto it = process_holds().find(key_);
   key_.clear();
-  if (it == process_holds.end() || --it->second.users > 0) return;
-  // The file stays: removing it while another run waits to open it would let two runs lock two
-  // different files of the same name.
+  if (it == process_holds().end() || --it->second.users > 0) return;
+  // What the take made and nothing has been put into goes while the lock still holds, so no
+  // other run can have started on it.
+  unmake(it->second.made);
   close(it->second.fd);
-  process_holds.erase(it);
+  process_holds().erase(it);
+}
+
+bool copy_lock::holds(const std::string& folder) {
+  struct stat st;
+  if (stat(without_slash(folder).c_str(), &st) != 0) return false;
+  return process_holds().count(key_of(st)) > 0;
+}
+
+void copy_lock::release_all() {
+  for (auto& h : process_holds()) {
+    unmake(h.second.made);
+    close(h.second.fd);
+  }
+  process_holds().clear();
 }
 
 void copy_busy_notice(const std::string& folder) {

@@ -1,8 +1,9 @@
 #pragma once
 // One run works on one copy at a time: a pass that installs into, repairs or changes a copy
-// holds an flock on a lock file named after the copy's folder in the private data folder
-// ("~/.vantrel/"), from its start to its end. A second run that wants the same copy is refused
-// and tells the user. The lock ends with the process, however it ends. Main thread only.
+// holds an flock on the copy's own folder (a read-only descriptor of it, which needs no write
+// access), from its start to its end. Every installer that can work on the copy sees that lock,
+// whichever account or home folder it runs from; a second run that wants the same copy is
+// refused and tells the user. The lock ends with the process, however it ends. Main thread only.
 #include <string>
 
 class copy_lock {
@@ -12,21 +13,26 @@ class copy_lock {
   copy_lock(const copy_lock&) = delete;
   copy_lock& operator=(const copy_lock&) = delete;
 
-  // Takes the lock of the copy in folder (a path with its trailing '/'; the folder need not
-  // exist yet). 0 when held (also when this process already holds that copy's lock: its holds
-  // are shared and counted), EWOULDBLOCK when another run holds it. When no lock file can be made (no HOME, a read-only home) the
-  // pass is not kept from running: the failure is logged and 0 returned.
-  int take(const std::string& folder);
+  // Takes the lock of the copy in folder (a path with its trailing '/'). A folder that does not
+  // exist yet is made first (with its missing parents), so that two new installs into one place
+  // exclude each other too; what was made here and is still empty goes again when the last
+  // hold of the copy ends. made (when given) tells whether this call made the copy's folder.
+  // 0 when held (also when this process already holds that copy's lock: its holds are shared
+  // and counted), EWOULDBLOCK when another run holds it. When the folder cannot be made or
+  // locked (no such parent, no permission, a file system without locks) the pass is not kept
+  // from running: the failure is logged and 0 returned, with nothing held.
+  int take(const std::string& folder, bool* made = nullptr);
   // Ends the hold; nothing when none is held.
   void release();
   bool held() const { return !key_.empty(); }
 
-  // The lock file's path for a copy's folder: "~/.vantrel/copy_" + MD5 of the folder's full
-  // path (its parent resolved through links) + ".lock"; "" without HOME.
-  static std::string lock_path(const std::string& folder);
+  // True when this process holds the lock of the folder that path names now.
+  static bool holds(const std::string& folder);
+  // Ends every hold of this process (the program's end, once no worker writes any more).
+  static void release_all();
 
  private:
-  std::string key_;  // the lock file of the copy held, "" when none
+  std::string key_;  // the held folder's device and inode, "" when none
 };
 
 // The notice for a copy another installer is working on (a notice box; the caller stays on its

@@ -139,7 +139,8 @@ void dvd_end_run(dvd_flow_t flow) {
 dvd_start_t dvd_start_run(dvd_flow_t flow) {
   dvd_run_t& run = dvd_run(flow);
   run.cursor = 0;
-  if (run.lock.take(dest_dir_path) != 0) {
+  bool made = false;
+  if (run.lock.take(dest_dir_path, &made) != 0) {
     copy_busy_notice(dest_dir_path);
     return dvd_start_copy_busy;
   }
@@ -150,7 +151,8 @@ dvd_start_t dvd_start_run(dvd_flow_t flow) {
     run.lock.release();
     return dvd_start_cancelled;
   }
-  bool existed = dir_exists(dest_dir_path);
+  // The lock made the copy's folder when it was new: that is the folder this run made.
+  bool existed = run.lock.held() ? !made : dir_exists(dest_dir_path);
   if (make_dirs() != 0) {
     run.lock.release();
     return dvd_start_no_folder;
@@ -323,6 +325,8 @@ std::string real_path(const std::string& p) {
 int partial_copy_deletable(const std::string& dest) {
   const made_copy_t& m = dvd_state.made_copy;
   if (!m.made || dest.empty() || dest != m.path || dest.back() != '/') return EPERM;
+  // Only under the copy's lock: without it another installer may be working in the folder.
+  if (!copy_lock::holds(dest)) return ENOLCK;
   std::string path = dest.substr(0, dest.size() - 1);
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return EPERM;

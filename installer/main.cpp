@@ -11,6 +11,7 @@
 #include "FILE_paths.h"
 #include "UTL_cmdline.h"
 #include "UTL_resources.h"
+#include "copy_lock.h"
 #include "hl_alert.h"
 #include "hl_event.h"
 #include "hl_init.h"
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
   install_files_kill();
   web_unpacks_kill();
   checksum_directory_kill();
+  // Then the runs' locks on their copies, whatever way out the run took.
+  copy_lock::release_all();
   MACIBM_finishup(1);
   return 0;
 }

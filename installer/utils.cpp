@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "copy_lock.h"
 #include "engine_deps.h"
 #include "hl_alert.h"
 #include "hl_types.h"
@@ -373,6 +374,12 @@ int make_dirs() {
 }
 
 void remove_partial_files() {
+  // The partial files of a run working on the copy right now look just like a killed run's: they
+  // are removed only by the run that holds the copy's lock.
+  if (!copy_lock::holds(dest_dir_path)) {
+    xer << "Partial files in " << dest_dir_path << " are left: the copy is not locked\n";
+    return;
+  }
   int removed = FILE_remove_partial_files(dest_dir_path);
   for (const std::string& f : install_folders()) removed += FILE_remove_partial_files(dest_dir_path + f);
   if (removed > 0)

@@ -240,7 +240,10 @@ int net_get_updates(int first, wizard_screen& s) {
 }
 
 int net_check_disk(int first, wizard_screen& s) {
-  if (first) next.reset_all_streams();
+  if (first) {
+    next.reset_all_streams();
+    web_lock.release();  // back from the update (GO BACK): the pass has ended
+  }
   s.title = UTL_translate_string("Check Disk Space");
   s.back = net_get_updates;
   s.next = net_run_patch;
@@ -302,7 +305,12 @@ int net_run_quit_func() {
                       UTL_translate_string("Stop"), UTL_translate_string("the update."),
                       UTL_translate_string("Continue"), UTL_translate_string("the update process."));
   web_clock.pause();  // the question's time is no frame of the pass
-  return a == abort_first ? 1 : 0;
+  if (a != abort_first) return 0;
+  // The program ends after this frame: the unpacks already queued finish first, so no write of
+  // the pass comes after the lock is released.
+  web_unpacks_kill();
+  web_lock.release();
+  return 1;
 }
 
 int net_done(int, wizard_screen& s) {
@@ -431,13 +439,15 @@ int demo_pick_dest(int first, wizard_screen& s) {
 int demo_run_patch(int first, wizard_screen& s) {
   if (first) web_clock.pause();  // back from another step: the time away is no frame of the pass
   if (!demo_install_is_running) {
-    if (web_lock.take(dest_dir_path) != 0) {
+    bool made = false;
+    if (web_lock.take(dest_dir_path, &made) != 0) {
       copy_busy_notice(dest_dir_path);
       s.next = demo_pick_dest;
       s.resume_next = 1;  // back on the page the user came from, as it was
       return 1;
     }
-    bool existed = dir_exists(dest_dir_path);
+    // The lock made the copy's folder when it was new: that is the folder this run made.
+    bool existed = web_lock.held() ? !made : dir_exists(dest_dir_path);
     if (!choose_files() || make_dirs() != 0) {
       web_lock.release();
       s.next = demo_pick_dest;

@@ -6,8 +6,9 @@
 
 // Loads the translation table of mnw.lang (clears it for English). Main thread.
 void MACIBM_setupforlang();
-// Opens an http or https address in the desktop's browser (xdg-open, no shell); anything else
-// is refused with a log line. Returns 1 when the browser was started, else 0. Main thread.
+// Opens an http or https address in the desktop's browser (xdg-open from PATH, no shell);
+// anything else is refused with a log line. Returns as soon as the opener runs, never waiting
+// for it or the browser: 1 when it was started, else 0. Main thread.
 int go_to_URL(std::string url);
 // The "save changes" prompt in sub-window 995: 1 Save, 2 Don't Save, 3 Cancel (or the
 // sub-window was left, or the window was asked to close: app_done). Main thread, GL up.

@@ -419,7 +419,7 @@ TEST_F(CopyFlows, ASecondInstallerOnTheSameCopyIsRefused) {
   ASSERT_TRUE(first.wait_log("Wizard page: Installing Scenery - Please change DVDs"));
 
   // The second installer: a HOME of its own (so a log of its own), sharing the user's data
-  // folder, where the registration and the copies' locks are.
+  // folder, where the registration is.
   vt_temp_dir home2("home2");
   ASSERT_EQ(symlink((home / ".vantrel").c_str(), (home2 / ".vantrel").c_str()), 0);
   {

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "FILE_compress.h"
 #include "copy_lock.h"
 #include "disc_fixture.h"
@@ -19,6 +21,7 @@
 #include "harness/log_test.h"
 #include "ins_tasks.h"
 #include "sub_wins.h"
+#include "utils.h"
 #include "web_flows.h"
 #include "wizard.h"
 
@@ -173,6 +176,8 @@ TEST_F(Flows, CopyNotMadeByThisRunOrReachedThroughALinkStays) {
 // a folder for this run's copy.
 TEST_F(Flows, DemoStopDeletesItsCopyAndClearsItsRecord) {
   vt_mkdirs(dest_dir_path);
+  copy_lock run_lock;  // the demo run's hold on its copy, shared by this process
+  ASSERT_EQ(run_lock.take(dest_dir_path), 0);
   dvd_record_run_dest(false);
   ASSERT_TRUE(dvd_state.made_copy.made);
   demo_install_is_running = 1;
@@ -184,6 +189,7 @@ TEST_F(Flows, DemoStopDeletesItsCopyAndClearsItsRecord) {
   // Swapped for another folder after it was recorded: it stays, the user is told, and the
   // record is gone all the same.
   vt_mkdirs(dest_dir_path);
+  ASSERT_EQ(run_lock.take(dest_dir_path), 0);
   dvd_record_run_dest(false);
   std::string dest = dest_dir_path.substr(0, dest_dir_path.size() - 1);
   vt_sh("mv '" + dest + "' '" + dest + ".old' && mkdir '" + dest + "' && echo keep > '" + dest +
@@ -197,6 +203,48 @@ TEST_F(Flows, DemoStopDeletesItsCopyAndClearsItsRecord) {
   EXPECT_EQ(vt_read_file(dest_dir_path + "f"), "keep\n");
   EXPECT_FALSE(dvd_state.made_copy.made);
   EXPECT_EQ(demo_install_is_running, 0);
+}
+
+// A new copy's folder is made by its lock (with its missing parents), so a second installer
+// aiming at the same new place finds it locked. What the lock made goes again when the hold
+// ends with nothing put in it; a folder that got files stays, and a folder that was there
+// before is not the lock's.
+TEST_F(Flows, TheLockMakesANewCopysFolder) {
+  dest_dir_path = home / "New/Vantrel 10/";
+  copy_lock lock;
+  bool made = false;
+  ASSERT_EQ(lock.take(dest_dir_path, &made), 0);
+  EXPECT_TRUE(made);
+  EXPECT_TRUE(copy_lock::holds(dest_dir_path));
+  int fd = open(dest_dir_path.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0) << "another installer could lock the new copy";
+  lock.release();
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(fd);
+  EXPECT_FALSE(vt_exists(home / "New"));
+
+  ASSERT_EQ(lock.take(dest_dir_path, &made), 0);
+  EXPECT_TRUE(made);
+  ASSERT_TRUE(vt_write_file(dest_dir_path + "f", "x"));
+  lock.release();
+  EXPECT_FALSE(copy_lock::holds(dest_dir_path));
+  EXPECT_EQ(vt_read_file(dest_dir_path + "f"), "x");
+
+  ASSERT_EQ(unlink((dest_dir_path + "f").c_str()), 0);
+  ASSERT_EQ(lock.take(dest_dir_path, &made), 0);
+  EXPECT_FALSE(made);
+  lock.release();
+  EXPECT_TRUE(vt_exists(dest_dir_path)) << "an empty folder that was there before was removed";
+}
+
+// A lock with static storage, as the runs' own are, still held when the program ends: it is
+// destroyed during the static destruction (after the lock registry's file would have destroyed
+// its own statics), and must end cleanly there; a fault shows as a sanitizer report at exit.
+copy_lock g_held_at_exit;
+TEST_F(Flows, ALockHeldAtTheProgramsEndIsReleasedCleanly) {
+  ASSERT_EQ(g_held_at_exit.take(dest_dir_path), 0);
+  EXPECT_TRUE(g_held_at_exit.held());
 }
 
 // A file that cannot be deleted (its folder is on a read-only file system, which stops root
@@ -316,14 +364,18 @@ TEST_F(Flows, AnUnpackThatRunsOutOfSpaceKeepsItsCause) {
 struct other_run {
   pid_t pid = -1;
   int ready[2] = {-1, -1};
-  // Starts it; with lock_file, it holds an exclusive flock on that file before it reports ready.
-  void start(const std::string& lock_file = "") {
+  // Starts it; with copy_folder, it makes that folder and holds an exclusive flock on it, as an
+  // installer working on that copy does, before it reports ready.
+  void start(const std::string& copy_folder = "") {
+    if (!copy_folder.empty()) {
+      ASSERT_TRUE(vt_mkdirs(copy_folder));
+    }
     ASSERT_EQ(pipe(ready), 0);
     pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      if (!lock_file.empty()) {
-        int fd = open(lock_file.c_str(), O_RDWR | O_CREAT, 0600);
+      if (!copy_folder.empty()) {
+        int fd = open(copy_folder.c_str(), O_RDONLY | O_DIRECTORY);
         if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
       }
       if (write(ready[1], "r", 1) != 1) _exit(1);
@@ -348,9 +400,8 @@ struct other_run {
 // Another installer holds the copy: a run of any flow, the web ones too, is refused before it
 // decides or writes anything, with the notice; once that installer has ended, the run starts.
 TEST_F(Flows, ACopyAnotherRunHoldsIsRefused) {
-  vt_mkdirs(home / ".vantrel");
   other_run other;
-  ASSERT_NO_FATAL_FAILURE(other.start(copy_lock::lock_path(dest_dir_path)));
+  ASSERT_NO_FATAL_FAILURE(other.start(dest_dir_path));
   for (dvd_flow_t flow : {dvd_flow_install, dvd_flow_repair, dvd_flow_scenery}) {
     SCOPED_TRACE(flow);
     testing::internal::CaptureStdout();  // the notice, drawn as text without a window
@@ -378,7 +429,7 @@ TEST_F(Flows, ACopyAnotherRunHoldsIsRefused) {
     EXPECT_EQ(screen.resume_next, 1);
   }
   EXPECT_EQ(demo_install_is_running, 0);
-  EXPECT_FALSE(vt_exists(dest_dir_path));
+  EXPECT_TRUE(std::filesystem::is_empty(dest_dir_path)) << "the refused runs wrote into the copy";
   EXPECT_FALSE(vt_exists(reg));
   EXPECT_EQ(log().find("Starting install at "), std::string::npos);
 
@@ -386,7 +437,7 @@ TEST_F(Flows, ACopyAnotherRunHoldsIsRefused) {
   EXPECT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
   EXPECT_EQ(dvd_install_is_running, 1);
   // The run holds the copy now: a stand-in for a second installer cannot lock it...
-  int fd = open(copy_lock::lock_path(dest_dir_path).c_str(), O_RDWR);
+  int fd = open(dest_dir_path.c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
   // ...until the run ends.
@@ -411,6 +462,11 @@ TEST_F(Flows, APassRemovesPartialFilesOfKilledRuns) {
   for (const std::string& f : {partial1, partial2, elsewhere, lookalike})
     ASSERT_TRUE(vt_write_file(f, std::string(4096, 'x')));
   killed.kill_now();
+
+  // Without the copy's lock nothing is removed: they could be a live run's.
+  remove_partial_files();
+  EXPECT_TRUE(vt_exists(partial1));
+  EXPECT_TRUE(vt_exists(partial2));
 
   ASSERT_EQ(dvd_start_run(dvd_flow_repair), dvd_started);
   EXPECT_FALSE(vt_exists(partial1));

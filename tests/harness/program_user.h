@@ -12,6 +12,15 @@
 #include "../../tools/wizard_driver/wizard_driver.h"
 #include "harness/test_env.h"
 
+// The start of what the sanitizers said in a program's output ("" when they said nothing).
+inline std::string sanitizer_report(const std::string& output) {
+  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+    size_t p = output.find(mark);
+    if (p != std::string::npos) return output.substr(p, 1500);
+  }
+  return "";
+}
+
 class program_user : public wizard_driver {
  public:
   // shots: where the screens go, below the build folder, with the start of their file names

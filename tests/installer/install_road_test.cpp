@@ -5,6 +5,7 @@
 // where the wizard writes each page it shows and each question it asks. The screens are kept as
 // PNGs in <build>/shots/install_road/.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -293,8 +294,9 @@ TEST_F(Road, CancelDeletesThePartialCopyOnly) {
   EXPECT_EQ(u->wait_exit(), 0);
 }
 
-// Closing the window while the install runs (its error question up, the pools still busy)
-// ends the run cleanly: status 0, and every file on disk complete or absent.
+// Closing the window while the install runs (its error question up, the pools still busy, the
+// copy locked) ends the run cleanly: status 0, nothing from the sanitizers, and every file on
+// disk complete or absent.
 TEST_F(Road, CloseDuringTheInstall) {
   insert(damaged_disc());
   start();
@@ -302,6 +304,21 @@ TEST_F(Road, CloseDuringTheInstall) {
   wait("Question: An error occurred during installation:");
   u->close_window();
   EXPECT_EQ(u->wait_exit(), 0) << u->output();
+  EXPECT_EQ(sanitizer_report(u->output()), "");
+  read_disc_directory(damaged_disc(), work.path);
+  check_copy(home / "Vantrel 10/", true);
+}
+
+// SIGTERM (a logout) in the middle of the install ends it as cleanly as a close does.
+TEST_F(Road, SigtermDuringTheInstall) {
+  insert(damaged_disc());
+  start();
+  walk_to_install("Vantrel 10", {}, "sigterm");
+  wait("Question: An error occurred during installation:");
+  u->send_signal(SIGTERM);
+  EXPECT_EQ(u->wait_exit(), 0) << u->output();
+  EXPECT_EQ(sanitizer_report(u->output()), "");
+  EXPECT_EQ(u->log().find("Wizard page: Finished Installing Vantrel"), std::string::npos);
   read_disc_directory(damaged_disc(), work.path);
   check_copy(home / "Vantrel 10/", true);
 }

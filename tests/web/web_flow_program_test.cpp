@@ -6,6 +6,11 @@
 // clicks (XTest); the pages are read back from the log, and every screen is kept as a PNG in
 // <build>/web_shots/ to be looked at.
 #include <gtest/gtest.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <X11/keysym.h>
 
@@ -147,6 +152,43 @@ class WebFlowProgram : public ::testing::Test {
       }
     }
     EXPECT_GT(checked, 40);
+  }
+
+  // Every archive of the web folder answers its head and then nothing: a pass that reaches the
+  // downloads stays on its install page (a stalled download is only given up after half a
+  // minute, and then tried again).
+  void stall_downloads() {
+    std::string root = set_->path + "web";
+    for (const auto& f : fs::recursive_directory_iterator(root)) {
+      std::string path = f.path().string().substr(root.size());
+      if (f.is_regular_file() && path.size() > 4 && path.compare(path.size() - 4, 4, ".zip") == 0 &&
+          path.find("directory.txt") == std::string::npos)
+        server.set_route(path, {200, vt_read_file(f.path().string()), false, 0, 0});
+    }
+  }
+  // A copy of the older release in home, as its folder with the trailing '/'.
+  std::string old_copy(const vt_temp_dir& home) {
+    std::string copy = home / "Vantrel 10/";
+    EXPECT_EQ(vt_sh("cp -r '" + set_->path + "discs/old' '" + copy.substr(0, copy.size() - 1) +
+                    "' && mkdir -p '" + copy + "Output' '" + copy + "Instructions'"),
+              0);
+    return copy;
+  }
+  // Starts the web update of copy from the home folder of u, and takes it into its install
+  // step; false (with the failure reported) when it does not get there.
+  bool start_update(program_user& u, const std::string& copy) {
+    std::vector<std::string> args = {"-path", copy.substr(0, copy.size() - 1)};
+    for (const std::string& a : proxy_args()) args.push_back(a);
+    if (!u.start_program(args, {"VT_WIZARD_ENTRY=net_start"})) {
+      ADD_FAILURE() << "the program's window never appeared";
+      return false;
+    }
+    if (!u.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0")) return false;
+    u.click_continue();
+    if (!u.wait_log("Wizard page: Check Disk Space | next=1 back=1 | You are about to download "))
+      return false;
+    u.click_continue();
+    return true;
   }
 
   // From the demo's welcome page through the licence (accepted) to the next step.
@@ -413,6 +455,88 @@ TEST_F(WebFlowProgram, DemoServersUnreachable) {
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_LE(server.requests().size(), 6u);
+}
+
+// True when a run holds the lock of the copy in folder: another installer's try at it fails.
+bool copy_locked(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return locked;
+}
+
+// Every way out of an update in the middle of its downloads ends the program cleanly: status 0
+// and nothing from the sanitizers. The update holds its copy's lock while it runs, and GO BACK
+// ends the pass and its lock.
+TEST_F(WebFlowProgram, EndingDuringTheUpdateIsClean) {
+  stall_downloads();
+  const char* const ways[] = {"close", "SIGTERM", "QUIT and Stop", "GO BACK and QUIT"};
+  for (const std::string way : ways) {
+    SCOPED_TRACE(way);
+    vt_temp_dir home("webend");
+    std::string copy = old_copy(home);
+    program_user u(home.path, "web_shots/end_");
+    ASSERT_TRUE(start_update(u, copy));
+    ASSERT_TRUE(u.wait_log("Wizard page: Installing | next=0 back=1 | "));
+    EXPECT_TRUE(copy_locked(copy));
+    if (way == "close") {
+      u.close_window();
+    } else if (way == "SIGTERM") {
+      u.send_signal(SIGTERM);
+    } else if (way == "QUIT and Stop") {
+      u.click_quit();
+      ASSERT_TRUE(u.wait_log("Question: Are you sure you want to stop the update?"));
+      u.click_in(997, 96, 56);  // the question's first button
+      ASSERT_TRUE(u.wait_log("Answer: Stop"));
+    } else {
+      u.click_go_back();
+      ASSERT_TRUE(u.wait_log("Wizard page: Check Disk Space"));
+      EXPECT_FALSE(copy_locked(copy));
+      u.click_quit();
+    }
+    vt_run_result r = u.wait_end();
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(sanitizer_report(r.output), "");
+    EXPECT_EQ(u.log().find("Wizard page: Finshed Web Update"), std::string::npos)
+        << "the update was to end in the middle";
+  }
+}
+
+// A second installer, run from another home folder (another account, or sudo), on a copy the
+// first is updating is refused with the notice before it changes anything: the first run's
+// partial file stays, and the first run goes on and ends cleanly.
+TEST_F(WebFlowProgram, AnotherHomeOnTheSameCopyIsRefused) {
+  stall_downloads();
+  vt_temp_dir home_a("homea"), home_b("homeb");
+  std::string copy = old_copy(home_a);
+  program_user a(home_a.path, "web_shots/two_homes_a_");
+  ASSERT_TRUE(start_update(a, copy));
+  ASSERT_TRUE(a.wait_log("Wizard page: Installing | next=0 back=1 | "));
+  // A file the first run is writing, by the name such files have.
+  std::string pid = std::to_string(a.pid());
+  std::string partial = copy + ".vt~" + pid + "." + pid + ".1";
+  ASSERT_TRUE(vt_write_file(partial, "half of a file"));
+
+  program_user b(home_b.path, "web_shots/two_homes_b_");
+  ASSERT_TRUE(start_update(b, copy));
+  ASSERT_TRUE(b.wait_log("Another installer is working on " + copy + "\n"));
+  b.shot("copy_busy_notice");
+  b.click_in(994, 210, 18);  // "Understood"
+  ASSERT_TRUE(b.wait_log("\nAnother installer is working on this copy of Vantrel:\n" + copy +
+                         "\nPlease wait until it has finished, then try again.\n"));
+  ASSERT_TRUE(b.wait_log("Wizard page: Check Disk Space"));
+  std::string log_b = b.log();
+  EXPECT_EQ(log_b.find("Wizard page: Installing"), std::string::npos) << log_b;
+  EXPECT_EQ(log_b.find("partial files"), std::string::npos) << log_b;
+  EXPECT_EQ(b.finish().status, 0);
+
+  EXPECT_EQ(vt_read_file(partial), "half of a file");
+  EXPECT_TRUE(a.running());
+  EXPECT_EQ(a.log().find("Wizard page: Finshed Web Update"), std::string::npos);
+  vt_run_result r = a.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(sanitizer_report(r.output), "");
 }
 
 }  // namespace

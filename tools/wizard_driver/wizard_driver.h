@@ -127,6 +127,8 @@ class wizard_driver {
     for (int i = 0; i < looks && running(); ++i) usleep(50000);
     return pid_ > 0 ? -1 : status_;
   }
+  // The program's process id while it runs, else -1.
+  pid_t pid() { return running() ? pid_ : -1; }
   // Sends a signal to the program (SIGKILL as a crash, SIGTERM as a logout); nothing when it
   // does not run.
   void send_signal(int sig) {
