@@ -188,19 +188,6 @@ std::string install_err_msg;
 int install_err_entry = -1;
 int install_err_cause = 0;
 
-bool failure_repeats(int err) {
-  switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-    case EROFS:
-    case EACCES:
-    case EPERM:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Entries whose copy failed because their disc was gone: queued again, before the cursor's
 // entries, once their disc is back. A pass that ends or is stopped forgets them.
 static std::vector<int> install_again;

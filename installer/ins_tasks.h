@@ -54,11 +54,6 @@ extern int install_err_entry;
 // whatever stage met it. 0 when the failure had none.
 extern int install_err_cause;
 
-// True for a system error that will repeat for every file a pass still writes to the same place:
-// no space, over quota, a read-only file system, access denied. The disc and web passes ask
-// about such a cause once.
-bool failure_repeats(int err);
-
 // Copies one entry's archive from the disc (copy pool), then unpacks it into the installation
 // (unpack pool). A small archive is read into memory, a larger one copied to the temporary
 // folder. Paths are fixed on the main thread at construction.

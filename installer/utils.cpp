@@ -419,8 +419,21 @@ void log_file_action(file_action_t action, const std::string& path, int code,
   xer << UTL_log_text(line) << "\n";
 }
 
+bool failure_repeats(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return true;
+    default:
+      return false;
+  }
+}
+
 int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
-                       file_action_t action) {
+                       file_action_t action, std::set<int>* told) {
   std::string full = listed_file_path(v.path);
   stg.file_action = 0;
   int code = delete_file(full);
@@ -431,6 +444,7 @@ int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
   if (failed) {
     // The file is still there: say so, and keep its entry as it was so that a later repair
     // sees it again.
+    if (told && failure_repeats(code) && !told->insert(code).second) return code;
     MACIBM_alert(0, UTL_translate_string("Could not delete a file that I no longer want to have!"),
                  error_str(code), full, "", t_notice);
     return code;
@@ -442,9 +456,12 @@ int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
 
 int delete_files() {
   std::set<std::string> folders;
+  std::set<int> told;
   int failed = 0;
   for (auto& h : sim_info)
-    if (h.current().do_delete && delete_listed_file(h.current(), folders) != 0) ++failed;
+    if (h.current().do_delete &&
+        delete_listed_file(h.current(), folders, action_delete, &told) != 0)
+      ++failed;
   // make_dirs has already made the folders of the files about to be installed; one that is
   // empty now only waits for its files, and unpacking cannot recreate it.
   std::set<std::string> needed;

@@ -118,12 +118,19 @@ enum file_action_t {
 // actions are logged (stg.log_actions), unless `always`. Main thread (it reads stg).
 void log_file_action(file_action_t action, const std::string& path, int code,
                      const std::string& reason = std::string(), bool always = false);
+// True for a system error that will repeat for every file a pass still writes to the same place:
+// no space, over quota, a read-only file system, access denied. The disc and web passes ask
+// about such a cause once.
+bool failure_repeats(int err);
+
 // Deletes the file of version v (listed_file_path) and writes its action line, always for a
 // failure; adds the folders between it and dest_dir_path to folders. A file already gone counts
 // as deleted: v is then marked not installed. Any other failure shows a notice and leaves v as it
-// was, so a later repair sees the file again. Returns 0 or the code. Main thread.
+// was, so a later repair sees the file again; with `told`, a failure whose cause repeats
+// (failure_repeats) and is already in the set is only logged, and a new one is added, so that
+// one run tells each such cause once. Returns 0 or the code. Main thread.
 int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
-                       file_action_t action = action_delete);
+                       file_action_t action = action_delete, std::set<int>* told = nullptr);
 
 // --- Registration of installed copies --------------------------------------------------------
 // Appends dest_dir_path to ~/.vantrel/vantrel_install.txt unless a line already equals it.

@@ -85,6 +85,8 @@ class web_unpack_task : public UTL_work_task {
         destination(std::move(destination_)), source(std::move(source_)) {}
   void do_it() override {
     result = install_listed_file(version, archive, source, destination, &got_md5);
+    // The system's error behind the unpack's own code is kept by the thread that met it.
+    cause = result ? archive_failure_errno(result) : 0;
   }
   int check_error(std::string& message) override {
     message = got_md5;
@@ -102,6 +104,7 @@ class web_unpack_task : public UTL_work_task {
   const std::string archive, destination, source;
   std::string got_md5;
   int result = 0;
+  int cause = 0;  // the system's error behind result (archive_failure_errno), or 0
 };
 
 // Main thread: what a finished unpack means for the pass. A success marks the entry installed
@@ -125,9 +128,13 @@ void unpack_done(web_unpack_task& u, bool in_pass) {
   // counted as installed; another stream tries again.
   std::string status = UTL_translate_string("The installer cannot extract a file.");
   bool other_bytes = u.result == err_unpacked_md5;
+  // No space, over quota, read-only, access denied: every other file would fail alike, so the
+  // pass ends now with one notice that names the real cause, instead of trying it again.
+  bool repeats = !other_bytes && failure_repeats(u.cause);
+  if (repeats) next.failures[u.entry] = next_class::kMaxRetries;
   std::string why = other_bytes
                         ? UTL_translate_string("The downloaded file does not match the directory file.")
-                        : UTL_translate_string("Error: ") + error_str(u.result);
+                        : UTL_translate_string("Error: ") + error_str(repeats ? u.cause : u.result);
   if (other_bytes)
     xer << "Downloaded file does not match its signature: " << u.destination
         << "  sig_want=" << v.wanted_md5 << "  sig_have=" << u.got_md5 << "\n";
@@ -257,9 +264,11 @@ static void serve_stream(size_t s) {
 
   bool finished = false;
   if (v.do_delete) {
-    if (delete_listed_file(v, deleted_files, action_web_delete) != 0) {
+    int told = (int)next.told_causes.size();
+    int code = delete_listed_file(v, deleted_files, action_web_delete, &next.told_causes);
+    if (code != 0) {
       ++next.failed_deletions;
-      ++next.notices;
+      if (!failure_repeats(code) || (int)next.told_causes.size() > told) ++next.notices;
     }
     finished = true;
   } else if (!v.install) {
@@ -364,6 +373,7 @@ void next_class::reset_all_streams() {
   failures.clear();
   unpacking.clear();
   failed_deletions = 0;
+  told_causes.clear();
   notices = 0;
   for (std::string& l : error_lines) l.clear();
   time_stamp = clock_now();

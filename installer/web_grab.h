@@ -7,6 +7,7 @@
 // thread only; nothing here waits.
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ class next_class {
   std::map<int, size_t> unpacking;
   // Deletions that failed in this pass: the pass ends as one with errors.
   int failed_deletions = 0;
+  // Causes of failed deletions already told in a notice (each is told once a pass).
+  std::set<int> told_causes;
   // Notice boxes the pass has shown (a box holds the frame it opens in).
   int notices = 0;
 

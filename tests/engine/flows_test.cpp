@@ -30,6 +30,12 @@ namespace {
 const std::string kNew = "22222222222222222222222222222222";
 const std::string kMine = "99999999999999999999999999999999";
 
+int count_of(const std::string& hay, const std::string& needle) {
+  int n = 0;
+  for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
+  return n;
+}
+
 int g_answer = 0;
 int g_asked = 0;
 int scripted(std::string, int) {
@@ -252,17 +258,22 @@ TEST_F(Flows, ALockHeldAtTheProgramsEndIsReleasedCleanly) {
 // error finish text.
 TEST_F(Flows, AFailedDeletionIsAnErrorOfTheRun) {
   sim_info.clear();
-  file_history_struct h;
-  file_version_struct old, gone;
-  old.path = gone.path = "Vantrel/Resources/old.txt";
-  old.wanted_md5 = kMine;
-  gone.wanted_md5 = "GONE";
-  gone.installed_md5 = kMine;  // the older version is installed: it goes without a question
-  h.versions = {old, gone};
-  sim_info.push_back(h);
+  // Two unpicked files on a read-only file system: each is an error of the run, and the cause,
+  // which would repeat for every other file there, is told in one notice.
+  for (const char* name : {"old.txt", "old2.txt"}) {
+    file_history_struct h;
+    file_version_struct old, gone;
+    old.path = gone.path = std::string("Vantrel/Resources/") + name;
+    old.wanted_md5 = kMine;
+    gone.wanted_md5 = "GONE";
+    gone.installed_md5 = kMine;  // the older version is installed: it goes without a question
+    h.versions = {old, gone};
+    sim_info.push_back(h);
+  }
   const std::string folder = dest_dir_path + "Resources";
   vt_mkdirs(folder);
   vt_write_file(folder + "/old.txt", "old");
+  vt_write_file(folder + "/old2.txt", "old");
   ASSERT_EQ(vt_ns_bind(folder, folder), 0);
   struct unbind {
     std::string f;
@@ -273,13 +284,14 @@ TEST_F(Flows, AFailedDeletionIsAnErrorOfTheRun) {
   testing::internal::CaptureStdout();  // the notice, drawn as text without a window
   ASSERT_EQ(dvd_start_run(dvd_flow_scenery), dvd_started);
   std::string notice = testing::internal::GetCapturedStdout();
-  EXPECT_NE(notice.find("Could not delete a file that I no longer want to have!"),
-            std::string::npos) << notice;
-  EXPECT_EQ(num_install_errors, 1);
+  EXPECT_EQ(count_of(notice, "Could not delete a file that I no longer want to have!"), 1)
+      << notice;
+  EXPECT_EQ(num_install_errors, 2);
+  EXPECT_EQ(vt_read_file(folder + "/old2.txt"), "old");
   EXPECT_EQ(vt_read_file(folder + "/old.txt"), "old");
   EXPECT_EQ(sim_info[0].current().installed_md5, kMine) << "a later repair still sees it";
   stg.num_to_install = 0;
-  stg.num_to_delete = 1;  // as the map counted it
+  stg.num_to_delete = 2;  // as the map counted them
   wizard_screen screen;
   dvd_done_scenery(1, screen);
   EXPECT_EQ(screen.body.find("There were errors while removing your scenery."), 0u) << screen.body;

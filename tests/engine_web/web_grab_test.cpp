@@ -18,9 +18,11 @@
 
 #include "Files_archive/archive_fixtures.h"
 #include "engine/engine_fixture.h"
+#include "FILE_errors.h"
 #include "engine_deps.h"
 #include "harness/http_server.h"
 #include "harness/log_test.h"
+#include "harness/mount_ns.h"
 #include "harness/open_gate.h"
 #include "hl_types.h"
 #include "http.h"
@@ -310,6 +312,35 @@ TEST_F(WebGrab, PersistentFailureEndsThePass) {
     next.reset_all_streams();
     EXPECT_EQ(temp_files(), std::vector<std::string>());
   }
+}
+
+// A copy on a file system that became read-only: every file of the pass would fail alike, so
+// the first failure ends the pass with one notice naming the real cause, not six downloads of
+// every file and a sentence about a damaged archive.
+TEST_F(WebGrab, RepeatingCauseEndsThePassAtOnceWithItsReason) {
+  directory({{"Root/a.txt", "alpha", 1}, {"Root/b.txt", "beta", 1}});
+  vt_write_file(dest / "a.txt", "the user's older a.txt");
+  ASSERT_EQ(vt_ns_bind(dest.path, dest.path), 0);
+  struct unbind {
+    std::string f;
+    ~unbind() { vt_ns_unmount(f); }
+  } unbind_later{dest.path};
+  add_servers(1);
+  server.set_route("/s0/Vantrel 10/Root/a.txt.zip", {200, archive_of("Root/a.txt", "alpha")});
+  server.set_route("/s0/Vantrel 10/Root/b.txt.zip", {200, archive_of("Root/b.txt", "beta")});
+  size_t before = server.requests().size();
+  testing::internal::CaptureStdout();  // the notice, drawn as text without a window
+  EXPECT_EQ(run_pass(), 1);
+  std::string notices = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(stg.extract_failed, 1);
+  EXPECT_LE(server.requests().size() - before, 2u) << "no file is fetched again";
+  EXPECT_EQ(next.error_lines[1], "Error: " + std::string(error_str(EROFS)));
+  size_t first = notices.find("The installer cannot extract a file.");
+  EXPECT_NE(first, std::string::npos) << notices;
+  EXPECT_EQ(notices.find("The installer cannot extract a file.", first + 1), std::string::npos)
+      << notices;
+  EXPECT_EQ(vt_read_file(dest / "a.txt"), "the user's older a.txt");
+  next.reset_all_streams();
 }
 
 // A download of a few KB that unpacks to 8 MB of zeros, for a file the directory lists at 20 KB
