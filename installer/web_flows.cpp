@@ -457,7 +457,7 @@ int demo_run_patch(int first, wizard_screen& s) {
     dvd_record_run_dest(existed);
     next.reset_all_streams();
     demo_install_is_running = 1;
-    register_new_vantrel();
+    dvd_state.unrecorded = register_new_vantrel();
     web_clock.begin();
   }
   s.title = UTL_translate_string("Installing");
@@ -501,6 +501,7 @@ int demo_done(int, wizard_screen& s) {
   s.body = UTL_string_sub(
       UTL_translate_string("I have finished installing the Vantrel 9 web demo at: %1:file path%."),
       dest_dir_path);
+  if (dvd_state.unrecorded) s.body += "\n\n" + dvd_unrecorded_note(dvd_state.unrecorded);
   s.choice_labels.push_back(UTL_translate_string("Fly Vantrel 9 Now"));
   s.choice_targets.push_back(dvd_do_run_sim);
   return 0;

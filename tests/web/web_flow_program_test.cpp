@@ -383,6 +383,28 @@ TEST_F(WebFlowProgram, DemoInstall) {
             std::string::npos);
 }
 
+// A demo installed where its registration cannot be written (the registration file's place
+// holds a folder): the finish page says the copy was installed but not recorded, and why.
+TEST_F(WebFlowProgram, DemoThatCannotBeRecordedSaysSo) {
+  vt_temp_dir home("demonoreg");
+  ASSERT_TRUE(vt_mkdirs(home / ".vantrel/vantrel_install.txt"));
+  program_user u(home.path, "web_shots/demo_noreg_");
+  std::vector<std::string> args = proxy_args();
+  args.push_back("--server=good.mirror.example/s0/");
+  ASSERT_TRUE(u.start_program(args, {"VT_WIZARD_ENTRY=demo_start"}));
+  ASSERT_TRUE(u.wait_log("Wizard page: Welcome | next=1 back=0"));
+  ASSERT_NO_FATAL_FAILURE(accept_licence(u));
+  ASSERT_TRUE(u.wait_log("Wizard page: Pick Install Destination for Vantrel 10."));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Demo Install | next=1 back=0 | I have finished "
+                         "installing the Vantrel 9 web demo at: " + home.path +
+                         "Vantrel 9 Demo/.\\n\\nVantrel was installed, but I could not record it in " +
+                         home.path + ".vantrel/vantrel_install.txt (Is a directory)"));
+  u.shot("finished");
+  EXPECT_EQ(u.finish().status, 0);
+  expect_copy_state(home / "Vantrel 9 Demo/", false);
+}
+
 // The demo from one mirror that has the directory but none of the files: before anything is
 // installed the page already shows that mirror's retry line with its countdown, and the
 // countdown moves on while it waits.
