@@ -56,6 +56,9 @@ static void entry_failed(size_t s, int e, const std::string& status, const std::
     next.retry_list.push_back(e);
     return;
   }
+  // The pass has already ended on a failure that was told: an unpack of it that comes back
+  // failing afterwards (the same full or read-only disk) is only logged.
+  if (stg.extract_failed) return;
   for (int i = 0; i < 4; ++i) next.error_lines[i] = lines[i];
   stg.extract_failed = 1;
   ++next.notices;
