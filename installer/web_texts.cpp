@@ -1,6 +1,7 @@
 // Rate and time texts of the web install steps, and the bar's fraction.
 #include "web_texts.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -90,6 +91,12 @@ std::string web_directory_progress_text(int p) {
                         std::to_string(p));
 }
 
+// The sentence ends the message itself: a message's own full stop would make two.
+static std::string without_final_stop(const std::string& message) {
+  if (!message.empty() && message.back() == '.') return message.substr(0, message.size() - 1);
+  return message;
+}
+
 std::string web_action_text() {
   switch (stg.file_action) {
     case 0:
@@ -100,7 +107,8 @@ std::string web_action_text() {
       return UTL_string_sub(UTL_translate_string("Downloading and installing %1:file%, currently "
                                                  "%2:progress%% done with that file."),
                             crnt_file_name,
-                            std::to_string(web_whole(stg.file_progress * 100.0f)));
+                            // A file whose length is not known yet has done nothing, not less.
+                            std::to_string(std::max(0, web_whole(stg.file_progress * 100.0f))));
     case 2:
       return UTL_string_sub(
           UTL_translate_string("Skipping %1:file% because it is already installed."),
@@ -142,7 +150,7 @@ std::string web_install_body(float now) {
       body += UTL_string_sub(
           UTL_translate_plural(s, "\n\n%1:server%: %2:errormessage%.  Will retry in %3:seconds% second.",
                                "\n\n%1:server%: %2:errormessage%.  Will retry in %3:seconds% seconds."),
-          host, st.status_text, std::to_string(s));
+          host, without_final_stop(st.status_text), std::to_string(s));
     } else if (st.entry_index >= count) {
       body += UTL_string_sub(UTL_translate_string("\n\n%1:server% is finished."), host);
     } else {

@@ -241,7 +241,7 @@ TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
   u.shot("02_disk_space");
   u.click_continue();
   ASSERT_TRUE(u.wait_log("Wizard page: Installing | next=0 back=1 | "));
-  ASSERT_TRUE(u.wait_log("\\n\\nbroken.mirror.example: Server is not responding normally..  Will "
+  ASSERT_TRUE(u.wait_log("\\n\\nbroken.mirror.example: Server is not responding normally.  Will "
                          "retry in 2"));
   u.shot("03_retry_line");
   std::string l = u.log();
@@ -423,7 +423,7 @@ TEST_F(WebFlowProgram, OnlyMirrorFailingShowsItsRetryLine) {
   u.click_continue();
   ASSERT_TRUE(u.wait_log("Wizard page: Installing | next=0 back=1 | "));
   const std::string line =
-      "\\n\\nfailing.mirror.example: Server is not responding normally..  Will retry in ";
+      "\\n\\nfailing.mirror.example: Server is not responding normally.  Will retry in ";
   auto seconds_in = [&](const std::string& l) {
     size_t p = l.find(line);
     return p == std::string::npos ? -1 : atoi(l.c_str() + p + line.size());

@@ -143,7 +143,7 @@ TEST_F(InstallTexts, ServerParagraphs) {
   EXPECT_EQ(web_install_body(110),
             "About 100 seconds left in the install, downloading at 6 kilobytes/second with 5 "
             "simultaneous servers."
-            "\n\nh0: Server is not responding normally..  Will retry in 1 second."
+            "\n\nh0: Server is not responding normally.  Will retry in 1 second."
             "\n\nh1 is finished."
             "\n\nDownloading at 3 kilobytes/second from h2."
             "\n\nh3: Slow.  Will retry in 2 seconds."
@@ -222,7 +222,7 @@ TEST_F(InstallTexts, ActionTexts) {
     const char* want;
   } rows[] = {
       {0, 0, "Deleting a.txt.zip because that file is no longer needed!"},
-      {1, -0.01f, "Downloading and installing a.txt.zip, currently -1% done with that file."},
+      {1, -0.01f, "Downloading and installing a.txt.zip, currently 0% done with that file."},
       {1, 0.509f, "Downloading and installing a.txt.zip, currently 50% done with that file."},
       {1, std::numeric_limits<float>::quiet_NaN(),
        "Downloading and installing a.txt.zip, currently 0% done with that file."},
