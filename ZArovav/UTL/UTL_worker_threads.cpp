@@ -54,6 +54,7 @@ void UTL_worker_threads::stop_workers(int at_front) {
   // a dead thread returns at once.
   std::vector<void*> stops(h1_.size(), nullptr);
   UTL_message_queue_multi_write(job_q_, stops.data(), (int)stops.size(), at_front);
+  stop_queued_.store(true);
   for (size_t i = 0; i < h1_.size(); ++i) UTL_thread_join(&h1_[i], &h2_[i]);
   // What no worker took will never run: retire it, so the owner's count comes down and every
   // drain ends. Stop items left by dead workers are dropped.

@@ -65,6 +65,9 @@ class UTL_worker_threads {
   // outlives the thread layer. Queued tasks are retired unrun (not_run, then the done queue), so
   // the owners' drains end. The pools stay valid for their owners. Main thread, at shutdown.
   static void stop_all();
+  // 1 once a stop has queued its stop items (ahead of the queued tasks, for stop_all): from
+  // then on a worker that ends its task takes no further queued one. Any thread.
+  int stop_queued() const { return stop_queued_.load() ? 1 : 0; }
 
   // Poll interval of the waits, in milliseconds.
   static const int wait_poll_ms = 250;
@@ -88,4 +91,5 @@ class UTL_worker_threads {
   pthread_mutex_t lost_lock_;
   std::vector<UTL_work_task*> lost_list_;
   std::atomic<bool> stopped_{false};
+  std::atomic<bool> stop_queued_{false};
 };

@@ -500,19 +500,25 @@ TEST_F(WithLog, LaunchFailuresReturnToTheCaller) {
   EXPECT_NE(log().find("Launching: " + dir / "no_such_program with \n"), std::string::npos);
 }
 
+// What a launched script left in a file: it writes elsewhere and renames, so the file is whole
+// once it is there (bounded: "" when it never came).
+std::string wait_for_whole_file(const std::string& path) {
+  for (int i = 0; i < 6000 && !vt_exists(path); ++i) usleep(10000);
+  return vt_read_file(path);
+}
+
 TEST_F(WithLog, LaunchStartsTheProgramAndEnds) {
   std::string script = dir / "Prog";
-  ASSERT_TRUE(vt_write_file(script, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.args\"\n"));
+  ASSERT_TRUE(vt_write_file(
+      script, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.args\"\n"));
   ASSERT_EQ(chmod(script.c_str(), 0755), 0);
   // "fast": the child forks from here, so it sees this test's script and folder.
   GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(launch_app(dir / "prog", "/some folder/", 0), ::testing::ExitedWithCode(1), "");
-  for (int i = 0; i < 500 && !vt_exists(script + ".args"); ++i) usleep(10000);
-  EXPECT_EQ(vt_read_file(script + ".args"), "-path|/some folder/|");
+  EXPECT_EQ(wait_for_whole_file(script + ".args"), "-path|/some folder/|");
   unlink((script + ".args").c_str());
   EXPECT_EXIT(launch_app(script, "", 0), ::testing::ExitedWithCode(1), "");
-  for (int i = 0; i < 500 && !vt_exists(script + ".args"); ++i) usleep(10000);
-  EXPECT_EQ(vt_read_file(script + ".args"), "|");
+  EXPECT_EQ(wait_for_whole_file(script + ".args"), "|");
 }
 
 // A started program must not hold the installer's descriptors: a descriptor opened without
@@ -520,7 +526,9 @@ TEST_F(WithLog, LaunchStartsTheProgramAndEnds) {
 // not reach it.
 TEST_F(WithLog, LaunchedProgramInheritsNoDescriptors) {
   std::string script = dir / "Lister";
-  ASSERT_TRUE(vt_write_file(script, "#!/bin/sh\nexec ls -l /proc/self/fd/ > \"$0.fds\"\n"));
+  // ls runs as the script's child: it gets every descriptor the script was started with.
+  ASSERT_TRUE(vt_write_file(
+      script, "#!/bin/sh\nls -l /proc/self/fd/ > \"$0.part\" && mv \"$0.part\" \"$0.fds\"\n"));
   ASSERT_EQ(chmod(script.c_str(), 0755), 0);
   std::string held = dir / "held_open.txt";
   ASSERT_TRUE(vt_write_file(held, "x"));
@@ -532,9 +540,7 @@ TEST_F(WithLog, LaunchedProgramInheritsNoDescriptors) {
         launch_app(script, "", 0);
       },
       ::testing::ExitedWithCode(1), "");
-  for (int i = 0; i < 500 && !vt_exists(script + ".fds"); ++i) usleep(10000);
-  usleep(50000);
-  std::string fds = vt_read_file(script + ".fds");
+  std::string fds = wait_for_whole_file(script + ".fds");
   EXPECT_NE(fds.find(" 0 -> "), std::string::npos) << fds;
   EXPECT_EQ(fds.find("held_open.txt"), std::string::npos) << fds;
   EXPECT_EQ(fds.find(" 700 -> "), std::string::npos) << fds;

@@ -167,72 +167,16 @@ TEST(ShellWindow, StartUpState) {
 }
 
 // With no input each frame waits up to 16 ms for X: frames come about 16 ms apart. A loaded
-// machine only makes frames longer, so the wait shows as a lower bound on the average; a wait
-// much longer than 16 ms would show in every frame, so the upper bound is on the shortest one.
+// machine only makes frames longer, so the wait shows as a lower bound on the average. That the
+// wait is no longer than 16 ms is the pace rule's, shown with the test's clock below.
 TEST(ShellWindow, FramesPacedWithoutInput) {
   frames_until([] { return false; }, 3);
   int before = xtim.frame_count;
-  double t0 = now_s(), shortest = 1e9;
-  for (int i = 0; i < 30; ++i) {
-    double s = now_s();
-    MACIBM_event_proc();
-    shortest = std::min(shortest, now_s() - s);
-  }
+  double t0 = now_s();
+  for (int i = 0; i < 30; ++i) MACIBM_event_proc();
   double per_frame = (now_s() - t0) / 30;
   EXPECT_EQ(xtim.frame_count, before + 30);
   EXPECT_GT(per_frame, 0.010);
-  EXPECT_LT(shortest, 0.25);
-}
-
-// Runs frames until no X event has come for longer than a second (the still page's condition);
-// every frame's application says its page is still.
-void frames_until_quiet() {
-  g_app_extra = [] { frame_page_still = 1; };
-  double t0 = now_s();
-  while (now_s() - t0 < 1.3) MACIBM_event_proc();
-}
-
-double timed_frame() {
-  double s = now_s();
-  MACIBM_event_proc();
-  return now_s() - s;
-}
-
-// A still page with no input for a second is drawn at a slower pace: the wait grows from 16 ms
-// to a quarter second (a loaded machine only lengthens frames, so that is a lower bound). A
-// redraw something on the page asks for, or an X event, ends the wait early; a page that does
-// not say it is still keeps the 16 ms pace. The upper bounds are on the shortest of a few frames.
-TEST(ShellWindow, StillPageWaitsLongerUntilInputOrADueRedraw) {
-  frames_until_quiet();
-  EXPECT_GT(timed_frame(), 0.2) << "the still pace";
-
-  double shortest = 1e9;
-  g_app_extra = [] {
-    frame_page_still = 1;
-    frame_redraw_within(0.03f);
-  };
-  for (int i = 0; i < 4; ++i) shortest = std::min(shortest, timed_frame());
-  EXPECT_LT(shortest, 0.2) << "a redraw due in 30 ms";
-
-  g_app_extra = [] { frame_page_still = 1; };
-  timed_frame();  // the word is taken after the wait: this frame says it for the next
-  shortest = 1e9;
-  for (int i = 0; i < 4; ++i) {
-    move_to(200 + i, 200);  // queued at the server before the frame waits
-    shortest = std::min(shortest, timed_frame());
-  }
-  EXPECT_LT(shortest, 0.2) << "an X event ends the wait";
-  EXPECT_EQ(mnw.mouse_x, 203);
-  shortest = 1e9;
-  for (int i = 0; i < 4; ++i) shortest = std::min(shortest, timed_frame());
-  EXPECT_LT(shortest, 0.2) << "within a second of input the pace stays 16 ms";
-
-  frames_until_quiet();
-  g_app_extra = nullptr;
-  timed_frame();
-  shortest = 1e9;
-  for (int i = 0; i < 4; ++i) shortest = std::min(shortest, timed_frame());
-  EXPECT_LT(shortest, 0.2) << "a page that is not still";
 }
 
 // The frame clock held by the test: it moves only when the test moves it, so a rule about the
@@ -256,6 +200,68 @@ struct clock_held_by_test {
     xtim_class::set_time_source(nullptr);
   }
 };
+
+// A still page with no input for a second is drawn at a slower pace: its next frame waits up to a
+// quarter second instead of 16 ms, or until the earliest redraw something on the page asked for
+// is due, never less than 16 ms. An X event within the last second, a held button or a page that
+// does not say it is still keeps the 16 ms pace, and each wait takes the words. The frame clock
+// is the test's, so the rule holds however slowly the machine draws; the input is real X input,
+// stamped by the pump with that clock.
+TEST(ShellWindow, StillPageWaitsLongerUntilInputOrADueRedraw) {
+  frames_until([] { return false; }, 2);
+  clock_held_by_test clock;
+  auto now = [] { return xtim_class::microsecs(); };  // the frame clock, from its start
+  auto wait_of = [](bool still, uint64_t at) {
+    frame_page_still = still ? 1 : 0;
+    return frame_wait_us(at);
+  };
+  move_to(211, 200);
+  ASSERT_TRUE(frames_until([] { return mnw.mouse_x == 211; }));
+  const uint64_t input = now();
+  EXPECT_EQ(wait_of(true, input + 999999), 16000) << "within a second of input";
+  EXPECT_EQ(wait_of(true, input + 1000000), still_page_wait_us) << "the still pace";
+  EXPECT_EQ(frame_wait_us(input + 1000000), 16000) << "the word is taken by the wait";
+  EXPECT_EQ(wait_of(false, input + 5000000), 16000) << "a page that is not still";
+
+  // Redraws asked for at the clock's time: the earliest is due first; one due sooner than
+  // 16 ms, or already past, still gives the normal pace, and a late one the quarter second.
+  g_clock_us += 1200000;
+  const struct { float first, second; long want; } redraws[] = {
+      {0.125f, 0.2f, 125000}, {0.2f, 0.125f, 125000}, {0.004f, 0, 16000}, {2.0f, 0, 250000}};
+  for (const auto& r : redraws) {
+    SCOPED_TRACE(r.first);
+    frame_redraw_within(r.first);
+    if (r.second) frame_redraw_within(r.second);
+    EXPECT_EQ(wait_of(true, now()), r.want);
+    EXPECT_EQ(wait_of(true, now()), still_page_wait_us) << "the redraws are taken";
+  }
+  frame_redraw_within(0.05f);
+  EXPECT_EQ(wait_of(true, now() + 100000), 16000) << "a redraw already due";
+  frame_redraw_within(0.125f);
+  EXPECT_EQ(wait_of(false, now()), 16000) << "a redraw on a page that is not still";
+
+  // A held button keeps the pace, however long ago it was pressed; its release is input again.
+  button(1, true);
+  ASSERT_TRUE(frames_until([] { return mnw.mouse_held == 1; }));
+  g_clock_us += 1500000;
+  EXPECT_EQ(wait_of(true, now()), 16000) << "a held button";
+  button(1, false);
+  ASSERT_TRUE(frames_until([] { return mnw.mouse_held == 0; }));
+  EXPECT_EQ(wait_of(true, now() + 999999), 16000) << "within a second of the release";
+  EXPECT_EQ(wait_of(true, now() + 1000000), still_page_wait_us);
+
+  // The pump takes the words too: a frame whose page said it is still and asked for a redraw
+  // leaves neither for the frame after it.
+  g_app_extra = [] {
+    frame_page_still = 1;
+    frame_redraw_within(0.125f);
+  };
+  g_clock_us += 1100000;
+  MACIBM_event_proc();  // said in this frame's update, for the next
+  g_app_extra = nullptr;
+  MACIBM_event_proc();  // its wait takes them
+  EXPECT_EQ(frame_wait_us(now()), 16000);
+}
 
 // Work handed to the pump by the application is fed once just before the swap, then while the
 // next frame waits: with no news, until the pace has passed since the previous frame's wait

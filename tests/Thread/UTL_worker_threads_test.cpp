@@ -290,10 +290,12 @@ TEST(WorkerPool, StoppedPoolRetiresWhatItWillNeverRun) {
   auto* pool = new UTL_worker_threads(1, 30);
   for (int i = 0; i < 12; ++i) pool->enqueue_task(new gate_task(&started, &open));
   while (started.load() == 0) UTL_sleep(1);
-  // The first task holds the only worker until the gate opens, after stop_all has queued its
-  // stop item ahead of the other eleven.
+  // The first task holds the only worker until the gate opens, once stop_all has queued its
+  // stop item ahead of the other eleven (bounded: the gate opens anyway after a minute, and the
+  // counts then tell).
   std::thread opener([&] {
-    UTL_sleep(30);
+    for (int i = 0; i < 60000 && !pool->stop_queued(); ++i) UTL_sleep(1);
+    EXPECT_EQ(pool->stop_queued(), 1);
     open.store(1);
   });
   UTL_worker_threads::stop_all();

@@ -2,6 +2,7 @@
 // namespace, with a test HOME holding copies installed from those discs: starting a copy, "Find
 // It", the repair and the scenery flows. Screens are kept in <build>/copy_flow_shots/.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -110,6 +111,73 @@ void pick_level(program_user& u, const std::string& folder, int k) {
   ASSERT_TRUE(u.wait_pixel_change(px, py, open)) << "the level list never closed";
 }
 
+// The openings of one folder by the program, seen through inotify. The folder chooser lists the
+// folder it shows at every pass of its loop, before it reads the pass's input: the first opening
+// shows that it has walked into the folder, and each further one that a pass over it began, so
+// the one before has been drawn and has handled the input sent before it.
+class folder_opens {
+ public:
+  explicit folder_opens(const std::string& folder) {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_OPEN) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~folder_opens() {
+    if (fd_ >= 0) close(fd_);
+  }
+  folder_opens(const folder_opens&) = delete;
+  folder_opens& operator=(const folder_opens&) = delete;
+
+  // Forgets the openings so far.
+  void forget() {
+    alignas(inotify_event) char buf[4096];
+    while (fd_ >= 0 && read(fd_, buf, sizeof buf) > 0) {
+    }
+  }
+  // Waits until the folder itself has been opened n more times (bounded: some minutes).
+  bool wait(int n) {
+    for (int i = 0; i < 6000 && fd_ >= 0 && n > 0; ++i) {
+      alignas(inotify_event) char buf[4096];
+      ssize_t r = read(fd_, buf, sizeof buf);
+      if (r <= 0) {
+        usleep(50000);
+        continue;
+      }
+      for (ssize_t p = 0; p < r;) {
+        const inotify_event* e = reinterpret_cast<const inotify_event*>(buf + p);
+        if (e->len == 0 && (e->mask & IN_OPEN)) --n;  // the folder, not a file in it
+        p += (ssize_t)sizeof(inotify_event) + e->len;
+      }
+    }
+    return n <= 0;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Clicks into the folder chooser's list, which shows folder, and waits until the list holds the
+// keys: a pass begun after the click was sent has handled the press.
+void focus_chooser_list(program_user& u, const std::string& folder) {
+  folder_opens passes(folder);
+  u.click_in(998, 100, 180);
+  passes.forget();
+  ASSERT_TRUE(passes.wait(3)) << "the chooser showing " << folder << " stopped";
+}
+
+// Types a name's start into the chooser's list and Return, and waits until the chooser has
+// walked into the folder it picked. A second type-ahead that follows starts afresh: it is sent
+// over a second after the chooser took these keys.
+void walk_by_type_ahead(program_user& u, const std::string& start, const std::string& into) {
+  folder_opens entered(into);
+  u.type(start);
+  u.key(XK_Return);
+  ASSERT_TRUE(entered.wait(1)) << "the chooser never walked into " << into;
+  usleep(1200000);
+}
+
 // "Run Vantrel Now" with one copy: no chooser, the copy's stand-in program starts without
 // arguments and the installer ends with status 1 after its shutdown.
 TEST_F(CopyFlows, RunStartsTheOnlyCopy) {
@@ -124,9 +192,12 @@ TEST_F(CopyFlows, RunStartsTheOnlyCopy) {
   EXPECT_EQ(r.status, 1) << r.output;
   std::string log = u.log();
   EXPECT_NE(log.find("Launching: " + copy + "Vantrel-i686 with \n"), std::string::npos) << log;
-  for (int i = 0; i < 200 && !vt_exists(copy + "Output/vantrel_args.txt"); ++i) usleep(50000);
+  // The stand-in writes its argument count as its first line, after it has written ran.txt.
+  std::string args;
+  for (int i = 0; i < 1200 && (args = vt_read_file(copy + "Output/vantrel_args.txt")).empty(); ++i)
+    usleep(50000);
   EXPECT_TRUE(vt_exists(copy + "Output/vantrel_ran.txt"));
-  EXPECT_EQ(vt_read_file(copy + "Output/vantrel_args.txt"), "0\n") << "no arguments";
+  EXPECT_EQ(args, "0\n") << "no arguments";
   // The preferences were written on the way out.
   EXPECT_TRUE(vt_exists(home / ".vantrel/Vantrel Installer.prf"));
 }
@@ -147,13 +218,10 @@ TEST_F(CopyFlows, FindItRegistersTheRootOfAnUnregisteredCopy) {
   // its Resources and, selected, plugins.
   ASSERT_TRUE(u.click_to_open(640, 378, 998));  // "Find It" below the one row
   ASSERT_NO_FATAL_FAILURE(pick_level(u, a, level_of(a) - 1));
-  u.click_in(998, 100, 180);  // the list takes the keys: type-ahead
-  u.type("B");
-  u.key(XK_Return);
-  usleep(1200000);  // a pause of over a second starts a new type-ahead
-  u.type("Res");
-  u.key(XK_Return);
-  usleep(1200000);
+  // The list takes the keys: type-ahead, with a pause of over a second before each new one.
+  ASSERT_NO_FATAL_FAILURE(focus_chooser_list(u, home / "Sims/"));
+  ASSERT_NO_FATAL_FAILURE(walk_by_type_ahead(u, "B", b));
+  ASSERT_NO_FATAL_FAILURE(walk_by_type_ahead(u, "Res", b + "Resources/"));
   u.type("plu");
   usleep(300000);
   u.shot("find_it_chooser");
@@ -189,10 +257,14 @@ TEST_F(CopyFlows, FindItOnAFolderInNoCopyOnlyTellsSo) {
   // The chooser opens on A: up two levels to the home folder, into Documents, Letters selected.
   ASSERT_TRUE(u.click_to_open(640, 378, 998));  // "Find It"
   ASSERT_NO_FATAL_FAILURE(pick_level(u, a, level_of(a) - 2));
-  u.click_in(998, 100, 180);
-  u.type("Doc");
-  u.key(XK_Return);
-  usleep(300000);
+  ASSERT_NO_FATAL_FAILURE(focus_chooser_list(u, home.path));
+  {
+    // Walked into Documents, and drawn so: the passes after the walk list it again.
+    folder_opens documents(home / "Documents/");
+    u.type("Doc");
+    u.key(XK_Return);
+    ASSERT_TRUE(documents.wait(6)) << "the chooser never showed Documents";
+  }
   u.shot("find_it_no_copy_chooser");
   // The notice's title bar stands where the chooser shows its list.
   const std::string list = u.pixel(400, 425);

@@ -85,7 +85,11 @@ class Road : public ::testing::Test {
   void TearDown() override {
     if (u && u->running()) {
       u->close_window();
-      u->wait_exit();
+      // A program that a failed test left in a question may not end on a close request.
+      if (u->wait_exit(1200) < 0) {
+        u->send_signal(SIGKILL);
+        u->wait_exit();
+      }
     }
     delete u;
     if (!mounted_.empty()) vt_ns_unmount(mounted_);
@@ -118,12 +122,20 @@ class Road : public ::testing::Test {
   void finish(const std::string& want, const std::string& shot_name = "") {
     std::string done = wait("Wizard page: Finished Installing Vantrel");
     EXPECT_NE(done.find(want), std::string::npos) << done;
+    if (done.empty()) return;
     if (!shot_name.empty()) shot(shot_name);
     u->click_quit_right();  // QUIT on the finish page
     EXPECT_EQ(u->wait_exit(), 0) << u->output();
   }
-  // Waits for a log line holding needle; fails the test when it never comes.
-  std::string wait(const std::string& needle) { return u->wait_line(needle); }
+  // Waits for a log line holding needle; fails the test when it never comes. Once a wait has
+  // failed the program is not where the test thinks: later waits return "" at once rather than
+  // each waiting out its bound.
+  std::string wait(const std::string& needle) {
+    if (lost_) return "";
+    std::string line = u->wait_line(needle);
+    lost_ = line.empty();
+    return line;
+  }
   // The needed size of the last disk-space text in the log.
   std::string needed() { return u->disk_need(); }
   void shot(const std::string& name) { u->shot(name); }
@@ -136,9 +148,7 @@ class Road : public ::testing::Test {
                        const std::function<void()>& type_name = nullptr) {
     wait("Wizard page: Vantrel 9 Installer | next=1");
     u->click_continue();
-    wait("Wizard page: Pick Install Destination");
-    u->click(720, 200);
-    usleep(300000);  // a few frames, so the field holds the focus before the keys come
+    focus_name_field(wait("Wizard page: Pick Install Destination"));
     u->key(XK_End);
     for (int i = 0; i < 12; ++i) u->key(XK_BackSpace);
     if (type_name)
@@ -174,12 +184,42 @@ class Road : public ::testing::Test {
     u->click_continue();
   }
 
+  // Clicks into the install-name field of the destination page (page: its log line) and waits
+  // until the field holds the focus. Keys that come before the frame that sees the click are not
+  // the field's and are dropped, so End and Backspace are sent again, until the page names the
+  // folder shorter by what they took (bounded).
+  void focus_name_field(const std::string& page) {
+    const std::string lead = "I will create the folder '";
+    size_t b = page.find(lead);
+    ASSERT_NE(b, std::string::npos) << page;
+    b += lead.size();
+    const std::string name = page.substr(b, page.find('\'', b) - b);
+    ASSERT_FALSE(name.empty()) << page;
+    const size_t from = u->log().size();
+    u->click(720, 200);
+    for (int i = 0; i < 1200 && u->running(); ++i) {
+      if (i % 40 == 0) {
+        u->key(XK_End);
+        u->key(XK_BackSpace);
+      }
+      const std::string l = u->log();
+      for (size_t p = l.find(lead, from); p != std::string::npos; p = l.find(lead, p + 1)) {
+        const size_t q = p + lead.size();
+        const std::string now = l.substr(q, l.find('\'', q) - q);
+        if (now.size() < name.size() && name.compare(0, now.size(), now) == 0) return;
+      }
+      usleep(50000);
+    }
+    FAIL() << "the name field never took the keys\n" << u->log_after_mark();
+  }
+
   vt_temp_dir home{"home"}, work{"work"};
   std::string mnt = work / "media/dvd/";
   program_user* u = nullptr;
 
  private:
   std::string mounted_;
+  bool lost_ = false;
 };
 
 // The directory of a disc, read into the model of this process.
@@ -569,14 +609,14 @@ TEST_F(Road, CopyFolderRemovedMidPassAsksOnce) {
   walk_to_install("Vantrel 10", {}, "gone");
   ASSERT_TRUE(gate.wait_held()) << "the pass never reached the held file";
   const std::string dest = home / "Vantrel 10/";
-  // Unpacks already queued may still be writing into it: the removal is tried until it holds.
-  ASSERT_EQ(vt_sh("for i in $(seq 100); do rm -rf '" + dest + "' 2>/dev/null; [ -e '" + dest +
-                  "' ] || exit 0; done; exit 1"),
-            0);
+  // The folder goes in one step, as a file manager moves it to the bin: a file that fails from
+  // then on finds it gone. (Removing it file by file races with the unpacks still writing into
+  // it: one that fails while the top folder still stands is a failure of that file alone.)
+  ASSERT_EQ(rename(strip_slash(dest).c_str(), (home / ".bin").c_str()), 0) << strerror(errno);
   gate.release();
 
   std::string q = wait("Question: An error occurred during installation:");
-  EXPECT_NE(q.find("The folder I am installing into, " + dest + ", is gone"), std::string::npos)
+  ASSERT_NE(q.find("The folder I am installing into, " + dest + ", is gone"), std::string::npos)
       << q;
   shot("gone_question");
   u->click_in(997, 96, 31);  // Continue
