@@ -73,6 +73,14 @@ class CopyFlows : public disc_set_test {
     ASSERT_TRUE(u.wait_log(kSceneryMap));
   }
 
+  // Clicks the map's tile (column, row) and waits until the map shows it toggled.
+  static void toggle_tile(program_user& u, int column, int row) {
+    float x = 248 + 14 * column + 3, y = 150 + 14 * row + 3;
+    std::string was = u.pixel(x, y);
+    u.click_tile(column, row);
+    ASSERT_TRUE(u.wait_pixel_change(x, y, was)) << column << "," << row;
+  }
+
   vt_temp_dir home{"home"};
 };
 
@@ -398,10 +406,7 @@ TEST_F(CopyFlows, SceneryRemovesATileAndAddsOneFromTheOtherDisc) {
   // Each press shows on its tile before the next comes. Tiles: 34 S 151 E is column 33, row 5;
   // 40 N 80 W is column 10, row 13.
   for (auto t : {std::make_pair(33, 5), std::make_pair(10, 13)}) {
-    float x = 248 + 14 * t.first + 3, y = 150 + 14 * t.second + 3;
-    std::string was = u.pixel(x, y);
-    u.click_tile(t.first, t.second);
-    ASSERT_TRUE(u.wait_pixel_change(x, y, was)) << t.first << "," << t.second;
+    ASSERT_NO_FATAL_FAILURE(toggle_tile(u, t.first, t.second));
   }
   u.shot("scenery_map_changed");
 
@@ -451,10 +456,7 @@ TEST_F(CopyFlows, SceneryDeletionThatFailsEndsOnTheErrorText) {
   insert(disc(1), drive());
   program_user u(home.path, "copy_flow_shots/");
   ASSERT_NO_FATAL_FAILURE(open_scenery_map(u));
-  float x = 248 + 14 * 33 + 3, y = 150 + 14 * 5 + 3;  // 34 S 151 E
-  std::string was = u.pixel(x, y);
-  u.click_tile(33, 5);
-  ASSERT_TRUE(u.wait_pixel_change(x, y, was));
+  ASSERT_NO_FATAL_FAILURE(toggle_tile(u, 33, 5));  // 34 S 151 E
   u.click_continue();
   ASSERT_TRUE(u.wait_log("DELETING  file " + file + ", with result=" + std::to_string(EROFS)));
   u.shot("scenery_delete_refused_notice");
@@ -483,10 +485,7 @@ TEST_F(CopyFlows, ASecondInstallerOnTheSameCopyIsRefused) {
   insert(disc(1), drive());
   program_user first(home.path, "copy_flow_shots/");
   ASSERT_NO_FATAL_FAILURE(open_scenery_map(first));
-  float x = 248 + 14 * 10 + 3, y = 150 + 14 * 13 + 3;  // 40 N 80 W
-  std::string was = first.pixel(x, y);
-  first.click_tile(10, 13);
-  ASSERT_TRUE(first.wait_pixel_change(x, y, was));
+  ASSERT_NO_FATAL_FAILURE(toggle_tile(first, 10, 13));  // 40 N 80 W
   first.click_continue();
   ASSERT_TRUE(first.wait_log("Wizard page: Installing Scenery - Please change DVDs"));
 

@@ -377,6 +377,30 @@ int count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
+// After a pass that skipped files for one cause: every file of the set's first disc that a copy
+// without scenery holds and that is absent from dest has a line of its own in the log (the
+// question's or a skipped line), one question was asked for them all, and what is there is
+// complete. Returns how many are absent.
+int expect_each_absent_file_told(const std::string& set, const std::string& dest,
+                                 const std::string& log, const std::string& tmp) {
+  read_disc_directory(set + "disc1/", tmp);
+  int absent = 0;
+  for (size_t e = 0; e < sim_info.size(); ++e) {
+    if (!wanted_without_scenery(e)) continue;
+    const file_version_struct& v = sim_info[e].current();
+    std::string rel = v.path;
+    trim_dest_folder(rel);
+    if (vt_exists(dest + rel)) continue;
+    ++absent;
+    EXPECT_NE(log.find(v.path + ".zip to the folder"), std::string::npos) << rel << " is not in the log";
+  }
+  EXPECT_EQ(count_of(log, "Skipped, as answered for this cause: "), absent - 1) << log.substr(0, 20000);
+  for (auto& h : sim_info)
+    if (h.current().is_global) h.current().wanted_md5 = "GONE";
+  check_copy(dest, true);
+  return absent;
+}
+
 // The install started with the last disc of an earlier install still in the drive: the run
 // checks the disc before it copies anything and asks for disc 1 (no failed-file box), then for
 // disc 2, and every file ends as the directory has it.
@@ -506,24 +530,8 @@ TEST_F(Road, FullDestinationAsksOncePerCause) {
   const std::string log = u->log();
   EXPECT_EQ(count_of(log, "Question: "), 1) << log.substr(0, 20000);
 
-  read_disc_directory(many_discs() + "disc1/", work.path);
   std::string dest = parent + "Vantrel 10/";
-  int absent = 0;
-  for (size_t e = 0; e < sim_info.size(); ++e) {
-    if (!wanted_without_scenery(e)) continue;
-    const file_version_struct& v = sim_info[e].current();
-    std::string rel = v.path;
-    trim_dest_folder(rel);
-    if (vt_exists(dest + rel)) continue;
-    ++absent;
-    // Each failed file has a line of its own: the question's, or a skipped line.
-    EXPECT_NE(log.find(v.path + ".zip to the folder"), std::string::npos) << rel << " is not in the log";
-  }
-  EXPECT_GT(absent, kMany / 2);
-  EXPECT_EQ(count_of(log, "Skipped, as answered for this cause: "), absent - 1) << log.substr(0, 20000);
-  for (auto& h : sim_info)
-    if (h.current().is_global) h.current().wanted_md5 = "GONE";
-  check_copy(dest, true);
+  EXPECT_GT(expect_each_absent_file_told(many_discs(), dest, log, work.path), kMany / 2);
   umount2(strip_slash(parent).c_str(), MNT_DETACH);
 }
 
@@ -577,23 +585,8 @@ TEST_F(Road, DiskOutOfBlocksMidUnpackAsksOnce) {
   EXPECT_NE(log.find("could not write: No space left on device"), std::string::npos)
       << "no write failed part-way\n" << log.substr(0, 20000);
 
-  read_disc_directory(big_disc_set() + "disc1/", work.path);
   std::string dest = parent + "Vantrel 10/";
-  int absent = 0;
-  for (size_t e = 0; e < sim_info.size(); ++e) {
-    if (!wanted_without_scenery(e)) continue;
-    const file_version_struct& v = sim_info[e].current();
-    std::string rel = v.path;
-    trim_dest_folder(rel);
-    if (vt_exists(dest + rel)) continue;
-    ++absent;
-    EXPECT_NE(log.find(v.path + ".zip to the folder"), std::string::npos) << rel << " is not in the log";
-  }
-  EXPECT_GE(absent, kBig - held);
-  EXPECT_EQ(count_of(log, "Skipped, as answered for this cause: "), absent - 1) << log.substr(0, 20000);
-  for (auto& h : sim_info)
-    if (h.current().is_global) h.current().wanted_md5 = "GONE";
-  check_copy(dest, true);
+  EXPECT_GE(expect_each_absent_file_told(big_disc_set(), dest, log, work.path), kBig - held);
   expect_no_partial_files(dest);
 }
 
