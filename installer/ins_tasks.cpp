@@ -17,9 +17,7 @@
 #include "utils.h"
 #include "UTL_log.h"
 
-// Waiting on a pool polls, and shows pending worker errors between polls: a worker ended by a
-// fatal alert never hands its task back, and only its record can end the wait.
-static UTL_work_task* poll_retired(UTL_worker_threads* pool) {
+UTL_work_task* poll_retired(UTL_worker_threads* pool) {
   for (;;) {
     if (pool->count_total_tasks() <= 0) return nullptr;
     if (UTL_work_task* t = pool->check_retired_tasks()) return t;
@@ -52,7 +50,7 @@ namespace {
 // so that a batch of many tiny files is not taken for no work at all.
 double checksum_cost(int i) {
   const file_version_struct& v = sim_info[i].current();
-  return (double)std::max(v.installed_size, 0.0f) * 1024.0 + 16384.0;
+  return (double)v.installed_size * 1024.0 + 16384.0;
 }
 
 // A batch holds about this much reading, or one file larger than that, and at most
@@ -241,7 +239,7 @@ uint64_t listed_file_max_bytes(const file_version_struct& v) {
   // The directory gives whole kilobytes, rounded whichever way its maker chose: one kilobyte
   // of slack covers that. The size is kept as a float, exact below 2^24 KB and within one part
   // in 2^24 above, which the last term covers (it is 0 below 2^23 KB).
-  double kb = std::max((double)v.installed_size, 0.0);
+  double kb = v.installed_size;  // never below 0: read_directory clamps it
   return (uint64_t)(std::ceil(kb) + 1 + std::floor(kb / (1 << 23))) * 1024;
 }
 
@@ -292,7 +290,7 @@ double unpack_cost(int index) {
   const file_version_struct& v = sim_info[index].current();
   // LZMA gives about a quarter of inflate's bytes per second on this content.
   double weight = suffix_for_file(index) == ".7z" ? 4.0 : 1.0;
-  return (double)std::max(v.installed_size, 0.0f) * 1024.0 * weight + 16384.0;
+  return (double)v.installed_size * 1024.0 * weight + 16384.0;
 }
 
 namespace {

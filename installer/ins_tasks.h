@@ -9,6 +9,11 @@
 
 struct file_version_struct;
 
+// Waits for the next task a pool retires and returns it; nullptr once the pool holds none. It
+// polls, and shows pending worker errors between polls: a worker ended by a fatal alert never
+// hands its task back, and only its record can end the wait. Main thread.
+UTL_work_task* poll_retired(UTL_worker_threads* pool);
+
 // --- Checksum pass ---------------------------------------------------------------------------
 extern UTL_worker_threads* checksum_workers;
 

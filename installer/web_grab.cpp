@@ -1,8 +1,6 @@
 // Install engine: the web download scheduler.
 #include "web_grab.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -187,16 +185,9 @@ bool queue_unpack(size_t s, int e, const std::string& temp_file, const std::stri
 
 int web_unpacks_kill() {
   if (!unpack_pool) return 1;
-  // Polled, with the workers' errors shown between polls: a worker ended by a fatal alert never
-  // hands its task back, and only its record can end the wait.
-  while (unpack_pool->count_total_tasks() > 0) {
-    if (UTL_work_task* t = unpack_pool->check_retired_tasks()) {
-      unpack_done(*static_cast<web_unpack_task*>(t), false);
-      delete t;
-      continue;
-    }
-    THREAD_check_exception(0);
-    usleep(1000);
+  while (UTL_work_task* t = poll_retired(unpack_pool)) {
+    unpack_done(*static_cast<web_unpack_task*>(t), false);
+    delete t;
   }
   delete unpack_pool;
   unpack_pool = nullptr;

@@ -131,7 +131,9 @@ void expect_rows_above_buttons(const std::vector<alert_row>& rows,
     EXPECT_LE(OGL_measure_string(rows[i].text), box_w - 40) << rows[i].text;
     EXPECT_LE(rows[i].y, box_h - 40) << "under the title bar: " << rows[i].text;
     EXPECT_GE(rows[i].y - 4, strips) << "into the buttons: " << rows[i].text;
-    if (i) EXPECT_GE(rows[i - 1].y - rows[i].y, 13) << rows[i].text;
+    if (i) {
+      EXPECT_GE(rows[i - 1].y - rows[i].y, 13) << rows[i].text;
+    }
   }
 }
 std::string joined(const std::vector<alert_row>& rows) {
