@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <set>
+#include <sstream>
 
 #include "FILE_ops.h"
 #include "UTL_translate.h"
@@ -54,10 +55,12 @@ void pass_clock::report(const char* what) const {
   int files = 0;
   for (const file_history_struct& h : sim_info) files += h.current().install;
   uint64_t now = xtim_class::microsecs();
+  // One statement, one line: workers write to the log meanwhile.
+  std::ostringstream with_disc;
+  if (on_disc) with_disc << " (" << (double)(now - start) / 1e6 << " s with finding the disc)";
   xer << what << " pass done: " << files << " files in "
-      << (double)(now - (on_disc ? on_disc : start)) / 1e6 << " s ("
-      << (double)(now - start) / 1e6 << " s with finding the disc), longest frame "
-      << (double)longest / 1000.0 << " ms\n";
+      << (double)(now - (on_disc ? on_disc : start)) / 1e6 << " s" << with_disc.str()
+      << ", longest frame " << (double)longest / 1000.0 << " ms\n";
 }
 
 // ============================================================================================

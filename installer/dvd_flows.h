@@ -28,7 +28,7 @@ struct pass_clock {
   // does from its first queued file; the time before went to finding and checking the disc.
   void disc_found();
   // Logs "<what> pass done: ..." with the files installed, the pass's time from its disc on,
-  // the time since the run started and the longest frame.
+  // the time since the run started (for a pass that found a disc) and the longest frame.
   void report(const char* what) const;
 };
 

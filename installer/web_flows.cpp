@@ -62,16 +62,6 @@ static copy_lock web_lock;
 // kept the window moving (a notice or question box in between does not count).
 static pass_clock web_clock;
 
-// Logs "<what> pass done: ..." with the files installed, the pass's time and its longest frame,
-// as the disc passes do.
-static void web_pass_report(const char* what) {
-  int files = 0;
-  for (const file_history_struct& h : sim_info) files += h.current().install;
-  xer << what << " pass done: " << files << " files in "
-      << (double)(xtim_class::microsecs() - web_clock.start) / 1e6 << " s, longest frame "
-      << (double)web_clock.longest / 1000.0 << " ms\n";
-}
-
 // The end of a web pass: its writes made durable before the finish page reports them (a failed
 // sync is reported as an extraction problem), then the copy's lock released.
 static void web_finish_pass() {
@@ -288,7 +278,7 @@ int net_run_patch(int first, wizard_screen& s) {
   s.back = net_check_disk;
   s.quit_callback = net_run_quit_func;
   if (web_install_slice(s)) {
-    web_pass_report("Web update");
+    web_clock.report("Web update");
     next.reset_all_streams();
     web_finish_pass();
     s.back = nullptr;
@@ -464,7 +454,7 @@ int demo_run_patch(int first, wizard_screen& s) {
   s.back = demo_pick_dest;
   s.quit_callback = demo_run_quit_func;
   if (web_install_slice(s)) {
-    web_pass_report("Web demo install");
+    web_clock.report("Web demo install");
     next.reset_all_streams();
     web_finish_pass();
     demo_install_is_running = 0;
