@@ -71,6 +71,13 @@ static std::string page_line(const wizard_screen& s) {
   return line;
 }
 
+sidebar_row wizard_sidebar_row(const std::string& name, bool current) {
+  // The current step's colour marks it too, so a name too wide in bold keeps every word in the
+  // regular face before any is cut.
+  if (current && OGL_measure_style(name, 1) <= kSidebarTextWidth) return {name, 1};
+  return {OGL_fit_end(name, kSidebarTextWidth, 0), 0};
+}
+
 int wizard_quit(int, wizard_screen&) {
   app_done = 1;
   return 1;
@@ -189,9 +196,11 @@ void APP_update() {
     BTN_frame2(23, 10, 50, 190, 453, "", 1.0f);
     BTN_frame2(23, 210, 50, 580, 453, "", 1.0f);
   });
+  // One row per step: a second row would land between two steps.
   for (size_t i = 0; i < step_names.size(); ++i) {
     bool marked = i < step_funcs.size() && step_funcs[i] == g_wizard;
-    OGL_string(marked ? 73 : 50, 30, 480 - 20.0f * i, step_names[i], 170, marked ? 1 : 0, 0);
+    sidebar_row row = wizard_sidebar_row(step_names[i], marked);
+    OGL_string(marked ? 73 : 50, kSidebarTextLeft, 480 - 20.0f * i, row.text, 9999, row.style, 0);
   }
 
   if (!g_wizard) {

@@ -50,6 +50,20 @@ struct flow_step {
 // Main thread.
 void declare_flow(const std::vector<flow_step>& steps);
 
+// The sidebar lists the flow's step names from x = kSidebarTextLeft, one row each, 20 units
+// apart (a second row would land between two steps), within kSidebarTextWidth: the panel's
+// border is drawn at about x = 199.
+const float kSidebarTextLeft = 30, kSidebarTextWidth = 164;
+// A step name as the sidebar draws it: its text and style (0 regular, 1 bold).
+struct sidebar_row {
+  std::string text;
+  int style;
+};
+// The current step's name is bold when that fits kSidebarTextWidth, else regular like the
+// others (its colour marks it); a name too wide even in the regular face is cut to its head and
+// "...".
+sidebar_row wizard_sidebar_row(const std::string& name, bool current);
+
 // The licence step's tick: cleared on every entry to the destination step. (The flows' run flags
 // live with the flows' work steps.)
 extern int accept_eula;

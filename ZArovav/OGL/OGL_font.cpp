@@ -261,18 +261,17 @@ void TT_reset_font(tt_t which) {
 
 OGL_line_t OGL_walk_line(TT_font_info* font, const unsigned char* p, const unsigned char* end,
                          float wrap, float fixed) {
-  // Measure: before each character go on only while unwrapped or still short of the width.
+  // The measure is the drawing's own: each character counts the advance OGL_string moves the
+  // pen by (the fixed one, or the glyph's fractional one), so no row is drawn wider than it was
+  // measured. A wrapped row takes only characters that keep it within the wrap width: it breaks
+  // at the last blank before the first character that would pass it, or right before that
+  // character in a word longer than a row.
   float sum = 0, break_width = 0;
   const unsigned char *s = p, *blank = nullptr;
   unsigned code;
   OGL_line_t line;
-  bool at_end = false;
-  while (true) {
-    if (s >= end) {
-      at_end = true;
-      break;
-    }
-    if (wrap > 0 && !(sum < wrap)) break;
+  line.end = nullptr;
+  while (s < end) {
     const unsigned char* next = OGL_utf8_next(s, end, &code);
     if (code == 13 || code == 10) {
       // A line end ends the line; the next one starts right after it, so CR LF leaves an
@@ -284,49 +283,98 @@ OGL_line_t OGL_walk_line(TT_font_info* font, const unsigned char* p, const unsig
       return line;
     }
     float adv = font->require_char(code);
+    if (fixed > 0) adv = fixed;
+    if (wrap > 0 && sum + adv > wrap) {
+      if (code == 32) {
+        line.end = s;
+        line.width = sum;
+      } else if (blank) {
+        line.end = blank;
+        line.width = break_width;
+      } else if (s > p) {
+        line.end = s;
+        line.width = sum;
+      } else {
+        // One character wider than a row still makes a row, so no walk stands still.
+        line.end = next;
+        line.width = adv;
+      }
+      break;
+    }
     if (code == 32) {
       break_width = sum;
       blank = s;
     }
-    sum += fixed > 0 ? fixed : std::trunc(adv);
+    sum += adv;
     s = next;
   }
-  // Text that ends while measured is drawn whole; otherwise break at the last blank, or right
-  // after the character that reached the width when there is none.
-  if (at_end || !blank) {
+  if (!line.end) {
     line.end = s;
     line.width = sum;
-  } else {
-    line.end = blank;
-    line.width = break_width;
   }
   line.next = line.end;
   while (line.next < end && *line.next == ' ') ++line.next;
-  // Every line takes at least one character, so no walk over any text can stand still.
-  if (line.next <= p && p < end) {
-    const unsigned char* next = OGL_utf8_next(p, end, &code);
-    float adv = font->require_char(code);
-    line.end = line.next = next;
-    line.width = fixed > 0 ? fixed : std::trunc(adv);
-  }
   return line;
 }
 
 TT_font_info* OGL_font(int index) { return get_font(index == 1 ? 1 : 0); }
 
+namespace {
+// The font a text style draws with, and its fixed advance (0: each glyph's own).
+TT_font_info* style_font(charset_t style, float* fixed) {
+  int fi = 0;
+  *fixed = 0;
+  switch (style) {
+    case 1: fi = 1; break;
+    case 2: fi = 1, *fixed = 6; break;
+    case 3: fi = 1, *fixed = 8; break;
+    case 4: fi = 1, *fixed = 10; break;
+    default: break;
+  }
+  return get_font(fi);
+}
+}  // namespace
+
+float OGL_measure_style(const std::string& text, charset_t style) {
+  if (text.empty()) return 0;
+  float fixed;
+  TT_font_info* font = style_font(style, &fixed);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  return OGL_walk_line(font, p, p + text.size(), 0, fixed).width;
+}
+
+std::string OGL_fit_end(const std::string& text, float width, charset_t style) {
+  if (text.empty()) return text;
+  float fixed;
+  TT_font_info* font = style_font(style, &fixed);
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* e = b + text.size();
+  OGL_line_t head = OGL_walk_line(font, b, e, 0, fixed);
+  if (head.end == e && head.width <= width) return text;
+  float room = width - OGL_measure_style("...", style);
+  if (room <= 0) return "...";
+  // The head's characters while they fit the room, never split inside a UTF-8 character, and
+  // without the blanks that would stand before the mark.
+  float sum = 0;
+  const unsigned char* cut = b;
+  unsigned code;
+  for (const unsigned char* c = b; c < head.end;) {
+    const unsigned char* next = OGL_utf8_next(c, head.end, &code);
+    float adv = font->require_char(code);
+    sum += fixed > 0 ? fixed : adv;
+    if (sum > room) break;
+    c = next;
+    cut = c;
+  }
+  while (cut > b && cut[-1] == ' ') --cut;
+  return std::string(text.data(), cut - b) + "...";
+}
+
 float OGL_string(int colour, float x, float y, const std::string& text, float wrap, charset_t style,
                  just_t alignment) {
   if (text.empty()) return y;
-  int fi = 0;
-  float fixed = 0;
-  switch (style) {
-    case 1: fi = 1; break;
-    case 2: fi = 1, fixed = 6; break;
-    case 3: fi = 1, fixed = 8; break;
-    case 4: fi = 1, fixed = 10; break;
-    default: break;
-  }
-  TT_font_info* font = get_font(fi);
+  float fixed;
+  TT_font_info* font = style_font(style, &fixed);
   const float X = x + wins.swin_x;
   float Y = y + wins.swin_y;
   const bool wrapping = wrap > 0 && wrap < 9999;
@@ -339,20 +387,11 @@ float OGL_string(int colour, float x, float y, const std::string& text, float wr
     OGL_setstate(1, 1, 1, 1, 1, 1);
     col_to_gl(colour, 1.0f);
     tman.bind_ref(font->slot, 0, 0);
-    // Centred and right-aligned lines are placed by the width they are drawn with: the line's
-    // whole-unit measure falls short of it where advances are fractional (the condensed
-    // Russian layout), which would push the text right, out of a button sized to it.
-    float drawn = line.width;
-    if (fixed <= 0 && alignment != 0) {
-      drawn = 0;
-      for (const unsigned char* c = p; c < line.end;) {
-        c = OGL_utf8_next(c, end, &code);
-        drawn += font->require_char(code);
-      }
-    }
+    // The line's measure is the sum of the advances the pen moves by below, so centred and
+    // right-aligned lines stand where their drawn width puts them.
     float pen = X;
-    if (alignment == 1) pen = X - drawn / 2;
-    else if (alignment == 2) pen = X - drawn;
+    if (alignment == 1) pen = X - line.width / 2;
+    else if (alignment == 2) pen = X - line.width;
     glBegin(GL_QUADS);
     for (const unsigned char* c = p; c < line.end;) {
       c = OGL_utf8_next(c, end, &code);

@@ -91,8 +91,10 @@ extern UTL_stat g_font_tex_mem;  // "font/tex_mem": both atlases in KB (one 1024
 void TT_reset_font(tt_t which);
 
 // Draws text with its first baseline at (x, y) relative to the current sub-window: CR or LF
-// starts a new line; a wrap width in (0, 9999) wraps at the last blank before it, 10 units per
-// line. Returns the y below the last line (y itself without wrapping).
+// starts a new line; a wrap width in (0, 9999) wraps at the last blank before the first
+// character that would pass it, 10 units per line, so no line is drawn wider than the wrap
+// width (but for a single character wider than it). Returns the y below the last line (y itself
+// without wrapping).
 float OGL_string(int colour, float x, float y, const std::string& text, float wrap, charset_t font,
                  just_t alignment);
 // Width of the text in the regular font (up to the first zero byte); 0 for empty text.
@@ -108,6 +110,13 @@ const unsigned char* OGL_fit_reverse(const unsigned char* begin, const unsigned 
 // a UTF-8 character. For one-line labels and paths that must stay inside a pane; callers log the
 // whole text where it matters.
 std::string OGL_fit_middle(const std::string& text, float width);
+// Width of the text's first line as OGL_string draws it unwrapped in `style` (the bold face,
+// a fixed advance); 0 for empty text.
+float OGL_measure_style(const std::string& text, charset_t style);
+// The text when its first line, drawn in `style`, fits `width` and it has no other line; else
+// the longest head of that line that fits with "..." after it (blanks before the mark dropped,
+// never split inside a UTF-8 character). For a label that must stay on one row inside its pane.
+std::string OGL_fit_end(const std::string& text, float width, charset_t style);
 // Text centred on x over a grey box.
 void OGL_gray_string(int colour, float x, float y, std::string text);
 // A value in a framed field with the label's parts on either side.
@@ -124,10 +133,11 @@ void OGL_char(int colour, float x, float y, int character);
 // the interface language switched between Russian and the others).
 TT_font_info* OGL_font(int index);
 
-// One line of the walk OGL_string draws, starting at p: where it ends, its measured width
-// (whole-unit advances, or `fixed` per character), and where the next line starts (after a
-// CR or LF that ended it, leading blanks skipped; always past p for text that is not empty).
-// wrap 0 turns wrapping off.
+// One line of the walk OGL_string draws, starting at p: where it ends, its width (the sum of
+// the advances the drawing moves the pen by: the glyphs' fractional ones, or `fixed` per
+// character; at most wrap unless the line is one character wider than it), and where the next
+// line starts (after a CR or LF that ended it, leading blanks skipped; always past p for text
+// that is not empty). wrap 0 turns wrapping off.
 struct OGL_line_t {
   const unsigned char* end;
   float width;

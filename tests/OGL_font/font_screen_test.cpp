@@ -164,11 +164,11 @@ TEST_F(TextOnScreen, TitleAndWrappedParagraphInEveryLanguage) {
     // The centred bold title.
     ASSERT_TRUE(ink_box(g, 530, 560, &x0, &x1)) << l.name;
     EXPECT_NEAR((x0 + x1) / 2.0, 400.0, 6.0) << l.name;
-    // The paragraph stays inside its wrap width: lines are measured in whole units and drawn
-    // with fractional advances, so a long line may reach a few per cent past it.
+    // The paragraph stays inside its wrap width: lines are measured by the advances they are
+    // drawn with (a glyph's image may reach a pixel past its advance).
     ASSERT_TRUE(ink_box(g, (int)y_end, (int)top + 12, &x0, &x1)) << l.name;
     EXPECT_GE(x0, (int)left - 1) << l.name;
-    EXPECT_LE(x1, (int)(left + wrap * 1.08f)) << l.name;
+    EXPECT_LE(x1, (int)(left + wrap) + 1) << l.name;
     EXPECT_GE(x1, (int)(left + wrap * 0.8f)) << l.name;
     expect_legible(g, (int)top - 4, (int)top + 12, l.name);
   }

@@ -2,6 +2,7 @@
 // with the two built-in fonts and no GL context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -16,7 +17,6 @@ const unsigned char* u(const std::string& s) { return reinterpret_cast<const uns
 std::vector<unsigned char> exact(const std::string& s) { return std::vector<unsigned char>(s.begin(), s.end()); }
 
 float adv(unsigned code) { return OGL_font(0)->require_char(code); }
-float whole(unsigned code) { return std::trunc(adv(code)); }
 
 struct lang_guard {
   int saved = mnw.lang;
@@ -264,6 +264,18 @@ TEST(Text, FitMiddleKeepsTheTail) {
   EXPECT_EQ(OGL_fit_middle(path, 1), "...");
 }
 
+// The width a row is drawn with: the sum of the advances OGL_string moves the pen by.
+float drawn_width(TT_font_info* f, const unsigned char* p, const unsigned char* end, float fixed) {
+  float pen = 0;
+  unsigned code;
+  while (p < end) {
+    p = OGL_utf8_next(p, end, &code);
+    float a = f->require_char(code);
+    pen += fixed > 0 ? fixed : a;
+  }
+  return pen;
+}
+
 // The line walk: where OGL_string breaks lines, and the widths it aligns them by.
 TEST(Text, LineWalk) {
   TT_font_info* f = OGL_font(0);
@@ -285,23 +297,26 @@ TEST(Text, LineWalk) {
     float wrap;
     std::vector<std::string> want;
   };
-  float ab = whole('a') + whole('b');
+  float ab = adv('a') + adv('b'), abcd = ab + adv(' ') + adv('c') + adv('d');
   std::vector<row> rows = {
       {"hello world", 0, {"hello world"}},
-      // The width is reached at the second word's first letter: break at the blank, and the
-      // blank does not start the next line.
-      {"ab cd", ab + whole(' ') + whole('c'), {"ab", "cd"}},
-      // A long word breaks right after the character that reached the width.
-      {"abcdefgh", ab + 1, {"abc", "def", "gh"}},
-      // The last character reaching the width: drawn whole.
-      {"ab cd", ab + whole(' ') + whole('c') + whole('d'), {"ab cd"}},
+      // Exactly as wide as the wrap width: one line.
+      {"ab cd", abcd, {"ab cd"}},
+      // The last letter would pass the width by a fraction: break at the blank, and the blank
+      // does not start the next line.
+      {"ab cd", abcd - 0.25f, {"ab", "cd"}},
+      // A blank that would pass the width ends the line there.
+      {"ab cd", ab + 0.5f, {"ab", "cd"}},
+      // A long word breaks right before the character that would pass the width.
+      {"aaaaaaa", 3 * adv('a') + 0.5f, {"aaa", "aaa", "a"}},
+      // A character wider than the width still makes a line of its own.
+      {"abc", 1, {"a", "b", "c"}},
       {"ab\ncd", 0, {"ab", "cd"}},
       {"ab\r\ncd", 100, {"ab", "", "cd"}},
       {"ab\n", 100, {"ab"}},
       {"  lead\n  next", 0, {"  lead", "next"}},
-      // An over-long blank (not a blank) before a word wider than the width: the walk goes on
-      // through it like any other character.
-      {"ab\xC0\xA0" "cdefgh", ab + 1, {"ab\xC0\xA0", "cde", "fgh"}},
+      // An over-long blank is not a blank: the line breaks inside the word, not at it.
+      {"ab\xC0\xA0" "cd", ab + adv(0xFFFD) + adv('c') + 0.5f, {"ab\xC0\xA0" "c", "d"}},
       {"\xC0\x8A" "ab", 0, {"\xC0\x8A" "ab"}},
   };
   for (const row& r : rows) {
@@ -309,14 +324,56 @@ TEST(Text, LineWalk) {
     walk(r.text, r.wrap, 0, &got, nullptr);
     EXPECT_EQ(got, r.want) << r.text << " wrap " << r.wrap;
   }
-  // Widths are whole-unit sums; a line broken at a blank is as wide as the text before it.
+  // A line broken at a blank is as wide as the text before it.
   std::vector<std::string> got;
   std::vector<float> widths;
-  walk("ab cd", ab + whole(' ') + whole('c'), 0, &got, &widths);
-  EXPECT_EQ(widths, (std::vector<float>{ab, whole('c') + whole('d')}));
-  // A fixed advance counts every character, blanks and tabs included.
+  walk("ab cd", abcd - 0.25f, 0, &got, &widths);
+  EXPECT_EQ(widths, (std::vector<float>{ab, adv('c') + adv('d')}));
+  // A fixed advance counts every character, blanks and tabs included, and wraps by it.
   got.clear();
   widths.clear();
   walk("a\tb c", 0, 8, &got, &widths);
   EXPECT_EQ(widths, (std::vector<float>{40}));
+  got.clear();
+  widths.clear();
+  walk("abcde", 20, 8, &got, &widths);
+  EXPECT_EQ(got, (std::vector<std::string>{"ab", "cd", "e"}));
+  EXPECT_EQ(widths, (std::vector<float>{16, 16, 8}));
+}
+
+// The condensed Russian face has fractional advances: a row is measured by the advances it is
+// drawn with, so a paragraph wrapped to a page's width never draws a row past it (measured in
+// whole units, a row of about a hundred letters was drawn 30-50 units wider than its wrap).
+TEST(Text, RussianRowsStayWithinTheirWrapWidth) {
+  lang_guard ru(3);
+  const std::string text =
+      "Вы можете установить Vantrel 9 только на компьютер, которым владеете; копирование, "
+      "распространение и изменение программы без разрешения Corvellan Flight Works запрещено.  "
+      "Нажмите на флажок ниже, если вы принимаете условия лицензионного соглашения, и затем "
+      "нажмите «Продолжить».";
+  for (int style : {0, 1}) {
+    TT_font_info* f = OGL_font(style);
+    ASSERT_TRUE(f->condensed());
+    float fractions = 0;
+    for (unsigned c : {0x412u, 0x44Bu, 0x43Cu}) fractions += f->require_char(c) - std::trunc(f->require_char(c));
+    EXPECT_GT(fractions, 0.1f) << "the face this test is about has fractional advances";
+    for (float wrap : {170.0f, 520.0f, 540.0f}) {
+      const unsigned char *p = u(text), *end = p + text.size();
+      int rows = 0;
+      float widest = 0;
+      while (p < end) {
+        OGL_line_t l = OGL_walk_line(f, p, end, wrap, 0);
+        float drawn = drawn_width(f, p, l.end, 0);
+        EXPECT_LE(drawn, wrap) << "style " << style << " row " << rows << ": "
+                               << std::string((const char*)p, (const char*)l.end);
+        EXPECT_FLOAT_EQ(l.width, drawn);
+        widest = std::max(widest, drawn);
+        p = l.next;
+        ++rows;
+      }
+      // Rows are filled, not cut short.
+      EXPECT_GT(widest, wrap - 40) << "style " << style << " wrap " << wrap;
+      EXPECT_GE(rows, 2);
+    }
+  }
 }
