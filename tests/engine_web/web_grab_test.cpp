@@ -452,9 +452,14 @@ TEST_F(WebGrab, DownloadsWaitForRoomInTheTemporaryFolder) {
   }
   directory(entries);
   add_servers(4);
+  // The mirrors hold their bodies back until the test lets them go: every download that
+  // starts is still in flight when the streams are counted.
   for (int s = 0; s < 4; ++s)
-    for (const entry_spec& e : entries)
-      server.set_route(route(s, e.path), {200, archive_of(e.path, e.content)});
+    for (const entry_spec& e : entries) {
+      vt_http_route held{200, archive_of(e.path, e.content)};
+      held.send_first = 0;
+      server.set_route(route(s, e.path), held);
+    }
 
   EXPECT_EQ(grab_files(), 0);
   int started = 0;
@@ -462,6 +467,7 @@ TEST_F(WebGrab, DownloadsWaitForRoomInTheTemporaryFolder) {
     if (http.connection(3 + s)) ++started;
   EXPECT_EQ(started, 2) << "40 KB each in a folder of 100 KB";
 
+  server.release_held();
   EXPECT_EQ(run_pass(), 1);
   EXPECT_EQ(stg.extract_failed, 0);
   for (const entry_spec& e : entries)
