@@ -290,13 +290,16 @@ void UTL_download_directory() {
           web_retry_reset();
           stg.dir_state = dir_downloaded;
         } else {
-          MACIBM_alert(0, UTL_translate_string("The installer cannot extract a file."),
-                       UTL_string_sub(UTL_translate_string("Error: %1:message%."), error_str(e)),
-                       UTL_string_sub(UTL_translate_string("Compressed File  %1:file%."), zip_path),
-                       UTL_string_sub(UTL_translate_string("Destination Path: %1:file%."), temp_path),
-                       t_notice);
-          // The pause starts when the notice has been read.
+          // A failed attempt like any other: it backs off, and the page says why once the
+          // servers count as unreachable. A login page or a proxy's error page in place of the
+          // archive fails every attempt alike, so each cause gets one notice, not one a try.
           web_retry_failed("Directory", error_str(e));
+          if (web_retry.told.insert(e).second)
+            MACIBM_alert(0, UTL_translate_string("The installer cannot extract a file."),
+                         UTL_string_sub(UTL_translate_string("Error: %1:message%."), error_str(e)),
+                         UTL_string_sub(UTL_translate_string("Compressed File  %1:file%."), zip_path),
+                         UTL_string_sub(UTL_translate_string("Destination Path: %1:file%."), temp_path),
+                         t_notice);
         }
       }
       break;

@@ -3,6 +3,7 @@
 // "/serverlist9.txt" comes from the maker's web host on HTTP slot 0; the chosen server's
 // "directory.txt.zip" comes on slot 1 and only its "directory.txt" is unpacked into the private
 // temporary folder, where the install engine reads it. Main thread only; nothing here waits.
+#include <set>
 #include <string>
 
 // The maker's web host that serves the list. Tests reach a loopback server through the proxy
@@ -37,6 +38,9 @@ struct web_retry_t {
   int failures = 0;         // failed attempts in a row; 0 after a success
   float next_attempt = 0;   // frame-clock seconds before which nothing is asked
   std::string last_error;   // why the last attempt failed, in English words
+  // Why the directory archive could not be unpacked (the unpack's codes), each told once in a
+  // notice since the last success: a captive portal's page answers every attempt alike.
+  std::set<int> told;
 };
 extern web_retry_t web_retry;
 // The longest pause between two attempts, in seconds (lowered by tests).

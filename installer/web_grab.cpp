@@ -63,7 +63,34 @@ static void entry_failed(size_t s, int e, const std::string& status, const std::
   MACIBM_alert(0, lines[0], lines[1], lines[2], lines[3], t_notice);
 }
 
+// The download of entry e by stream s failed writing its temporary file with `cause`: the
+// server is not to blame. A cause that will repeat for every download (the temporary folder
+// full, over quota, read-only) ends the pass now with one notice that names it; any other
+// is retried like a failed transfer.
+static void download_not_saved(size_t s, int e, int cause, const std::string& temp_file,
+                               const std::string& source) {
+  xer << "Could not save the download " << UTL_log_text(source) << " as "
+      << UTL_log_text(temp_file) << ": " << error_str(cause) << "\n";
+  remove_stream_temp_file(s);
+  if (failure_repeats(cause)) next.failures[e] = next_class::kMaxRetries;
+  std::string status = UTL_translate_string("The installer could not save a downloaded file.");
+  const std::string lines[4] = {status, UTL_translate_string("Error: ") + error_str(cause),
+                                UTL_translate_string("Compressed File: ") + source,
+                                UTL_translate_string("Temporary File: ") + temp_file};
+  entry_failed(s, e, status, lines, true);
+}
+
 // --- Unpacking on the pool --------------------------------------------------------------------
+
+int extract_and_delete_file(file_version_struct& v, const std::string& archive,
+                            const std::string& destination, const std::string& source,
+                            std::string* got_md5, int* cause) {
+  int code = install_listed_file(v, archive, source, destination, got_md5);
+  // The system's error behind the unpack's own code ("could not write completely") is kept by
+  // the thread that met it: it is read here, on that thread, or never.
+  if (cause) *cause = code ? archive_failure_errno(code) : 0;
+  return code;
+}
 
 // The pool that unpacks, checks and places the downloads; made by the first download that
 // finishes, destroyed by web_unpacks_kill.
@@ -85,9 +112,7 @@ class web_unpack_task : public UTL_work_task {
       : entry(e), stream(s), version(v), archive(std::move(archive_)),
         destination(std::move(destination_)), source(std::move(source_)) {}
   void do_it() override {
-    result = install_listed_file(version, archive, source, destination, &got_md5);
-    // The system's error behind the unpack's own code is kept by the thread that met it.
-    cause = result ? archive_failure_errno(result) : 0;
+    result = extract_and_delete_file(version, archive, destination, source, &got_md5, &cause);
   }
   int check_error(std::string& message) override {
     message = got_md5;
@@ -212,6 +237,49 @@ static bool stalled(size_t s) {
   return false;
 }
 
+// Bytes the archive of version v may take in the temporary folder: its download size (whole
+// kilobytes) when it is downloaded at all.
+static int64_t archive_bytes(const file_version_struct& v) {
+  if (!v.install || v.do_delete || !(v.download_size > 0)) return 0;
+  return (int64_t)v.download_size * 1024;
+}
+
+// Every archive stays in the temporary folder from its first byte until its unpack is done, and
+// a pass of many mirrors could otherwise fill the folder (often a small memory file system). So
+// stream s starts another download only when
+//  - the unpack pool has room for another task (two per worker): while the unpacks lag behind,
+//    more downloads would only wait there holding their space; and
+//  - the folder's free space holds the new archive beside what the downloads in flight will
+//    still write.
+// With nothing in flight and nothing being unpacked the download starts whatever the space: an
+// archive the folder cannot hold then fails writing with the folder's own cause (no space),
+// which ends the pass with one notice. Without an answer from the file system the count alone
+// bounds the folder.
+static bool temp_room_for(size_t s) {
+  const int count = (int)sim_info.size();
+  int e = !next.retry_list.empty() ? next.retry_list.front() : next.next_entry;
+  if (e >= count) return true;
+  int64_t wanted = archive_bytes(sim_info[e].current());
+  if (wanted == 0) return true;  // deleted or skipped: nothing is downloaded
+  if (unpack_pool && !unpack_pool->has_free_slot()) return false;
+  bool busy = !next.unpacking.empty();
+  int64_t to_come = 0;
+  for (size_t o = 0; o < next.streams.size(); ++o) {
+    const next_class::stream_info& other = next.streams[o];
+    if (o == s || other.wants_new || other.entry_index >= count) continue;
+    int64_t whole = archive_bytes(sim_info[other.entry_index].current());
+    if (whole == 0) continue;
+    busy = true;
+    down_class* c = http.connection(3 + (int)o);
+    int64_t got = c ? c->received : 0;
+    if (whole > got) to_come += whole - got;
+  }
+  if (!busy) return true;
+  unsigned long long total = 0, free_bytes = 0;
+  if (get_free_space(temp_path + "0.zip", &total, &free_bytes) != 0) return true;
+  return (unsigned long long)(to_come + wanted) <= free_bytes;
+}
+
 // One turn of stream s.
 static void serve_stream(size_t s) {
   next_class::stream_info& st = next.streams[s];
@@ -222,9 +290,7 @@ static void serve_stream(size_t s) {
       st.wait_until = clock_now() + next_class::kRetryPause;
       return;
     }
-    // While the unpacks lag behind, no stream starts another file: each download waiting for
-    // its unpack holds its archive in the temporary folder.
-    if (unpack_pool && !unpack_pool->has_free_slot()) return;
+    if (!temp_room_for(s)) return;
     st.wants_new = 0;
     if (!next.retry_list.empty()) {
       st.entry_index = next.retry_list.front();
@@ -289,11 +355,15 @@ static void serve_stream(size_t s) {
           fraction = (float)((double)c->received / (double)c->content_length);
       }
       stg.file_progress = fraction;
-      // Only a stream that is moving counts towards the rates and the time left.
-      if (clock_now() - st.last_data < next_class::stall_seconds / 6) {
+      // Only a stream that is moving counts towards the rates and the time left; a file whose
+      // length is not known yet (its fraction -0.01) counts as nothing, never as less.
+      if (fraction > 0 && clock_now() - st.last_data < next_class::stall_seconds / 6) {
         next.progress_sum += fraction * v.download_size;
         st.progress += fraction * v.download_size;
       }
+    } else if (r == 2 && http.local_file_error(3 + (int)s) != 0) {
+      download_not_saved(s, e, http.local_file_error(3 + (int)s), temp_file,
+                         srv.host + server_path);
     } else if (r == 2) {
       remove_stream_temp_file(s);
       std::string status = UTL_translate_string("Server is not responding normally.");

@@ -84,6 +84,16 @@ extern next_class next;
 // the folders that deletions left empty (deepest first), with stg.extract_failed set when a
 // deletion failed. Once the pass has ended with an error: 1 (stg.extract_failed is set).
 int grab_files();
+// Unpacks a downloaded archive into the folder of the destination file, then deletes the
+// archive: only the listed file of version v, put in place only when its bytes are v's wanted
+// MD5 (install_listed_file; v is then marked installed). `source` names the download in log
+// lines; got_md5 receives the signature of the bytes unpacked. Returns 0 or the unpack's code,
+// with *cause the system's error behind it (archive_failure_errno: no space, read-only...), or
+// 0. Any thread: the web pass calls it on its unpack pool, where that cause is known, and tells
+// the result on the main thread (notice, flag, log line).
+int extract_and_delete_file(file_version_struct& v, const std::string& archive,
+                            const std::string& destination, const std::string& source,
+                            std::string* got_md5 = nullptr, int* cause = nullptr);
 // Waits for the unpacks already queued (their files are never left half-written), records
 // their results in sim_info, and destroys the pool. Main thread; at the end of a pass and at
 // exit. Returns 1.

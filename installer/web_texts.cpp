@@ -51,6 +51,8 @@ std::string web_time_left(float remaining_kb, float kb_per_second) {
   return time_str(t);
 }
 
+static float non_negative(float v) { return v > 0 ? v : 0; }
+
 static float clamp01(float v) {
   if (std::isnan(v)) return 0;
   return v < 0 ? 0 : (v > 1 ? 1 : v);
@@ -127,7 +129,8 @@ std::string web_install_body(float now) {
   if (!(elapsed >= 1)) elapsed = 1;
   float remaining = stg.size_sum_1 - downloaded;
   if (!(remaining > 0)) remaining = 0;
-  float rate = downloaded / elapsed;
+  // A rate is never below zero, whatever the sums hold.
+  float rate = non_negative(downloaded / elapsed);
   int n = (int)servers.size();
   std::string body = UTL_string_sub(
       UTL_translate_plural(n,
@@ -155,7 +158,7 @@ std::string web_install_body(float now) {
       body += UTL_string_sub(UTL_translate_string("\n\n%1:server% is finished."), host);
     } else {
       body += UTL_string_sub(UTL_translate_string("\n\nDownloading at %1:rate% from %2:server%."),
-                             rate_str((st.progress + st.finished) / elapsed), host);
+                             rate_str(non_negative((st.progress + st.finished) / elapsed)), host);
     }
   }
   return body;

@@ -97,7 +97,7 @@ down_class::~down_class() {
 
 void down_class::close_body_file() {
   if (!body_file) return;
-  if (fclose(body_file) != 0 && error == 0) error = errno ? errno : EIO;
+  if (fclose(body_file) != 0 && error == 0) file_error = error = errno ? errno : EIO;
   body_file = nullptr;
 }
 
@@ -116,6 +116,7 @@ void down_class::MakeRequest(const char* path, bool post,
   header_bytes = 0;
   headers_done = false;
   error = 0;
+  file_error = 0;
   last_activity = xtim.run_time;
   local_file = local ? local : "";
   if (!local_file.empty()) set_path_to_full(local_file);
@@ -200,13 +201,13 @@ void down_class::DoProcessing() {
         if (FILE_in_temp(local_file)) {
           int fd = FILE_temp_create(local_file);
           if (fd < 0) {
-            error = -fd;
+            file_error = error = -fd;
           } else if (!(body_file = fdopen(fd, "wb"))) {
-            error = errno;
+            file_error = error = errno;
             close(fd);
           }
         } else if (!(body_file = fopen(local_file.c_str(), "wb"))) {
-          error = errno;
+          file_error = error = errno;
         }
       }
       break;
@@ -277,7 +278,7 @@ bool down_class::write_body(const char* data, int64_t n) {
   }
   received += n;
   size_t w = fwrite(data, 1, (size_t)n, body_file);
-  if (w != (size_t)n && error == 0) error = errno ? errno : EIO;
+  if (w != (size_t)n && error == 0) file_error = error = errno ? errno : EIO;
   return error == 0;
 }
 
@@ -503,6 +504,10 @@ std::string http_class::last_error(int slot) const {
   return slot >= 0 && slot < (int)slots.size() ? slots[slot].last_error : std::string();
 }
 
+int http_class::local_file_error(int slot) const {
+  return slot >= 0 && slot < (int)slots.size() ? slots[slot].file_error : 0;
+}
+
 // The words for a failed transfer, most telling cause first.
 static std::string failure_words(down_class* c) {
   if (c->error == EFBIG) return "the server sent more than the file can hold";
@@ -518,6 +523,7 @@ static std::string failure_words(down_class* c) {
 void http_class::fail_report(int slot, down_class* c, const std::string& host,
                              const std::string& path, const std::string& local_file) {
   slots[slot].last_error = failure_words(c);
+  slots[slot].file_error = c->file_error;
   xer << "HTTP Error for " << printable(local_file) << "\n"
       << "   server     =" << printable(host) << "\n"
       << "   file       =" << printable(path) << "\n"
@@ -540,6 +546,7 @@ int http_class::net_check(int slot, const std::string& host, const std::string& 
 
   down_class* c = connections[slot];
   if (!c || c->content_length == c->received) {
+    slots[slot].file_error = 0;  // a new transfer: no local file has failed it yet
     // Outside text never reaches a request line or header, nor the resolver.
     if (host.empty() || has_control_byte(host) || has_control_byte(path)) {
       slots[slot].last_error = "the server name or the path cannot be requested";

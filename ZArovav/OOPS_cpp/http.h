@@ -72,6 +72,9 @@ class down_class {
   FILE* body_file = nullptr;
   std::string local_file;
   int error = 0;  // 0, 20011, EINVAL, EMSGSIZE, EFBIG, EPROTO, or the errno of the body file
+  // The errno met making, writing or closing the body file (then also in error), or 0: a full
+  // or read-only local folder, not the server.
+  int file_error = 0;
   int64_t content_length = -1; // -1 until the final response's "Content-Length"
   int64_t received = 0;        // body bytes written to the file
   float last_activity = 0;     // frame-clock seconds of the request or the last body data
@@ -133,6 +136,9 @@ class http_class {
   // Why the slot's last transfer failed, in English words for a page or the log ("HTTP 404 Not
   // Found", "Connection refused", ...); empty before any failure.
   std::string last_error(int slot) const;
+  // The system's error (errno) met making or writing the local file in the slot's last failed
+  // transfer; 0 when it failed for any other reason (or has not failed). Main thread.
+  int local_file_error(int slot) const;
   // Grows the tables so that the slot exists. Main thread.
   void make_stream_if_needed(int slot);
   // The slot's connection (null when none): its content_length and received give progress.
@@ -171,6 +177,7 @@ class http_class {
     std::string lookup_for;
     bool may_resend = false;
     std::string last_error;
+    int file_error = 0;
   };
   std::vector<slot_state> slots;
 

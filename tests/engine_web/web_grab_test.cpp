@@ -40,6 +40,18 @@ struct entry_spec {
   int install = 0;
   int do_delete = 0;
   int up_to_date = 0;
+  int download_kb = 10;  // the directory's download size
+};
+
+// Unmounts what a test mounted on a folder when it ends, and removes the folder when the test
+// made it for the mount.
+struct folder_mount {
+  std::string path;
+  bool made = true;
+  ~folder_mount() {
+    vt_ns_unmount(path);
+    if (made) rmdir(path.c_str());
+  }
 };
 
 struct WebGrab : vt_log_test {
@@ -101,7 +113,8 @@ struct WebGrab : vt_log_test {
   void directory(const std::vector<entry_spec>& entries) {
     std::string records;
     for (const entry_spec& e : entries)
-      records += "FILE 1 0 0 10 20 " + md5_of(e.content) + " " + e.path + "\n";
+      records += "FILE 1 0 0 " + std::to_string(e.download_kb) + " 20 " + md5_of(e.content) + " " +
+                 e.path + "\n";
     ASSERT_EQ(read_directory_text(work, records), 3);
     for (size_t i = 0; i < entries.size(); ++i) {
       file_version_struct& v = sim_info[i].current();
@@ -314,32 +327,172 @@ TEST_F(WebGrab, PersistentFailureEndsThePass) {
   }
 }
 
-// A copy on a file system that became read-only: every file of the pass would fail alike, so
-// the first failure ends the pass with one notice naming the real cause, not six downloads of
-// every file and a sentence about a damaged archive.
+// A copy on a file system that became read-only, or one that is full: every file of the pass
+// would fail alike, so the first failure ends the pass with one notice naming the real cause, not
+// six downloads of every file and a sentence about a damaged archive. A full disk is met inside
+// the unpack on its worker ("could not write completely"), and only that thread knows that the
+// write failed for want of space: the cause must travel with the task.
 TEST_F(WebGrab, RepeatingCauseEndsThePassAtOnceWithItsReason) {
-  directory({{"Root/a.txt", "alpha", 1}, {"Root/b.txt", "beta", 1}});
-  vt_write_file(dest / "a.txt", "the user's older a.txt");
-  ASSERT_EQ(vt_ns_bind(dest.path, dest.path), 0);
-  struct unbind {
-    std::string f;
-    ~unbind() { vt_ns_unmount(f); }
-  } unbind_later{dest.path};
-  add_servers(1);
-  server.set_route("/s0/Vantrel 10/Root/a.txt.zip", {200, archive_of("Root/a.txt", "alpha")});
-  server.set_route("/s0/Vantrel 10/Root/b.txt.zip", {200, archive_of("Root/b.txt", "beta")});
-  size_t before = server.requests().size();
-  testing::internal::CaptureStdout();  // the notice, drawn as text without a window
+  VT_REQUIRE_MOUNT_NS();
+  struct row {
+    const char* name;
+    int cause;
+    std::string content;  // what each file holds (incompressible for the full disk)
+  };
+  std::string noise(20000, '\0');
+  uint32_t lcg = 777;
+  for (char& c : noise) c = (char)((lcg = lcg * 1103515245u + 12345u) >> 24);
+  const row rows[] = {{"read-only", EROFS, "alpha"}, {"full", ENOSPC, noise}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    next.reset_all_streams();
+    stg.extract_failed = 0;
+    servers.clear();
+    vt_temp_dir copy("webcopy");
+    dest_dir_path = copy.path;
+    // The copy's disk: read-only, or a memory file system with room for less than one file.
+    if (r.cause == ENOSPC) {
+      ASSERT_EQ(vt_ns_tmpfs(copy.path, "8k"), 0);
+    }
+    directory({{"Root/a.txt", r.content, 1}, {"Root/b.txt", r.content, 1}});
+    vt_write_file(copy / "a.txt", "the user's older a.txt");
+    if (r.cause == EROFS) {
+      ASSERT_EQ(vt_ns_bind(copy.path, copy.path), 0);
+    }
+    folder_mount unmount{copy.path, false};
+    add_servers(1);
+    server.set_route("/s0/Vantrel 10/Root/a.txt.zip", {200, archive_of("Root/a.txt", r.content)});
+    server.set_route("/s0/Vantrel 10/Root/b.txt.zip", {200, archive_of("Root/b.txt", r.content)});
+    size_t before = server.requests().size();
+    testing::internal::CaptureStdout();  // the notice, drawn as text without a window
+    EXPECT_EQ(run_pass(), 1);
+    std::string notices = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(stg.extract_failed, 1);
+    EXPECT_LE(server.requests().size() - before, 2u) << "no file is fetched again";
+    EXPECT_EQ(next.error_lines[1], "Error: " + std::string(error_str(r.cause)));
+    size_t first = notices.find("The installer cannot extract a file.");
+    EXPECT_NE(first, std::string::npos) << notices;
+    EXPECT_EQ(notices.find("The installer cannot extract a file.", first + 1), std::string::npos)
+        << notices;
+    if (r.cause == ENOSPC) {
+      // The unpack's own code was "could not write completely": the space was the worker's
+      // knowledge.
+      EXPECT_NE(log().find("EXPANDING file " + copy.path + "a.txt, with result=" +
+                           std::to_string(ARC_ERR_SHORT_WRITE) + "."),
+                std::string::npos)
+          << log();
+    }
+    EXPECT_EQ(vt_read_file(copy / "a.txt"), "the user's older a.txt");
+    next.reset_all_streams();
+  }
+  dest_dir_path = dest.path;
+}
+
+// The temporary folder (a small memory file system here, as /tmp often is) cannot hold a
+// download: the write's own cause, no space, ends the pass at once with one notice naming it;
+// the server is not blamed and the file is not fetched again.
+TEST_F(WebGrab, FullTemporaryFolderEndsThePassWithItsCause) {
+  VT_REQUIRE_MOUNT_NS();
+  std::string small = temp_path + "small";
+  vt_mkdirs(small);
+  ASSERT_EQ(vt_ns_tmpfs(small, "16k"), 0);
+  folder_mount unmount{small};
+  std::string saved_temp = temp_path;
+  temp_path = small + "/";
+  std::string noise(20000, '\0');
+  uint32_t lcg = 4242;
+  for (char& c : noise) c = (char)((lcg = lcg * 1103515245u + 12345u) >> 24);
+  const std::vector<entry_spec> entries = {{"Root/a.bin", noise, 1}, {"Root/b.bin", noise, 1}};
+  directory(entries);
+  add_servers(2);
+  for (int s = 0; s < 2; ++s)
+    for (const entry_spec& e : entries)
+      server.set_route(route(s, e.path), {200, archive_of(e.path, e.content)});
+  testing::internal::CaptureStdout();
   EXPECT_EQ(run_pass(), 1);
   std::string notices = testing::internal::GetCapturedStdout();
   EXPECT_EQ(stg.extract_failed, 1);
-  EXPECT_LE(server.requests().size() - before, 2u) << "no file is fetched again";
-  EXPECT_EQ(next.error_lines[1], "Error: " + std::string(error_str(EROFS)));
-  size_t first = notices.find("The installer cannot extract a file.");
+  std::vector<std::string> asked = server.requests();
+  EXPECT_LE(asked.size(), 2u);
+  for (const entry_spec& e : entries)
+    EXPECT_LE(std::count(asked.begin(), asked.end(), route(0, e.path)) +
+                  std::count(asked.begin(), asked.end(), route(1, e.path)),
+              1)
+        << e.path;
+  EXPECT_EQ(next.error_lines[0], "The installer could not save a downloaded file.");
+  EXPECT_EQ(next.error_lines[1], "Error: " + std::string(error_str(ENOSPC)));
+  EXPECT_EQ(next.error_lines[3].compare(0, 16 + temp_path.size(), "Temporary File: " + temp_path), 0)
+      << next.error_lines[3];
+  size_t first = notices.find("The installer could not save a downloaded file.");
   EXPECT_NE(first, std::string::npos) << notices;
-  EXPECT_EQ(notices.find("The installer cannot extract a file.", first + 1), std::string::npos)
+  EXPECT_EQ(notices.find("The installer could not save a downloaded file.", first + 1),
+            std::string::npos)
       << notices;
-  EXPECT_EQ(vt_read_file(dest / "a.txt"), "the user's older a.txt");
+  EXPECT_EQ(notices.find("Server is not responding normally."), std::string::npos) << notices;
+  for (const entry_spec& e : entries) EXPECT_FALSE(vt_exists(dest / e.path.substr(5)));
+  next.reset_all_streams();
+  EXPECT_EQ(temp_files(), std::vector<std::string>());
+  temp_path = saved_temp;
+}
+
+// With four mirrors and a temporary folder that holds two of the listed downloads, only two
+// streams start at once; the others wait for room, and every file still arrives.
+TEST_F(WebGrab, DownloadsWaitForRoomInTheTemporaryFolder) {
+  VT_REQUIRE_MOUNT_NS();
+  std::string small = temp_path + "room";
+  vt_mkdirs(small);
+  ASSERT_EQ(vt_ns_tmpfs(small, "100k"), 0);
+  folder_mount unmount{small};
+  std::string saved_temp = temp_path;
+  temp_path = small + "/";
+  std::vector<entry_spec> entries;
+  for (int i = 0; i < 6; ++i) {
+    std::string name = "Root/f" + std::to_string(i) + ".txt";
+    entries.push_back({name, "file " + std::to_string(i), 1, 0, 0, 40});
+  }
+  directory(entries);
+  add_servers(4);
+  // The mirrors hold their bodies back until the test lets them go: every download that
+  // starts is still in flight when the streams are counted.
+  for (int s = 0; s < 4; ++s)
+    for (const entry_spec& e : entries) {
+      vt_http_route held{200, archive_of(e.path, e.content)};
+      held.send_first = 0;
+      server.set_route(route(s, e.path), held);
+    }
+
+  EXPECT_EQ(grab_files(), 0);
+  int started = 0;
+  for (int s = 0; s < 4; ++s)
+    if (http.connection(3 + s)) ++started;
+  EXPECT_EQ(started, 2) << "40 KB each in a folder of 100 KB";
+
+  server.release_held();
+  EXPECT_EQ(run_pass(), 1);
+  EXPECT_EQ(stg.extract_failed, 0);
+  for (const entry_spec& e : entries)
+    EXPECT_EQ(vt_read_file(dest / e.path.substr(5)), e.content) << e.path;
+  EXPECT_EQ(temp_files(), std::vector<std::string>());
+  temp_path = saved_temp;
+}
+
+// Before a download's length is known its fraction is -0.01 ("not known yet"): it counts as
+// nothing in the sums the rates are made from, never as less.
+TEST_F(WebGrab, UnknownLengthCountsAsNothing) {
+  vt_black_hole hole;
+  ASSERT_TRUE(hole.ok);
+  http.proxy_port_int = hole.port;
+  directory({{"Root/a.txt", "alpha", 1, 0, 0, 600}});
+  add_servers(1);
+  for (int i = 0; i < 2000 && !http.connection(3); ++i) {
+    EXPECT_EQ(grab_files(), 0);
+    usleep(1000);
+  }
+  ASSERT_NE(http.connection(3), nullptr);
+  EXPECT_EQ(grab_files(), 0);
+  EXPECT_FLOAT_EQ(stg.file_progress, -0.01f);
+  EXPECT_GE(next.progress_sum, 0);
+  EXPECT_GE(next.streams[0].progress, 0);
   next.reset_all_streams();
 }
 

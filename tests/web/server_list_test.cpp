@@ -417,28 +417,47 @@ TEST_F(DirectoryDownload, FailedServerAndRefusedHeader) {
             std::string::npos);
 }
 
-// An archive without a plain "directory.txt" cannot be unpacked: a notice names the archive and
-// the temporary folder, the archive is deleted and the state stays 0. The next attempt comes
-// after a pause (1, 2, 4 ... seconds), so the notice comes once per attempt, not at once again
-// after each "Understood"; after three the page says the servers cannot be reached.
-TEST_F(DirectoryDownload, ArchiveWithoutDirectoryNoticeOncePerAttempt) {
+// A directory archive that cannot be unpacked: one without a plain "directory.txt", or a captive
+// portal's login page in its place. The archive is deleted and the state stays 0; the attempts
+// back off (1, 2, 4 ... seconds) like any failed one, and after three the page says the servers
+// cannot be reached. Every attempt fails for the same cause, which gets one notice, not one
+// modal box a try for as long as the portal holds the network.
+TEST_F(DirectoryDownload, ArchiveNotUnpackableNoticeOncePerCause) {
+  struct row {
+    const char* name;
+    std::string answer;
+  };
+  const row rows[] = {
+      {"no directory inside", zip_of({{"other.txt", "x"}})},
+      {"captive portal page",
+       "<!DOCTYPE html>\n<html><head><title>Hotel Wi-Fi</title></head>\n"
+       "<body><form action=\"/login\">Room number <input name=r></form></body></html>\n"},
+  };
   list("SERVER 127.0.0.1\n/s0/\nS\n");
-  server.set_route("/s0/Vantrel 10/directory.txt.zip", {200, zip_of({{"other.txt", "x"}})});
   ASSERT_TRUE(drive([] { return !servers.empty(); }));
-  std::vector<failure> f = drive_failures(4);
-  ASSERT_EQ(f.size(), 4u);
-  expect_backed_off(f);
-  EXPECT_EQ(stg.dir_state, dir_none);
-  EXPECT_FALSE(vt_exists(directory_zip_local_path()));
-  EXPECT_FALSE(vt_exists(directory_local_path()));
-  std::string l = log();
-  EXPECT_NE(l.find("Compressed File  " + directory_zip_local_path() + "."), std::string::npos);
-  int asked = (int)server.requests().size() - 1;
-  EXPECT_EQ(asked, 4);
-  EXPECT_EQ(count(l, "The installer cannot extract a file."), asked) << l;
-  EXPECT_TRUE(web_servers_unreachable());
-  EXPECT_NE(web_unreachable_text().find("The Corvell Research servers cannot be reached right now ("),
-            std::string::npos);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    web_retry_reset();
+    xer.close();
+    xer.open(log_path);
+    server.set_route("/s0/Vantrel 10/directory.txt.zip", {200, r.answer});
+    size_t before = server.requests().size();
+    std::vector<failure> f = drive_failures(4);
+    ASSERT_EQ(f.size(), 4u);
+    expect_backed_off(f);
+    EXPECT_EQ(stg.dir_state, dir_none);
+    EXPECT_EQ(app_done, 0);
+    EXPECT_FALSE(vt_exists(directory_zip_local_path()));
+    EXPECT_FALSE(vt_exists(directory_local_path()));
+    std::string l = log();
+    EXPECT_EQ(server.requests().size() - before, 4u);
+    EXPECT_EQ(count(l, "The installer cannot extract a file."), 1) << l;
+    EXPECT_EQ(count(l, "Compressed File  " + directory_zip_local_path() + "."), 1) << l;
+    EXPECT_EQ(count(l, "Directory: attempt "), 4) << l;
+    EXPECT_TRUE(web_servers_unreachable());
+    EXPECT_NE(web_unreachable_text().find("The Corvell Research servers cannot be reached right now ("),
+              std::string::npos);
+  }
 }
 
 // The maker's host answers 404, or refuses every connection: it is asked again after pauses of

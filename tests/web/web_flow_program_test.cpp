@@ -14,6 +14,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -477,6 +478,115 @@ TEST_F(WebFlowProgram, DemoServersUnreachable) {
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_LE(server.requests().size(), 6u);
+}
+
+// How often what occurs in text.
+int occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t p = 0; (p = text.find(what, p)) != std::string::npos; p += what.size()) ++n;
+  return n;
+}
+
+// The program's private temporary folder ("/tmp/vantrel-*/"), found by the lock it holds there
+// for its whole run; empty when none is open.
+std::string program_temp_folder(pid_t pid) {
+  std::error_code ec;
+  for (const auto& f : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::string t = fs::read_symlink(f.path(), ec).string();
+    const std::string lock = "/.lock";
+    if (!ec && t.compare(0, 13, "/tmp/vantrel-") == 0 && t.size() > lock.size() &&
+        t.compare(t.size() - lock.size(), lock.size(), lock) == 0)
+      return t.substr(0, t.size() - lock.size() + 1);
+  }
+  return "";
+}
+
+// The web update with a temporary folder too small for its largest file (a memory file system
+// of 1 MB on the program's own temporary folder, as a small /tmp): writing the download fails
+// for want of space, and that is what the user is told, once; the server is not blamed, the
+// file is not fetched again, and the finish page says there were problems.
+TEST_F(WebFlowProgram, UpdateWithTemporaryFolderTooSmall) {
+  VT_REQUIRE_MOUNT_NS();
+  const std::string big =
+      "Vantrel 10/Vantrel/Global Scenery/-global terrain-/+40-080/+40-075.dsf.zip";
+  ASSERT_GT(vt_read_file(set_->path + "web/s0/" + big).size(), 2u << 20);
+  vt_temp_dir home("webtmpfull");
+  std::string copy = old_copy(home);
+  program_user u(home.path, "web_shots/full_tmp_");
+  std::vector<std::string> args = {"-path", copy.substr(0, copy.size() - 1)};
+  for (const std::string& a : proxy_args()) args.push_back(a);
+  ASSERT_TRUE(u.start_program(args, {"VT_WIZARD_ENTRY=net_start"}))
+      << "the program's window never appeared";
+  ASSERT_TRUE(u.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0"));
+  const std::string tmp = program_temp_folder(u.pid());
+  ASSERT_FALSE(tmp.empty());
+  ASSERT_EQ(vt_ns_tmpfs(tmp, "1m"), 0);
+  struct unmount_at_end {
+    std::string path;
+    ~unmount_at_end() {
+      vt_ns_unmount(path);
+      vt_sh("rm -rf '" + path + "'");
+    }
+  } unmount{tmp};
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Check Disk Space | next=1 back=1 | You are about to "
+                         "download "));
+  u.click_continue();
+  // The log line comes just before the notice opens; the key goes to the notice.
+  ASSERT_TRUE(u.wait_log("Could not save the download "));
+  u.shot("01_notice");
+  u.key(XK_Return);
+  ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | There were problems "
+                         "updating Vantrel."));
+  u.shot("02_finished");
+  std::string l = u.log();
+  EXPECT_EQ(occurrences(l, "\nThe installer could not save a downloaded file.\nError: No space "
+                           "left on device"),
+            1)
+      << l;
+  EXPECT_EQ(occurrences(l, "Could not save the download "), 1) << l;
+  EXPECT_EQ(l.find("I could not download this file after several attempts"), std::string::npos);
+  std::vector<std::string> asked = server.requests();
+  EXPECT_LE(std::count(asked.begin(), asked.end(), "/s0/" + big) +
+                std::count(asked.begin(), asked.end(), "/s1/" + big),
+            2);
+  // The small folder goes before the program ends, so that it removes its own folder as always.
+  EXPECT_EQ(vt_ns_unmount(tmp), 0);
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(sanitizer_report(r.output), "");
+}
+
+// The directory answered by a captive portal's login page on every mirror: one notice for that
+// cause, then the attempts back off by themselves with no box in their way, the page says that
+// the servers cannot be reached and why, and the program stays.
+TEST_F(WebFlowProgram, DirectoryAnsweredByAPortalPage) {
+  const std::string page =
+      "<!DOCTYPE html>\n<html><head><title>Hotel Wi-Fi</title></head>\n"
+      "<body><form action=\"/login\">Room number <input name=r></form></body></html>\n";
+  server.set_route("/s0/Vantrel 10/directory.txt.zip", {200, page});
+  server.set_route("/s1/Vantrel 10/directory.txt.zip", {200, page});
+  vt_temp_dir home("portal");
+  program_user u(home.path, "web_shots/portal_");
+  ASSERT_TRUE(u.start_program(proxy_args(), {"VT_WIZARD_ENTRY=demo_start"}))
+      << "the program's window never appeared";
+  ASSERT_TRUE(u.wait_log("Wizard page: Welcome | next=1 back=0"));
+  ASSERT_NO_FATAL_FAILURE(accept_licence(u));
+  // The attempt's line comes just before the notice opens; the key goes to the notice.
+  ASSERT_TRUE(u.wait_log("Directory: attempt 1 failed ("));
+  u.shot("01_notice");
+  u.key(XK_Return);
+  // A box on a later attempt would hold the program there until it is answered.
+  ASSERT_TRUE(u.wait_log("Wizard page: Check Servers | next=0 back=1 | The Corvell Research "
+                         "servers cannot be reached right now ("));
+  u.shot("02_unreachable");
+  ASSERT_TRUE(u.wait_log("Directory: attempt 4 failed ("));
+  std::string l = u.log();
+  EXPECT_EQ(occurrences(l, "The installer cannot extract a file."), 1) << l;
+  EXPECT_TRUE(u.running());
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(sanitizer_report(r.output), "");
 }
 
 // True when a run holds the lock of the copy in folder: another installer's try at it fails.

@@ -171,6 +171,15 @@ TEST_F(InstallTexts, SummaryEdges) {
             "download stream.\n\nDownloading at 0 kilobytes/second from h0.");
   stg.size_sum_1 = 0;
   EXPECT_EQ(web_install_body(100.5f).substr(0, 22), "About 0 seconds left i");
+  // Sums below zero (a download whose length was not known yet, after a failed one) show no
+  // rate below zero.
+  stg.size_sum_1 = 500;
+  next.finished_download = 0;
+  next.progress_sum = -6;
+  next.streams = {stream(0, -6, 0, 0)};
+  EXPECT_EQ(web_install_body(100.5f),
+            "About an unknown time left in the install, downloading at 0 kilobytes/second with 1 "
+            "download stream.\n\nDownloading at 0 kilobytes/second from h0.");
 }
 
 // Whether the install page must show the per-server lines (a stream paused, or its server
