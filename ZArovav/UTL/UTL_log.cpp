@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 std::string UTL_log_text(const std::string& text) {
   std::string out;
@@ -22,10 +25,32 @@ std::string UTL_log_text(const std::string& text) {
   return out;
 }
 
+namespace {
+using log_buffers = std::map<const UTL_log_stream*, std::ostringstream>;
+// Set once a thread's buffers are destroyed. Lines can still come after that: clean-up run at
+// exit (the temporary folder's removal) or a thread-local object's destructor may log.
+thread_local bool log_buffers_gone = false;
+struct log_buffers_holder {
+  log_buffers buffers;
+  ~log_buffers_holder() { log_buffers_gone = true; }
+};
+
+// A thread's last lines, written once its own buffers are gone, go through buffers that are
+// never destroyed, one per thread and stream; such lines come only at a thread's or the
+// program's end, so there are few. Map nodes never move, so a thread uses its own unlocked.
+std::ostringstream& late_buffer(const UTL_log_stream* stream) {
+  static auto* mu = new std::mutex;
+  static auto* late = new std::map<std::pair<std::thread::id, const UTL_log_stream*>,
+                                   std::ostringstream>;
+  std::lock_guard<std::mutex> lock(*mu);
+  return (*late)[{std::this_thread::get_id(), stream}];
+}
+}  // namespace
+
 // One pending-text buffer per thread and stream.
 std::ostringstream& UTL_log_stream::buffer() {
-  thread_local std::map<const UTL_log_stream*, std::ostringstream> buffers;
-  std::ostringstream& b = buffers[this];
+  thread_local log_buffers_holder holder;
+  std::ostringstream& b = log_buffers_gone ? late_buffer(this) : holder.buffers[this];
   // At the start of a line the thread takes the stream's number format.
   if (b.tellp() <= 0) {
     std::lock_guard<std::mutex> lock(mu_);
