@@ -419,7 +419,7 @@ TEST_F(Flows, ACopyAnotherRunHoldsIsRefused) {
     testing::internal::CaptureStdout();  // the notice, drawn as text without a window
     EXPECT_EQ(dvd_start_run(flow), dvd_start_copy_busy);
     std::string notice = testing::internal::GetCapturedStdout();
-    EXPECT_NE(notice.find("Another installer is working on this copy of Vantrel:\n\n" +
+    EXPECT_NE(notice.find("This copy of Vantrel is in use:\n\n" +
                           dest_dir_path),
               std::string::npos)
         << notice;
@@ -434,7 +434,7 @@ TEST_F(Flows, ACopyAnotherRunHoldsIsRefused) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(w.step(1, screen), 1);
     std::string notice = testing::internal::GetCapturedStdout();
-    EXPECT_NE(notice.find("Another installer is working on this copy of Vantrel:"),
+    EXPECT_NE(notice.find("This copy of Vantrel is in use:"),
               std::string::npos)
         << notice;
     EXPECT_TRUE(screen.next == w.back_to);
