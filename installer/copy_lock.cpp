@@ -110,7 +110,7 @@ int copy_lock::take(const std::string& folder, bool* made) {
       close(fd);
       if (e == EWOULDBLOCK) {
         // Even a folder made just now stays: the run that holds it works in it.
-        xer << "Another installer is working on " << folder << "\n";
+        xer << "The copy " << folder << " is in use: another process holds its lock\n";
         return EWOULDBLOCK;
       }
       unmake(made_now);
@@ -158,8 +158,9 @@ void copy_lock::release_all() {
 }
 
 void copy_busy_notice(const std::string& folder) {
-  MACIBM_alert(0, UTL_translate_string("Another installer is working on this copy of Vantrel:"),
-               folder,
-               UTL_translate_string("Please wait until it has finished, then try again."), "",
-               t_notice);
+  // Any process that can open the folder can hold its lock (another installer, or a program of
+  // any account that can read the folder): the notice says what is known, that it is in use.
+  MACIBM_alert(0, UTL_translate_string("This copy of Vantrel is in use:"), folder,
+               UTL_translate_string("Please wait until it is no longer in use, then try again."),
+               "", t_notice);
 }

@@ -35,6 +35,6 @@ class copy_lock {
   std::string key_;  // the held folder's device and inode, "" when none
 };
 
-// The notice for a copy another installer is working on (a notice box; the caller stays on its
+// The notice for a copy whose lock another process holds (a notice box; the caller stays on its
 // page).
 void copy_busy_notice(const std::string& folder);

@@ -4,7 +4,7 @@
 //   Run state          dvd_state, dvd_run, pass_clock
 //   Flow texts         dvd_texts
 //   Work steps         dvd_start_run, UTIL_cancel_install, dvd_ask_failed_file
-//   Selection steps    dvd_ask_stop_run, dvd_delete_partial_copy
+//   Selection steps    dvd_ask_stop_run, dvd_delete_partial_copy, dvd_end_unfinished_install
 //   Disc-change steps  UTIL_verify_disk, UTIL_switch_disk
 //   Finish steps       dvd_done_body
 #include "dvd_flows.h"
@@ -13,6 +13,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
 #include <sstream>
@@ -130,6 +131,14 @@ void dvd_record_run_dest(bool existed) {
   m.made = !existed && lstat(dest_dir_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   m.dev = m.made ? st.st_dev : 0;
   m.ino = m.made ? st.st_ino : 0;
+  m.folders.clear();
+  m.registered = false;
+}
+
+void dvd_register_run_copy() {
+  bool added = false;
+  dvd_state.unrecorded = register_new_vantrel(&added);
+  dvd_state.made_copy.registered = added;
 }
 
 void dvd_end_run(dvd_flow_t flow) {
@@ -156,7 +165,8 @@ dvd_start_t dvd_start_run(dvd_flow_t flow) {
   }
   // The lock made the copy's folder when it was new: that is the folder this run made.
   bool existed = run.lock.held() ? !made : dir_exists(dest_dir_path);
-  if (make_dirs() != 0) {
+  std::vector<std::string> folders;
+  if (make_dirs(&folders) != 0) {
     run.lock.release();
     return dvd_start_no_folder;
   }
@@ -164,7 +174,8 @@ dvd_start_t dvd_start_run(dvd_flow_t flow) {
   remove_partial_files();
   if (flow == dvd_flow_install) {
     dvd_record_run_dest(existed);
-    dvd_state.unrecorded = register_new_vantrel();
+    dvd_state.made_copy.folders = folders;
+    dvd_register_run_copy();
   }
   // A file that could not be deleted is an error of the run (its notice has been shown).
   int not_deleted = delete_files();
@@ -412,9 +423,50 @@ dvd_stop_t dvd_ask_stop_run(dvd_flow_t flow) {
 dvd_stop_t dvd_stop_made_copy(copy_lock& lock) {
   // The partial copy is deleted while the lock is still held: no other run may start on it.
   int code = dvd_delete_partial_copy();
+  // A copy that is gone is nothing to find later: the line this run added goes with it.
+  const made_copy_t& m = dvd_state.made_copy;
+  if (code == 0 && m.registered) unregister_vantrel(m.path);
   dvd_state.made_copy = made_copy_t();
   lock.release();
   return code == 0 ? dvd_stopped : dvd_copy_kept;
+}
+
+namespace {
+
+// True when a file of the running install is in place: every flagged file of a new copy was
+// absent at its start, and an entry is marked current only once its file was renamed into place.
+bool install_placed_a_file() {
+  for (const file_history_struct& h : sim_info)
+    if (h.current().install && h.current().up_to_date) return true;
+  return false;
+}
+
+}  // namespace
+
+void dvd_end_unfinished_install() {
+  if (!dvd_install_is_running) return;
+  made_copy_t& m = dvd_state.made_copy;
+  if (!m.path.empty() && !install_placed_a_file()) {
+    // Without the lock another run may be working in the folder; a folder in the copy's place
+    // that is not the one the run made may be the user's.
+    if (!copy_lock::holds(m.path) || dvd_copy_folder_gone()) {
+      xer << "The install into " << m.path << " ended before it placed a file; its folders stay: "
+          << (dvd_copy_folder_gone() ? "the folder was replaced" : "the copy is not locked")
+          << "\n";
+    } else {
+      // rmdir takes only empty folders: one that holds anything stays, and so do its parents.
+      int kept = 0;
+      for (auto it = m.folders.rbegin(); it != m.folders.rend(); ++it)
+        if (rmdir(it->c_str()) != 0 && errno != ENOENT) ++kept;
+      if (m.registered) unregister_vantrel(m.path);
+      xer << "The install into " << m.path << " ended before it placed a file: the folders it "
+          << "made were removed" << (kept ? " but " + std::to_string(kept) + ", not empty" : "")
+          << "\n";
+    }
+  }
+  dvd_state.made_copy = made_copy_t();
+  // The lock's release takes the copy's own folder (and the parents it made) when it is empty.
+  dvd_end_run(dvd_flow_install);
 }
 
 // ============================================================================================

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "copy_lock.h"
 #include "ins_tasks.h"
@@ -53,6 +54,11 @@ struct made_copy_t {
   bool made = false;  // the run created the folder; nothing is deleted otherwise
   dev_t dev = 0;
   ino_t ino = 0;
+  // The folders the run made inside it (parents first), and whether the run added the copy's
+  // line to the registration file: an install that ends before it placed a file takes both
+  // away again.
+  std::vector<std::string> folders;
+  bool registered = false;
 };
 
 // The folder a run installs into, as it was when the run made (or found) it: a pass that finds
@@ -137,6 +143,15 @@ void dvd_end_run(dvd_flow_t flow);
 // exist before (existed 0) and is a real folder now; only such a copy is ever deleted on a
 // cancel. The web demo install records its copy the same way.
 void dvd_record_run_dest(bool existed);
+// Registers the starting install's copy (register_new_vantrel), noting why it could not be
+// (dvd_state.unrecorded) and whether this run added its line (made_copy.registered).
+void dvd_register_run_copy();
+// The program ends while the install flow's run is on (closed, QUIT, an end signal, at a disc
+// prompt or in the pass), once the pools are stopped: when no file of the run was placed, the
+// empty folders the run made and the line it added to the registration file go, while the
+// copy's lock still holds (nothing goes without the lock, from a folder that holds a file, or
+// from a copy folder replaced since); then the run ends.
+void dvd_end_unfinished_install();
 // The stop of an install that may have made its copy, once the user chose to stop and the
 // run's transfers are stopped: the partial copy is deleted while the run still holds the
 // copy's lock (no other run may start on it meanwhile), the record of the copy is cleared and

@@ -227,6 +227,9 @@ void dvd_unpack_task::do_it() {
   } else if (code == err_unpacked_md5) {
     msg = "The file " + dst_path + " unpacked from " + src_path +
           " is not the file expected: its MD5 signature does not match.";
+  } else if (code == ARC_ERR_TOO_LARGE) {
+    msg = "The file " + dst_path + " unpacked from " + src_path +
+          " is not the file expected: it is larger than the directory lists.";
   } else if (code != 0) {
     std::string folder;
     get_path_with_path(folder, dst_path);
@@ -264,7 +267,7 @@ int install_listed_file(file_version_struct& v, const std::string& archive,
     xer << "The item " << UTL_log_text(item) << " of " << UTL_log_text(source)
         << " is larger than the directory lists (" << v.installed_size << " KB, at most "
         << check.max_bytes << " bytes): not the listed file.\n";
-    return err_unpacked_md5;
+    return ARC_ERR_TOO_LARGE;
   }
   if (code != 0) return code;
   v.installed_md5 = v.wanted_md5;

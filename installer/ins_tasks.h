@@ -96,7 +96,8 @@ const size_t install_memory_archive_max = 1u << 20;
 // and no more than that of it is written); then v is marked installed. Otherwise the older file
 // stays there (or the path stays absent) and v is left as it was. The archive, a temporary copy,
 // is deleted in every case. Returns 0; err_unpacked_missing when the archive holds no such file;
-// err_unpacked_md5 for other bytes or too many; or the unpack's code. got_md5, when given,
+// err_unpacked_md5 for other bytes; ARC_ERR_TOO_LARGE for more bytes than that bound (told apart,
+// so that the user is shown the size as the reason); or the unpack's code. got_md5, when given,
 // receives the signature of the bytes unpacked (empty when none were). With `bytes` the archive
 // is those bytes (archive then only tells its kind) and there is nothing to delete. Any thread;
 // v belongs to the caller's task.

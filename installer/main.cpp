@@ -17,6 +17,7 @@
 #include "hl_init.h"
 #include "hl_types.h"
 #include "demo.h"
+#include "dvd_flows.h"
 #include "utils.h"
 #include "web_flows.h"
 #include "ins_tasks.h"
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
   install_files_kill();
   web_unpacks_kill();
   checksum_directory_kill();
+  // A new install that ends here before it placed a file leaves no folder and no registration.
+  dvd_end_unfinished_install();
   // Then the runs' locks on their copies, whatever way out the run took.
   copy_lock::release_all();
   MACIBM_finishup(1);

@@ -10,6 +10,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -331,7 +334,8 @@ static void unmake_folders(const std::vector<std::string>& made) {
   }
 }
 
-int make_dirs() {
+int make_dirs(std::vector<std::string>* made_out) {
+  if (made_out) made_out->clear();
   if (dest_dir_path.empty()) {
     // No destination chosen: nothing sensible to make, and nothing may be installed.
     make_dir_error(dest_dir_path, ENOENT);
@@ -368,8 +372,10 @@ int make_dirs() {
                                          out_path + "preferences"};
   for (const std::string& f : standard) {
     int code = make_folder(dest_dir_path + f);
+    if (code == 0) made.push_back(dest_dir_path + f);
     if (show_make_dir_err(code)) make_dir_error(dest_dir_path + f, code);
   }
+  if (made_out) made_out->swap(made);
   return 0;
 }
 
@@ -513,12 +519,53 @@ std::string registration_file_path() {
   return folder.empty() ? folder : folder + kRegFile;
 }
 
-int register_new_vantrel() {
-  std::string path = registration_file_path();
-  if (path.empty()) {
-    xer << "WARNING: registration of this kestrow folder failed!\n";
-    return ENOENT;
+namespace {
+
+// Two runs of one account may register and unregister copies at once: each change of the
+// registration file holds an flock on its folder, so no run's line is lost to another's rewrite.
+// A folder that cannot be locked leaves the change unlocked, as before.
+struct registry_hold {
+  int fd = -1;
+  explicit registry_hold(const std::string& folder) {
+    fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
   }
+  ~registry_hold() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// The registration file's folder, made when missing: "" with code set when it is not there.
+std::string registration_folder(int& code) {
+  code = 0;
+  std::string folder;
+  get_OS_abs_path(os_dir_prefs, folder);
+  if (folder.empty()) {
+    xer << "WARNING: registration of this kestrow folder failed!\n";
+    code = ENOENT;
+    return folder;
+  }
+  // The first error on the way is the one to tell: a home folder that cannot be written shows
+  // here, not as the registration file that is then missing.
+  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    code = errno;
+    xer << "WARNING: could not make the folder " << folder << ": " << error_str(code) << "\n";
+    return std::string();
+  }
+  return folder;
+}
+
+}  // namespace
+
+int register_new_vantrel(bool* added) {
+  if (added) *added = false;
+  int code = 0;
+  std::string folder = registration_folder(code);
+  if (folder.empty()) return code;
+  registry_hold hold(folder);
+  std::string path = folder + kRegFile;
   bool needs_newline = false;
   if (FILE* f = fopen(path.c_str(), "r")) {
     for (const std::string& l : read_lines(f))
@@ -532,7 +579,7 @@ int register_new_vantrel() {
   }
   FILE* f = fopen(path.c_str(), "a");
   if (!f) {
-    int code = errno;
+    code = errno;
     xer << "WARNING: could not append registration file: " << path << ": " << error_str(code)
         << "\n";
     return code;
@@ -542,11 +589,59 @@ int register_new_vantrel() {
   fputs(dest_dir_path.c_str(), f);
   fputc('\n', f);
   // A write that failed shows at the latest in the error flag or the close.
-  int code = ferror(f) ? (errno ? errno : EIO) : 0;
+  code = ferror(f) ? (errno ? errno : EIO) : 0;
   if (fclose(f) != 0 && code == 0) code = errno;
   if (code != 0)
     xer << "WARNING: could not append registration file: " << path << ": " << error_str(code)
         << "\n";
+  else if (added)
+    *added = true;
+  return code;
+}
+
+int unregister_vantrel(const std::string& copy) {
+  int code = 0;
+  std::string folder = registration_folder(code);
+  if (folder.empty()) return code;
+  registry_hold hold(folder);
+  std::string path = folder + kRegFile;
+  FILE* f = fopen(path.c_str(), "r");
+  if (!f) return errno == ENOENT ? 0 : errno;
+  std::vector<std::string> lines = read_lines(f);
+  struct stat st;
+  int mode = fstat(fileno(f), &st) == 0 ? (int)(st.st_mode & 0777) : 0644;
+  fclose(f);
+  std::string kept;
+  bool found = false;
+  for (const std::string& l : lines) {
+    if (l == copy) found = true;
+    else kept += l + "\n";
+  }
+  if (!found) return 0;
+  // The new text goes to a file of its own first, then takes the old one's name in one step.
+  std::string temp = path + ".XXXXXX";
+  int fd = mkstemp(&temp[0]);
+  if (fd < 0) code = errno;
+  if (fd >= 0) {
+    if (fchmod(fd, (mode_t)mode) != 0) {
+      // The default mode of a new file stays: the list is still the user's own.
+    }
+    size_t done = 0;
+    while (code == 0 && done < kept.size()) {
+      ssize_t n = write(fd, kept.data() + done, kept.size() - done);
+      if (n < 0 && errno != EINTR) code = errno;
+      if (n > 0) done += (size_t)n;
+    }
+    if (code == 0 && fsync(fd) != 0) code = errno;
+    if (close(fd) != 0 && code == 0) code = errno;
+    if (code == 0 && rename(temp.c_str(), path.c_str()) != 0) code = errno;
+    if (code != 0) unlink(temp.c_str());
+  }
+  if (code != 0)
+    xer << "WARNING: could not remove " << copy << " from the registration file " << path << ": "
+        << error_str(code) << "\n";
+  else
+    xer << "Removed " << copy << " from the registration file: nothing of it was installed\n";
   return code;
 }
 

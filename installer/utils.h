@@ -89,8 +89,10 @@ void recalc_disk_sizes();
 
 // --- Folder creation and deletion ------------------------------------------------------------
 // Makes the destination path, the folders of flagged files and the standard folders.
-// 0, or the code of the first required folder that could not be made (after a notice).
-int make_dirs();
+// 0, or the code of the first required folder that could not be made (after a notice). made,
+// when given, gets every folder this call made (parents before their folders), so that a run
+// that ends before it placed a file can take them away again.
+int make_dirs(std::vector<std::string>* made = nullptr);
 // Removes the partial files (hidden temporary names of this program) that a killed run left in
 // the destination and in every folder this pass writes into. Main thread, no pool running.
 void remove_partial_files();
@@ -134,8 +136,14 @@ int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
 
 // --- Registration of installed copies --------------------------------------------------------
 // Appends dest_dir_path to ~/.vantrel/vantrel_install.txt unless a line already equals it.
-// Returns 0, or the error code why it could not be written (logged).
-int register_new_vantrel();
+// Returns 0, or the first error on the way why it could not be written (logged): the folder
+// ~/.vantrel that could not be made, the file that could not be opened or written. added, when
+// given, tells whether this call appended the line.
+int register_new_vantrel(bool* added = nullptr);
+// Removes every line equal to folder from the registration file (an install that ended before
+// it placed a file is no copy). The file is replaced whole, never left half-written. 0 or the
+// error code (logged).
+int unregister_vantrel(const std::string& folder);
 // The registration file's full path ("" when there is no preferences folder).
 std::string registration_file_path();
 // Rebuilds all_kestrows from the registration file (existing folders only).

@@ -447,7 +447,7 @@ int demo_run_patch(int first, wizard_screen& s) {
     dvd_record_run_dest(existed);
     next.reset_all_streams();
     demo_install_is_running = 1;
-    dvd_state.unrecorded = register_new_vantrel();
+    dvd_register_run_copy();
     web_clock.begin();
   }
   s.title = UTL_translate_string("Installing");

@@ -437,33 +437,24 @@ int rename_file(const std::string& folder, const std::string& old_name, const st
   return 0;
 }
 
-int launch_app(const std::string& path, const std::string& arg, int shut_down) {
-  std::string p = path;
-  if (!p.empty() && p.back() == '/') p.pop_back();
-  set_path_to_full(p);
-  xer << "Launching: " << UTL_log_text(p) << " with " << UTL_log_text(arg) << "\n";
-  xer.flush();
-  // Everything the child needs is made before fork: between fork and exec only async-signal-safe
-  // calls are allowed.
-  std::string dash_path = "-path";
-  const char* argv[4] = {p.c_str(), nullptr, nullptr, nullptr};
-  if (!arg.empty()) {
-    argv[1] = dash_path.c_str();
-    argv[2] = arg.c_str();
-  }
+int FILE_spawn(const std::vector<std::string>& args, bool detached, int keep_fd) {
+  if (args.empty()) return EINVAL;
+  // Everything the children need is made before the fork: between fork and exec only
+  // async-signal-safe calls are allowed.
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
   // The child reports a failed exec through this pipe; a successful exec closes it (O_CLOEXEC),
-  // so the parent reads end-of-file exactly when the program started.
+  // so the parent reads end-of-file exactly when the program started, never when it ends.
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return errno;
   // The started program inherits none of this process's descriptors (the X connection, the log,
-  // file views, sockets, the GL driver's device files): the child marks every descriptor above
-  // standard error close-on-exec. The limit is read here; sysconf is not safe after fork.
+  // locks, file views, sockets, the GL driver's device files): the child marks every descriptor
+  // above standard error close-on-exec. The limit is read here; sysconf is not safe after fork.
   struct rlimit lim;
   int last_fd = 1023;
   if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
     last_fd = (int)std::min<rlim_t>(lim.rlim_cur - 1, 1u << 20);
-  // A run handing its temporary folder to the copy it starts passes its lock on along with it.
-  const int keep_fd = FILE_temp_lock_to_hand_over();
   fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) {
@@ -477,24 +468,58 @@ int launch_app(const std::string& path, const std::string& arg, int shut_down) {
     if (close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
       for (int fd = 3; fd <= last_fd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
     if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
-    execv(argv[0], const_cast<char* const*>(argv));
+    if (detached) {
+      // The program runs as a grandchild: this child ends at once and is reaped by the caller,
+      // and the program belongs to the system from its start.
+      pid_t inner = fork();
+      if (inner != 0) {
+        if (inner < 0) {
+          int e = errno;
+          ssize_t ignored = write(fds[1], &e, sizeof e);
+          (void)ignored;
+        }
+        _exit(0);
+      }
+    }
+    execv(argv[0], const_cast<char* const*>(argv.data()));
     int e = errno;
     ssize_t ignored = write(fds[1], &e, sizeof e);
     (void)ignored;
     // _exit: the child must not run the parent's atexit handlers or flush its buffers.
-    _exit(e & 0xff);
+    _exit(127);
   }
   ::close(fds[1]);
+  if (detached)
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
   int child_err = 0;
   ssize_t n;
   do {
     n = read(fds[0], &child_err, sizeof child_err);
   } while (n < 0 && errno == EINTR);
   ::close(fds[0]);
-  if (n == (ssize_t)sizeof child_err) {
-    waitpid(pid, nullptr, 0);
-    xer << "Launching " << p << " failed: " << error_str(child_err) << "\n";
-    return child_err ? child_err : ENOEXEC;
+  if (n != (ssize_t)sizeof child_err) return 0;
+  if (!detached)
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  return child_err ? child_err : ENOEXEC;
+}
+
+int launch_app(const std::string& path, const std::string& arg, int shut_down) {
+  std::string p = path;
+  if (!p.empty() && p.back() == '/') p.pop_back();
+  set_path_to_full(p);
+  xer << "Launching: " << UTL_log_text(p) << " with " << UTL_log_text(arg) << "\n";
+  xer.flush();
+  std::vector<std::string> argv = {p};
+  if (!arg.empty()) {
+    argv.push_back("-path");
+    argv.push_back(arg);
+  }
+  // A run handing its temporary folder to the copy it starts passes its lock on along with it.
+  if (int e = FILE_spawn(argv, false, FILE_temp_lock_to_hand_over())) {
+    xer << "Launching " << p << " failed: " << error_str(e) << "\n";
+    return e;
   }
   if (shut_down) MACIBM_finishup(1);
   exit(1);

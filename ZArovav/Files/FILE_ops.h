@@ -67,6 +67,15 @@ int get_free_space(const std::string& path, unsigned long long* total, unsigned 
 // Renames folder + old name to folder + new name. 0 or errno. Any thread.
 int rename_file(const std::string& folder, const std::string& old_name, const std::string& new_name);
 
+// Starts the program args[0] (a full path) with the arguments that follow, through no shell,
+// for launch_app and go_to_URL alike. It inherits only standard input, output and error (and
+// keep_fd, when not -1). detached: it runs as a grandchild, which belongs to the system from its
+// start (the child between ends at once and is reaped here), so nothing of this process ever
+// waits on it; otherwise it is this process's child. Returns 0 as soon as the program runs (its
+// exec succeeded), never waiting for it to end; else the errno of a fork or of the exec (a child
+// that failed is reaped). Main thread.
+int FILE_spawn(const std::vector<std::string>& args, bool detached, int keep_fd = -1);
+
 // Starts the program (argv: path, then "-path" and arg when arg is not empty). When it started,
 // runs the shutdown with saving when shut_down is non-zero and ends this process with status 1
 // (does not return). When it could not be started, returns the errno of fork or of the program's

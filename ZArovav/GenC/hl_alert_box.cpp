@@ -2,10 +2,7 @@
 #include "hl_alert_box.h"
 
 #include <GL/gl.h>
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "FILE_errors.h"
+#include "FILE_ops.h"
 #include "OGL_draw.h"
 #include "OGL_extensions.h"
 #include "OGL_font.h"
@@ -278,65 +276,14 @@ int go_to_URL(std::string url) {
     xer << "Result: refused, not an http or https address\n";
     return 0;
   }
-  // Everything the children need is made before the fork: between fork and exec only
-  // async-signal-safe calls are allowed.
   const std::string opener = program_on_path("xdg-open");
   if (opener.empty()) {
     xer << "Result: no xdg-open to open it with\n";
     return 0;
   }
-  const char* argv[] = {opener.c_str(), url.c_str(), nullptr};
-  // The opener reports a failed exec through this pipe; a successful exec closes it (O_CLOEXEC),
-  // so end-of-file comes as soon as the opener runs, never when the browser is done.
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    xer << "Result: " << error_str(errno) << "\n";
-    return 0;
-  }
-  // The opener and the browser inherit none of this process's descriptors (the X connection,
-  // the log, locks, sockets); the limit is read here, sysconf is not safe after fork.
-  struct rlimit lim;
-  int last_fd = 1023;
-  if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
-    last_fd = (int)std::min<rlim_t>(lim.rlim_cur - 1, 1u << 20);
-  fflush(nullptr);
-  // The opener runs as a grandchild: the child between ends at once and is reaped here, and the
-  // opener, which may live as long as the browser, belongs to the system from its start. So the
-  // window never waits on the browser, and no child of this run is left unreaped.
-  pid_t pid = fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    if (close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
-      for (int fd = 3; fd <= last_fd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
-    pid_t opener_pid = fork();
-    if (opener_pid == 0) {
-      execv(argv[0], const_cast<char* const*>(argv));
-      int e = errno;
-      ssize_t ignored = write(fds[1], &e, sizeof e);
-      (void)ignored;
-      _exit(127);
-    }
-    if (opener_pid < 0) {
-      int e = errno;
-      ssize_t ignored = write(fds[1], &e, sizeof e);
-      (void)ignored;
-    }
-    _exit(0);
-  }
-  int fork_err = pid < 0 ? errno : 0;
-  ::close(fds[1]);
-  int child_err = 0;
-  ssize_t n = 0;
-  if (pid > 0) {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    do {
-      n = read(fds[0], &child_err, sizeof child_err);
-    } while (n < 0 && errno == EINTR);
-  }
-  ::close(fds[0]);
-  if (pid < 0 || n == (ssize_t)sizeof child_err) {
-    int e = pid < 0 ? fork_err : child_err;
+  // The opener runs as a grandchild, which may live as long as the browser: the window never
+  // waits on it, and no child of this run is left unreaped.
+  if (int e = FILE_spawn({opener, url}, true)) {
     xer << "Result: could not start " << opener << ": " << error_str(e) << "\n";
     return 0;
   }

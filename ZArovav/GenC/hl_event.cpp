@@ -39,8 +39,9 @@ static const char* const support_address = "installer-support@vantrel.example";
 // ---------------------------------------------------------------------------------------------
 // End signals
 
-// Set by SIGTERM or SIGHUP (a logout, a session manager, a closed terminal); the next frame
-// turns it into a close request.
+// Set by SIGTERM, SIGHUP, SIGINT or SIGQUIT (a logout, a session manager, a closed terminal,
+// Ctrl-C or Ctrl-\ in the terminal that started the run); the next frame turns it into a close
+// request.
 static volatile sig_atomic_t end_signal = 0;
 
 static void on_end_signal(int) { end_signal = 1; }
@@ -53,6 +54,13 @@ void MACIBM_catch_end_signals() {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
+  // A run started in the background by a shell without job control has the terminal's keys
+  // ignored, so that they reach only the foreground job: that stays so.
+  for (int sig : {SIGINT, SIGQUIT}) {
+    struct sigaction was;
+    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

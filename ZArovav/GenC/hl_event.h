@@ -9,8 +9,9 @@
 
 // One frame of the whole program.
 void MACIBM_event_proc();
-// SIGTERM and SIGHUP from now on end the run like a close request: the next frame sets
-// app_done. Main thread, at start-up.
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT from now on end the run like a close request: the next
+// frame sets app_done (SIGINT and SIGQUIT stay ignored when the run was started with them
+// ignored). Main thread, at start-up.
 void MACIBM_catch_end_signals();
 // The framework's part of every frame after the application has drawn (called by the frame).
 void standard_gui();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FILE_errors.h"
 #include "FILE_paths.h"
 #include "OGL_extensions.h"
 #include "OGL_font.h"
@@ -291,8 +292,14 @@ void MACIBM_init(int argc, const char* const* argv) {
   MACIBM_set_app_path(&app_path, 0);
   app_path.clear();
 
-  // A log that cannot be created is no error: the run goes on and logs nothing.
-  xer.open(MACIBM_log_path());
+  // A log that cannot be created is no error: the run goes on and logs nothing. The user is told
+  // so, with the reason, since no file will tell it.
+  const std::string log_path = MACIBM_log_path();
+  if (int code = xer.open(log_path)) {
+    std::printf("The log \"%s\" could not be written (%s): this run keeps no log.\n",
+                log_path.c_str(), error_str(code).c_str());
+    std::fflush(stdout);
+  }
   MACIBM_write_log_header();
 
   cmdline.init_unix(argc, (const char**)argv);

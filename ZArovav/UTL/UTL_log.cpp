@@ -65,7 +65,7 @@ UTL_log_stream::~UTL_log_stream() {
   fd_ = -1;
 }
 
-void UTL_log_stream::open(const std::string& path, std::ios::openmode mode) {
+int UTL_log_stream::open(const std::string& path, std::ios::openmode mode) {
   std::lock_guard<std::mutex> lock(mu_);
   if (fd_ >= 0) ::close(fd_);
   failed_ = false;
@@ -74,7 +74,9 @@ void UTL_log_stream::open(const std::string& path, std::ios::openmode mode) {
   do {
     fd_ = ::open(path.c_str(), flags, 0644);
   } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) failed_ = true;
+  if (fd_ >= 0) return 0;
+  failed_ = true;
+  return errno;
 }
 
 void UTL_log_stream::close() {

@@ -26,8 +26,8 @@ class UTL_log_stream {
 
   // Opens (truncating unless mode has std::ios::app) without following a symbolic link at the
   // path: a planted link fails the open (the log then stays closed) instead of redirecting it.
-  // Main thread.
-  void open(const std::string& path, std::ios::openmode mode = std::ios::out | std::ios::trunc);
+  // 0, or the errno why the file could not be opened. Main thread.
+  int open(const std::string& path, std::ios::openmode mode = std::ios::out | std::ios::trunc);
   // Writes any unfinished text of the calling thread, then closes. A failed close sets fail().
   void close();
   bool is_open() const;

@@ -497,11 +497,11 @@ TEST_F(CopyFlows, ASecondInstallerOnTheSameCopyIsRefused) {
     program_user second(home2.path, "copy_flow_shots/second_");
     ASSERT_NO_FATAL_FAILURE(open_scenery_map(second));
     second.click_continue();
-    ASSERT_TRUE(second.wait_log("Another installer is working on " + copy + "\n"));
+    ASSERT_TRUE(second.wait_log("The copy " + copy + " is in use: another process holds its lock\n"));
     second.shot("copy_busy_notice");
     second.click_in(994, 210, 18);  // "Understood"
-    ASSERT_TRUE(second.wait_log("\nAnother installer is working on this copy of Vantrel:\n" +
-                                copy + "\nPlease wait until it has finished, then try again.\n"));
+    ASSERT_TRUE(second.wait_log("\nThis copy of Vantrel is in use:\n" +
+                                copy + "\nPlease wait until it is no longer in use, then try again.\n"));
     ASSERT_TRUE(second.wait_log(kSceneryMap));
     second.shot("copy_busy_back_on_map");
     EXPECT_EQ(second.log().find("Starting install at "), std::string::npos);

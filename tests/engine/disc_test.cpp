@@ -652,8 +652,8 @@ TEST_F(Discs, ExtraArchiveItemsLeaveTheUsersFilesAlone) {
 
 // Archives of zeros far larger than their listed files (a few KB that unpack to 32 MB), a zip
 // and a 7z, on a destination with room for the set but not for the zeros: each fails as not the
-// file expected having written no more than its listed size allows (the destination never
-// fills), the user's older file stays, and the rest of the pass lands.
+// file expected, for its size, having written no more than its listed size allows (the
+// destination never fills), the user's older file stays, and the rest of the pass lands.
 TEST_F(Discs, ItemLargerThanListedIsNotTheListedFile) {
   vt_temp_dir own("own"), stage("stage");
   ASSERT_EQ(make_sample_discs(strip_slash(own.path), "--discs 1"), 0);
@@ -677,8 +677,10 @@ TEST_F(Discs, ItemLargerThanListedIsNotTheListedFile) {
   EXPECT_EQ(run_install(cursor, 0, &errors), install_done);
   xer.close();
   ASSERT_EQ(errors.size(), 2u);
+  // The user is told the size as the reason, not a signature that was never compared.
   for (const std::string& e : errors)
-    EXPECT_NE(e.find("is not the file expected"), std::string::npos) << e;
+    EXPECT_NE(e.find("is not the file expected: it is larger than the directory lists"),
+              std::string::npos) << e;
   EXPECT_EQ(vt_read_file(dest_dir_path + manual), "my older manual");
   EXPECT_FALSE(vt_exists(dest_dir_path + tile));
   EXPECT_EQ(sim_info[entry_of(manual)].current().up_to_date, 0);
@@ -715,10 +717,10 @@ TEST(ListedFile, BoundIsTheListedSizeWithItsRoundingSlack) {
       {5, 5 * 1024 + 1023, 0},           // rounded down
       {6, 5 * 1024 + 1, 0},              // rounded up
       {5, 6 * 1024, 0},                  // the slack's edge
-      {5, 6 * 1024 + 1, err_unpacked_md5},
+      {5, 6 * 1024 + 1, ARC_ERR_TOO_LARGE},
       {0, 0, 0},                         // an empty file
       {0, 1000, 0},                      // under a kilobyte, rounded down
-      {0, 1025, err_unpacked_md5},
+      {0, 1025, ARC_ERR_TOO_LARGE},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.listed_kb) + " KB listed, " + std::to_string(r.bytes) + " bytes");

@@ -177,6 +177,32 @@ TEST_F(Flows, CopyNotMadeByThisRunOrReachedThroughALinkStays) {
   EXPECT_EQ(vt_read_file(home / "Elsewhere/Vantrel 10/f"), "keep\n");
 }
 
+// A home folder that cannot be written: the finish page gives the first error on the way (its
+// ".vantrel" folder could not be made) as why the copy is not recorded, not the registration
+// file that is then missing.
+TEST_F(Flows, AnUnwritableHomeIsWhyTheCopyIsNotRecorded) {
+  vt_temp_dir ro_home("ro_home");
+  const std::string h = ro_home.path.substr(0, ro_home.path.size() - 1);
+  ASSERT_EQ(vt_ns_bind(h, h), 0);
+  struct unbind {
+    std::string f;
+    ~unbind() { vt_ns_unmount(f); }
+  } unbind_later{h};
+  setenv("HOME", h.c_str(), 1);
+  ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
+  EXPECT_EQ(dvd_state.unrecorded, EROFS);
+  wizard_screen screen;
+  dvd_done_install(1, screen);
+  EXPECT_NE(screen.body.find("could not record it in " + ro_home.path +
+                             ".vantrel/vantrel_install.txt (" + error_str(EROFS) + ")"),
+            std::string::npos)
+      << screen.body;
+  EXPECT_NE(log().find("could not make the folder " + ro_home.path + ".vantrel/: "),
+            std::string::npos)
+      << log();
+  dvd_end_run(dvd_flow_install);
+}
+
 // The demo's cancel goes through the install's stop: the copy it made is deleted, and the
 // record of that copy is cleared whether or not the deletion worked, so no later stop can take
 // a folder for this run's copy.
@@ -419,7 +445,7 @@ TEST_F(Flows, ACopyAnotherRunHoldsIsRefused) {
     testing::internal::CaptureStdout();  // the notice, drawn as text without a window
     EXPECT_EQ(dvd_start_run(flow), dvd_start_copy_busy);
     std::string notice = testing::internal::GetCapturedStdout();
-    EXPECT_NE(notice.find("Another installer is working on this copy of Vantrel:\n\n" +
+    EXPECT_NE(notice.find("This copy of Vantrel is in use:\n\n" +
                           dest_dir_path),
               std::string::npos)
         << notice;
@@ -434,7 +460,7 @@ TEST_F(Flows, ACopyAnotherRunHoldsIsRefused) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(w.step(1, screen), 1);
     std::string notice = testing::internal::GetCapturedStdout();
-    EXPECT_NE(notice.find("Another installer is working on this copy of Vantrel:"),
+    EXPECT_NE(notice.find("This copy of Vantrel is in use:"),
               std::string::npos)
         << notice;
     EXPECT_TRUE(screen.next == w.back_to);

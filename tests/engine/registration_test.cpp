@@ -44,6 +44,25 @@ TEST_F(Registration, AppendNeverMergesWithALastLineWithoutLineEnd) {
   EXPECT_EQ(all_kestrows, (std::vector<std::string>{home / "Old/", home / "New/"}));
 }
 
+// An install that ended before it placed a file takes its line away: every line equal to it
+// goes, every other line stays as it was, with its order; a folder not listed changes nothing.
+TEST_F(Registration, UnregisterRemovesOnlyThatFolder) {
+  vt_mkdirs(home / ".vantrel");
+  const std::string others = home / "A/\n" + home / "A\n" + home / "C/\n";
+  vt_write_file(reg, home / "A/\n" + home / "B/\n" + home / "A\n" + home / "B/\n" + home / "C/");
+  EXPECT_EQ(unregister_vantrel(home / "B/"), 0);
+  EXPECT_EQ(vt_read_file(reg), others);
+  EXPECT_EQ(unregister_vantrel(home / "D/"), 0);
+  EXPECT_EQ(vt_read_file(reg), others);
+  dest_dir_path = home / "New/";
+  bool added = false;
+  EXPECT_EQ(register_new_vantrel(&added), 0);
+  EXPECT_TRUE(added);
+  EXPECT_EQ(register_new_vantrel(&added), 0);
+  EXPECT_FALSE(added) << "the line was there already";
+  EXPECT_EQ(vt_read_file(reg), others + home / "New/\n");
+}
+
 TEST_F(Registration, LocateKeepsExistingFoldersInFileOrder) {
   vt_mkdirs(home / "A");
   vt_mkdirs(home / "C");

@@ -509,7 +509,7 @@ TEST_F(WebGrab, ItemLargerThanListedIsNotTheListedFile) {
   EXPECT_EQ(stg.extract_failed, 1);
   EXPECT_EQ(sim_info[0].current().up_to_date, 0);
   EXPECT_EQ(vt_read_file(dest / "a.txt"), "the user's older a.txt");
-  EXPECT_EQ(next.error_lines[1], "The downloaded file does not match the directory file.");
+  EXPECT_EQ(next.error_lines[1], "Error: " + error_str(ARC_ERR_TOO_LARGE));
   EXPECT_NE(log().find("is larger than the directory lists"), std::string::npos) << log();
   next.reset_all_streams();
   EXPECT_EQ(temp_files(), std::vector<std::string>());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 
 #include "../engine/engine_fixture.h"
@@ -143,9 +144,11 @@ class Road : public ::testing::Test {
   // chosen_parent, the parent picked in the folder chooser, which opens on the home folder with
   // its middle folder selected), licence, map with the given tiles (column, row) picked, then
   // CONTINUE into the install.
+  // before_go, when given, runs just before that last CONTINUE.
   void walk_to_install(const std::string& name, const std::vector<std::pair<int, int>>& tiles,
                        const std::string& tag, const std::string& chosen_parent = "",
-                       const std::function<void()>& type_name = nullptr) {
+                       const std::function<void()>& type_name = nullptr,
+                       const std::function<void()>& before_go = nullptr) {
     wait("Wizard page: Vantrel 9 Installer | next=1");
     u->click_continue();
     focus_name_field(wait("Wizard page: Pick Install Destination"));
@@ -181,6 +184,7 @@ class Road : public ::testing::Test {
       EXPECT_NE(needed(), before) << "the tile press was not seen";
     }
     shot(tag + "_map");
+    if (before_go) before_go();
     u->click_continue();
   }
 
@@ -363,6 +367,87 @@ TEST_F(Road, SigtermDuringTheInstall) {
   check_copy(home / "Vantrel 10/", true);
 }
 
+// No temporary file of an unpack is left anywhere below folder.
+void expect_no_partial_files(const std::string& folder);
+
+// A new install that ends at its first disc prompt (disc 1 taken out after the map page), before
+// it placed a file: closed, QUIT, SIGTERM, or GO BACK and its Cancel. No folder the run made is
+// left, the copy is not registered, and the next run takes the same name again (each way is
+// such a next run); the user's folders beside it stay.
+TEST_F(Road, NewInstallEndedAtItsFirstDiscPromptLeavesNothing) {
+  vt_mkdirs(home / "Beside");
+  vt_write_file(home / "Beside/keep.txt", "keep");
+  const std::string dest = home / "Vantrel 10";
+  const std::string reg = home / ".vantrel/vantrel_install.txt";
+  for (const std::string way : {"close", "QUIT", "SIGTERM", "GO BACK"}) {
+    SCOPED_TRACE(way);
+    insert(one_disc());
+    start();
+    walk_to_install("Vantrel 10", {}, "first_prompt", "", nullptr, [&] { eject(); });
+    wait("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | Please insert "
+         "DVD number 1 and click continue.");
+    ASSERT_TRUE(vt_exists(dest + "/Output")) << "the run made no folders";
+    ASSERT_NE(vt_read_file(reg).find(dest + "/\n"), std::string::npos) << "nor registered them";
+    if (way == "close") {
+      u->close_window();
+    } else if (way == "QUIT") {
+      u->click_quit();
+    } else if (way == "SIGTERM") {
+      u->send_signal(SIGTERM);
+    } else {
+      u->click_go_back();
+      wait("Question: Are you sure you want to cancel the installation?");
+      u->click_in(997, 96, 56);  // Cancel: stop and delete
+      wait("Answer: Cancel");
+      wait("Wizard page: Select Scenery");
+      EXPECT_FALSE(vt_exists(dest));
+      EXPECT_EQ(vt_read_file(reg).find(dest), std::string::npos) << vt_read_file(reg);
+      u->close_window();
+    }
+    EXPECT_EQ(u->wait_exit(), 0) << u->output();
+    EXPECT_EQ(sanitizer_report(u->output()), "");
+    EXPECT_FALSE(vt_exists(dest)) << vt_sh("find '" + dest + "'");
+    EXPECT_EQ(vt_read_file(reg).find(dest), std::string::npos) << vt_read_file(reg);
+    EXPECT_EQ(vt_read_file(home / "Beside/keep.txt"), "keep");
+    delete u;
+    u = nullptr;
+  }
+}
+
+// Ctrl-C (SIGINT) and Ctrl-\ (SIGQUIT) in the terminal that started the program, in the middle of
+// the pass (one archive's copy held open), end the run as a close does: the files already
+// queued are finished, no partial file is left, status 0, and the copy's lock is free again.
+TEST_F(Road, TerminalSignalsMidPassEndTheRunCleanly) {
+  for (int sig : {SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    open_gate gate(filler_archive(many_discs(), 100));
+    if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
+    const std::string name = "Vantrel " + std::to_string(sig);
+    insert(many_discs() + "disc1/");
+    start();
+    walk_to_install(name, {}, "signal_" + std::to_string(sig));
+    ASSERT_TRUE(gate.wait_held()) << "the pass never reached the held file";
+    u->send_signal(sig);
+    wait("Stopping the install: finishing the ");
+    gate.release();
+    EXPECT_EQ(u->wait_exit(), 0) << u->output();
+    EXPECT_EQ(sanitizer_report(u->output()), "");
+    const std::string dest = home / (name + "/");
+    expect_no_partial_files(dest);
+    read_disc_directory(many_discs() + "disc1/", work.path);
+    EXPECT_GT(check_copy(dest, true), 0);
+    int fd = open(dest.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << "the copy is still locked";
+    close(fd);
+    delete u;
+    u = nullptr;
+    eject();
+    // The next run starts as on a computer without a copy: its first page is the same.
+    vt_sh("rm -rf '" + dest + "' '" + home / ".vantrel" + "'");
+  }
+}
+
 // True for an entry a copy without scenery holds: current, not withdrawn, for this system.
 bool wanted_without_scenery(size_t e) {
   const file_version_struct& v = sim_info[e].current();
@@ -535,7 +620,6 @@ TEST_F(Road, FullDestinationAsksOncePerCause) {
   umount2(strip_slash(parent).c_str(), MNT_DETACH);
 }
 
-// No temporary file of an unpack is left anywhere below folder.
 void expect_no_partial_files(const std::string& folder) {
   vt_run_result r = vt_run({"find", folder, "-name", ".vt~*"});
   EXPECT_EQ(r.output, "") << "partial files were left";

@@ -68,6 +68,23 @@ TEST(ProgramCommandLine, PrintingOptions) {
   }
 }
 
+// A log that cannot be made (a folder of its name in the home folder) is no error, but the run
+// says so on standard output, with the reason: no file will tell it.
+TEST(ProgramCommandLine, ALogThatCannotBeWrittenIsSaidSo) {
+  vt_temp_dir home("home");
+  vt_mkdirs(home / "Vantrel Installer Log.txt");
+  vt_run_result r = vt_run({vt_program()},
+                           {"DISPLAY=", "HOME=" + home.path.substr(0, home.path.size() - 1)},
+                           home.path);
+  EXPECT_NE(r.output.find("The log \"" + home.path +
+                          "Vantrel Installer Log.txt\" could not be written (Is a directory): "
+                          "this run keeps no log.\n"),
+            std::string::npos)
+      << r.output;
+  program_run fine = run_program({});
+  EXPECT_EQ(fine.r.output.find("could not be written"), std::string::npos) << fine.r.output;
+}
+
 TEST(ProgramCommandLine, HelpShape) {
   program_run p = run_program({"--help"});
   ASSERT_EQ(p.r.status, 0);

@@ -1,6 +1,6 @@
 // The real program under Xvfb and what its runs leave in "/tmp/": a run killed with SIGKILL
 // leaves its private folder, which the next start removes (never the folder of a run still
-// alive); SIGTERM and SIGHUP end a run as closing its window does.
+// alive); SIGTERM, SIGHUP, SIGINT and SIGQUIT end a run as closing its window does.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -52,10 +52,11 @@ TEST(ProgramLeftovers, AKilledRunsFolderGoesAtTheNextStart) {
   EXPECT_EQ(c.u.finish().status, 0);
 }
 
-// SIGTERM (a logout) and SIGHUP (a closed terminal) end the run as a close request: status 0,
-// the preferences written, the private folder gone.
+// SIGTERM (a logout), SIGHUP (a closed terminal), SIGINT and SIGQUIT (Ctrl-C and Ctrl-\ in the
+// terminal) end the run as a close request: status 0, the preferences written, the private
+// folder gone.
 TEST(ProgramLeftovers, EndSignalsEndTheRunLikeAClose) {
-  for (int sig : {SIGTERM, SIGHUP}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     SCOPED_TRACE(sig);
     run_t r;
     ASSERT_TRUE(r.start());

@@ -652,11 +652,11 @@ TEST_F(WebFlowProgram, AnotherHomeOnTheSameCopyIsRefused) {
 
   program_user b(home_b.path, "web_shots/two_homes_b_");
   ASSERT_TRUE(start_update(b, copy));
-  ASSERT_TRUE(b.wait_log("Another installer is working on " + copy + "\n"));
+  ASSERT_TRUE(b.wait_log("The copy " + copy + " is in use: another process holds its lock\n"));
   b.shot("copy_busy_notice");
   b.click_in(994, 210, 18);  // "Understood"
-  ASSERT_TRUE(b.wait_log("\nAnother installer is working on this copy of Vantrel:\n" + copy +
-                         "\nPlease wait until it has finished, then try again.\n"));
+  ASSERT_TRUE(b.wait_log("\nThis copy of Vantrel is in use:\n" + copy +
+                         "\nPlease wait until it is no longer in use, then try again.\n"));
   ASSERT_TRUE(b.wait_log("Wizard page: Check Disk Space"));
   std::string log_b = b.log();
   EXPECT_EQ(log_b.find("Wizard page: Installing"), std::string::npos) << log_b;
