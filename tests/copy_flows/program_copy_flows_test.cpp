@@ -328,11 +328,12 @@ TEST_F(CopyFlows, NewFolderThatCannotBeMadeIsTold) {
   const std::string list = u.pixel(400, 425);
   u.click_in(998, chooser_buttons().new_folder.x, 28);
   ASSERT_TRUE(u.wait_pixel_change(400, 425, list)) << "no notice";
-  ASSERT_TRUE(u.wait_log("\nI could not create the folder " + a + "Flights.\nError: " +
-                         error_str(EROFS) + "\n"));
   u.shot("new_folder_refused_notice");
   const std::string notice = u.pixel(400, 425);
   u.click_in(994, 210, 18);  // "Understood"
+  // The notice's lines reach the log once it is dismissed.
+  ASSERT_TRUE(u.wait_log("\nI could not create the folder " + a + "Flights.\nError: " +
+                         error_str(EROFS) + "\n"));
   ASSERT_TRUE(u.wait_pixel_change(400, 425, notice)) << "the notice stayed";
   u.shot("new_folder_refused_chooser");
   EXPECT_FALSE(vt_exists(a + "Flights"));
