@@ -218,6 +218,7 @@ int dvd_scenery_install(int first, wizard_screen& s) {
       "more scenery or remove scenery later.  If you fly into an area with no scenery installed, "
       "you will see only ocean.\n\nClick on the world map to pick select regions to install.");
   s.title = UTL_translate_string("Select Scenery");
+  s.body_lowest = kMapPageBodyLowest;
   s.back = see_eula;
   s.next = dvd_run_install;
   if (!UTIL_disk_space(
@@ -281,6 +282,7 @@ int dvd_edit_scenery(int first, wizard_screen& s) {
       "deselect will be removed; scenery that you select will be installed.  If you fly into an "
       "area with no scenery installed, you will see only ocean.");
   s.title = UTL_translate_string("Select Scenery");
+  s.body_lowest = kMapPageBodyLowest;
   s.back = dvd_pick_scenery;
   s.next = dvd_install_scenery;
   if (!UTIL_disk_space(UTL_translate_string("You have enough free disk space to install this scenery."),
