@@ -1,8 +1,6 @@
 // The folder chooser: see PlatformUtils.h.
 #include "PlatformUtils.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "FILE_errors.h"
