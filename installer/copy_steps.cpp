@@ -38,6 +38,7 @@ static void pick_page(wizard_screen& s, const std::string& second) {
   UTIL_pick_install();
   if (dest_dir_path.empty()) s.next = nullptr;
   s.body = pick_copy_body(second);
+  s.body_lowest = pick_body_lowest;
 }
 
 int dvd_pick_repair(int first, wizard_screen& s) {
@@ -99,6 +100,7 @@ int dvd_scan_repair(int first, wizard_screen& s) {
           "this copy of Vantrel from the Internet, the repair operation will remove the "
           "updates.  Once the repair has finished, you should reapply the updates from the web."),
       dest_dir_path);
+  s.body_paths = {dest_dir_path};
   return scan_page(copy_flow_repair, first, ctr, s, dvd_pick_repair, dvd_confirm_repair);
 }
 
@@ -111,6 +113,7 @@ int dvd_scan_scenery(int first, wizard_screen& s) {
           "Note: I am only checking for the scenery already installed from your DVDs.  This scan "
           "will not show any custom scenery downloaded from the internet."),
       dest_dir_path);
+  s.body_paths = {dest_dir_path};
   return scan_page(copy_flow_scenery, first, ctr, s, dvd_pick_scenery, dvd_edit_scenery);
 }
 
@@ -139,5 +142,6 @@ int dvd_do_run_sim(int first, wizard_screen& s) {
   s.back = dvd_start;
   s.body = UTL_string_sub(UTL_translate_string("Vantrel could not be started (%1:file%): %2:error%"),
                           dest_dir_path + "Vantrel-i686", error_str(error));
+  s.body_paths = {dest_dir_path + "Vantrel-i686"};
   return 0;
 }

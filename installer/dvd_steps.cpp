@@ -112,6 +112,7 @@ int work_step(dvd_flow_t flow, int first, wizard_screen& s) {
       frame_idle_work = idle_poll;
       s.back = to.selection;
       s.body = UTL_string_sub(t.work_body, dest_dir_path);
+      s.body_paths = {dest_dir_path};
       if (cursor < (int)sim_info.size()) {
         s.progress = sim_info[cursor].current().progress;
         s.progress_text = UTL_string_sub(t.progress_text, sim_info[cursor].current().path);
@@ -217,6 +218,7 @@ int dvd_scenery_install(int first, wizard_screen& s) {
       "more scenery or remove scenery later.  If you fly into an area with no scenery installed, "
       "you will see only ocean.\n\nClick on the world map to pick select regions to install.");
   s.title = UTL_translate_string("Select Scenery");
+  s.body_lowest = kMapPageBodyLowest;
   s.back = see_eula;
   s.next = dvd_run_install;
   if (!UTIL_disk_space(
@@ -252,6 +254,8 @@ int dvd_confirm_repair(int first, wizard_screen& s) {
                            "I need to install approximately %1:count% file to repair %2:path%.",
                            "I need to install approximately %1:count% files to repair %2:path%."),
       std::to_string(num_file_install), dest_dir_path);
+  s.body_paths = {dest_dir_path};
+  s.body_lowest = disk_space_body_lowest();
   s.back = dvd_pick_repair;
   s.next = dvd_install_repair;
   if (!UTIL_disk_space(
@@ -278,6 +282,7 @@ int dvd_edit_scenery(int first, wizard_screen& s) {
       "deselect will be removed; scenery that you select will be installed.  If you fly into an "
       "area with no scenery installed, you will see only ocean.");
   s.title = UTL_translate_string("Select Scenery");
+  s.body_lowest = kMapPageBodyLowest;
   s.back = dvd_pick_scenery;
   s.next = dvd_install_scenery;
   if (!UTIL_disk_space(UTL_translate_string("You have enough free disk space to install this scenery."),
@@ -299,6 +304,7 @@ int done_step(dvd_flow_t flow, wizard_screen& s) {
   // The copy is there, but no later run would find it: the user is told, not only the log.
   if (flow == dvd_flow_install && dvd_state.unrecorded)
     s.body += "\n\n" + dvd_unrecorded_note(dvd_state.unrecorded);
+  s.body_paths = {dest_dir_path, registration_file_path()};
   if (num_install_errors <= 0) {
     s.choice_labels.push_back(UTL_translate_string("Run Vantrel Now"));
     s.choice_targets.push_back(dvd_do_run_sim);

@@ -7,6 +7,8 @@
 #include "PlatformUtils.h"
 #include "UTL_translate.h"
 #include "butn.h"
+#include "butn_list.h"
+#include "hl_types.h"
 #include "hl_alert.h"
 #include "ins_globals.h"
 #include "utils.h"
@@ -98,8 +100,16 @@ void UTIL_pick_install() {
     auto it = std::find(all_kestrows.begin(), all_kestrows.end(), dest_dir_path);
     first = pick_scroll_to(first, (int)(it - all_kestrows.begin()), (int)n);
   }
-  // The rows hold copies of the paths: the list may be re-read below ("Find It").
+  // The wheel over the rows (and their scroll bar) scrolls them, as in the folder chooser's list.
   pick_layout_t lay = pick_install_layout(all_kestrows, first);
+  if (lay.scroll_max > 0 && !lay.rows.empty()) {
+    const float half_row = pick_row_pitch / 2;
+    BTN_list_wheel(&first, pick_box_left, lay.rows.back().y - half_row + pick_row_middle,
+                   pick_pane_right, lay.rows.front().y + half_row + pick_row_middle, mnw.mouse_x,
+                   mnw.mouse_y, &mnw.wheel_steps);
+  }
+  // The rows hold copies of the paths: the list may be re-read below ("Find It").
+  lay = pick_install_layout(all_kestrows, first);
   first = lay.first;
   for (const pick_row_t& row : lay.rows) {
     int ticked = dest_dir_path == row.folder ? 1 : 0;

@@ -32,9 +32,13 @@ std::string pick_copy_body(const std::string& second);
 // The rows stand from y 400 down, 25 apart, each copy's path right of its box; the "missing"
 // sentence and "Find It" follow the last row shown and stay above the pane's bottom edge.
 const float pick_rows_top = 400, pick_row_pitch = 25, pick_text_left = 262, pick_pane_right = 780;
+// A row's tick box starts at x 242 and is centred 3 units above the row's baseline.
+const float pick_box_left = 242, pick_row_middle = 3;
 // The lowest baseline the "missing" sentence may take: its "Find It" and a second line stay
 // inside the pane, whose bottom edge is at y 50.
 const float pick_missing_lowest = 75;
+// The lowest baseline a pick page's text may take: above the first row's tick box.
+const float pick_body_lowest = pick_rows_top + 18;
 // The most rows the page shows at once; more copies than this scroll.
 const int pick_rows_max = (int)((pick_rows_top - pick_missing_lowest) / pick_row_pitch);
 

@@ -175,6 +175,7 @@ int net_start(int first, wizard_screen& s) {
            UTL_translate_string("|Check for new betas as well as updates. Leave this off unless "
                                 "you want to participate in the Vantrel beta program!"),
            0);
+  s.body_lowest = 400 + wizard_box_top + wizard_row_descent + 2;
   return 0;
 }
 
@@ -187,6 +188,7 @@ int net_pick_dest(int first, wizard_screen& s) {
   pick_copy_rule();
   s.body = pick_copy_body(
       UTL_translate_string("Please select which copy of Vantrel 9 you would like to update."));
+  s.body_lowest = pick_body_lowest;
   UTIL_pick_install();
   s.back = net_start;
   s.next = dest_dir_path.empty() ? nullptr : net_get_updates;
@@ -223,6 +225,7 @@ int net_get_updates(int first, wizard_screen& s) {
   s.body = UTL_string_sub(
       UTL_translate_string("I am scanning %1:folder path% to see what files need updating."),
       dest_dir_path);
+  s.body_paths = {dest_dir_path};
   s.progress_text = UTL_string_sub(UTL_translate_string("Scanning %1:number% of %2:total% files."),
                                    std::to_string(ctr), std::to_string(sim_info.size()));
   s.progress = progress;
@@ -235,6 +238,7 @@ int net_check_disk(int first, wizard_screen& s) {
     web_lock.release();  // back from the update (GO BACK): the pass has ended
   }
   s.title = UTL_translate_string("Check Disk Space");
+  s.body_lowest = disk_space_body_lowest();
   s.back = net_get_updates;
   s.next = net_run_patch;
   if (web_nothing_to_update()) {
@@ -319,6 +323,7 @@ int net_done(int, wizard_screen& s) {
     s.body = UTL_string_sub(UTL_translate_string("I have finished updating %1:install path%."),
                             dest_dir_path);
   }
+  s.body_paths = {dest_dir_path};
   s.choice_labels.push_back(UTL_translate_string("Fly Vantrel Now"));
   s.choice_targets.push_back(dvd_do_run_sim);
   return 0;
@@ -356,6 +361,7 @@ int demo_start(int first, wizard_screen& s) {
            UTL_translate_string("|Get the new beta as a demo if available. Leave this off unless "
                                 "you want to participate in the Vantrel beta program!"),
            0);
+  s.body_lowest = 270 + wizard_box_top + wizard_row_descent + 2;
   return 0;
 }
 
@@ -492,6 +498,7 @@ int demo_done(int, wizard_screen& s) {
       UTL_translate_string("I have finished installing the Vantrel 9 web demo at: %1:file path%."),
       dest_dir_path);
   if (dvd_state.unrecorded) s.body += "\n\n" + dvd_unrecorded_note(dvd_state.unrecorded);
+  s.body_paths = {dest_dir_path, registration_file_path()};
   s.choice_labels.push_back(UTL_translate_string("Fly Vantrel 9 Now"));
   s.choice_targets.push_back(dvd_do_run_sim);
   return 0;

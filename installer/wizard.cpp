@@ -2,6 +2,7 @@
 // frame follows.
 #include "wizard.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "OGL_draw.h"
@@ -106,6 +107,83 @@ float wizard_progress_end(float progress) {
   if (f < 0.04f) f = 0.04f;
   if (f > 1.0f) f = 1.0f;
   return 240.0f + 520.0f * f;
+}
+
+// The body's rows as OGL_string wraps and draws them.
+static std::vector<std::string> body_rows(const std::string& text) {
+  std::vector<std::string> rows;
+  TT_font_info* font = OGL_font(0);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* end = p + text.size();
+  while (p < end) {
+    OGL_line_t line = OGL_walk_line(font, p, end, wizard_body_wrap, 0);
+    rows.emplace_back(reinterpret_cast<const char*>(p), line.end - p);
+    p = line.next;
+  }
+  return rows;
+}
+
+// The body with each of its paths wider than `width` shortened in its middle to that width.
+static std::string with_paths_shortened(std::string body, std::vector<std::string> paths,
+                                        float width) {
+  // Longer paths first: a path inside another must not break the longer one's match.
+  std::sort(paths.begin(), paths.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& path : paths) {
+    if (path.empty() || OGL_measure_string(path) <= width) continue;
+    const std::string shown = OGL_fit_middle(path, width);
+    for (size_t at = body.find(path); at != std::string::npos;
+         at = body.find(path, at + shown.size()))
+      body.replace(at, path.size(), shown);
+  }
+  return body;
+}
+
+wizard_layout wizard_page_layout(const wizard_screen& s) {
+  const size_t choices = s.choice_labels.size();
+  // The lowest baseline the body may take: clear of the widgets, the bar, the panel's edge, and
+  // of every choice when the choices stand as low as they may.
+  float lowest = wizard_panel_bottom + wizard_row_descent + 6;
+  if (s.progress >= 0) lowest = std::max(lowest, wizard_bar_top + wizard_row_descent + 2);
+  if (s.body_lowest >= 0) lowest = std::max(lowest, s.body_lowest);
+  const float lowest_choice = wizard_panel_bottom + wizard_choice_half + 2;
+  const float row_clear = wizard_choice_half + wizard_row_descent + 1;
+  if (choices)
+    lowest = std::max(lowest, lowest_choice + wizard_choice_pitch * (float)(choices - 1) + row_clear);
+  const size_t room = (size_t)(std::max(0.0f, wizard_body_top - lowest) / wizard_body_pitch) + 1;
+
+  wizard_layout lay;
+  lay.rows = body_rows(s.body);
+  if (lay.rows.size() > room && !s.body_paths.empty()) {
+    // The widest width of the paths that lets the body fit, down to a third of a row.
+    float low = wizard_body_wrap / 3, high = 0;
+    for (const std::string& p : s.body_paths) high = std::max(high, OGL_measure_string(p));
+    std::vector<std::string> best = body_rows(with_paths_shortened(s.body, s.body_paths, low));
+    if (best.size() <= room)
+      for (int i = 0; i < 14 && high - low > 1; ++i) {
+        const float mid = (low + high) / 2;
+        std::vector<std::string> rows = body_rows(with_paths_shortened(s.body, s.body_paths, mid));
+        if (rows.size() <= room) {
+          low = mid;
+          best = std::move(rows);
+        } else {
+          high = mid;
+        }
+      }
+    lay.rows = std::move(best);
+  }
+  if (lay.rows.size() > room) {
+    lay.rows.resize(room);
+    std::string& last = lay.rows.back();
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(last.data());
+    const unsigned char* e =
+        OGL_fit_forward(b, b + last.size(), wizard_body_wrap - OGL_measure_string("..."));
+    last = std::string(last.data(), (size_t)(e - b)) + "...";
+  }
+  lay.last_row_y = wizard_body_top - wizard_body_pitch * (float)(lay.rows.empty() ? 0 : lay.rows.size() - 1);
+  lay.first_choice_y = wizard_choice_y;
+  if (!lay.rows.empty()) lay.first_choice_y = std::min(lay.first_choice_y, lay.last_row_y - row_clear);
+  return lay;
 }
 
 static int page_serial = 0;
@@ -215,11 +293,15 @@ void APP_update() {
   wizard_log_shown("Wizard page", shown);
 
   OGL_string(12, 500, 480, screen.title, 540, 1, 1);
-  OGL_string(12, 230, 440, screen.body, 540, 0, 0);
+  const wizard_layout lay = wizard_page_layout(screen);
+  for (size_t i = 0; i < lay.rows.size(); ++i)
+    OGL_string(12, 230, wizard_body_top - wizard_body_pitch * (float)i, lay.rows[i], 9999, 0, 0);
 
   int choice = -1;
   for (size_t i = 0; i < screen.choice_labels.size(); ++i)
-    if (BTN_action(500, 350 - 25.0f * i, 250, 0, 1, screen.choice_labels[i], "-")) choice = (int)i;
+    if (BTN_action(500, lay.first_choice_y - wizard_choice_pitch * (float)i, 250, 0, 1,
+                   screen.choice_labels[i], "-"))
+      choice = (int)i;
 
   if (screen.progress >= 0) {
     float E = wizard_progress_end(screen.progress);

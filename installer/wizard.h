@@ -34,6 +34,12 @@ struct wizard_screen {
   // so its page may be drawn at the still page's pace while its texts and bar stay the same,
   // and is drawn again by then, working or not.
   float idle_until = -1.0f;
+  // Texts inside the body (paths) that are shortened in their middle when the body needs more
+  // rows than its room; the log keeps the body whole.
+  std::vector<std::string> body_paths;
+  // The lowest baseline the body's rows may take: above what the step draws under its text.
+  // Below 0: above the progress bar, or above the panel's bottom edge.
+  float body_lowest = -1.0f;
 };
 
 extern wizard_step g_wizard;                // the current step; null ends the program
@@ -87,6 +93,29 @@ int interface_rect(float x, float y, int picture, int align, int* width_out, int
 void wizard_log_shown(const std::string& what, const std::string& text);
 
 // --- The frame's rules, apart from the drawing ----------------------------------------------
+
+// Where a page's body and choices stand: the body's rows, the first at y 440 and each 10 below
+// the one before, wrapped to 540 units at x 230; the choices 25 apart, centred on x 500.
+const float wizard_body_top = 440, wizard_body_pitch = 10, wizard_body_wrap = 540;
+const float wizard_choice_y = 350, wizard_choice_pitch = 25;
+// A choice's strip is 26 units high around its centre; a row of text reaches 4 below its
+// baseline; the panel's bottom edge is at y 50 and the progress bar is centred on y 155.
+const float wizard_choice_half = 13, wizard_row_descent = 4, wizard_panel_bottom = 50;
+const float wizard_bar_top = 163;
+// A tick box (BTN_bool) at y reaches up to y + 12.
+const float wizard_box_top = 12;
+struct wizard_layout {
+  std::vector<std::string> rows;  // the body as drawn, row by row
+  float last_row_y = 0;           // the lowest row's baseline (wizard_body_top with no rows)
+  float first_choice_y = 0;       // the first choice's centre; the others follow 25 apart
+};
+// The page's body and choices: the choices stand at their usual place, or lower so as to stay
+// below the body; the body flows top-down and stops above the choices, the step's own widgets
+// (body_lowest) and the progress bar. A body that needs more rows than its room has its paths
+// (body_paths) shortened in their middle, so that every word of the sentence shows; only when
+// that is not enough are its last rows left off, the last one shown ending in "...". Rows are
+// wrapped by the font's own walk, the one OGL_string draws with. Main thread (it measures).
+wizard_layout wizard_page_layout(const wizard_screen& screen);
 
 // Where a picture lies: left and right edges, bottom and top, and the background's width.
 struct picture_box {

@@ -100,7 +100,7 @@ int destination_fields(const std::string& prompt, std::string& parent_dir,
   int changed = 0;
   std::string label = UTL_translate_string("Change Destination");
   int W = (int)(OGL_measure_string(label) + 21);
-  if (BTN_action(290, 203, (float)W, 0, 1, label, "-")) {
+  if (BTN_action(290, destination_fields_top - wizard_choice_half, (float)W, 0, 1, label, "-")) {
     std::string chosen = parent_dir;
     if (GetFilePathFromUser(2, prompt, UTL_translate_string("Select"), 1,
                             parent_dir.empty() ? "/" : parent_dir, chosen) &&
@@ -115,6 +115,11 @@ int destination_fields(const std::string& prompt, std::string& parent_dir,
   float x = (float)(int)((float)(int)(W * 0.5f + 300 + 10) + Lw);
   if (BTN_enterstring(x, 200, &install_folder, 256, "-" + name_label, 760 - x, 0)) changed = 1;
   return changed;
+}
+
+void destination_body_room(const std::string& parent, const std::string& name, wizard_screen& s) {
+  s.body_lowest = destination_fields_top + wizard_row_descent + 1;
+  s.body_paths = {parent, name};
 }
 
 void destination_changed() {
@@ -186,6 +191,7 @@ destination_verdict_t destination_page(int first, destination_choice& d,
     changed = 1;
   }
   if (destination_fields(prompt, d.parent_dir, d.install_folder)) changed = 1;
+  destination_body_room(d.parent_dir, d.install_folder, s);
 
   if (pick_install_page(d.parent_dir, d.install_folder, d.desktop_f, dest_dir_path, s.body) !=
       pick_ok) {
@@ -229,5 +235,6 @@ int see_eula(int, wizard_screen& s) {
   s.back = dvd_pick_install;
   s.next = accept_eula ? dvd_scenery_install : nullptr;
   BTN_bool(250, 300, &accept_eula, UTL_translate_string("|-I agree!"), 0);
+  s.body_lowest = 300 + wizard_box_top + wizard_row_descent + 2;
   return 0;
 }

@@ -37,8 +37,13 @@ enum pick_state_t {
 };
 // The destination page's "Change Destination" button (a folder chooser with the given prompt)
 // and its install-name field; 1 when either changed parent_dir or install_folder this frame.
+// The top of "Change Destination" (the higher of the two).
+const float destination_fields_top = 216;
 int destination_fields(const std::string& prompt, std::string& parent_dir,
                        std::string& install_folder);
+// The room of the destination page's text: above "Change Destination" and the name field, a
+// long parent folder or name shortened in its middle when the text needs it.
+void destination_body_room(const std::string& parent, const std::string& name, wizard_screen& s);
 // After a change of the destination: what it holds is scanned afresh (a full scan), every
 // platform's files and no scenery are wanted, and the needed sizes are worked out again.
 void destination_changed();

@@ -20,3 +20,6 @@ void world_map_select(int want[36][18], int value);
 // Where a map page's disk-space block starts: below the map's two picture buttons, which in
 // French, German, Italian and Spanish reach far enough left to cover the usual place.
 constexpr float kMapPageDiskSpaceY = 108;
+// The lowest baseline a map page's text may take: its descent clear of the map's top edge (the
+// map stands from y 150, 252 units high).
+constexpr float kMapPageBodyLowest = 150 + 252 + 6;

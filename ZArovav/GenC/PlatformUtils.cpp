@@ -1,10 +1,9 @@
 // The folder chooser: see PlatformUtils.h.
 #include "PlatformUtils.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
+#include "FILE_errors.h"
 #include "FILE_ops.h"
 #include "UTL_translate.h"
 #include "OGL_draw.h"
@@ -12,6 +11,7 @@
 #include "butn.h"
 #include "butn_list.h"
 #include "butn_utf8.h"
+#include "hl_alert.h"
 #include "hl_event.h"
 #include "hl_types.h"
 #include "wins.h"
@@ -159,8 +159,12 @@ int GetFilePathFromUser(int kind, const std::string& prompt, const std::string& 
     if (BTN_action(buttons.new_folder.x, 28, buttons.new_folder.width, 0, 1,
                    buttons.new_folder.label, "-")) {
       std::string path = chooser_new_folder_path(folder, name_text);
-      // A failure (the folder exists, no permission) changes nothing and shows nothing.
-      if (!path.empty()) (void)mkdir(path.c_str(), 0777);
+      // A folder that is there already is simply listed; any other failure (no permission, no
+      // space) is told, and the chooser shows again when the notice is dismissed.
+      int code = path.empty() ? 0 : make_folder(path);
+      if (show_make_dir_err(code))
+        MACIBM_alert(998, UTL_string_sub(UTL_translate_string("I could not create the folder %1:folder%."), path),
+                     UTL_translate_string("Error: ") + error_str(code), "", "", t_notice);
     }
 
     chooser_levels_t lv = chooser_levels(folder);

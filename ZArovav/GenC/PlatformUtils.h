@@ -1,8 +1,9 @@
 #pragma once
 // The framework's folder chooser: a modal dialog in sub-window 998 ("Open") that lists the
 // sub-folders of a current folder, walks down into one (double-click or Return) or back up to
-// any level of the path (the level pop-up), makes a new folder named by the search field, and
-// ends with "Select" or "Cancel". Main thread only; it pumps frames itself.
+// any level of the path (the level pop-up), makes a new folder named by the search field (a
+// notice tells why when it cannot), and ends with "Select" or "Cancel". Main thread only; it
+// pumps frames itself.
 #include <string>
 #include <vector>
 

@@ -112,14 +112,20 @@ void BTN_list_key(int character, int vkey, int flags, int* centre, int* selected
 
 static int clamp_between(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+int BTN_list_wheel(int* row, float left, float bottom, float right, float top, float mx, float my,
+                   int* wheel_steps) {
+  bool over = mx >= left && mx <= right && my >= bottom && my <= top;
+  if (!over || *wheel_steps == 0) return 0;
+  *row -= *wheel_steps;
+  *wheel_steps = 0;
+  return 1;
+}
+
 int BTN_list_mouse(int* centre, int* selected, int first, int last, float x, float y, float w,
                    float H, float mx, float my, int pressed, int dbl, int* wheel_steps) {
   float half = H / 2;
   bool over = mx >= x && mx <= x + w && my >= y - half && my <= y + half;
-  if (over && *wheel_steps != 0) {
-    *centre -= *wheel_steps;
-    *wheel_steps = 0;
-  }
+  BTN_list_wheel(centre, x, y - half, x + w, y + half, mx, my, wheel_steps);
   *centre = clamp_between(*centre, first, last);
   int result = 0;
   if (pressed && over) {

@@ -43,6 +43,11 @@ bool BTN_type_ahead_match(const std::string& name, const std::string& prefix);
 // name; the centre row follows so that the selection stays in view. No clamping here.
 void BTN_list_key(int character, int vkey, int flags, int* centre_row, int* selected, int first,
                   int last, int R, float now, std::string (*name_of)(int, void*), void* name_ref);
+// Wheel steps while the pointer is over the box from (left, bottom) to (right, top) move *row
+// towards the list's start (up) or end (down), one row a step, and are consumed; the caller
+// clamps *row. Elsewhere the steps are left as they are. Returns 1 when *row moved.
+int BTN_list_wheel(int* row, float left, float bottom, float right, float top, float mouse_x,
+                   float mouse_y, int* wheel_steps);
 // The mouse part of a frame for a box from (x, y - H/2), w by H: wheel steps over the box scroll
 // it (and are consumed), the centre row is clamped into the range, a press in the box selects
 // the row under it, and the selection is clamped. Returns 1 when the press is a double-click in

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FILE_errors.h"
 #include "OGL_font.h"
 #include "PlatformUtils.h"
 #include "UTL_translate.h"
@@ -298,6 +299,49 @@ TEST_F(CopyFlows, FindItOnAFolderInNoCopyOnlyTellsSo) {
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(vt_read_file(reg), registered);
+}
+
+// "New Folder" in the folder chooser where no folder can be made (a read-only file system, which
+// stops root too): a notice names the folder and why; once it is dismissed the chooser shows
+// again, nothing was made, and Cancel leads back to the pick page.
+TEST_F(CopyFlows, NewFolderThatCannotBeMadeIsTold) {
+  std::string a = home / "Sims/A/";
+  install_copy(discs(), a, {}, home.path);
+  ASSERT_EQ(vt_ns_bind(a, a), 0);
+  struct unbind {
+    std::string d;
+    ~unbind() { vt_ns_unmount(d); }
+  } later{a};
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_NO_FATAL_FAILURE(open_repair(u));
+  ASSERT_TRUE(u.click_to_open(640, 378, 998));  // "Find It": the chooser opens on A
+  {
+    // The chooser lists A at every pass: a pass begun after each input has handled it.
+    folder_opens passes(a);
+    u.click_in(998, 60, 52);  // the name field
+    passes.forget();
+    ASSERT_TRUE(passes.wait(3)) << "the chooser stopped";
+    u.type("Flights");
+    passes.forget();
+    ASSERT_TRUE(passes.wait(3)) << "the chooser stopped";
+  }
+  const std::string list = u.pixel(400, 425);
+  u.click_in(998, chooser_buttons().new_folder.x, 28);
+  ASSERT_TRUE(u.wait_pixel_change(400, 425, list)) << "no notice";
+  u.shot("new_folder_refused_notice");
+  const std::string notice = u.pixel(400, 425);
+  u.click_in(994, 210, 18);  // "Understood"
+  // The notice's lines reach the log once it is dismissed.
+  ASSERT_TRUE(u.wait_log("\nI could not create the folder " + a + "Flights.\nError: " +
+                         error_str(EROFS) + "\n"));
+  ASSERT_TRUE(u.wait_pixel_change(400, 425, notice)) << "the notice stayed";
+  u.shot("new_folder_refused_chooser");
+  EXPECT_FALSE(vt_exists(a + "Flights"));
+  const std::string chooser = u.pixel(400, 425);
+  u.click_in(998, chooser_buttons().cancel.x, 28);
+  ASSERT_TRUE(u.wait_pixel_change(400, 425, chooser)) << "the chooser stayed";
+  EXPECT_EQ(u.finish().status, 0);
+  EXPECT_FALSE(vt_exists(a + "Flights"));
 }
 
 // Repair of a copy with a file at an older version, a deleted file and two hand-edited files of
@@ -639,6 +683,52 @@ TEST_F(CopyFlows, LongPathQuestionsInFourLanguages) {
   UTL_translate_clear();
 }
 
+// The repair of a copy whose path is 1,090 bytes long, in four interface languages: the scan,
+// confirm and finish pages keep their texts above the progress bar, the disk-space block and
+// "Run Vantrel Now" (the path shortened in its middle where the page needs the room), and the
+// log keeps the whole path. Screens are kept in <build>/copy_flow_shots/long1090_<lang>_*.png.
+TEST_F(CopyFlows, RepairOfA1090BytePathInFourLanguages) {
+  struct { int lang; const char* code; } langs[] = {{2, "de"}, {0, "en"}, {1, "fr"}, {3, "ru"}};
+  for (const auto& l : langs) {
+    SCOPED_TRACE(l.code);
+    mnw.lang = l.lang;
+    if (l.lang)
+      UTL_translate_load(l.lang);
+    else
+      UTL_translate_clear();
+    vt_temp_dir h(std::string("home1090_") + l.code);
+    std::string copy = h.path;
+    const std::string end = "/Vantrel 10/";
+    for (int i = 0;; ++i) {
+      const std::string next = "Ordner " + std::to_string(i) + " Überflüge Папка/";
+      if (copy.size() + next.size() + end.size() + 1 > 1090) break;
+      copy += next;
+    }
+    copy += std::string(1090 - end.size() - copy.size(), 'x') + end;
+    ASSERT_EQ(copy.size(), 1090u);
+    install_copy(discs(), copy, {}, h.path);
+
+    program_user u(h.path, std::string("copy_flow_shots/long1090_") + l.code + "_", l.code, l.lang);
+    ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
+    ASSERT_TRUE(u.wait_log("| next=0 back=0 |"));  // the main menu
+    u.click_choice(2);  // "Repair Vantrel"
+    ASSERT_TRUE(u.wait_log("Wizard page: " + UTL_translate_string("Repair Vantrel 9") + " |"));
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log("Wizard page: " + UTL_translate_string("Confirm Repairs") + " |"));
+    ASSERT_TRUE(u.wait_log(copy));
+    u.shot("confirm");
+    u.click_continue();
+    const std::string done = u.wait_line("Wizard page: " + UTL_translate_string("Finished Repairing Vantrel.") + " |");
+    EXPECT_NE(done.find(copy), std::string::npos) << "the log keeps the whole path: " << done;
+    EXPECT_NE(done.find("[" + UTL_translate_string("Run Vantrel Now") + "]"), std::string::npos) << done;
+    u.shot("finished");
+    vt_run_result r = u.finish();
+    EXPECT_EQ(r.status, 0) << r.output;
+  }
+  mnw.lang = 0;
+  UTL_translate_clear();
+}
+
 // Two copies under one long folder, 25 levels deep, in each shipped language: the copy list
 // shows each path's distinguishing end and the rows stand where their layout says (a click on
 // the second row's box picks it); "Find It" opens the folder chooser on that copy with its
@@ -720,8 +810,8 @@ TEST_F(CopyFlows, LongPathsInTheCopyListAndTheChooserInEveryLanguage) {
 }
 
 // Fifteen copies under one long folder: the list shows as many rows as stand above "Find It"
-// and the pane's bottom, with a scroll bar; scrolled to its end, the last copy can be picked,
-// and the repair works on it.
+// and the pane's bottom, with a scroll bar; scrolled to its end (by the bar's lower arrow, or by
+// the mouse wheel over the rows), the last copy can be picked, and the repair works on it.
 TEST_F(CopyFlows, FifteenCopiesScrollAndTheLastCanBePicked) {
   std::string parent = home / "Sims/";
   for (int i = 1; parent.size() < 200; ++i) parent += "Flight Simulation Collection " + std::to_string(i) + "/";
@@ -733,8 +823,13 @@ TEST_F(CopyFlows, FifteenCopiesScrollAndTheLastCanBePicked) {
     ASSERT_EQ(vt_sh("cp -a '" + copies[0] + "' '" + copies[i] + "'"), 0);
     ASSERT_TRUE(vt_write_file(reg, vt_read_file(reg) + copies[i] + "\n"));
   }
-  for (const auto& l : {std::make_pair("en", 0), std::make_pair("de", 2)}) {
-    SCOPED_TRACE(l.first);
+  struct {
+    const char* first;
+    int second;
+    bool wheel;
+  } langs[] = {{"en", 0, false}, {"de", 2, true}};
+  for (const auto& l : langs) {
+    SCOPED_TRACE(std::string(l.first) + (l.wheel ? " by the wheel" : " by the arrow"));
     mnw.lang = l.second;
     if (l.second) UTL_translate_load(l.second);
     else UTL_translate_clear();
@@ -751,7 +846,10 @@ TEST_F(CopyFlows, FifteenCopiesScrollAndTheLastCanBePicked) {
     for (int step = 1; step <= lay.scroll_max; ++step) {
       const float thumb = BTN_vert_thumb(lay.bar_bottom, lay.bar_top, 0, lay.scroll_max, step - 1);
       const std::string was = u.pixel(lay.bar_x, thumb);
-      u.click(lay.bar_x, lay.bar_bottom - 10);  // the lower arrow
+      if (l.wheel)
+        u.wheel(500, lay.rows[(size_t)step % lay.rows.size()].y + 3, -1);  // one step down
+      else
+        u.click(lay.bar_x, lay.bar_bottom - 10);  // the lower arrow
       ASSERT_TRUE(u.wait_pixel_change(lay.bar_x, thumb, was)) << step;
     }
     const pick_layout_t end = pick_install_layout(copies, lay.scroll_max);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "harness/open_gate.h"
 #include "harness/program_user.h"
 #include "FILE_compress.h"
+#include "FILE_errors.h"
 #include "ins_tasks.h"
 #include "md5.h"
 
@@ -103,8 +105,9 @@ class Road : public ::testing::Test {
     ASSERT_EQ(vt_ns_unmount(mounted_), 0);
     mounted_.clear();
   }
-  void start(const std::vector<std::string>& env = {}) {
-    u = new program_user(home.path, "shots/install_road/");
+  // The program with HOME at home_path (default: the test's home folder).
+  void start(const std::vector<std::string>& env = {}, const std::string& home_path = "") {
+    u = new program_user(home_path.empty() ? home.path : home_path, "shots/install_road/");
     ASSERT_TRUE(u->start_program({"--lang=en"}, env, work.path))
         << "the program's window never appeared";
   }
@@ -288,6 +291,23 @@ TEST_F(Road, TwoDiscInstallWithADiscSwap) {
   EXPECT_GE(unpicked, 2);
   EXPECT_GE(check_copy(dest, false), 12);
   EXPECT_EQ(vt_read_file(home / ".vantrel/vantrel_install.txt"), dest + "\n");
+}
+
+// A copy installed under a home of about 300 bytes whose registration file cannot be written
+// (a folder stands in its place): the finish page says so, and why it matters, in full above
+// "Run Vantrel Now" (looked at in its screenshot; the table of page layouts proves the rule).
+TEST_F(Road, UnrecordedCopyUnderALongHomeIsTold) {
+  std::string long_home = home.path;
+  for (int i = 0; long_home.size() < 290; ++i) long_home += "Pilot " + std::to_string(i) + " Überflüge/";
+  ASSERT_TRUE(vt_mkdirs(long_home + ".vantrel/vantrel_install.txt"));
+  insert(one_disc());
+  start({}, long_home);
+  walk_to_install("My Vantrel", {}, "unrecorded");
+  finish("\\n\\nVantrel was installed, but I could not record it in " + long_home +
+             ".vantrel/vantrel_install.txt (" + error_str(EISDIR) +
+             "), so this installer will not find it later to repair it or to change its "
+             "scenery. [Run Vantrel Now]",
+         "unrecorded_long_home_finished");
 }
 
 // A damaged archive brings the error question; Continue ends with the error finish text, and

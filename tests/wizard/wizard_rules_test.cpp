@@ -8,14 +8,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "OGL_font.h"
+#include "UTL_translate.h"
 #include "disk_space.h"
+#include "dvd_flows.h"
+#include "dvd_steps.h"
 #include "harness/log_test.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
+#include "ins_globals.h"
 #include "install_state.h"
 #include "utils.h"
+#include "web_flows.h"
 #include "wizard.h"
 #include "wizard_steps.h"
 #include "world_map.h"
@@ -244,6 +251,145 @@ TEST(WelcomeStep, InstallFlowStepList) {
   EXPECT_EQ(step_funcs, (std::vector<wizard_step>{dvd_start, dvd_pick_install, see_eula,
                                                    dvd_scenery_install, dvd_run_install,
                                                    dvd_done_install}));
+}
+
+// ---- Page layout -------------------------------------------------------------------------------
+
+// A folder path of `bytes` bytes (with its trailing "/") below `under` (ending in "/"), through
+// folders whose names hold accented and Cyrillic letters.
+std::string long_folder(const std::string& under, size_t bytes, const std::string& last) {
+  std::string p = under + "pilot with a rather long name/Flugsimulation";
+  for (int i = 0; p.size() + last.size() + 2 < bytes; ++i)
+    p += "/Ordner " + std::to_string(i) + (i % 3 == 0 ? " Überflüge" : i % 3 == 1 ? " Папка" : " dossier");
+  p = p.substr(0, bytes - last.size() - 2);
+  while (!p.empty() && ((unsigned char)p.back() & 0xC0) == 0x80) p.pop_back();  // whole characters
+  if (!p.empty() && (unsigned char)p.back() >= 0xC0) p.pop_back();
+  return p + "/" + last + "/";
+}
+
+std::string without_blanks(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' && c != '\n') out += c;
+  return out;
+}
+
+// Every word of the body outside its paths shows, in order, and each path in it ends in its
+// own last component (the tail a shortened path keeps), whatever rows it was wrapped over.
+void expect_every_word_shown(const wizard_screen& s, const wizard_layout& lay) {
+  std::string shown, packed;
+  for (const std::string& r : lay.rows) shown += r + " ";
+  packed = without_blanks(shown);
+  std::string rest = s.body;
+  for (const std::string& p : s.body_paths) {
+    if (p.empty() || rest.find(p) == std::string::npos) continue;
+    for (size_t at = rest.find(p); at != std::string::npos; at = rest.find(p, at + 1))
+      rest.replace(at, p.size(), " ");
+    const size_t slash = p.size() > 1 ? p.find_last_of('/', p.size() - 2) : std::string::npos;
+    const std::string tail = without_blanks(slash == std::string::npos ? p : p.substr(slash));
+    EXPECT_NE(packed.find(tail), std::string::npos) << "the path's tail " << tail << "\n" << shown;
+  }
+  size_t from = 0;
+  for (size_t b = 0, e; b < rest.size(); b = e + 1) {
+    e = rest.find_first_of(" \n", b);
+    if (e == std::string::npos) e = rest.size();
+    const std::string word = rest.substr(b, e - b);
+    if (word.empty()) continue;
+    size_t at = shown.find(word, from);
+    ASSERT_NE(at, std::string::npos) << "the word \"" << word << "\" is not shown:\n" << shown;
+    from = at + word.size();
+  }
+}
+
+struct language_scope {
+  explicit language_scope(int lang) {
+    mnw.lang = lang;
+    if (lang) UTL_translate_load(lang);
+    else UTL_translate_clear();
+  }
+  ~language_scope() {
+    mnw.lang = 0;
+    UTL_translate_clear();
+  }
+};
+
+// Each page with choices, with a 1,000-byte path where it shows one, in every language: the
+// body ends above the first choice, every choice stands inside the panel, and every word of the
+// body shows (a path may be shortened in its middle, never a sentence). The destination page's
+// text under a home of 4,045 bytes stays above "Change Destination" and the name field.
+TEST(PageLayout, BodiesEndAboveTheirFirstChoiceInEveryLanguage) {
+  vt_temp_dir base("layout");
+  const std::string home = long_folder(base.path, 1000, "Heim");
+  const std::string copy = long_folder(base.path, 1000, "Vantrel 10");
+  ASSERT_TRUE(vt_mkdirs(home));
+  vt_home_guard guard(home);
+  const char* const codes[] = {"en", "fr", "de", "ru", "it", "es"};
+  struct page {
+    const char* what;
+    void (*make)(wizard_screen& s);
+  } pages[] = {
+      {"main menu",
+       [](wizard_screen& s) {
+         dvd_path = "/m/";
+         install_name = "Vantrel 10";
+         stg.dir_state = dir_read;
+         stg.has_sim = stg.has_global = 1;
+         all_kestrows = {"/somewhere/"};
+         dvd_start_page(s);
+       }},
+      {"install finish, not recorded",
+       [](wizard_screen& s) {
+         dvd_state.unrecorded = EACCES;
+         dvd_done_install(0, s);
+       }},
+      {"repair finish", [](wizard_screen& s) { dvd_done_repair(0, s); }},
+      {"scenery finish", [](wizard_screen& s) { dvd_done_scenery(0, s); }},
+      {"web update finish", [](wizard_screen& s) { net_done(0, s); }},
+      {"demo finish, not recorded",
+       [](wizard_screen& s) {
+         dvd_state.unrecorded = EACCES;
+         demo_done(0, s);
+       }},
+  };
+  for (int lang = 0; lang < 6; ++lang) {
+    language_scope l(lang);
+    for (const page& p : pages) {
+      SCOPED_TRACE(std::string(codes[lang]) + " " + p.what);
+      num_install_errors = 0;
+      dvd_state.unrecorded = 0;
+      stg.extract_failed = 0;
+      dest_dir_path = copy;
+      wizard_screen s;
+      p.make(s);
+      ASSERT_FALSE(s.choice_labels.empty());
+      if (std::string(p.what).find("not recorded") != std::string::npos) {
+        EXPECT_NE(s.body.find(home), std::string::npos) << "the note names the long home";
+      }
+      const wizard_layout lay = wizard_page_layout(s);
+      ASSERT_FALSE(lay.rows.empty());
+      EXPECT_EQ(lay.last_row_y, wizard_body_top - wizard_body_pitch * (float)(lay.rows.size() - 1));
+      EXPECT_GT(lay.last_row_y - wizard_row_descent, lay.first_choice_y + wizard_choice_half)
+          << "the body runs into the first choice";
+      EXPECT_LE(lay.first_choice_y, wizard_choice_y);
+      const float lowest = lay.first_choice_y - wizard_choice_pitch * (float)(s.choice_labels.size() - 1);
+      EXPECT_GT(lowest - wizard_choice_half, wizard_panel_bottom) << "a choice leaves the panel";
+      expect_every_word_shown(s, lay);
+    }
+    // The destination page under a very long home.
+    SCOPED_TRACE(std::string(codes[lang]) + " destination");
+    const std::string parent = long_folder(base.path, 4045, "Heim");
+    wizard_screen s;
+    std::string dest;
+    ASSERT_EQ(pick_install_page(parent, "Vantrel 10", "", dest, s.body), pick_ok);
+    destination_body_room(parent, "Vantrel 10", s);
+    const wizard_layout lay = wizard_page_layout(s);
+    EXPECT_GT(lay.last_row_y - wizard_row_descent, destination_fields_top);
+    expect_every_word_shown(s, lay);
+  }
+  dvd_path.clear();
+  dest_dir_path.clear();
+  all_kestrows.clear();
+  dvd_state.unrecorded = 0;
 }
 
 // ---- Destination step --------------------------------------------------------------------------

@@ -204,6 +204,20 @@ class wizard_driver {
     XSync(d_, False);
     usleep(60000);
   }
+  // Wheel steps with the pointer at a point: towards a list's start for steps > 0 (button 4),
+  // towards its end for steps < 0 (button 5).
+  void wheel(float ux, float uy, int steps) {
+    move(ux, uy);
+    const unsigned button = steps > 0 ? 4 : 5;
+    for (int i = 0; i < (steps > 0 ? steps : -steps); ++i) {
+      XTestFakeButtonEvent(d_, button, True, 0);
+      XSync(d_, False);
+      usleep(30000);
+      XTestFakeButtonEvent(d_, button, False, 0);
+      XSync(d_, False);
+      usleep(60000);
+    }
+  }
   // A click at a point of a dialog of w x h units, which stands centred in the window.
   void click_in_box(float w, float h, float x, float y) {
     click(std::round((800 - w) / 2) + x, std::round((600 - h) / 2) + y);
