@@ -8,10 +8,12 @@
 #include <X11/Xutil.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -324,11 +326,39 @@ TEST(WidgetScreen, SingleClickIsNoDoubleClickAndTwoQuickPressesAreOne) {
   EXPECT_EQ(S.double_clicks, doubles + 1);
 }
 
+// The frame clock held by the test: a press and its release are a click or a hold by the frame
+// clock's seconds between the frames that take them, so a test that means a click holds the
+// clock, however long the machine takes to draw those frames. When it is let go the system clock
+// has caught up with it, so the frame clock never runs back.
+uint64_t g_clock_us = 0;
+uint64_t held_clock() { return g_clock_us; }
+uint64_t system_us() {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  return (uint64_t)tv.tv_sec * 1000000ull + (uint64_t)tv.tv_usec;
+}
+struct clock_held_by_test {
+  clock_held_by_test() {
+    g_clock_us = system_us();
+    xtim_class::set_time_source(held_clock);
+  }
+  ~clock_held_by_test() {
+    while (system_us() <= g_clock_us) usleep(1000);
+    xtim_class::set_time_source(nullptr);
+  }
+};
+
 // The screen with the pop-up list open, saved as widgets.png in the build folder; checked here
 // for the list's white text on its dark panel, and looked at by a person.
 TEST(WidgetScreen, Screenshot) {
   S.check = 1;
+  clock_held_by_test clock;  // the click opens the list and its release leaves it open
   drive(move(popup_x + 10, popup_y + 4) + click + move(popup_x, popup_y - 12 + 3), 6);
+  // The X server may hand the events over some frames after xdotool has ended.
+  for (int i = 0; i < 2000 && !(mbar.open_menu == mbar_class::popup_slot &&
+                                std::fabs(mnw.mouse_y - (popup_y - 12 + 3)) < 2);
+       ++i)
+    MACIBM_event_proc();
   ASSERT_EQ(mbar.open_menu, mbar_class::popup_slot);
   vt_temp_dir shots("shots");
   std::string png = vt_binary_dir() + "/widgets.png";

@@ -246,10 +246,22 @@ class Scans : public CopyRules {
     return n + 1;
   }
   const file_version_struct& at(int i) { return sim_info[i].current(); }
+  // The directory with more entries than the first slice can hand out: a slice hands out at most
+  // 4 batches per worker, of at most 64 entries each, and counts a batch done only when it takes
+  // it back, so the first slice cannot end the scan, however fast the workers are.
+  void beyond_first_slice() {
+    const int workers = checksum_pass_workers > 0 ? checksum_pass_workers : UTL_count_processors();
+    std::string recs = recs_;
+    for (int i = 0; i < 4 * 64 * workers + 10; ++i)
+      recs += "FILE 1 0 0 1 1 " + std::string(kMd5A) + " -global terrain-/+10+010/g" +
+              std::to_string(i) + ".dsf\n";
+    ASSERT_EQ(read_directory_text(dir, recs), 3);
+  }
   std::string good_, recs_;
 };
 
 TEST_F(Scans, RepairReadsEverySimulatorFileAndNoScenery) {
+  ASSERT_NO_FATAL_FAILURE(beyond_first_slice());  // so that a progress text is always shown
   std::vector<std::string> texts;
   scan(copy_flow_repair, &texts);
   EXPECT_EQ(g_want_sim, 1);
@@ -285,14 +297,7 @@ TEST_F(Scans, SceneryChecksPresenceOnly) {
 // GO BACK in the middle of a scan leaves its pool running; the pick step releases it and the
 // scan starts again from the first entry.
 TEST_F(Scans, AScanLeftHalfWayStartsAgainFromTheFirstEntry) {
-  // A slice hands out at most 4 batches per processor, of at most 64 entries each, and counts a
-  // batch done only when it takes it back, so with more entries than that the first slice
-  // cannot end the scan, however fast the workers are.
-  std::string recs = recs_;
-  for (int i = 0; i < 4 * 64 * UTL_count_processors() + 10; ++i)
-    recs += "FILE 1 0 0 1 1 " + std::string(kMd5A) + " -global terrain-/+10+010/g" +
-            std::to_string(i) + ".dsf\n";
-  ASSERT_EQ(read_directory_text(dir, recs), 3);
+  ASSERT_NO_FATAL_FAILURE(beyond_first_slice());
   int cursor = 0;
   float progress = 0;
   std::string text;

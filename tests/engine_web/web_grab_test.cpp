@@ -572,8 +572,13 @@ TEST_F(WebGrab, StalledMirrorLosesItsFile) {
     const next_class::stream_info& st = next.streams[0];
     if (st.entry_index == 0 && xtim.run_time - st.last_data > 10 && st.progress != 0)
       counted_while_stalled = true;
-    // The clock waits for the workers: the time an unpack takes is no part of the stall.
-    if (next.unpacking.empty()) advance(0.25);
+    // The clock waits for the workers and for the healthy mirror's transfers (slot 4, stream
+    // 1): the time an unpack or a download takes is no part of the stall, and the take-over is
+    // measured in the clock's own seconds however slowly the machine serves the file.
+    down_class* healthy = http.connection(4);
+    bool busy = !next.unpacking.empty() ||
+                (healthy && healthy->content_length != healthy->received);
+    if (!busy) advance(0.25);
     usleep(200);
   }
   EXPECT_EQ(r, 1);

@@ -130,7 +130,7 @@ TEST_F(Http, RequestBytesAndResponseParsing) {
         }
       }
     }
-    EXPECT_EQ(r, 1);
+    ASSERT_EQ(r, 1);  // a slot that failed has freed its connection
     EXPECT_EQ(vt_read_file(file), "hello");
     EXPECT_EQ(c, http.connection(5));  // kept for the next request
     EXPECT_EQ(c->status_code, 200);
@@ -284,7 +284,7 @@ TEST_F(Http, ChunkedBodyDecoded) {
         }
       }
     }
-    EXPECT_EQ(r, 1) << log();
+    ASSERT_EQ(r, 1) << log();  // a slot that failed has freed its connection
     EXPECT_EQ(vt_read_file(file), payload);
     EXPECT_EQ(c->received, 2916);
     EXPECT_EQ(c, http.connection(3));
@@ -309,18 +309,24 @@ TEST_F(Http, ManySmallChunksArriveWhole) {
   int fd = -1;
   request(3, "/big.zip", fd);
   ASSERT_GE(fd, 0);
+  std::atomic<bool> poured{false};
   std::thread pour([&] {
     vt_send_all(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + body);
+    poured = true;
   });
   down_class* c = http.connection(3);
   int r = 0;
-  // Bounded by steps that found nothing to read, so a loaded machine only makes it slower.
+  // Bounded by steps that found nothing to read once every byte was sent: before that, nothing
+  // to read only means the pouring thread has not been run yet.
   for (int idle = 0; r == 0 && idle < 200;) {
     r = check(3, "/big.zip");
-    if (r == 0 && !vt_readable(c->socket->GetDescriptor(), 100)) ++idle;
+    if (r == 0 && !vt_readable(c->socket->GetDescriptor(), 100) && poured) ++idle;
   }
+  // A slot that ended in failure has freed its connection: only a whole body leaves one to read.
+  if (r != 1) shutdown(fd, SHUT_RDWR);  // lets a send blocked on a full socket go
   pour.join();
-  EXPECT_EQ(r, 1) << log();
+  if (r != 1) close(fd);
+  ASSERT_EQ(r, 1) << log();
   EXPECT_TRUE(vt_read_file(file) == payload) << "the file differs from the chunks' data";
   EXPECT_EQ(c->received, (int64_t)payload.size());
   EXPECT_EQ(c, http.connection(3));
