@@ -21,6 +21,7 @@
 #include "hl_alert.h"
 #include "hl_types.h"
 #include "ins_globals.h"
+#include "ins_tasks.h"
 #include "sub_wins.h"
 
 std::vector<file_history_struct> sim_info;
@@ -389,14 +390,19 @@ void remove_partial_files() {
 
 int sync_copy_writes(double* seconds) {
   uint64_t start = xtim_class::microsecs();
-  std::string folder = dest_dir_path;
-  set_path_to_full(folder);
   int code = 0;
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) code = errno;
-  else {
-    if (syncfs(fd) != 0) code = errno;
-    close(fd);
+  if (pass_root) {
+    // The folder the pass wrote into, not whatever may have taken its path since.
+    if (syncfs(pass_root->fd()) != 0) code = errno;
+  } else {
+    std::string folder = dest_dir_path;
+    set_path_to_full(folder);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) code = errno;
+    else {
+      if (syncfs(fd) != 0) code = errno;
+      close(fd);
+    }
   }
   double s = (double)(xtim_class::microsecs() - start) / 1e6;
   if (seconds) *seconds = s;
@@ -426,10 +432,22 @@ bool failure_repeats(int err) {
     case EROFS:
     case EACCES:
     case EPERM:
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ESTALE:
+    case ENOMEDIUM:
       return true;
     default:
       return false;
   }
+}
+
+std::string copy_folder_gone_text(const std::string& folder) {
+  return UTL_string_sub(UTL_translate_string("The folder I am installing into, %1:folder%, is "
+                                             "gone: it was removed, or the disk that holds it "
+                                             "was disconnected."),
+                        folder);
 }
 
 int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,

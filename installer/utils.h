@@ -95,8 +95,9 @@ int make_dirs();
 // the destination and in every folder this pass writes into. Main thread, no pool running.
 void remove_partial_files();
 // Makes every write of the pass durable before it is reported: one syncfs of the file system
-// that holds dest_dir_path (an unpacked file renamed into place could otherwise be empty after a
-// power cut). Returns 0 or errno (logged); seconds, when given, gets the time it took. Main
+// that holds the pass's copy folder (pass_root, the folder its files were placed in, whatever
+// is at its path now; dest_dir_path when no pass recorded one), as an unpacked file renamed
+// into place could otherwise be empty after a power cut. Returns 0 or errno (logged); seconds, when given, gets the time it took. Main
 // thread.
 int sync_copy_writes(double* seconds = nullptr);
 // Notice alert for a folder that could not be made.
@@ -119,9 +120,14 @@ enum file_action_t {
 void log_file_action(file_action_t action, const std::string& path, int code,
                      const std::string& reason = std::string(), bool always = false);
 // True for a system error that will repeat for every file a pass still writes to the same place:
-// no space, over quota, a read-only file system, access denied. The disc and web passes ask
-// about such a cause once.
+// no space, over quota, a read-only file system, access denied, and the errors of a failing or
+// vanished disk (input/output error, no such device, a stale handle, no medium). The disc and web
+// passes ask about such a cause once. (Met reading a disc, the disk errors rather mean the disc
+// was pulled: the disc pass tells those apart by where the error was met.)
 bool failure_repeats(int err);
+// "The folder I am installing into, <folder>, is gone: ...", translated: why a pass whose copy
+// folder was removed, replaced or unmounted placed no more files.
+std::string copy_folder_gone_text(const std::string& folder);
 
 // Deletes the file of version v (listed_file_path) and writes its action line, always for a
 // failure; adds the folders between it and dest_dir_path to folders. A file already gone counts

@@ -83,9 +83,10 @@ class web_unpack_task : public UTL_work_task {
   web_unpack_task(int e, size_t s, const file_version_struct& v, std::string archive_,
                   std::string destination_, std::string source_)
       : entry(e), stream(s), version(v), archive(std::move(archive_)),
-        destination(std::move(destination_)), source(std::move(source_)) {}
+        destination(std::move(destination_)), source(std::move(source_)), root(pass_root) {}
   void do_it() override {
-    result = install_listed_file(version, archive, source, destination, &got_md5);
+    result = install_listed_file(version, archive, source, destination, &got_md5, nullptr,
+                                 root.get());
     // The system's error behind the unpack's own code is kept by the thread that met it.
     cause = result ? archive_failure_errno(result) : 0;
   }
@@ -103,6 +104,7 @@ class web_unpack_task : public UTL_work_task {
   const size_t stream;
   file_version_struct version;
   const std::string archive, destination, source;
+  const std::shared_ptr<const copy_root> root;  // the pass's copy folder, placed into
   std::string got_md5;
   int result = 0;
   int cause = 0;  // the system's error behind result (archive_failure_errno), or 0
@@ -129,13 +131,17 @@ void unpack_done(web_unpack_task& u, bool in_pass) {
   // counted as installed; another stream tries again.
   std::string status = UTL_translate_string("The installer cannot extract a file.");
   bool other_bytes = u.result == err_unpacked_md5;
-  // No space, over quota, read-only, access denied: every other file would fail alike, so the
-  // pass ends now with one notice that names the real cause, instead of trying it again.
-  bool repeats = !other_bytes && failure_repeats(u.cause);
+  // The copy folder removed or replaced: no file of the pass is placed any more.
+  bool gone = u.result == err_folder_replaced && u.root;
+  // No space, over quota, read-only, access denied, a failing disk, the folder gone: every
+  // other file would fail alike, so the pass ends now with one notice that names the real
+  // cause, instead of trying it again.
+  bool repeats = gone || (!other_bytes && failure_repeats(u.cause));
   if (repeats) next.failures[u.entry] = next_class::kMaxRetries;
   std::string why = other_bytes
                         ? UTL_translate_string("The downloaded file does not match the directory file.")
-                        : UTL_translate_string("Error: ") + error_str(repeats ? u.cause : u.result);
+                    : gone ? copy_folder_gone_text(u.root->path())
+                           : UTL_translate_string("Error: ") + error_str(repeats ? u.cause : u.result);
   if (other_bytes)
     xer << "Downloaded file does not match its signature: " << u.destination
         << "  sig_want=" << v.wanted_md5 << "  sig_have=" << u.got_md5 << "\n";

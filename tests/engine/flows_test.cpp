@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "FILE_compress.h"
@@ -322,6 +323,48 @@ TEST_F(Flows, ACopyThatCannotBeRecordedIsToldOnTheFinishPage) {
   EXPECT_EQ(vt_read_file(reg), dest_dir_path + "\n");
 }
 
+// A run's copy folder is the one its lock holds: a folder that takes its path afterwards is
+// not it. Found gone at the end of a pass in which no file failed (replaced after its last
+// file), the run has an error, told once in a notice naming the folder, and the finish page
+// never says it was successful; once the user was asked about it, nothing more is said. The
+// writes made durable are the locked folder's, wherever it went.
+TEST_F(Flows, ACopyFolderGoneAtTheEndIsAnErrorToldOnce) {
+  ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
+  ASSERT_TRUE(pass_root);
+  EXPECT_FALSE(dvd_copy_folder_gone_at_end(dvd_flow_install));
+  EXPECT_EQ(num_install_errors, 0);
+  const std::string dest = strip_slash(dest_dir_path);
+  ASSERT_EQ(rename(dest.c_str(), (dest + ".moved").c_str()), 0);
+  EXPECT_EQ(sync_copy_writes(), 0) << "the locked folder is synced, not the path";
+  vt_mkdirs(dest_dir_path + "Resources");  // a new folder with the same subfolders
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(dvd_copy_folder_gone_at_end(dvd_flow_install));
+  std::string notice = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(count_of(notice, "The folder I am installing into, " + dest_dir_path + ", is gone"), 1)
+      << notice;
+  EXPECT_EQ(num_install_errors, 1);
+  EXPECT_NE(dvd_done_body(dvd_flow_install, num_install_errors, 0, 0),
+            "Installation was successful.");
+  // Asked already during the pass: no second notice, no second error.
+  dvd_run(dvd_flow_install).skipped_causes.insert(INT_MIN);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(dvd_copy_folder_gone_at_end(dvd_flow_install));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(num_install_errors, 1);
+  dvd_end_run(dvd_flow_install);
+  EXPECT_FALSE(pass_root) << "the run's end lets the folder go";
+
+  // Replaced between the lock and the start of the pass: the folder at the path is not the one
+  // the lock holds.
+  copy_lock lock;
+  ASSERT_EQ(lock.take(dest_dir_path), 0);
+  ASSERT_EQ(vt_sh("mv '" + dest + "' '" + dest + ".second' && mkdir '" + dest + "'"), 0);
+  dvd_record_copy_folder(&lock);
+  EXPECT_TRUE(dvd_copy_folder_gone());
+  dvd_forget_copy_folder();
+  lock.release();
+}
+
 // A partial copy that cannot be looked at (here a loop of links above it) is not taken for one
 // that is gone: the user is told it may still be there.
 TEST_F(Flows, ACopyThatCannotBeLookedAtIsNotTakenForGone) {
@@ -582,6 +625,8 @@ TEST_F(DiscCheck, KeyFileIsResetAfterTheCheck) {
 // Why a file failed decides what the user sees: a cause that will repeat for every file is
 // asked about once, a disc that was changed or pulled brings back the disc prompt, and anything
 // else (a damaged archive, one archive missing from a disc still in the drive) is asked per file.
+// The errors of a failing disk mean the disc is gone when met reading the disc, and a failing
+// destination (every later file fails alike) when met unpacking into the copy.
 TEST_F(DiscCheck, FailureCauses) {
   const int manual = entry_of("Instructions/Manual.txt");         // on disc 1
   const int liner = entry_of("Aircraft/Heavy/Liner/Liner.acf");   // on disc 2
@@ -591,16 +636,25 @@ TEST_F(DiscCheck, FailureCauses) {
   ASSERT_EQ(verify(), 1);
   struct {
     int code, entry;
+    bool on_dest;
     dvd_failure_t cause;
   } in_drive[] = {
-      {ENOSPC, manual, dvd_failure_repeats},  {EDQUOT, manual, dvd_failure_repeats},
-      {EROFS, manual, dvd_failure_repeats},   {EACCES, manual, dvd_failure_repeats},
-      {err_zip_open, manual, dvd_failure_one_file},
-      {ENOENT, manual, dvd_failure_one_file},  // its archive is there: not the disc's fault
-      {ENOENT, liner, dvd_failure_one_file},   // the disc that was found is still in the drive
+      {ENOSPC, manual, true, dvd_failure_repeats},  {EDQUOT, manual, true, dvd_failure_repeats},
+      {EROFS, manual, true, dvd_failure_repeats},   {EACCES, manual, true, dvd_failure_repeats},
+      {ENOSPC, manual, false, dvd_failure_repeats},  // the temporary folder full
+      {err_zip_open, manual, false, dvd_failure_one_file},
+      {ENOENT, manual, false, dvd_failure_one_file},  // its archive is there: not the disc's fault
+      {ENOENT, liner, false, dvd_failure_one_file},   // the disc that was found is still in the drive
+      {EIO, manual, false, dvd_failure_one_file},     // a bad spot of a disc still in the drive
+      {EIO, manual, true, dvd_failure_repeats},       // a failing disk under the copy
+      {ENXIO, manual, true, dvd_failure_repeats},
+      {ENODEV, manual, true, dvd_failure_repeats},
+      {ESTALE, manual, true, dvd_failure_repeats},
+      {ENOENT, liner, true, dvd_failure_one_file},
   };
   for (const auto& c : in_drive)
-    EXPECT_EQ(dvd_failure_cause(c.code, c.entry), c.cause) << c.code << " " << c.entry;
+    EXPECT_EQ(dvd_failure_cause(c.code, c.entry, c.on_dest), c.cause)
+        << c.code << " " << c.entry << " " << c.on_dest;
 
   eject(drive);
   insert(disc(2), drive);  // changed
@@ -609,6 +663,33 @@ TEST_F(DiscCheck, FailureCauses) {
   eject(drive);  // pulled
   EXPECT_EQ(dvd_failure_cause(EIO, manual), dvd_failure_disc_gone);
   EXPECT_EQ(dvd_failure_cause(err_zip_open, manual), dvd_failure_one_file);
+  EXPECT_EQ(dvd_failure_cause(EIO, manual, true), dvd_failure_repeats) << "the copy's side";
+
+  // As the unpack records it: the question is asked once for the cause, and once answered
+  // every later file that meets it is settled (counted and logged) without one.
+  dvd_run_t& run = dvd_run(dvd_flow_install);
+  run.skipped_causes.clear();
+  auto fail = [&](bool on_dest) {
+    install_err_num = ARC_ERR_SHORT_WRITE;
+    install_err_cause = EIO;
+    install_err_on_dest = on_dest;
+    install_err_entry = manual;
+  };
+  fail(true);
+  EXPECT_EQ(dvd_settle_failure(dvd_flow_install), 0) << "not yet answered";
+  run.skipped_causes.insert(EIO);
+  fail(true);
+  num_install_errors = 0;
+  EXPECT_EQ(dvd_settle_failure(dvd_flow_install), 1);
+  EXPECT_EQ(num_install_errors, 1);
+  fail(false);  // read from a disc that is gone: asked for again, not skipped
+  EXPECT_EQ(dvd_settle_failure(dvd_flow_install), 1);
+  EXPECT_EQ(num_install_errors, 1);
+  EXPECT_EQ(current_disk, -1);
+  std::string message;
+  install_files_get_error(message);
+  install_files_kill();
+  run.skipped_causes.clear();
 }
 
 // The folder the pass installs into is gone (removed, another folder in its place, or the file
