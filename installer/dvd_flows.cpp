@@ -167,9 +167,13 @@ dvd_start_t dvd_start_run(dvd_flow_t flow) {
     dvd_state.unrecorded = register_new_vantrel();
   }
   // A file that could not be deleted is an error of the run (its notice has been shown).
-  int not_deleted = delete_files();
+  std::set<int> told;
+  int not_deleted = delete_files(&told);
   run.running = 1;
   num_install_errors = not_deleted;
+  // The copy folder went before its deletions were done: told now, once, and every file the
+  // run still has for it is skipped as if the user had been asked.
+  if (told.count(kCopyGoneCause)) dvd_tell_copy_folder_gone(flow);
   // Whatever disc a run finds in the drive is checked first: the first poll asks for the disc
   // of the first file, and the verify step finds it or asks for it.
   current_disk = -1;
@@ -192,8 +196,8 @@ abort_answer_t UTIL_cancel_install(std::string heading, std::string detail,
 namespace {
 
 // The key under which a skipped cause is kept: the system's error, or this one for the copy
-// folder gone (whatever error its files met).
-const int kCopyGoneKey = INT_MIN;
+// folder gone (whatever error its files met), the key the deletions tell it under.
+const int kCopyGoneKey = kCopyGoneCause;
 
 }  // namespace
 
@@ -220,14 +224,20 @@ bool dvd_copy_folder_gone() {
   return !c.path.empty() && folder_gone(c.path, c.dev, c.ino);
 }
 
-bool dvd_copy_folder_gone_at_end(dvd_flow_t flow) {
-  if (!dvd_copy_folder_gone()) return false;
-  // A question about it has been answered: its files were counted and logged as they failed.
-  if (dvd_run(flow).skipped_causes.count(kCopyGoneKey)) return true;
-  ++num_install_errors;
+void dvd_tell_copy_folder_gone(dvd_flow_t flow) {
+  if (!dvd_run(flow).skipped_causes.insert(kCopyGoneKey).second) return;
   xer << "The copy folder " << dvd_state.copy_folder.path << " is gone\n";
   MACIBM_alert(0, dvd_texts(flow).error_heading, copy_folder_gone_text(dvd_state.copy_folder.path),
                "", "", t_notice);
+}
+
+bool dvd_copy_folder_gone_at_end(dvd_flow_t flow) {
+  if (!dvd_copy_folder_gone()) return false;
+  // A question about it has been answered, or its deletions told it: its files were counted and
+  // logged as they failed.
+  if (dvd_run(flow).skipped_causes.count(kCopyGoneKey)) return true;
+  ++num_install_errors;
+  dvd_tell_copy_folder_gone(flow);
   return true;
 }
 

@@ -177,6 +177,10 @@ bool dvd_copy_folder_gone();
 // the user has already been asked about it, that is an error of the run, logged and told in one
 // notice naming the folder, so the run never ends as a success.
 bool dvd_copy_folder_gone_at_end(dvd_flow_t flow);
+// Tells, once a run, that the copy folder is gone (a log line and a notice naming it), and keeps
+// the cause as answered: the files the run still has for it are skipped, each logged and
+// counted, without a question.
+void dvd_tell_copy_folder_gone(dvd_flow_t flow);
 // Settles the engine's last failed file without a question when it needs none: a file whose
 // disc is gone is queued again for when the disc is back (current_disk is forgotten, so the
 // pass asks for it); a file that failed for a cause the user chose to skip (the same system

@@ -266,7 +266,16 @@ static void serve_stream(size_t s) {
   if (v.do_delete) {
     int told = (int)next.told_causes.size();
     int code = delete_listed_file(v, deleted_files, action_web_delete, &next.told_causes);
-    if (code != 0) {
+    if (code == err_folder_replaced) {
+      // The copy folder removed or replaced: nothing more is deleted or placed. The pass ends
+      // now, as for an unpack that met it, with the one notice that names the folder.
+      ++next.failed_deletions;
+      next.failures[e] = next_class::kMaxRetries;
+      std::string status = UTL_translate_string("The installer cannot extract a file.");
+      const std::string lines[4] = {
+          status, copy_folder_gone_text(pass_root ? pass_root->path() : dest_dir_path), "", ""};
+      entry_failed(s, e, status, lines, true);
+    } else if (code != 0) {
       ++next.failed_deletions;
       if (!failure_repeats(code) || (int)next.told_causes.size() > told) ++next.notices;
     }

@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <functional>
 
 #include "FILE_compress.h"
 #include "copy_lock.h"
@@ -298,6 +299,81 @@ TEST_F(Flows, AFailedDeletionIsAnErrorOfTheRun) {
   EXPECT_EQ(screen.body.find("There were errors while removing your scenery."), 0u) << screen.body;
   EXPECT_TRUE(screen.choice_labels.empty()) << "no Run Vantrel Now after an error";
   dvd_end_run(dvd_flow_scenery);
+}
+
+// The copy folder replaced at its path before the run's deletions (here while the user answers
+// about a changed file): the user's files of the same names in the new folder stay, and so do
+// the old copy's; every deletion is skipped with a log line and is an error of the run, the
+// folder is told gone once, with no question or notice after it, and the run never ends as a
+// success.
+TEST_F(Flows, ADeletionNeverReachesAFolderThatTookTheCopysPath) {
+  sim_info.clear();
+  for (const char* name : {"old.txt", "old2.txt"}) {
+    file_history_struct h;
+    file_version_struct old, gone;
+    old.path = gone.path = std::string("Vantrel/Resources/") + name;
+    old.wanted_md5 = kMine;
+    gone.wanted_md5 = "GONE";
+    gone.installed_md5 = kNew;  // changed by hand: the user is asked before it goes
+    h.versions = {old, gone};
+    sim_info.push_back(h);
+  }
+  const std::string dest = strip_slash(dest_dir_path), moved = dest + ".moved";
+  vt_mkdirs(dest_dir_path + "Resources");
+  vt_write_file(dest_dir_path + "Resources/old.txt", "old");
+  vt_write_file(dest_dir_path + "Resources/old2.txt", "old");
+  bool swapped = false;
+  // The question is where the folder is swapped: the lock is already held, the deletions not
+  // yet done.
+  static std::function<void()> swap;
+  swap = [&] {
+    ASSERT_EQ(rename(dest.c_str(), moved.c_str()), 0);
+    vt_mkdirs(dest_dir_path + "Resources");
+    vt_write_file(dest_dir_path + "Resources/old.txt", "the user's own");
+    vt_write_file(dest_dir_path + "Resources/old2.txt", "the user's own too");
+    swapped = true;
+  };
+  choose_files_question = [](std::string, int) {
+    ++g_asked;
+    swap();
+    return 4;  // delete every such file of the folder
+  };
+  stg.log_actions = 0;
+  num_install_errors = 0;
+  testing::internal::CaptureStdout();  // the notice, drawn as text without a window
+  ASSERT_EQ(dvd_start_run(dvd_flow_scenery), dvd_started);
+  std::string notice = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(g_asked, 1);
+  EXPECT_EQ(vt_read_file(dest_dir_path + "Resources/old.txt"), "the user's own");
+  EXPECT_EQ(vt_read_file(dest_dir_path + "Resources/old2.txt"), "the user's own too");
+  EXPECT_EQ(vt_read_file(moved + "/Resources/old.txt"), "old") << "nothing more is deleted";
+  EXPECT_EQ(vt_read_file(moved + "/Resources/old2.txt"), "old");
+  EXPECT_EQ(count_of(notice, "The folder I am installing into, " + dest_dir_path + ", is gone"), 1)
+      << notice;
+  EXPECT_EQ(notice.find("Could not delete a file"), std::string::npos) << notice;
+  EXPECT_EQ(num_install_errors, 2);
+  EXPECT_EQ(sim_info[0].current().installed_md5, kNew) << "a later repair still sees it";
+  std::string l = log();
+  for (const char* name : {"old.txt", "old2.txt"})
+    EXPECT_NE(l.find("DELETING  file " + dest_dir_path + "Resources/" + name + ", with result=" +
+                     std::to_string(err_folder_replaced) + ". Skipped: the folder " +
+                     dest_dir_path + " is gone."),
+              std::string::npos)
+        << l;
+  // Told already: the end of the pass adds neither a notice nor an error.
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(dvd_copy_folder_gone_at_end(dvd_flow_scenery));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(num_install_errors, 2);
+  stg.num_to_install = 0;
+  stg.num_to_delete = 2;
+  wizard_screen screen;
+  dvd_done_scenery(1, screen);
+  EXPECT_EQ(screen.body.find("There were errors while removing your scenery."), 0u) << screen.body;
+  dvd_end_run(dvd_flow_scenery);
+  swap = nullptr;
+  vt_sh("rm -rf '" + moved + "'");
 }
 
 // An install whose registration cannot be written says so on its finish page, with the reason;
