@@ -143,6 +143,12 @@ void copy_lock::release() {
   process_holds().erase(it);
 }
 
+int copy_lock::fd() const {
+  if (key_.empty()) return -1;
+  auto it = process_holds().find(key_);
+  return it == process_holds().end() ? -1 : it->second.fd;
+}
+
 bool copy_lock::holds(const std::string& folder) {
   struct stat st;
   if (stat(without_slash(folder).c_str(), &st) != 0) return false;

@@ -25,6 +25,8 @@ class copy_lock {
   // Ends the hold; nothing when none is held.
   void release();
   bool held() const { return !key_.empty(); }
+  // The held folder's descriptor (the one its lock is on), or -1 when none is held.
+  int fd() const;
 
   // True when this process holds the lock of the folder that path names now.
   static bool holds(const std::string& folder);

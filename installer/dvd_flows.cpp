@@ -144,7 +144,7 @@ void dvd_register_run_copy() {
 void dvd_end_run(dvd_flow_t flow) {
   dvd_run_t& run = dvd_run(flow);
   run.running = 0;
-  dvd_state.copy_folder = copy_folder_t();
+  dvd_forget_copy_folder();
   run.lock.release();
 }
 
@@ -170,7 +170,7 @@ dvd_start_t dvd_start_run(dvd_flow_t flow) {
     run.lock.release();
     return dvd_start_no_folder;
   }
-  dvd_record_copy_folder();
+  dvd_record_copy_folder(&run.lock);
   remove_partial_files();
   if (flow == dvd_flow_install) {
     dvd_record_run_dest(existed);
@@ -178,9 +178,13 @@ dvd_start_t dvd_start_run(dvd_flow_t flow) {
     dvd_register_run_copy();
   }
   // A file that could not be deleted is an error of the run (its notice has been shown).
-  int not_deleted = delete_files();
+  std::set<int> told;
+  int not_deleted = delete_files(&told);
   run.running = 1;
   num_install_errors = not_deleted;
+  // The copy folder went before its deletions were done: told now, once, and every file the
+  // run still has for it is skipped as if the user had been asked.
+  if (told.count(kCopyGoneCause)) dvd_tell_copy_folder_gone(flow);
   // Whatever disc a run finds in the drive is checked first: the first poll asks for the disc
   // of the first file, and the verify step finds it or asks for it.
   current_disk = -1;
@@ -200,38 +204,52 @@ abort_answer_t UTIL_cancel_install(std::string heading, std::string detail,
   return abort_alert(text, first_label, first_text, second_label, second_text);
 }
 
-void dvd_record_copy_folder() {
+namespace {
+
+// The key under which a skipped cause is kept: the system's error, or this one for the copy
+// folder gone (whatever error its files met), the key the deletions tell it under.
+const int kCopyGoneKey = kCopyGoneCause;
+
+}  // namespace
+
+void dvd_record_copy_folder(const copy_lock* lock) {
   copy_folder_t& c = dvd_state.copy_folder;
-  struct stat st;
   c = copy_folder_t();
-  if (dest_dir_path.empty() || stat(dest_dir_path.c_str(), &st) != 0) return;
+  // The folder the lock is on, as it was locked: one that took its path in between is not it.
+  pass_root = dest_dir_path.empty()
+                  ? nullptr
+                  : copy_root::open(dest_dir_path, lock && lock->held() ? lock->fd() : -1);
+  if (!pass_root) return;
   c.path = dest_dir_path;
-  c.dev = st.st_dev;
-  c.ino = st.st_ino;
+  c.dev = pass_root->dev();
+  c.ino = pass_root->ino();
+}
+
+void dvd_forget_copy_folder() {
+  dvd_state.copy_folder = copy_folder_t();
+  pass_root.reset();
 }
 
 bool dvd_copy_folder_gone() {
   const copy_folder_t& c = dvd_state.copy_folder;
-  if (c.path.empty()) return false;
-  struct stat st;
-  if (stat(c.path.c_str(), &st) != 0) {
-    // Only a folder that is not there (or whose file system went away) is gone; a folder that
-    // cannot be looked at for another reason is left to the error itself.
-    switch (errno) {
-      case ENOENT:
-      case ENOTDIR:
-      case ESTALE:
-      case EIO:
-      case ENODEV:
-      case ENXIO:
-      case ENOMEDIUM:
-        return true;
-      default:
-        return false;
-    }
-  }
-  // Another folder in its place, or the mount point of a file system unmounted under it.
-  return st.st_dev != c.dev || st.st_ino != c.ino;
+  return !c.path.empty() && folder_gone(c.path, c.dev, c.ino);
+}
+
+void dvd_tell_copy_folder_gone(dvd_flow_t flow) {
+  if (!dvd_run(flow).skipped_causes.insert(kCopyGoneKey).second) return;
+  xer << "The copy folder " << dvd_state.copy_folder.path << " is gone\n";
+  MACIBM_alert(0, dvd_texts(flow).error_heading, copy_folder_gone_text(dvd_state.copy_folder.path),
+               "", "", t_notice);
+}
+
+bool dvd_copy_folder_gone_at_end(dvd_flow_t flow) {
+  if (!dvd_copy_folder_gone()) return false;
+  // A question about it has been answered, or its deletions told it: its files were counted and
+  // logged as they failed.
+  if (dvd_run(flow).skipped_causes.count(kCopyGoneKey)) return true;
+  ++num_install_errors;
+  dvd_tell_copy_folder_gone(flow);
+  return true;
 }
 
 namespace {
@@ -239,20 +257,16 @@ namespace {
 // A failure's error as the cause rule takes it: the system's error behind it, else its code.
 int failure_code() { return install_err_cause ? install_err_cause : install_err_num; }
 
-// The key under which a skipped cause is kept: the system's error, or this one for the copy
-// folder gone (whatever error its files met).
-const int kCopyGoneKey = INT_MIN;
-
 int skip_key(dvd_failure_t cause, int code) {
   return cause == dvd_failure_copy_gone ? kCopyGoneKey : code;
 }
 
 }  // namespace
 
-dvd_failure_t dvd_failure_cause(int code, int entry) {
+dvd_failure_t dvd_failure_cause(int code, int entry, bool on_dest) {
   // Every file the pass still writes there would fail, for whatever error each one meets.
   if (dvd_copy_folder_gone()) return dvd_failure_copy_gone;
-  if (failure_repeats(code)) return dvd_failure_repeats;
+  bool disc_code = false;
   switch (code) {
     case ENOENT:
     case EIO:
@@ -260,10 +274,16 @@ dvd_failure_t dvd_failure_cause(int code, int entry) {
     case ENXIO:
     case ENOMEDIUM:
     case ESTALE:
+      disc_code = true;
       break;
     default:
-      return dvd_failure_one_file;
+      break;
   }
+  // Met reading the disc, these tell whether the disc is gone; met on the copy's side, a
+  // failing disk or file system there fails every file alike.
+  bool from_disc = disc_code && !on_dest;
+  if (!from_disc && failure_repeats(code)) return dvd_failure_repeats;
+  if (!from_disc) return dvd_failure_one_file;
   if (entry < 0 || entry >= (int)sim_info.size() || dvd_path.empty()) return dvd_failure_one_file;
   std::string archive = dvd_path + install_name + "/" + sim_info[entry].current().path +
                         suffix_for_file(entry);
@@ -277,7 +297,7 @@ dvd_failure_t dvd_failure_cause(int code, int entry) {
 
 int dvd_settle_failure(dvd_flow_t flow) {
   int code = failure_code();
-  dvd_failure_t cause = dvd_failure_cause(code, install_err_entry);
+  dvd_failure_t cause = dvd_failure_cause(code, install_err_entry, install_err_on_dest);
   if (cause == dvd_failure_one_file) return 0;
   if (cause != dvd_failure_disc_gone && !dvd_run(flow).skipped_causes.count(skip_key(cause, code)))
     return 0;
@@ -302,15 +322,12 @@ int dvd_settle_failure(dvd_flow_t flow) {
 int dvd_ask_failed_file(dvd_flow_t flow) {
   dvd_flow_texts t = dvd_texts(flow);
   int code = failure_code();
-  dvd_failure_t cause = dvd_failure_cause(code, install_err_entry);
+  dvd_failure_t cause = dvd_failure_cause(code, install_err_entry, install_err_on_dest);
   bool repeats = cause == dvd_failure_repeats || cause == dvd_failure_copy_gone;
   std::string detail = t.error_detail;
   if (cause == dvd_failure_copy_gone) {
     // Repairing the damaged files later means nothing here: the box says what happened instead.
-    detail = UTL_string_sub(UTL_translate_string("The folder I am installing into, %1:folder%, is "
-                                                 "gone: it was removed, or the disk that holds it "
-                                                 "was disconnected."),
-                            dvd_state.copy_folder.path);
+    detail = copy_folder_gone_text(dvd_state.copy_folder.path);
     xer << "The copy folder " << dvd_state.copy_folder.path << " is gone\n";
   }
   if (repeats)

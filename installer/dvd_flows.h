@@ -165,22 +165,37 @@ abort_answer_t UTIL_cancel_install(std::string heading, std::string detail,
                                    std::string first_label, std::string first_text,
                                    std::string second_label, std::string second_text);
 // Why a file failed, from its error (the system's error behind it where there is one, as
-// install_err_cause gives it, else its code) and entry: a fault of that file alone (a damaged
-// archive); a cause that will repeat for every remaining file (the destination or the temporary
-// folder full or not writable: failure_repeats); the copy folder gone (removed, replaced, or its
-// file system unmounted), whatever the error; or its disc gone (the archive is not there, nor
-// the archive the disc was found by: pulled or changed).
+// install_err_cause gives it, else its code), entry, and whether it was met on the copy's side
+// (install_err_on_dest) or reading the disc: a fault of that file alone (a damaged archive); a
+// cause that will repeat for every remaining file (the destination or the temporary folder full
+// or not writable, or a failing disk under the copy: failure_repeats); the copy folder gone
+// (removed, replaced, or its file system unmounted), whatever the error; or, for an error met
+// reading the disc, its disc gone (the archive is not there, nor the archive the disc was found
+// by: pulled or changed).
 enum dvd_failure_t {
   dvd_failure_one_file,
   dvd_failure_repeats,
   dvd_failure_disc_gone,
   dvd_failure_copy_gone
 };
-dvd_failure_t dvd_failure_cause(int code, int entry);
-// Records dest_dir_path as the running pass's copy folder (dvd_state.copy_folder).
-void dvd_record_copy_folder();
+dvd_failure_t dvd_failure_cause(int code, int entry, bool on_dest = false);
+// Records dest_dir_path as the running pass's copy folder (dvd_state.copy_folder) and holds it
+// open as the pass's root (pass_root), which its files are placed in: the folder the lock holds
+// when it holds one (so a folder that took the path after the lock was taken is not it), else
+// the folder at the path now. Nothing is recorded when it cannot be opened.
+void dvd_record_copy_folder(const copy_lock* lock = nullptr);
+// Forgets the running pass's copy folder and its root (the pass has ended).
+void dvd_forget_copy_folder();
 // True when the recorded copy folder is no longer there as it was.
 bool dvd_copy_folder_gone();
+// At the end of a flow's pass, before its finish page: true when the copy folder is gone. Unless
+// the user has already been asked about it, that is an error of the run, logged and told in one
+// notice naming the folder, so the run never ends as a success.
+bool dvd_copy_folder_gone_at_end(dvd_flow_t flow);
+// Tells, once a run, that the copy folder is gone (a log line and a notice naming it), and keeps
+// the cause as answered: the files the run still has for it are skipped, each logged and
+// counted, without a question.
+void dvd_tell_copy_folder_gone(dvd_flow_t flow);
 // Settles the engine's last failed file without a question when it needs none: a file whose
 // disc is gone is queued again for when the disc is back (current_disk is forgotten, so the
 // pass asks for it); a file that failed for a cause the user chose to skip (the same system

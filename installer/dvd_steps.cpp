@@ -124,6 +124,9 @@ int work_step(dvd_flow_t flow, int first, wizard_screen& s) {
     case install_done: {
       static const char* const names[] = {"Install", "Repair", "Scenery install"};
       run.clock.report(names[flow]);
+      // Files placed after the folder went landed in it, not in what took its path: the run
+      // still failed.
+      dvd_copy_folder_gone_at_end(flow);
       // Success is reported only for writes that would survive a power cut.
       if (sync_copy_writes() != 0) ++num_install_errors;
       dvd_end_run(flow);

@@ -5,6 +5,7 @@
 //   Installation from disc dvd_unpack_task, install_listed_file, install_files, install_files_kill
 #include "ins_tasks.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,12 +186,61 @@ int install_err_num = 0;
 std::string install_err_msg;
 int install_err_entry = -1;
 int install_err_cause = 0;
+bool install_err_on_dest = false;
+
+std::shared_ptr<const copy_root> pass_root;
+
+std::shared_ptr<const copy_root> copy_root::open(const std::string& path, int fd) {
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty()) return nullptr;
+  int own = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0)
+                    : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (own < 0) return nullptr;
+  struct stat st;
+  if (fstat(own, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    close(own);
+    return nullptr;
+  }
+  std::shared_ptr<copy_root> r(new copy_root());
+  r->path_ = path;
+  r->fd_ = own;
+  r->dev_ = st.st_dev;
+  r->ino_ = st.st_ino;
+  return r;
+}
+
+copy_root::~copy_root() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool copy_root::gone() const { return folder_gone(path_, dev_, ino_); }
+
+bool folder_gone(const std::string& path, dev_t dev, ino_t ino) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    switch (errno) {
+      case ENOENT:
+      case ENOTDIR:
+      case ESTALE:
+      case EIO:
+      case ENODEV:
+      case ENXIO:
+      case ENOMEDIUM:
+        return true;
+      default:
+        return false;
+    }
+  }
+  return st.st_dev != dev || st.st_ino != ino;
+}
 
 // Entries whose copy failed because their disc was gone: queued again, before the cursor's
 // entries, once their disc is back. A pass that ends or is stopped forgets them.
 static std::vector<int> install_again;
 
-dvd_unpack_task::dvd_unpack_task(int index, const std::string& temp_folder) : entry(index) {
+dvd_unpack_task::dvd_unpack_task(int index, const std::string& temp_folder)
+    : entry(index), root(pass_root) {
   const file_version_struct& v = sim_info[index].current();
   std::string suffix = suffix_for_file(index);
   src_path = dvd_path + install_name + "/" + v.path + suffix;
@@ -216,9 +266,11 @@ void dvd_unpack_task::do_it() {
   }
   if (result != 0) return;
   int code = in_memory ? install_listed_file(sim_info[entry].current(), src_path, src_path,
-                                             dst_path, nullptr, &bytes)
+                                             dst_path, nullptr, &bytes, root.get())
                        : install_listed_file(sim_info[entry].current(), tmp_path, src_path,
-                                             dst_path);
+                                             dst_path, nullptr, nullptr, root.get());
+  // Whatever this stage met, it was not the disc: the archive was read from it before.
+  on_dest = code != 0;
   // Asked at once, on this thread: a write that failed for lack of space keeps its own code.
   cause = archive_failure_errno(code);
   std::string().swap(bytes);  // the task waits for the main thread: its copy is done with
@@ -248,7 +300,7 @@ uint64_t listed_file_max_bytes(const file_version_struct& v) {
 
 int install_listed_file(file_version_struct& v, const std::string& archive,
                         const std::string& source, const std::string& destination,
-                        std::string* got_md5, const std::string* bytes) {
+                        std::string* got_md5, const std::string* bytes, const copy_root* root) {
   std::string folder;
   get_path_with_path(folder, destination);
   item_check_t check;
@@ -256,8 +308,16 @@ int install_listed_file(file_version_struct& v, const std::string& archive,
   check.max_bytes = listed_file_max_bytes(v);
   check.label = source;
   std::string item = destination.substr(folder.size());
-  int code = bytes ? archive_bytes_item_to_file(archive, *bytes, item, folder, &check)
-                   : archive_item_to_file(archive, item, folder, &check);
+  std::string out_dir = folder;
+  if (root && folder.compare(0, root->path().size(), root->path()) == 0) {
+    // Below the pass's own folder, reached from its descriptor: never into another folder that
+    // has taken its path.
+    out_dir = folder.substr(root->path().size());
+    check.base_fd = root->fd();
+    check.may_place = [root] { return root->gone() ? (int)err_folder_replaced : 0; };
+  }
+  int code = bytes ? archive_bytes_item_to_file(archive, *bytes, item, out_dir, &check)
+                   : archive_item_to_file(archive, item, out_dir, &check);
   if (!bytes) delete_file(archive);
   if (got_md5) *got_md5 = check.got_md5;
   if (code == ARC_ERR_NO_ENTRY) return err_unpacked_missing;
@@ -403,6 +463,7 @@ install_poll_t install_files(int& cursor, int disk) {
     install_err_num = t->check_error(install_err_msg);
     install_err_entry = static_cast<dvd_unpack_task*>(t)->entry;
     install_err_cause = static_cast<dvd_unpack_task*>(t)->cause;
+    install_err_on_dest = static_cast<dvd_unpack_task*>(t)->on_dest;
     delete t;
     if (install_err_num != 0) return install_failed;
   }
@@ -445,6 +506,7 @@ int install_files_get_error(std::string& message) {
   int code = install_err_num;
   install_err_num = 0;
   install_err_cause = 0;
+  install_err_on_dest = false;
   install_err_msg.clear();
   return code;
 }

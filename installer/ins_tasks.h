@@ -2,12 +2,51 @@
 // Install engine, worker side: the checksum pass and the installation from disc. The pass
 // functions are called by the main thread (once a frame, or in a loop that shows the workers'
 // errors between polls); the tasks run on the pools' threads and write only their own entries.
+#include <sys/types.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine_deps.h"
 
 struct file_version_struct;
+
+// The copy folder a pass installs into, held open from the pass's start: its files are placed
+// relative to this descriptor, never through the folder's path, so none lands in another folder
+// that has taken the path since; and each is placed only while the path still names this
+// folder, so a pass whose folder was removed, replaced or unmounted writes nothing more. Shared
+// by the tasks of the pass; the descriptor closes with the last of them. Any thread.
+class copy_root {
+ public:
+  // The folder at path (ending in '/'), from a descriptor of it when fd >= 0 (the copy's lock
+  // holds one; it is duplicated here), else opened now. Null when it cannot be opened.
+  static std::shared_ptr<const copy_root> open(const std::string& path, int fd = -1);
+  ~copy_root();
+  copy_root(const copy_root&) = delete;
+  copy_root& operator=(const copy_root&) = delete;
+
+  const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
+  dev_t dev() const { return dev_; }
+  ino_t ino() const { return ino_; }
+  // True when the path no longer names this folder (folder_gone).
+  bool gone() const;
+
+ private:
+  copy_root() = default;
+  std::string path_;
+  int fd_ = -1;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+};
+// True when path no longer names the folder dev/ino: nothing there (or its file system gone),
+// another folder in its place, or the mount point of a file system unmounted under it. A path
+// that cannot be looked at for another reason (no permission) is not taken for gone.
+bool folder_gone(const std::string& path, dev_t dev, ino_t ino);
+// The copy folder of the running disc or web pass, whose tasks take it when they are made (on
+// the main thread); null when no pass recorded one, and files are then placed by their paths.
+extern std::shared_ptr<const copy_root> pass_root;
 
 // Waits for the next task a pool retires and returns it; nullptr once the pool holds none. It
 // polls, and shows pending worker errors between polls: a worker ended by a fatal alert never
@@ -58,6 +97,9 @@ extern int install_err_entry;
 // folder's, as archive_failure_errno gives it): what tells a full disk from a damaged archive
 // whatever stage met it. 0 when the failure had none.
 extern int install_err_cause;
+// True when the last failure was met on the copy's side (unpacking and placing the file, after
+// its archive was read from the disc), false when it was met reading the disc.
+extern bool install_err_on_dest;
 
 // Copies one entry's archive from the disc (copy pool), then unpacks it into the installation
 // (unpack pool). A small archive is read into memory, a larger one copied to the temporary
@@ -74,6 +116,8 @@ class dvd_unpack_task : public UTL_work_task {
   int entry;
   int pass = 0;
   int cause = 0;  // the system's error behind result, or 0 (see install_err_cause)
+  bool on_dest = false;  // result was met unpacking and placing, not reading the disc
+  std::shared_ptr<const copy_root> root;  // pass_root when the task was made
   std::string src_path;
   std::string tmp_path;
   std::string dst_path;
@@ -99,11 +143,14 @@ const size_t install_memory_archive_max = 1u << 20;
 // err_unpacked_md5 for other bytes; ARC_ERR_TOO_LARGE for more bytes than that bound (told apart,
 // so that the user is shown the size as the reason); or the unpack's code. got_md5, when given,
 // receives the signature of the bytes unpacked (empty when none were). With `bytes` the archive
-// is those bytes (archive then only tells its kind) and there is nothing to delete. Any thread;
-// v belongs to the caller's task.
+// is those bytes (archive then only tells its kind) and there is nothing to delete. With a
+// root whose folder holds destination, the file is placed relative to the root's descriptor and
+// only while the root is not gone: err_folder_replaced once it is (nothing is unpacked then, and
+// a file unpacked meanwhile is discarded). Any thread; v belongs to the caller's task.
 int install_listed_file(file_version_struct& v, const std::string& archive,
                         const std::string& source, const std::string& destination,
-                        std::string* got_md5 = nullptr, const std::string* bytes = nullptr);
+                        std::string* got_md5 = nullptr, const std::string* bytes = nullptr,
+                        const copy_root* root = nullptr);
 // The most bytes the listed file of v may have: its installed size in the directory, with the
 // slack the directory's rounding to kilobytes needs. Any thread.
 uint64_t listed_file_max_bytes(const file_version_struct& v);

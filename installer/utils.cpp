@@ -24,6 +24,7 @@
 #include "hl_alert.h"
 #include "hl_types.h"
 #include "ins_globals.h"
+#include "ins_tasks.h"
 #include "sub_wins.h"
 
 std::vector<file_history_struct> sim_info;
@@ -395,14 +396,19 @@ void remove_partial_files() {
 
 int sync_copy_writes(double* seconds) {
   uint64_t start = xtim_class::microsecs();
-  std::string folder = dest_dir_path;
-  set_path_to_full(folder);
   int code = 0;
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) code = errno;
-  else {
-    if (syncfs(fd) != 0) code = errno;
-    close(fd);
+  if (pass_root) {
+    // The folder the pass wrote into, not whatever may have taken its path since.
+    if (syncfs(pass_root->fd()) != 0) code = errno;
+  } else {
+    std::string folder = dest_dir_path;
+    set_path_to_full(folder);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) code = errno;
+    else {
+      if (syncfs(fd) != 0) code = errno;
+      close(fd);
+    }
   }
   double s = (double)(xtim_class::microsecs() - start) / 1e6;
   if (seconds) *seconds = s;
@@ -432,17 +438,62 @@ bool failure_repeats(int err) {
     case EROFS:
     case EACCES:
     case EPERM:
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ESTALE:
+    case ENOMEDIUM:
       return true;
     default:
       return false;
   }
 }
 
+std::string copy_folder_gone_text(const std::string& folder) {
+  return UTL_string_sub(UTL_translate_string("The folder I am installing into, %1:folder%, is "
+                                             "gone: it was removed, or the disk that holds it "
+                                             "was disconnected."),
+                        folder);
+}
+
+namespace {
+
+// The pass's copy folder when path lies in it, with path's part below it in rel; else null.
+const copy_root* root_holding(const std::string& path, std::string& rel) {
+  const copy_root* root = pass_root.get();
+  if (!root || path.size() <= root->path().size() ||
+      path.compare(0, root->path().size(), root->path()) != 0)
+    return nullptr;
+  rel = path.substr(root->path().size());
+  return root;
+}
+
+// Removes path, from the pass's copy folder when it lies in it (delete_file_at its
+// descriptor: never from a folder that has taken the copy's path), else by its path.
+int delete_in_copy(const std::string& path) {
+  std::string rel;
+  const copy_root* root = root_holding(path, rel);
+  return root ? delete_file_at(root->fd(), rel) : delete_file(path);
+}
+
+}  // namespace
+
 int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
                        file_action_t action, std::set<int>* told) {
   std::string full = listed_file_path(v.path);
   stg.file_action = 0;
-  int code = delete_file(full);
+  std::string rel;
+  if (const copy_root* root = root_holding(full, rel)) {
+    // Once the copy folder was seen gone, nothing more is deleted, even should its path name
+    // it again: whatever is there now may be the user's.
+    if ((told && told->count(kCopyGoneCause)) || root->gone()) {
+      if (told) told->insert(kCopyGoneCause);
+      log_file_action(action, full, err_folder_replaced,
+                      "Skipped: the folder " + root->path() + " is gone.", true);
+      return err_folder_replaced;
+    }
+  }
+  int code = delete_in_copy(full);
   // A file that is already gone is as good as deleted.
   bool failed = code != 0 && code != ENOENT;
   log_file_action(action, full, code, std::string(), failed);
@@ -460,14 +511,16 @@ int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
   return 0;
 }
 
-int delete_files() {
+int delete_files(std::set<int>* told_causes) {
   std::set<std::string> folders;
-  std::set<int> told;
+  std::set<int> own;
+  std::set<int>& told = told_causes ? *told_causes : own;
   int failed = 0;
   for (auto& h : sim_info)
     if (h.current().do_delete &&
         delete_listed_file(h.current(), folders, action_delete, &told) != 0)
       ++failed;
+  if (told.count(kCopyGoneCause)) return failed;  // no folder is removed either
   // make_dirs has already made the folders of the files about to be installed; one that is
   // empty now only waits for its files, and unpacking cannot recreate it.
   std::set<std::string> needed;
@@ -480,8 +533,15 @@ int delete_files() {
 void delete_emptied_folder(const std::string& folder) {
   std::vector<std::string> names;
   std::vector<int> kinds;
+  std::string rel;
+  const copy_root* root = root_holding(folder, rel);
+  if (root && root->gone()) {
+    log_file_action(action_cleanup, folder, err_folder_replaced,
+                    "Skipped: the folder " + root->path() + " is gone.", true);
+    return;
+  }
   if (opensave_getitems(folder, 0, names, kinds) != 0) return;
-  log_file_action(action_cleanup, folder, delete_file(folder));
+  log_file_action(action_cleanup, folder, delete_in_copy(folder));
 }
 
 // ============================================================================================

@@ -3,6 +3,7 @@
 // with tile grids and size sums, folder creation and deletion, and the registration file of
 // installed copies. Every function here is for the main thread, and none may run while a
 // checksum, copy or unpack pool exists (their tasks hold entry indices into sim_info).
+#include <climits>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -67,7 +68,9 @@ std::string listed_file_path(const std::string& path);
 // folders that a deleted file may have left empty.
 void note_parent_folders(const std::string& path, std::set<std::string>& folders);
 // Removes a folder (ending in '/') that deletions may have emptied: a folder that still lists an
-// entry stays, and only an empty one can go. The attempt is logged when actions are logged.
+// entry stays, and only an empty one can go. The attempt is logged when actions are logged. In
+// the pass's copy folder it is removed relative to that folder's descriptor, and not at all
+// (a line logged) once the folder is gone or replaced.
 void delete_emptied_folder(const std::string& folder);
 // ".7z" when the entry's current path contains "Global Scenery", else ".zip".
 std::string suffix_for_file(int entry);
@@ -97,15 +100,19 @@ int make_dirs(std::vector<std::string>* made = nullptr);
 // the destination and in every folder this pass writes into. Main thread, no pool running.
 void remove_partial_files();
 // Makes every write of the pass durable before it is reported: one syncfs of the file system
-// that holds dest_dir_path (an unpacked file renamed into place could otherwise be empty after a
-// power cut). Returns 0 or errno (logged); seconds, when given, gets the time it took. Main
+// that holds the pass's copy folder (pass_root, the folder its files were placed in, whatever
+// is at its path now; dest_dir_path when no pass recorded one), as an unpacked file renamed
+// into place could otherwise be empty after a power cut. Returns 0 or errno (logged); seconds, when given, gets the time it took. Main
 // thread.
 int sync_copy_writes(double* seconds = nullptr);
 // Notice alert for a folder that could not be made.
 void make_dir_error(std::string path, int code);
 // Deletes every file flagged for deletion (delete_listed_file), then the folders this left
-// empty. Returns how many files could not be deleted (each one an error of the run).
-int delete_files();
+// empty. Returns how many files could not be deleted or were skipped (each one an error of the
+// run). told_causes, when given, receives the causes the deletions met (see delete_listed_file):
+// with kCopyGoneCause in it, the copy folder was found gone, every deletion from then on was
+// skipped with a log line, no folder was removed, and the caller tells it.
+int delete_files(std::set<int>* told_causes = nullptr);
 
 // --- Per-file actions, shared by the disc and web passes --------------------------------------
 // What a per-file log line reports; the words each writes are the ones users search logs for.
@@ -121,16 +128,27 @@ enum file_action_t {
 void log_file_action(file_action_t action, const std::string& path, int code,
                      const std::string& reason = std::string(), bool always = false);
 // True for a system error that will repeat for every file a pass still writes to the same place:
-// no space, over quota, a read-only file system, access denied. The disc and web passes ask
-// about such a cause once.
+// no space, over quota, a read-only file system, access denied, and the errors of a failing or
+// vanished disk (input/output error, no such device, a stale handle, no medium). The disc and web
+// passes ask about such a cause once. (Met reading a disc, the disk errors rather mean the disc
+// was pulled: the disc pass tells those apart by where the error was met.)
 bool failure_repeats(int err);
+// "The folder I am installing into, <folder>, is gone: ...", translated: why a pass whose copy
+// folder was removed, replaced or unmounted placed no more files.
+std::string copy_folder_gone_text(const std::string& folder);
 
+// The key of the copy folder gone in a set of told causes (delete_listed_file's `told`).
+const int kCopyGoneCause = INT_MIN;
 // Deletes the file of version v (listed_file_path) and writes its action line, always for a
-// failure; adds the folders between it and dest_dir_path to folders. A file already gone counts
-// as deleted: v is then marked not installed. Any other failure shows a notice and leaves v as it
-// was, so a later repair sees the file again; with `told`, a failure whose cause repeats
-// (failure_repeats) and is already in the set is only logged, and a new one is added, so that
-// one run tells each such cause once. Returns 0 or the code. Main thread.
+// failure; adds the folders between it and dest_dir_path to folders. A file in the pass's copy
+// folder (pass_root) is deleted relative to that folder's descriptor, and only while its path
+// still names it: once it is found gone or replaced (or kCopyGoneCause is in `told`), nothing is
+// deleted, the skip is logged, kCopyGoneCause is added to `told`, and err_folder_replaced is
+// returned without a notice (the caller tells it once, as the pass's placement does). A file
+// already gone counts as deleted: v is then marked not installed. Any other failure shows a
+// notice and leaves v as it was, so a later repair sees the file again; with `told`, a failure
+// whose cause repeats (failure_repeats) and is already in the set is only logged, and a new one
+// is added, so that one run tells each such cause once. Returns 0 or the code. Main thread.
 int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
                        file_action_t action = action_delete, std::set<int>* told = nullptr);
 

@@ -15,6 +15,7 @@
 #include "copy_lock.h"
 #include "disk_space.h"
 #include "dvd_flows.h"
+#include "hl_alert.h"
 #include "hl_types.h"
 #include "http.h"
 #include "ins_tasks.h"
@@ -65,7 +66,16 @@ static pass_clock web_clock;
 // The end of a web pass: its writes made durable before the finish page reports them (a failed
 // sync is reported as an extraction problem), then the copy's lock released.
 static void web_finish_pass() {
+  // Files placed after the copy folder went landed in it, not in what took its path: the pass
+  // failed, and says why once (an unpack that met it has already told it).
+  if (pass_root && pass_root->gone() && !stg.extract_failed) {
+    stg.extract_failed = 1;
+    xer << "The copy folder " << pass_root->path() << " is gone\n";
+    MACIBM_alert(0, UTL_translate_string("The installer cannot extract a file."),
+                 copy_folder_gone_text(pass_root->path()), "", "", t_notice);
+  }
   if (sync_copy_writes() != 0) stg.extract_failed = 1;
+  dvd_forget_copy_folder();
   web_lock.release();
 }
 
@@ -235,6 +245,7 @@ int net_get_updates(int first, wizard_screen& s) {
 int net_check_disk(int first, wizard_screen& s) {
   if (first) {
     next.reset_all_streams();
+    dvd_forget_copy_folder();
     web_lock.release();  // back from the update (GO BACK): the pass has ended
   }
   s.title = UTL_translate_string("Check Disk Space");
@@ -274,6 +285,7 @@ int net_run_patch(int first, wizard_screen& s) {
       s.next = net_check_disk;
       return 1;
     }
+    dvd_record_copy_folder(&web_lock);
     remove_partial_files();
     next.reset_all_streams();
     web_clock.begin();
@@ -303,6 +315,7 @@ int net_run_quit_func() {
   // The program ends after this frame: the unpacks already queued finish first, so no write of
   // the pass comes after the lock is released.
   web_unpacks_kill();
+  dvd_forget_copy_folder();
   web_lock.release();
   return 1;
 }
@@ -449,6 +462,7 @@ int demo_run_patch(int first, wizard_screen& s) {
       s.next = demo_pick_dest;
       return 1;
     }
+    dvd_record_copy_folder(&web_lock);
     remove_partial_files();
     dvd_record_run_dest(existed);
     next.reset_all_streams();
@@ -474,6 +488,7 @@ int demo_run_patch(int first, wizard_screen& s) {
 dvd_stop_t demo_stop_run() {
   next.reset_all_streams();
   demo_install_is_running = 0;
+  dvd_forget_copy_folder();
   return dvd_stop_made_copy(web_lock);
 }
 

@@ -84,8 +84,8 @@ static void download_not_saved(size_t s, int e, int cause, const std::string& te
 
 int extract_and_delete_file(file_version_struct& v, const std::string& archive,
                             const std::string& destination, const std::string& source,
-                            std::string* got_md5, int* cause) {
-  int code = install_listed_file(v, archive, source, destination, got_md5);
+                            std::string* got_md5, int* cause, const copy_root* root) {
+  int code = install_listed_file(v, archive, source, destination, got_md5, nullptr, root);
   // The system's error behind the unpack's own code ("could not write completely") is kept by
   // the thread that met it: it is read here, on that thread, or never.
   if (cause) *cause = code ? archive_failure_errno(code) : 0;
@@ -110,9 +110,10 @@ class web_unpack_task : public UTL_work_task {
   web_unpack_task(int e, size_t s, const file_version_struct& v, std::string archive_,
                   std::string destination_, std::string source_)
       : entry(e), stream(s), version(v), archive(std::move(archive_)),
-        destination(std::move(destination_)), source(std::move(source_)) {}
+        destination(std::move(destination_)), source(std::move(source_)), root(pass_root) {}
   void do_it() override {
-    result = extract_and_delete_file(version, archive, destination, source, &got_md5, &cause);
+    result = extract_and_delete_file(version, archive, destination, source, &got_md5, &cause,
+                                     root.get());
   }
   int check_error(std::string& message) override {
     message = got_md5;
@@ -128,6 +129,7 @@ class web_unpack_task : public UTL_work_task {
   const size_t stream;
   file_version_struct version;
   const std::string archive, destination, source;
+  const std::shared_ptr<const copy_root> root;  // the pass's copy folder, placed into
   std::string got_md5;
   int result = 0;
   int cause = 0;  // the system's error behind result (archive_failure_errno), or 0
@@ -154,13 +156,17 @@ void unpack_done(web_unpack_task& u, bool in_pass) {
   // counted as installed; another stream tries again.
   std::string status = UTL_translate_string("The installer cannot extract a file.");
   bool other_bytes = u.result == err_unpacked_md5;
-  // No space, over quota, read-only, access denied: every other file would fail alike, so the
-  // pass ends now with one notice that names the real cause, instead of trying it again.
-  bool repeats = !other_bytes && failure_repeats(u.cause);
+  // The copy folder removed or replaced: no file of the pass is placed any more.
+  bool gone = u.result == err_folder_replaced && u.root;
+  // No space, over quota, read-only, access denied, a failing disk, the folder gone: every
+  // other file would fail alike, so the pass ends now with one notice that names the real
+  // cause, instead of trying it again.
+  bool repeats = gone || (!other_bytes && failure_repeats(u.cause));
   if (repeats) next.failures[u.entry] = next_class::kMaxRetries;
   std::string why = other_bytes
                         ? UTL_translate_string("The downloaded file does not match the directory file.")
-                        : UTL_translate_string("Error: ") + error_str(repeats ? u.cause : u.result);
+                    : gone ? copy_folder_gone_text(u.root->path())
+                           : UTL_translate_string("Error: ") + error_str(repeats ? u.cause : u.result);
   if (other_bytes)
     xer << "Downloaded file does not match its signature: " << u.destination
         << "  sig_want=" << v.wanted_md5 << "  sig_have=" << u.got_md5 << "\n";
@@ -326,7 +332,16 @@ static void serve_stream(size_t s) {
   if (v.do_delete) {
     int told = (int)next.told_causes.size();
     int code = delete_listed_file(v, deleted_files, action_web_delete, &next.told_causes);
-    if (code != 0) {
+    if (code == err_folder_replaced) {
+      // The copy folder removed or replaced: nothing more is deleted or placed. The pass ends
+      // now, as for an unpack that met it, with the one notice that names the folder.
+      ++next.failed_deletions;
+      next.failures[e] = next_class::kMaxRetries;
+      std::string status = UTL_translate_string("The installer cannot extract a file.");
+      const std::string lines[4] = {
+          status, copy_folder_gone_text(pass_root ? pass_root->path() : dest_dir_path), "", ""};
+      entry_failed(s, e, status, lines, true);
+    } else if (code != 0) {
       ++next.failed_deletions;
       if (!failure_repeats(code) || (int)next.told_causes.size() > told) ++next.notices;
     }

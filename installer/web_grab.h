@@ -13,6 +13,8 @@
 
 #include "install_state.h"  // server_t and servers
 
+class copy_root;
+
 struct file_version_struct;
 
 
@@ -93,7 +95,8 @@ int grab_files();
 // the result on the main thread (notice, flag, log line).
 int extract_and_delete_file(file_version_struct& v, const std::string& archive,
                             const std::string& destination, const std::string& source,
-                            std::string* got_md5 = nullptr, int* cause = nullptr);
+                            std::string* got_md5 = nullptr, int* cause = nullptr,
+                            const copy_root* root = nullptr);
 // Waits for the unpacks already queued (their files are never left half-written), records
 // their results in sim_info, and destroys the pool. Main thread; at the end of a pass and at
 // exit. Returns 1.

@@ -268,6 +268,12 @@ class dest_tree {
     root_fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return root_fd_ >= 0 ? 0 : errno;
   }
+  // The root as the folder dir below the folder base ("" for base itself): relative to its
+  // descriptor, never through the path that named base.
+  int open_root_at(int base, const std::string& dir) {
+    root_fd_ = openat(base, dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return root_fd_ >= 0 ? 0 : errno;
+  }
 
   // Opens the folder holding the entry (all components but the last). Returns 0 with parent set
   // (owned by the tree, valid until the next call), ARC_ERR_THROUGH_LINK, or errno.
@@ -375,7 +381,10 @@ class write_digest {
 // an existing file or link itself (never what a link points to); an unfinished file is removed.
 class out_file {
  public:
-  out_file(int parent, std::string final_name) : parent_(parent), final_(std::move(final_name)) {}
+  // may_place (when given and not empty) is asked right before the rename into place.
+  out_file(int parent, std::string final_name, const std::function<int()>* may_place = nullptr)
+      : parent_(parent), final_(std::move(final_name)),
+        may_place_(may_place && *may_place ? may_place : nullptr) {}
   ~out_file() { discard(); }
 
   int create() {
@@ -411,6 +420,12 @@ class out_file {
       sWriteErrno = errno;
       RECORD_LOC();
       return ARC_ERR_CLOSE;
+    }
+    if (may_place_) {
+      if (int refused = (*may_place_)()) {
+        RECORD_LOC();
+        return refused;
+      }
     }
     if (renameat(parent_, tmp_.c_str(), parent_, final_.c_str()) != 0) {
       RECORD_LOC();
@@ -448,6 +463,7 @@ class out_file {
  private:
   int parent_;
   std::string final_;
+  const std::function<int()>* may_place_;
   std::string tmp_;
   int fd_ = -1;
 };
@@ -757,7 +773,7 @@ int unzip_file(unzFile zf, dest_tree& tree, const std::string& out_dir, const st
   int rc = check_size(e.info.uncompressed_size, check);
   if (!rc) rc = place_entry(tree, stored, false, nullptr, comps, parent, real);
   if (!rc) {
-    out_file out(parent, real);
+    out_file out(parent, real, check ? &check->may_place : nullptr);
     write_digest digest;
     rc = out.create();
     bool direct = (arc_fd >= 0 || arc_bytes) && check && !check->want_md5.empty() &&
@@ -933,7 +949,12 @@ int walk_zip(unzFile zf, Visit visit) {
 }
 
 // The folder an unpack writes into, opened. Returns 0 or errno (location recorded).
-int open_tree(dest_tree& tree, const std::string& out_dir) {
+int open_tree(dest_tree& tree, const std::string& out_dir, const item_check_t* check = nullptr) {
+  if (check && check->base_fd >= 0) {
+    int code = tree.open_root_at(check->base_fd, out_dir);
+    if (code) RECORD_LOC();
+    return code;
+  }
   std::string dir = out_dir;
   set_path_to_full(dir);
   int code = tree.open_root(dir);
@@ -949,7 +970,7 @@ int zip_item_to_file(const std::string& zpath, const std::string* bytes,
   unzFile zf = bytes ? open_zip_memory(*bytes) : open_zip(zpath);
   if (!zf) return err_zip_open;
   dest_tree tree;
-  int code = open_tree(tree, out_dir);
+  int code = open_tree(tree, out_dir, check);
   std::vector<char>& buf = io_buffer();
   // A file with an MD5 to meet is read through a descriptor of its own (copy_checked_entry).
   int arc_fd = !bytes && check && !check->want_md5.empty()
@@ -1124,7 +1145,7 @@ int p7z_item(archive* a, archive_entry* ent, dest_tree& tree, const std::string&
   int rc = check_size(size, check);
   if (!rc) rc = place_entry(tree, stored, false, nullptr, comps, parent, real);
   if (rc) return rc;
-  out_file out(parent, real);
+  out_file out(parent, real, check ? &check->may_place : nullptr);
   rc = out.create();
   write_digest digest;
   if (!rc) rc = p7z_copy_data(a, out.fd(), check ? &digest : nullptr, check);
@@ -1146,7 +1167,7 @@ int p7z_item(archive* a, archive_entry* ent, dest_tree& tree, const std::string&
 // the archive; failures past the open are logged with the item concerned.
 template <class Visit>
 int walk_7z(const std::string& p7z_path, const std::string& out_dir, Visit visit,
-            const std::string* bytes = nullptr) {
+            const std::string* bytes = nullptr, const item_check_t* check = nullptr) {
   std::string arc = p7z_path;
   set_path_to_full(arc);
   int fd = bytes ? -1 : open(arc.c_str(), O_RDONLY | O_CLOEXEC);
@@ -1168,7 +1189,7 @@ int walk_7z(const std::string& p7z_path, const std::string& out_dir, Visit visit
     RECORD_LOC();
     code = err_zip_open;
   } else {
-    code = open_tree(tree, out_dir);
+    code = open_tree(tree, out_dir, check);
   }
   bool first_header = true;
   while (!code) {
@@ -1209,7 +1230,7 @@ int p7z_item_to_file(const std::string& path, const std::string* bytes,
         found = true;
         return p7z_item(a, ent, tree, item, check);
       },
-      bytes);
+      bytes, check);
 }
 
 }  // namespace
@@ -1242,8 +1263,15 @@ int item_to_file(const std::string& archive, const std::string* bytes,
   if (check) check->got_md5.clear();
   bool is_7z = path.size() >= 3 && path.compare(path.size() - 3, 3, ".7z") == 0;
   bool found = false;
-  int code = is_7z ? p7z_item_to_file(path, bytes, item_name, out_dir, check, label, found)
-                   : zip_item_to_file(path, bytes, item_name, out_dir, check, label, found);
+  // A file its caller would not place is not unpacked at all.
+  int code = check && check->may_place ? check->may_place() : 0;
+  if (code) {
+    RECORD_LOC();
+    found = true;
+  } else {
+    code = is_7z ? p7z_item_to_file(path, bytes, item_name, out_dir, check, label, found)
+                 : zip_item_to_file(path, bytes, item_name, out_dir, check, label, found);
+  }
   if (!code && !found) {
     RECORD_LOC();
     code = ARC_ERR_NO_ENTRY;

@@ -11,6 +11,7 @@
 // over it only once complete, so a failed unpack never leaves a half-written file behind.
 // Several unpacks may run at once on different threads.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Result codes of the archive operations beyond errno values and the file layer's codes (20001
@@ -52,6 +53,14 @@ struct item_check_t {
   uint64_t max_bytes = 0;  // a larger file fails with ARC_ERR_TOO_LARGE; 0: any size
   std::string label;       // how log lines name the archive; empty: by its path
   std::string got_md5;     // out: the signature of the bytes unpacked (empty when none were)
+  // With a folder's descriptor here, out_dir is a path relative to that folder ("" for the
+  // folder itself, else ending in '/'), and the file lands in that very folder even when
+  // another folder has taken its path since. -1: out_dir is a path of its own.
+  int base_fd = -1;
+  // Asked before the unpack begins and again right before the file is renamed into place: a
+  // non-zero code is the unpack's result, and the file is discarded (whatever was at its place
+  // stays). Empty: always placed.
+  std::function<int()> may_place;
 };
 
 // While on, every unpack shares one listing of each destination folder for the case-insensitive

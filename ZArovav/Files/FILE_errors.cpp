@@ -69,6 +69,8 @@ std::string error_str(int code) {
     return "The archive did not hold the file it was meant to install";
   if (code == err_unpacked_md5)
     return "The unpacked file is not the one expected: its MD5 signature does not match";
+  if (code == err_folder_replaced)
+    return "The folder being written into was removed or replaced";
   // The archive layer's own failures (hostile entries, write failures, 7z damage).
   if (const char* t = archive_error_text(code)) return t;
   char buf[48];

@@ -21,7 +21,8 @@ enum file_error_code {
   err_no_pe_signature = 20014,     // make_file_large_address_aware: no "PE\0\0"
   err_not_regular_file = 20025,    // a named pipe, device or socket where a file was expected
   err_unpacked_missing = 20026,    // an archive unpacked without error but lacked the wanted file
-  err_unpacked_md5 = 20027         // an unpacked file's MD5 differs from the wanted signature
+  err_unpacked_md5 = 20027,        // an unpacked file's MD5 differs from the wanted signature
+  err_folder_replaced = 20030      // the folder being written into was removed or replaced
 };
 
 struct err_msg_t {

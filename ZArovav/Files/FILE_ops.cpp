@@ -56,6 +56,64 @@ int delete_file(const std::string& path) {
   return 0;
 }
 
+// The spelling of name inside the open folder dir: itself when that entry exists (or when
+// names are matched exactly), else the first entry that equals it without regard to ASCII case,
+// else itself.
+static std::string spelling_at(int dir, const std::string& name) {
+  struct stat st;
+  if (g_case_sensitive == 0 || fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+      errno != ENOENT)
+    return name;
+  int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (!d) {
+    if (fd >= 0) close(fd);
+    return name;
+  }
+  std::string found = name;
+  while (dirent* e = readdir(d)) {
+    if (strlen(e->d_name) == name.size() && strcasecmp(e->d_name, name.c_str()) == 0) {
+      found = e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+int delete_file_at(int base, const std::string& rel) {
+  if (rel.empty() || base < 0) return ENOENT;
+  bool folder = rel.back() == '/';
+  std::string path = folder ? rel.substr(0, rel.size() - 1) : rel;
+  int dir = base;
+  size_t start = 0;
+  int code = 0;
+  for (;;) {
+    size_t slash = path.find('/', start);
+    std::string name = spelling_at(dir, path.substr(start, slash == std::string::npos
+                                                               ? std::string::npos
+                                                               : slash - start));
+    if (name.empty() || name == "." || name == "..") {
+      code = EINVAL;
+      break;
+    }
+    if (slash == std::string::npos) {
+      if (unlinkat(dir, name.c_str(), folder ? AT_REMOVEDIR : 0) != 0) code = errno;
+      break;
+    }
+    int next = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      code = errno;
+      break;
+    }
+    if (dir != base) close(dir);
+    dir = next;
+    start = slash + 1;
+  }
+  if (dir != base) close(dir);
+  return code;
+}
+
 bool show_del_err(int) { return false; }
 
 bool dir_exists(const std::string& path) {

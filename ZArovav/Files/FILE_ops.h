@@ -17,6 +17,14 @@ bool show_make_dir_err(int code);
 // Removes one entry: a path ending in '/' names an empty folder (rmdir), anything else is
 // unlinked (a link itself, never its target). 2 for an empty path; 0 or errno. Any thread.
 int delete_file(const std::string& path);
+// delete_file for the entry at rel below the open folder base (rel ends in '/' for an empty
+// folder): reached from that descriptor, never through a path, so it is removed from that very
+// folder even when another folder has taken its path since. Each folder on the way is opened
+// with O_NOFOLLOW: a link in place of one is never followed (ELOOP or ENOTDIR), while a link in
+// place of the entry itself is removed as a link. Components are matched without regard to case
+// as set_path_to_full matches them. 0 or errno (ENOENT for a missing entry or folder on the
+// way). Any thread.
+int delete_file_at(int base, const std::string& rel);
 // Whether a failed deletion is shown to the user: never (callers log it instead).
 bool show_del_err(int code);
 

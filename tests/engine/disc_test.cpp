@@ -745,6 +745,77 @@ TEST(ListedFile, BoundIsTheListedSizeWithItsRoundingSlack) {
   }
 }
 
+// A file of a pass lands in the pass's own copy folder, reached through its descriptor, or
+// nowhere: never in a folder that took the copy's path. Once the path names another folder (the
+// copy moved away and a new one with the same subfolders made), nothing is unpacked; a file
+// unpacked while the swap happens is discarded at its rename, and even a check that raced the
+// swap and passed places it in the pass's folder, not the new one. Nothing hidden is left.
+TEST(ListedFile, PlacedOnlyInThePassesOwnFolder) {
+  vt_temp_dir dir("root");
+  vt_mkdirs(dir / "stage");
+  ASSERT_TRUE(vt_write_file(dir / "stage/f.bin", "the listed bytes"));
+  file_version_struct v;
+  ASSERT_EQ(calc_file_md5(dir / "stage/f.bin", v.wanted_md5), 0);
+  v.installed_size = 1;
+  auto archive = [&] {
+    EXPECT_EQ(vt_sh("cd '" + dir / "stage" + "' && rm -f ../f.bin.zip && zip -q ../f.bin.zip f.bin"), 0);
+    return dir / "f.bin.zip";
+  };
+  const std::string copy = dir / "copy/", moved = dir / "moved/";
+  vt_mkdirs(copy + "sub");
+  std::shared_ptr<const copy_root> root = copy_root::open(copy);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(install_listed_file(v, archive(), "f.bin.zip", copy + "sub/f.bin", nullptr, nullptr,
+                                root.get()),
+            0);
+  EXPECT_EQ(vt_read_file(copy + "sub/f.bin"), "the listed bytes");
+  EXPECT_FALSE(root->gone());
+
+  // Moved away, and a new folder with the same subfolder and the user's own file in its place.
+  ASSERT_EQ(rename(strip_slash(copy).c_str(), strip_slash(moved).c_str()), 0);
+  vt_mkdirs(copy + "sub");
+  ASSERT_TRUE(vt_write_file(copy + "sub/f.bin", "the user's own"));
+  ASSERT_EQ(unlink((moved + "sub/f.bin").c_str()), 0);
+  EXPECT_TRUE(root->gone());
+  v.up_to_date = 0;
+  EXPECT_EQ(install_listed_file(v, archive(), "f.bin.zip", copy + "sub/f.bin", nullptr, nullptr,
+                                root.get()),
+            err_folder_replaced);
+  EXPECT_EQ(v.up_to_date, 0);
+  EXPECT_FALSE(vt_exists(dir / "f.bin.zip")) << "the archive is deleted";
+  EXPECT_EQ(vt_read_file(copy + "sub/f.bin"), "the user's own");
+  EXPECT_FALSE(vt_exists(moved + "sub/f.bin"));
+
+  // The swap while the file is unpacked: the check before its rename sees it; a check that
+  // raced it still cannot send the file anywhere but the folder it was opened in.
+  for (bool raced : {false, true}) {
+    SCOPED_TRACE(raced ? "check raced the swap" : "check after the swap");
+    vt_sh("rm -rf '" + strip_slash(copy) + "' '" + strip_slash(moved) + "'");
+    vt_mkdirs(copy + "sub");
+    std::shared_ptr<const copy_root> r = copy_root::open(copy);
+    ASSERT_TRUE(r);
+    int asked = 0;
+    item_check_t check;
+    check.want_md5 = v.wanted_md5;
+    check.base_fd = r->fd();
+    check.may_place = [&] {
+      if (++asked == 2) {  // right before the rename: the folder goes, a new one comes
+        EXPECT_EQ(rename(strip_slash(copy).c_str(), strip_slash(moved).c_str()), 0);
+        vt_mkdirs(copy + "sub");
+        if (raced) return 0;
+      }
+      return r->gone() ? (int)err_folder_replaced : 0;
+    };
+    EXPECT_EQ(archive_item_to_file(archive(), "f.bin", "sub/", &check),
+              raced ? 0 : (int)err_folder_replaced);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(vt_exists(copy + "sub/f.bin")) << "written into the new folder";
+    EXPECT_EQ(vt_exists(moved + "sub/f.bin"), raced);
+    EXPECT_EQ(hidden_leftovers(copy + "sub"), std::vector<std::string>());
+    EXPECT_EQ(hidden_leftovers(moved + "sub"), std::vector<std::string>());
+  }
+}
+
 TEST_F(Discs, DiscPulledMidPass) {
   vt_temp_dir own("own");
   ASSERT_NO_FATAL_FAILURE(many_files_ready(own));

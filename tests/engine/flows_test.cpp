@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
+#include <functional>
 
 #include "FILE_compress.h"
 #include "copy_lock.h"
@@ -325,6 +327,81 @@ TEST_F(Flows, AFailedDeletionIsAnErrorOfTheRun) {
   dvd_end_run(dvd_flow_scenery);
 }
 
+// The copy folder replaced at its path before the run's deletions (here while the user answers
+// about a changed file): the user's files of the same names in the new folder stay, and so do
+// the old copy's; every deletion is skipped with a log line and is an error of the run, the
+// folder is told gone once, with no question or notice after it, and the run never ends as a
+// success.
+TEST_F(Flows, ADeletionNeverReachesAFolderThatTookTheCopysPath) {
+  sim_info.clear();
+  for (const char* name : {"old.txt", "old2.txt"}) {
+    file_history_struct h;
+    file_version_struct old, gone;
+    old.path = gone.path = std::string("Vantrel/Resources/") + name;
+    old.wanted_md5 = kMine;
+    gone.wanted_md5 = "GONE";
+    gone.installed_md5 = kNew;  // changed by hand: the user is asked before it goes
+    h.versions = {old, gone};
+    sim_info.push_back(h);
+  }
+  const std::string dest = strip_slash(dest_dir_path), moved = dest + ".moved";
+  vt_mkdirs(dest_dir_path + "Resources");
+  vt_write_file(dest_dir_path + "Resources/old.txt", "old");
+  vt_write_file(dest_dir_path + "Resources/old2.txt", "old");
+  bool swapped = false;
+  // The question is where the folder is swapped: the lock is already held, the deletions not
+  // yet done.
+  static std::function<void()> swap;
+  swap = [&] {
+    ASSERT_EQ(rename(dest.c_str(), moved.c_str()), 0);
+    vt_mkdirs(dest_dir_path + "Resources");
+    vt_write_file(dest_dir_path + "Resources/old.txt", "the user's own");
+    vt_write_file(dest_dir_path + "Resources/old2.txt", "the user's own too");
+    swapped = true;
+  };
+  choose_files_question = [](std::string, int) {
+    ++g_asked;
+    swap();
+    return 4;  // delete every such file of the folder
+  };
+  stg.log_actions = 0;
+  num_install_errors = 0;
+  testing::internal::CaptureStdout();  // the notice, drawn as text without a window
+  ASSERT_EQ(dvd_start_run(dvd_flow_scenery), dvd_started);
+  std::string notice = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(g_asked, 1);
+  EXPECT_EQ(vt_read_file(dest_dir_path + "Resources/old.txt"), "the user's own");
+  EXPECT_EQ(vt_read_file(dest_dir_path + "Resources/old2.txt"), "the user's own too");
+  EXPECT_EQ(vt_read_file(moved + "/Resources/old.txt"), "old") << "nothing more is deleted";
+  EXPECT_EQ(vt_read_file(moved + "/Resources/old2.txt"), "old");
+  EXPECT_EQ(count_of(notice, "The folder I am installing into, " + dest_dir_path + ", is gone"), 1)
+      << notice;
+  EXPECT_EQ(notice.find("Could not delete a file"), std::string::npos) << notice;
+  EXPECT_EQ(num_install_errors, 2);
+  EXPECT_EQ(sim_info[0].current().installed_md5, kNew) << "a later repair still sees it";
+  std::string l = log();
+  for (const char* name : {"old.txt", "old2.txt"})
+    EXPECT_NE(l.find("DELETING  file " + dest_dir_path + "Resources/" + name + ", with result=" +
+                     std::to_string(err_folder_replaced) + ". Skipped: the folder " +
+                     dest_dir_path + " is gone."),
+              std::string::npos)
+        << l;
+  // Told already: the end of the pass adds neither a notice nor an error.
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(dvd_copy_folder_gone_at_end(dvd_flow_scenery));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(num_install_errors, 2);
+  stg.num_to_install = 0;
+  stg.num_to_delete = 2;
+  wizard_screen screen;
+  dvd_done_scenery(1, screen);
+  EXPECT_EQ(screen.body.find("There were errors while removing your scenery."), 0u) << screen.body;
+  dvd_end_run(dvd_flow_scenery);
+  swap = nullptr;
+  vt_sh("rm -rf '" + moved + "'");
+}
+
 // An install whose registration cannot be written says so on its finish page, with the reason;
 // one that was recorded says only that it succeeded.
 TEST_F(Flows, ACopyThatCannotBeRecordedIsToldOnTheFinishPage) {
@@ -346,6 +423,48 @@ TEST_F(Flows, ACopyThatCannotBeRecordedIsToldOnTheFinishPage) {
   dvd_done_install(1, recorded);
   EXPECT_EQ(recorded.body, "Installation was successful.");
   EXPECT_EQ(vt_read_file(reg), dest_dir_path + "\n");
+}
+
+// A run's copy folder is the one its lock holds: a folder that takes its path afterwards is
+// not it. Found gone at the end of a pass in which no file failed (replaced after its last
+// file), the run has an error, told once in a notice naming the folder, and the finish page
+// never says it was successful; once the user was asked about it, nothing more is said. The
+// writes made durable are the locked folder's, wherever it went.
+TEST_F(Flows, ACopyFolderGoneAtTheEndIsAnErrorToldOnce) {
+  ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
+  ASSERT_TRUE(pass_root);
+  EXPECT_FALSE(dvd_copy_folder_gone_at_end(dvd_flow_install));
+  EXPECT_EQ(num_install_errors, 0);
+  const std::string dest = strip_slash(dest_dir_path);
+  ASSERT_EQ(rename(dest.c_str(), (dest + ".moved").c_str()), 0);
+  EXPECT_EQ(sync_copy_writes(), 0) << "the locked folder is synced, not the path";
+  vt_mkdirs(dest_dir_path + "Resources");  // a new folder with the same subfolders
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(dvd_copy_folder_gone_at_end(dvd_flow_install));
+  std::string notice = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(count_of(notice, "The folder I am installing into, " + dest_dir_path + ", is gone"), 1)
+      << notice;
+  EXPECT_EQ(num_install_errors, 1);
+  EXPECT_NE(dvd_done_body(dvd_flow_install, num_install_errors, 0, 0),
+            "Installation was successful.");
+  // Asked already during the pass: no second notice, no second error.
+  dvd_run(dvd_flow_install).skipped_causes.insert(INT_MIN);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(dvd_copy_folder_gone_at_end(dvd_flow_install));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(num_install_errors, 1);
+  dvd_end_run(dvd_flow_install);
+  EXPECT_FALSE(pass_root) << "the run's end lets the folder go";
+
+  // Replaced between the lock and the start of the pass: the folder at the path is not the one
+  // the lock holds.
+  copy_lock lock;
+  ASSERT_EQ(lock.take(dest_dir_path), 0);
+  ASSERT_EQ(vt_sh("mv '" + dest + "' '" + dest + ".second' && mkdir '" + dest + "'"), 0);
+  dvd_record_copy_folder(&lock);
+  EXPECT_TRUE(dvd_copy_folder_gone());
+  dvd_forget_copy_folder();
+  lock.release();
 }
 
 // A partial copy that cannot be looked at (here a loop of links above it) is not taken for one
@@ -608,6 +727,8 @@ TEST_F(DiscCheck, KeyFileIsResetAfterTheCheck) {
 // Why a file failed decides what the user sees: a cause that will repeat for every file is
 // asked about once, a disc that was changed or pulled brings back the disc prompt, and anything
 // else (a damaged archive, one archive missing from a disc still in the drive) is asked per file.
+// The errors of a failing disk mean the disc is gone when met reading the disc, and a failing
+// destination (every later file fails alike) when met unpacking into the copy.
 TEST_F(DiscCheck, FailureCauses) {
   const int manual = entry_of("Instructions/Manual.txt");         // on disc 1
   const int liner = entry_of("Aircraft/Heavy/Liner/Liner.acf");   // on disc 2
@@ -617,16 +738,25 @@ TEST_F(DiscCheck, FailureCauses) {
   ASSERT_EQ(verify(), 1);
   struct {
     int code, entry;
+    bool on_dest;
     dvd_failure_t cause;
   } in_drive[] = {
-      {ENOSPC, manual, dvd_failure_repeats},  {EDQUOT, manual, dvd_failure_repeats},
-      {EROFS, manual, dvd_failure_repeats},   {EACCES, manual, dvd_failure_repeats},
-      {err_zip_open, manual, dvd_failure_one_file},
-      {ENOENT, manual, dvd_failure_one_file},  // its archive is there: not the disc's fault
-      {ENOENT, liner, dvd_failure_one_file},   // the disc that was found is still in the drive
+      {ENOSPC, manual, true, dvd_failure_repeats},  {EDQUOT, manual, true, dvd_failure_repeats},
+      {EROFS, manual, true, dvd_failure_repeats},   {EACCES, manual, true, dvd_failure_repeats},
+      {ENOSPC, manual, false, dvd_failure_repeats},  // the temporary folder full
+      {err_zip_open, manual, false, dvd_failure_one_file},
+      {ENOENT, manual, false, dvd_failure_one_file},  // its archive is there: not the disc's fault
+      {ENOENT, liner, false, dvd_failure_one_file},   // the disc that was found is still in the drive
+      {EIO, manual, false, dvd_failure_one_file},     // a bad spot of a disc still in the drive
+      {EIO, manual, true, dvd_failure_repeats},       // a failing disk under the copy
+      {ENXIO, manual, true, dvd_failure_repeats},
+      {ENODEV, manual, true, dvd_failure_repeats},
+      {ESTALE, manual, true, dvd_failure_repeats},
+      {ENOENT, liner, true, dvd_failure_one_file},
   };
   for (const auto& c : in_drive)
-    EXPECT_EQ(dvd_failure_cause(c.code, c.entry), c.cause) << c.code << " " << c.entry;
+    EXPECT_EQ(dvd_failure_cause(c.code, c.entry, c.on_dest), c.cause)
+        << c.code << " " << c.entry << " " << c.on_dest;
 
   eject(drive);
   insert(disc(2), drive);  // changed
@@ -635,6 +765,33 @@ TEST_F(DiscCheck, FailureCauses) {
   eject(drive);  // pulled
   EXPECT_EQ(dvd_failure_cause(EIO, manual), dvd_failure_disc_gone);
   EXPECT_EQ(dvd_failure_cause(err_zip_open, manual), dvd_failure_one_file);
+  EXPECT_EQ(dvd_failure_cause(EIO, manual, true), dvd_failure_repeats) << "the copy's side";
+
+  // As the unpack records it: the question is asked once for the cause, and once answered
+  // every later file that meets it is settled (counted and logged) without one.
+  dvd_run_t& run = dvd_run(dvd_flow_install);
+  run.skipped_causes.clear();
+  auto fail = [&](bool on_dest) {
+    install_err_num = ARC_ERR_SHORT_WRITE;
+    install_err_cause = EIO;
+    install_err_on_dest = on_dest;
+    install_err_entry = manual;
+  };
+  fail(true);
+  EXPECT_EQ(dvd_settle_failure(dvd_flow_install), 0) << "not yet answered";
+  run.skipped_causes.insert(EIO);
+  fail(true);
+  num_install_errors = 0;
+  EXPECT_EQ(dvd_settle_failure(dvd_flow_install), 1);
+  EXPECT_EQ(num_install_errors, 1);
+  fail(false);  // read from a disc that is gone: asked for again, not skipped
+  EXPECT_EQ(dvd_settle_failure(dvd_flow_install), 1);
+  EXPECT_EQ(num_install_errors, 1);
+  EXPECT_EQ(current_disk, -1);
+  std::string message;
+  install_files_get_error(message);
+  install_files_kill();
+  run.skipped_causes.clear();
 }
 
 // The folder the pass installs into is gone (removed, another folder in its place, or the file

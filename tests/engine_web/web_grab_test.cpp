@@ -26,6 +26,7 @@
 #include "harness/open_gate.h"
 #include "hl_types.h"
 #include "http.h"
+#include "ins_tasks.h"
 #include "install_state.h"
 #include "web_grab.h"
 
@@ -686,6 +687,48 @@ TEST_F(WebGrab, FailedDeletionIsReportedAndTheEntryKept) {
   EXPECT_EQ(l.find("g.txt"), std::string::npos) << "a deletion that worked is logged only with _log_actions";
   // The other entries were still served, and the pass counts as one with errors.
   EXPECT_EQ(stg.extract_failed, 1);
+}
+
+// The copy folder replaced at its path during the pass (moved away, and a new folder holding
+// the user's files of the same names made there): no deletion reaches the new folder, and none
+// is done in the moved one either; the pass ends with an error, told in one notice naming the
+// folder, the skipped deletion logged.
+TEST_F(WebGrab, ADeletionNeverReachesAFolderThatTookTheCopysPath) {
+  directory({{"Root/d/f.txt", "", 0, 1}, {"Root/g.txt", "", 0, 1}});
+  vt_mkdirs(dest / "d");
+  ASSERT_TRUE(vt_write_file(dest / "d/f.txt", "old"));
+  vt_write_file(dest / "g.txt", "old");
+  for (auto& h : sim_info) h.current().installed_md5 = h.current().wanted_md5 = kMd5A;
+  pass_root = copy_root::open(dest.path);
+  ASSERT_TRUE(pass_root);
+  const std::string moved = work / "moved";
+  ASSERT_EQ(rename(dest.path.substr(0, dest.path.size() - 1).c_str(), moved.c_str()), 0);
+  vt_mkdirs(dest / "d");
+  vt_write_file(dest / "d/f.txt", "the user's own");
+  vt_write_file(dest / "g.txt", "the user's own too");
+  stg.log_actions = 0;
+  add_servers(1);
+  testing::internal::CaptureStdout();
+  int r = run_pass();
+  std::string out = testing::internal::GetCapturedStdout();
+  pass_root.reset();
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(stg.extract_failed, 1);
+  EXPECT_EQ(vt_read_file(dest / "d/f.txt"), "the user's own");
+  EXPECT_EQ(vt_read_file(dest / "g.txt"), "the user's own too");
+  EXPECT_EQ(vt_read_file(moved + "/d/f.txt"), "old");
+  EXPECT_EQ(vt_read_file(moved + "/g.txt"), "old");
+  const std::string gone = "The folder I am installing into, " + dest.path + ", is gone";
+  size_t at = out.find(gone);
+  EXPECT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find(gone, at + 1), std::string::npos) << "told once: " << out;
+  EXPECT_EQ(out.find("Could not delete a file"), std::string::npos) << out;
+  EXPECT_EQ(sim_info[0].current().installed_md5, kMd5A) << "the entry keeps its state";
+  EXPECT_NE(log().find("now we want to nuke a file: DELETING  file " + dest.path + "d/f.txt, with result=" +
+                       std::to_string(err_folder_replaced) + ". Skipped: the folder " + dest.path +
+                       " is gone."),
+            std::string::npos) << log();
+  vt_sh("rm -rf '" + moved + "'");
 }
 
 // One mirror fails and one serves: the good one takes over what the failing one gave back, and

@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 
 #include "../engine/engine_fixture.h"
@@ -140,6 +141,7 @@ class Road : public ::testing::Test {
     lost_ = line.empty();
     return line;
   }
+  std::string copy_gone_answered(const std::string& dest, const std::string& tag);
   // The needed size of the last disk-space text in the log.
   std::string needed() { return u->disk_need(); }
   void shot(const std::string& name) { u->shot(name); }
@@ -725,6 +727,148 @@ TEST_F(Road, CopyFolderRemovedMidPassAsksOnce) {
   EXPECT_GT(count_of(log, "Skipped, as answered for this cause: "), kMany / 4)
       << log.substr(0, 20000);
   EXPECT_FALSE(vt_exists(dest)) << "the removed folder was made again";
+}
+
+// The files below folder with the MD5 of each, one a line, sorted by path.
+std::string files_below(const std::string& folder) {
+  return vt_run({"sh", "-c", "cd '" + folder + "' && find . -type f -exec md5sum {} + | sort -k 2"})
+      .output;
+}
+
+// What the user sees once the copy folder was replaced while the pass of many_discs() ran: one
+// question names the folder (and nothing else does), Continue, disc 2 is still asked for, every
+// later file is skipped with a line of its own, and the finish page tells of errors, never of
+// success. Returns the log.
+std::string Road::copy_gone_answered(const std::string& dest, const std::string& tag) {
+  const std::string gone = "The folder I am installing into, " + dest + ", is gone";
+  std::string q = wait("Question: An error occurred during installation:");
+  EXPECT_NE(q.find(gone), std::string::npos) << q;
+  shot(tag + "_question");
+  u->click_in(997, 96, 31);  // Continue
+  wait("Answer: Continue");
+  change_disc(many_discs(), 2);
+  finish("| There were errors during the install", tag + "_finished");
+  const std::string log = u->log();
+  EXPECT_EQ(count_of(log, "Question: "), 1) << log.substr(0, 20000);
+  EXPECT_EQ(count_of(log, gone), 1) << log.substr(0, 20000);
+  EXPECT_GT(count_of(log, "Skipped, as answered for this cause: "), kMany / 4)
+      << log.substr(0, 20000);
+  EXPECT_EQ(log.find("Installation was successful"), std::string::npos);
+  return log;
+}
+
+// The copy folder is moved away while the pass runs and a new folder with the same subfolders
+// is made at its path (as a user restoring the folder's layout would): nothing of the pass is
+// written into the new folder, one question names the folder, and the run ends with errors.
+TEST_F(Road, CopyFolderReplacedMidPassWritesNothingIntoTheNewOne) {
+  const int held = 100;
+  open_gate gate(filler_archive(many_discs(), held));
+  if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
+  insert(many_discs() + "disc1/");
+  start();
+  walk_to_install("Vantrel 10", {}, "replaced");
+  ASSERT_TRUE(gate.wait_held()) << "the pass never reached the held file";
+  const std::string dest = home / "Vantrel 10/";
+  ASSERT_EQ(rename(strip_slash(dest).c_str(), (home / ".bin").c_str()), 0) << strerror(errno);
+  ASSERT_EQ(vt_sh("cd '" + home / ".bin" + "' && find . -type d -exec mkdir -p '" + dest +
+                  "{}' ';'"),
+            0);
+  ASSERT_TRUE(vt_exists(dest + "Resources/filler/000"));
+  gate.release();
+
+  copy_gone_answered(dest, "replaced");
+  EXPECT_EQ(files_below(dest), "") << "files were written into the new folder";
+  expect_no_partial_files(dest);
+}
+
+// The copy's disk is taken away while the pass runs (lazily: the program still has files open
+// on it) and another disk is put at the same place, holding a folder of the copy's name with
+// the user's own files at the paths the pass is writing: after the swap none of them changes
+// and nothing is added, one question names the folder, and the run ends with errors.
+TEST_F(Road, CopyDiskSwappedMidPassLeavesTheOtherDiskAlone) {
+  const int held = 100;
+  open_gate gate(filler_archive(many_discs(), held));
+  if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
+  for (const char* f : {"Alpha", "Other", "Taken"}) vt_mkdirs(home / f);
+  const std::string parent = home / "Other/";
+  ASSERT_EQ(vt_ns_tmpfs(strip_slash(parent), "64m"), 0);
+  struct unmount_later {
+    std::string d;
+    ~unmount_later() { umount2(d.c_str(), MNT_DETACH); }
+  } later{strip_slash(parent)};
+  insert(many_discs() + "disc1/");
+  start();
+  walk_to_install("Vantrel 10", {}, "swapped", parent);
+  ASSERT_TRUE(gate.wait_held()) << "the pass never reached the held file";
+  ASSERT_EQ(umount2(strip_slash(parent).c_str(), MNT_DETACH), 0) << strerror(errno);
+  ASSERT_EQ(vt_ns_tmpfs(strip_slash(parent), "64m"), 0);
+  const std::string dest = parent + "Vantrel 10/";
+  for (int i = 0; i < kMany; ++i) {
+    char rel[64];
+    snprintf(rel, sizeof rel, "Resources/filler/%03d/file_%05d.bin", i / 100, i);
+    vt_mkdirs(dest + "Resources/filler/" + std::string(rel + 17, 3));
+    ASSERT_TRUE(vt_write_file(dest + rel, "the user's own " + std::to_string(i)));
+  }
+  const std::string before = files_below(dest);
+  gate.release();
+
+  copy_gone_answered(dest, "swapped");
+  EXPECT_EQ(files_below(dest), before) << "the other disk's folder was written into";
+  expect_no_partial_files(dest);
+  umount2(strip_slash(parent).c_str(), MNT_DETACH);
+}
+
+// The destination's disk starts failing in the middle of the pass: a real ext4 file system on a
+// loop device, shut down (as the kernel does for a dying disk) while the pass waits on the disc,
+// so that every later write to it meets an input/output error. One question names the cause and
+// says the rest will be skipped, Continue, and every later file is skipped with a log line of
+// its own; once the disk is mounted again (what was written before the failure was synced),
+// nothing wrong is under a file's name.
+TEST_F(Road, FailingDestinationDiskAsksOnce) {
+  const int held = kBig / 2;
+  open_gate gate(filler_archive(big_disc_set(), held));
+  if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
+  for (const char* f : {"Alpha", "Other", "Taken"}) vt_mkdirs(home / f);
+  const std::string parent = home / "Other/";
+  const std::string image = work / "disk.img";
+  ASSERT_EQ(vt_sh("truncate -s 64M '" + image + "' && mkfs.ext4 -q -F '" + image + "'"), 0)
+      << "mkfs.ext4 is needed";
+  const std::string mount_it = "mount -o loop '" + image + "' '" + strip_slash(parent) + "'";
+  if (vt_sh(mount_it) != 0) GTEST_SKIP() << "no loop device here";
+  struct unmount_later {
+    std::string d;
+    ~unmount_later() { umount2(d.c_str(), MNT_DETACH); }
+  } later{strip_slash(parent)};
+  insert(big_disc_set() + "disc1/");
+  start();
+  walk_to_install("Vantrel 10", {}, "eio", parent);
+  ASSERT_TRUE(gate.wait_held()) << "the pass never reached the held file";
+  {
+    // What was written so far is synced first; from then on every write fails.
+    const unsigned long kExt4Shutdown = _IOR('X', 125, uint32_t);
+    uint32_t sync_first = 0;
+    int fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ioctl(fd, kExt4Shutdown, &sync_first), 0) << strerror(errno);
+    close(fd);
+  }
+  gate.release();
+
+  std::string q = wait("Question: An error occurred during installation:");
+  EXPECT_NE(q.find("(Input/output error)"), std::string::npos) << q;
+  EXPECT_NE(q.find("every other file that fails for the same reason will be skipped"),
+            std::string::npos) << q;
+  shot("eio_question");
+  u->click_in(997, 96, 31);  // Continue
+  wait("Answer: Continue");
+  finish("| There were errors during the install", "eio_finished");
+  const std::string log = u->log();
+  EXPECT_EQ(count_of(log, "Question: "), 1) << log.substr(0, 20000);
+
+  ASSERT_EQ(umount2(strip_slash(parent).c_str(), 0), 0) << strerror(errno);
+  ASSERT_EQ(vt_sh(mount_it), 0);
+  std::string dest = parent + "Vantrel 10/";
+  EXPECT_GE(expect_each_absent_file_told(big_disc_set(), dest, log, work.path), kBig - held);
 }
 
 // A French keyboard on the X server, with Compose on the right Alt key, and real key presses:
