@@ -90,6 +90,23 @@ long frame_wait_us(uint64_t now) {
   return std::max(wait, normal);
 }
 
+// A press or release of buttons 1 to 3 (the wheel's 4 and 5 only count steps).
+static bool is_click_button_event(const XEvent& ev) {
+  return (ev.type == ButtonPress || ev.type == ButtonRelease) && ev.xbutton.button >= 1 &&
+         ev.xbutton.button <= 3;
+}
+
+// The mouse-up rule measures a click by the X server's times of the press and the release when
+// it can: a frame that runs late (a busy machine) must not make a quick click slow. The server's
+// time of the last press of buttons 1 to 3 (0: none, or one from anywhere else), and the press
+// time the frames recorded for it (mouse_down_time at the end of the press's frame): a press
+// time recorded later by anything else (a menu followed across the menu bar) is measured by the
+// frame clock, as before. The release's server time is read by MACIBM_handle_release only.
+static unsigned long press_server_time = 0;
+static bool press_recorded = false, press_pending = false;
+static float press_recorded_time = 0;
+static unsigned long release_server_time = 0;
+
 void MACIBM_event_proc() {
   static int win_started = 0;
   xtim_class::profile_chart("init", 0);
@@ -154,17 +171,29 @@ void MACIBM_event_proc() {
 
     // The input method sees every event first: the keys of a dead-key or Compose sequence are
     // its own, and the character they make comes back as a key press of its own.
+    // A frame takes at most one press or release of buttons 1 to 3: its words hold one of each,
+    // so a second press in the same frame would be lost (and with it a double-click), and a
+    // release before a press would leave the button up. The next button event goes back to the
+    // head of the queue for the next frame, which does not wait while Xlib holds events: on a
+    // busy machine, where several clicks wait for one late frame, each press and each release
+    // still has a frame of its own, in order, as on a quiet machine.
     XEvent ev;
-    bool any = false;
-    while (XCheckIfEvent(cons.display, &ev, LIN_handlewin, nullptr)) {
-      any = true;
-      if (!XFilterEvent(&ev, 0)) LIN_handleevt(&ev, 0);
-    }
-    if (cons.num_cons(-1) == 2)
+    bool any = false, took_button = false, held_back = false;
+    int drains = cons.num_cons(-1) == 2 ? 2 : 1;
+    for (int index = 0; index < drains && !held_back; ++index) {
       while (XCheckIfEvent(cons.display, &ev, LIN_handlewin, nullptr)) {
         any = true;
-        if (!XFilterEvent(&ev, 0)) LIN_handleevt(&ev, 1);
+        if (is_click_button_event(ev)) {
+          if (took_button) {
+            XPutBackEvent(cons.display, &ev);
+            held_back = true;
+            break;
+          }
+          took_button = true;
+        }
+        if (!XFilterEvent(&ev, 0)) LIN_handleevt(&ev, index);
       }
+    }
     if (any) last_x_event = xtim_class::microsecs();
   }
   // An end signal ends the run as closing the window does: every loop that pumps frames (the
@@ -187,6 +216,12 @@ void MACIBM_event_proc() {
   standard_gui();
   // The swap may block while the renderer finishes the frame: the work is fed just before it.
   if (int (*work)() = frame_idle_work) work();
+  // The press time this frame's press left behind (the clock's, a menu's or a pop-up owner's).
+  if (press_pending) {
+    press_pending = false;
+    press_recorded = true;
+    press_recorded_time = mnw.mouse_down_time;
+  }
   qtim.mov_per_frame();
   xtim_class::profile_chart("sbuff", 0);
   TEX_obj::delete_some_texes();
@@ -344,11 +379,15 @@ void LIN_handleevt(XEvent* ev, int) {
       if (ev->xbutton.button > 3) break;
       mnw.mouse_down_now = 1;
       mnw.mouse_press_stamp = ev->xbutton.time;
+      press_server_time = ev->xbutton.time;
+      press_recorded = false;
+      press_pending = true;
       MACIBM_handle_click();
       break;
     case ButtonRelease:
       if (ev->xbutton.button > 3) break;
       mnw.mouse_up_now = 1;
+      release_server_time = ev->xbutton.time;
       MACIBM_handle_release();
       break;
     case MotionNotify:
@@ -416,7 +455,14 @@ void MACIBM_handle_click() {
 }
 
 void MACIBM_handle_release() {
-  bool quick = xtim.run_time < mnw.mouse_down_time + 1.0f;
+  unsigned long released = release_server_time;
+  release_server_time = 0;
+  bool quick;
+  if (released && press_server_time && press_recorded &&
+      mnw.mouse_down_time == press_recorded_time)
+    quick = (uint32_t)(released - press_server_time) < 1000u;
+  else
+    quick = xtim.run_time < mnw.mouse_down_time + 1.0f;
   bool near = mnw.mouse_x - mnw.menu_click_x < 3 && mnw.menu_click_x - mnw.mouse_x < 3 &&
               mnw.mouse_y - mnw.menu_click_y < 3 && mnw.menu_click_y - mnw.mouse_y < 3;
   if (quick && near) return;

@@ -1,6 +1,8 @@
 #pragma once
 // The frame pump and the X11 event translation. MACIBM_event_proc runs exactly one frame: it waits
-// up to 16 ms for X input, hands every pending event to LIN_handleevt, advances the clock, calls
+// up to 16 ms for X input, hands the pending events to LIN_handleevt (at most one press or release
+// of buttons 1-3 per frame: a further one waits at the head of the queue for the next frame,
+// which does not wait for input), advances the clock, calls
 // APP_update unless a modal sub-window is current, draws the framework's overlays and swaps the
 // buffers. main and every modal dialog loop on it. Main thread only.
 #include <X11/Xlib.h>
@@ -31,6 +33,9 @@ int has_capslock();
 // 994..999, which close the sub-window.
 void MACIBM_handle_click();
 // The mouse-up rule: a quick, short release is a plain click; anything else goes to the menus.
+// Quick: less than a second after the press, by the X server's times of the press and of the
+// release being handled when both are known and the press time in mnw is still the one recorded
+// for that press; otherwise by the frame clock against mouse_down_time.
 void MACIBM_handle_release();
 // Closes the current sub-window: pressed close boxes shown at once, hit words cleared,
 // sub-window 0 started.

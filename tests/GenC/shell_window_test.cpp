@@ -355,6 +355,45 @@ TEST(ShellWindow, PointerClicksAndWheel) {
   EXPECT_EQ(mnw.mouse_down_now, 0);
 }
 
+// Two clicks that wait in the queue for one late frame (a busy machine): both clicks are sent and
+// in the program's queue before the frame runs. Each press and each release still has a frame of
+// its own, in order, and the two presses are a double-click by the X server's times of the
+// presses (XTest's delay puts the second press that far after the first), not by the frames.
+TEST(ShellWindow, ClicksQueuedForOneFrameEachHaveTheirFrames) {
+  move_to(300, 300);
+  frames_until([] { return mnw.mouse_x == 300 && mnw.mouse_y == 300; });
+  struct counts { int presses, releases, doubles, both, held_at_press; };
+  static counts c;
+  struct row { unsigned long gap_ms; int dbl; };
+  for (const row& r : {row{0, 1}, row{300, 0}}) {
+    c = counts{0, 0, 0, 0, 0};
+    g_app_extra = [] {
+      c.presses += mnw.mouse_down_now;
+      c.releases += mnw.mouse_up_now;
+      c.doubles += mnw.mouse_dbl_click;
+      c.both += mnw.mouse_down_now && mnw.mouse_up_now;
+      c.held_at_press += mnw.mouse_down_now && mnw.mouse_held;
+    };
+    // The first press comes 300 ms after anything before it; XSync on the program's connection
+    // reads every event the server has sent into its queue before a frame runs.
+    XTestFakeButtonEvent(g_input, 1, True, 300);
+    XTestFakeButtonEvent(g_input, 1, False, 0);
+    XTestFakeButtonEvent(g_input, 1, True, r.gap_ms);
+    XTestFakeButtonEvent(g_input, 1, False, 0);
+    flush_input();
+    XSync(cons.display, False);
+    ASSERT_GE(XEventsQueued(cons.display, QueuedAlready), 4);
+    EXPECT_TRUE(frames_until([] { return c.releases >= 2; }, 20)) << r.gap_ms;
+    g_app_extra = nullptr;
+    EXPECT_EQ(c.presses, 2) << r.gap_ms;
+    EXPECT_EQ(c.releases, 2) << r.gap_ms;
+    EXPECT_EQ(c.both, 0) << r.gap_ms << ": a press and a release in one frame";
+    EXPECT_EQ(c.held_at_press, 2) << r.gap_ms;
+    EXPECT_EQ(c.doubles, r.dbl) << r.gap_ms;
+    EXPECT_EQ(mnw.mouse_held, 0);
+  }
+}
+
 // A modal sub-window started by the test: centred, APP_update suspended, and its loop ends when
 // a press on its close box (real pointer input) switches back to the main screen.
 TEST(ShellWindow, ModalSubWindowCentresAndEnds) {

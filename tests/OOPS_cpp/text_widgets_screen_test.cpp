@@ -92,6 +92,17 @@ void click_ui(float ux, float uy) {
   XSync(g_input, False);
 }
 
+// Both clicks of a double-click sent at once: the X server stamps the two presses together, and
+// the program judges a double-click by those times however late its frames take them.
+void double_click_ui(float ux, float uy) {
+  move_ui(ux, uy);
+  for (int i = 0; i < 2; ++i) {
+    XTestFakeButtonEvent(g_input, 1, True, 0);
+    XTestFakeButtonEvent(g_input, 1, False, 0);
+  }
+  XSync(g_input, False);
+}
+
 // ---- The text field test screen -------------------------------------------------------------
 
 struct TextScreen {
@@ -314,6 +325,7 @@ TEST(TextWidgetsScreen, FolderChooser) {
 
   ChooserScript sc;
   g_script = &sc;
+  bool first_press_selected = false;
   auto click_row = [](const std::string& name) {
     return [name](const chooser_pass_t& p) { click_ui(100, row_y(p, index_of(p, name))); };
   };
@@ -350,8 +362,15 @@ TEST(TextWidgetsScreen, FolderChooser) {
        [&](const chooser_pass_t&) { sc.run_tool({"type", "\xC3\x9C"}); },
        selected_is("\xC3\x9C" "bung")},
       pause(0.3f),
-      {"first press of a double-click selects", click_row("alpha"), selected_is("alpha")},
-      {"the second press walks in", click_row("alpha"), in_folder(root + "alpha/")},
+      {"a double-click's first press selects, its second walks in",
+       [&](const chooser_pass_t& p) {
+         first_press_selected = false;
+         double_click_ui(100, row_y(p, index_of(p, "alpha")));
+       },
+       [&](const chooser_pass_t& p) {
+         if (p.folder == root && p.selected == index_of(p, "alpha")) first_press_selected = true;
+         return first_press_selected && p.folder == root + "alpha/";
+       }},
   });
   add_level_pick(sc, root);
   sc.steps.insert(sc.steps.end(), {

@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/time.h>
@@ -347,6 +348,39 @@ struct clock_held_by_test {
     xtim_class::set_time_source(nullptr);
   }
 };
+
+// The release of the click that opens the pop-up list is a click, or a hold that picks the row
+// under the pointer, by the X server's times of the press and the release, whatever the frame
+// clock says: the test holds the clock and moves it against what the server saw. Both events
+// wait in the program's queue before its frames run.
+TEST(WidgetScreen, PopupOpeningReleaseJudgedByTheServersTimes) {
+  Display* input = XOpenDisplay(nullptr);
+  ASSERT_NE(input, nullptr);
+  const int id = (int)(popup_x + 1024 * popup_y);
+  struct row { unsigned long release_after_ms; float clock_jump; bool stays_open; };
+  for (const row& r : {row{0, 1.5f, true}, row{1200, 0.0f, false}}) {
+    ASSERT_EQ(mbar.open_menu, -1);
+    drive(move(popup_x + 10, popup_y + 4));
+    int taken = S.popup_taken, index = S.popup_index;
+    clock_held_by_test clock;
+    XTestFakeButtonEvent(input, 1, True, 300);
+    XTestFakeButtonEvent(input, 1, False, r.release_after_ms);
+    XSync(input, False);
+    XSync(cons.display, False);
+    for (int i = 0; i < 20 && mbar.popup_id != id; ++i) MACIBM_event_proc();
+    ASSERT_EQ(mbar.popup_id, id) << "the press opens the list";
+    g_clock_us += (uint64_t)(r.clock_jump * 1e6f);
+    for (int i = 0; i < 20 && mnw.mouse_held; ++i) MACIBM_event_proc();
+    ASSERT_EQ(mnw.mouse_held, 0) << "the release was taken";
+    MACIBM_event_proc();
+    EXPECT_EQ(mbar.open_menu == mbar_class::popup_slot, r.stays_open) << r.release_after_ms;
+    EXPECT_EQ(S.popup_taken, taken + (r.stays_open ? 0 : 1)) << r.release_after_ms;
+    EXPECT_EQ(S.popup_index, index) << "the row under the pointer is the current one";
+    if (r.stays_open) drive(move(700, 20) + click);  // a click outside closes it
+    EXPECT_EQ(mbar.open_menu, -1);
+  }
+  XCloseDisplay(input);
+}
 
 // The screen with the pop-up list open, saved as widgets.png in the build folder; checked here
 // for the list's white text on its dark panel, and looked at by a person.
