@@ -8,7 +8,6 @@
 #include <X11/Xutil.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "OGL_font.h"
 #include "butn.h"
 #include "cons.h"
+#include "harness/held_frame_clock.h"
 #include "harness/test_env.h"
 #include "hl_event.h"
 #include "hl_init.h"
@@ -325,28 +325,6 @@ TEST(WidgetScreen, SingleClickIsNoDoubleClickAndTwoQuickPressesAreOne) {
   EXPECT_EQ(S.presses, presses + 3);
   EXPECT_EQ(S.double_clicks, doubles + 1);
 }
-
-// The frame clock held by the test: a press and its release are a click or a hold by the frame
-// clock's seconds between the frames that take them, so a test that means a click holds the
-// clock, however long the machine takes to draw those frames. When it is let go the system clock
-// has caught up with it, so the frame clock never runs back.
-uint64_t g_clock_us = 0;
-uint64_t held_clock() { return g_clock_us; }
-uint64_t system_us() {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  return (uint64_t)tv.tv_sec * 1000000ull + (uint64_t)tv.tv_usec;
-}
-struct clock_held_by_test {
-  clock_held_by_test() {
-    g_clock_us = system_us();
-    xtim_class::set_time_source(held_clock);
-  }
-  ~clock_held_by_test() {
-    while (system_us() <= g_clock_us) usleep(1000);
-    xtim_class::set_time_source(nullptr);
-  }
-};
 
 // The screen with the pop-up list open, saved as widgets.png in the build folder; checked here
 // for the list's white text on its dark panel, and looked at by a person.
