@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "harness/held_frame_clock.h"
 #include "harness/test_env.h"
 #include "OGL_draw.h"
 #include "colr.h"
@@ -179,28 +180,6 @@ TEST(ShellWindow, FramesPacedWithoutInput) {
   EXPECT_GT(per_frame, 0.010);
 }
 
-// The frame clock held by the test: it moves only when the test moves it, so a rule about the
-// frames' pace holds however long the machine takes to draw a frame. It starts at the system
-// clock's reading; when it is let go the system clock has caught up with it, so the frame clock
-// never runs back.
-uint64_t g_clock_us = 0;
-uint64_t held_clock() { return g_clock_us; }
-uint64_t system_us() {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  return (uint64_t)tv.tv_sec * 1000000ull + (uint64_t)tv.tv_usec;
-}
-struct clock_held_by_test {
-  clock_held_by_test() {
-    g_clock_us = system_us();
-    xtim_class::set_time_source(held_clock);
-  }
-  ~clock_held_by_test() {
-    while (system_us() <= g_clock_us) usleep(1000);
-    xtim_class::set_time_source(nullptr);
-  }
-};
-
 // A still page with no input for a second is drawn at a slower pace: its next frame waits up to a
 // quarter second instead of 16 ms, or until the earliest redraw something on the page asked for
 // is due, never less than 16 ms. An X event within the last second, a held button or a page that
@@ -225,7 +204,7 @@ TEST(ShellWindow, StillPageWaitsLongerUntilInputOrADueRedraw) {
 
   // Redraws asked for at the clock's time: the earliest is due first; one due sooner than
   // 16 ms, or already past, still gives the normal pace, and a late one the quarter second.
-  g_clock_us += 1200000;
+  clock.advance(1200000);
   const struct { float first, second; long want; } redraws[] = {
       {0.125f, 0.2f, 125000}, {0.2f, 0.125f, 125000}, {0.004f, 0, 16000}, {2.0f, 0, 250000}};
   for (const auto& r : redraws) {
@@ -243,7 +222,7 @@ TEST(ShellWindow, StillPageWaitsLongerUntilInputOrADueRedraw) {
   // A held button keeps the pace, however long ago it was pressed; its release is input again.
   button(1, true);
   ASSERT_TRUE(frames_until([] { return mnw.mouse_held == 1; }));
-  g_clock_us += 1500000;
+  clock.advance(1500000);
   EXPECT_EQ(wait_of(true, now()), 16000) << "a held button";
   button(1, false);
   ASSERT_TRUE(frames_until([] { return mnw.mouse_held == 0; }));
@@ -256,7 +235,7 @@ TEST(ShellWindow, StillPageWaitsLongerUntilInputOrADueRedraw) {
     frame_page_still = 1;
     frame_redraw_within(0.125f);
   };
-  g_clock_us += 1100000;
+  clock.advance(1100000);
   MACIBM_event_proc();  // said in this frame's update, for the next
   g_app_extra = nullptr;
   MACIBM_event_proc();  // its wait takes them
@@ -271,7 +250,7 @@ TEST(ShellWindow, StillPageWaitsLongerUntilInputOrADueRedraw) {
 int g_idle_calls = 0, g_idle_result = 0;
 int count_idle() {
   ++g_idle_calls;
-  g_clock_us += 1000;
+  clock_held_by_test::advance(1000);
   return g_idle_result;
 }
 TEST(ShellWindow, IdleWorkFedBeforeSwapAndDuringTheWait) {

@@ -9,7 +9,6 @@
 #include <X11/extensions/XTest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "OGL_font.h"
 #include "butn.h"
 #include "cons.h"
+#include "harness/held_frame_clock.h"
 #include "harness/test_env.h"
 #include "hl_event.h"
 #include "hl_init.h"
@@ -327,28 +327,6 @@ TEST(WidgetScreen, SingleClickIsNoDoubleClickAndTwoQuickPressesAreOne) {
   EXPECT_EQ(S.double_clicks, doubles + 1);
 }
 
-// The frame clock held by the test: a press and its release are a click or a hold by the frame
-// clock's seconds between the frames that take them, so a test that means a click holds the
-// clock, however long the machine takes to draw those frames. When it is let go the system clock
-// has caught up with it, so the frame clock never runs back.
-uint64_t g_clock_us = 0;
-uint64_t held_clock() { return g_clock_us; }
-uint64_t system_us() {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  return (uint64_t)tv.tv_sec * 1000000ull + (uint64_t)tv.tv_usec;
-}
-struct clock_held_by_test {
-  clock_held_by_test() {
-    g_clock_us = system_us();
-    xtim_class::set_time_source(held_clock);
-  }
-  ~clock_held_by_test() {
-    while (system_us() <= g_clock_us) usleep(1000);
-    xtim_class::set_time_source(nullptr);
-  }
-};
-
 // The release of the click that opens the pop-up list is a click, or a hold that picks the row
 // under the pointer, by the X server's times of the press and the release, whatever the frame
 // clock says: the test holds the clock and moves it against what the server saw. Both events
@@ -369,7 +347,7 @@ TEST(WidgetScreen, PopupOpeningReleaseJudgedByTheServersTimes) {
     XSync(cons.display, False);
     for (int i = 0; i < 20 && mbar.popup_id != id; ++i) MACIBM_event_proc();
     ASSERT_EQ(mbar.popup_id, id) << "the press opens the list";
-    g_clock_us += (uint64_t)(r.clock_jump * 1e6f);
+    clock.advance((uint64_t)(r.clock_jump * 1e6f));
     for (int i = 0; i < 20 && mnw.mouse_held; ++i) MACIBM_event_proc();
     ASSERT_EQ(mnw.mouse_held, 0) << "the release was taken";
     MACIBM_event_proc();

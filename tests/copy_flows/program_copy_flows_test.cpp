@@ -35,6 +35,16 @@ const char* const kRepairPick =
     "Wizard page: Repair Vantrel 9 | next=1 back=1 | Please pick which copy of Vantrel 9 you "
     "would like to repair.";
 
+// The interface's language for the tests' own texts and layouts (0 English, 1 French, 2 German,
+// 3 Russian), as the program started with it takes it.
+void use_language(int lang) {
+  mnw.lang = lang;
+  if (lang)
+    UTL_translate_load(lang);
+  else
+    UTL_translate_clear();
+}
+
 class CopyFlows : public disc_set_test {
  protected:
   void SetUp() override {
@@ -59,6 +69,17 @@ class CopyFlows : public disc_set_test {
     ASSERT_TRUE(u.wait_log(kMainMenu));
     u.click_choice(2);  // "Repair Vantrel"
     ASSERT_TRUE(u.wait_log(kRepairPick));
+  }
+
+  // Starts the program on the discs at discs_path in the interface's language and takes
+  // "Repair Vantrel" from the main menu, past its first page, to the confirm page.
+  void open_repair_confirm(program_user& u, const std::string& discs_path) {
+    ASSERT_TRUE(u.start_on_discs(discs_path, mounts()));
+    ASSERT_TRUE(u.wait_log("| next=0 back=0 |"));  // the main menu
+    u.click_choice(2);  // "Repair Vantrel"
+    ASSERT_TRUE(u.wait_log("Wizard page: " + UTL_translate_string("Repair Vantrel 9") + " |"));
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log("Wizard page: " + UTL_translate_string("Confirm Repairs") + " |"));
   }
 
   // Starts the program in this test's namespace (the disc in drive()) and takes "Add Or Remove
@@ -627,11 +648,7 @@ TEST_F(CopyFlows, LongPathQuestionsInFourLanguages) {
   struct { int lang; const char* code; } langs[] = {{2, "de"}, {1, "fr"}, {0, "en"}, {3, "ru"}};
   for (const auto& l : langs) {
     SCOPED_TRACE(l.code);
-    mnw.lang = l.lang;
-    if (l.lang)
-      UTL_translate_load(l.lang);
-    else
-      UTL_translate_clear();
+    use_language(l.lang);
     vt_temp_dir h(std::string("home_") + l.code);
     std::string copy = h.path;
     for (int i = 0; copy.size() < 640; ++i)
@@ -642,12 +659,7 @@ TEST_F(CopyFlows, LongPathQuestionsInFourLanguages) {
     ASSERT_EQ(unlink((copy + lost).c_str()), 0);
 
     program_user u(h.path, std::string("copy_flow_shots/long_") + l.code + "_", l.code, l.lang);
-    ASSERT_TRUE(u.start_on_discs(damaged, mounts()));
-    ASSERT_TRUE(u.wait_log("| next=0 back=0 |"));  // the main menu
-    u.click_choice(2);  // "Repair Vantrel"
-    ASSERT_TRUE(u.wait_log("Wizard page: " + UTL_translate_string("Repair Vantrel 9") + " |"));
-    u.click_continue();
-    ASSERT_TRUE(u.wait_log("Wizard page: " + UTL_translate_string("Confirm Repairs") + " |"));
+    ASSERT_NO_FATAL_FAILURE(open_repair_confirm(u, damaged));
     const std::string page = u.pixel(400, 366);
     u.click_continue();
     ASSERT_TRUE(u.wait_log("File: " + copy + edited + "  sig_want="));
@@ -679,8 +691,7 @@ TEST_F(CopyFlows, LongPathQuestionsInFourLanguages) {
         << "the edited file is kept";
     EXPECT_FALSE(vt_exists(copy + lost)) << "its archive is damaged";
   }
-  mnw.lang = 0;
-  UTL_translate_clear();
+  use_language(0);
 }
 
 // The repair of a copy whose path is 1,090 bytes long, in four interface languages: the scan,
@@ -691,11 +702,7 @@ TEST_F(CopyFlows, RepairOfA1090BytePathInFourLanguages) {
   struct { int lang; const char* code; } langs[] = {{2, "de"}, {0, "en"}, {1, "fr"}, {3, "ru"}};
   for (const auto& l : langs) {
     SCOPED_TRACE(l.code);
-    mnw.lang = l.lang;
-    if (l.lang)
-      UTL_translate_load(l.lang);
-    else
-      UTL_translate_clear();
+    use_language(l.lang);
     vt_temp_dir h(std::string("home1090_") + l.code);
     std::string copy = h.path;
     const std::string end = "/Vantrel 10/";
@@ -709,12 +716,7 @@ TEST_F(CopyFlows, RepairOfA1090BytePathInFourLanguages) {
     install_copy(discs(), copy, {}, h.path);
 
     program_user u(h.path, std::string("copy_flow_shots/long1090_") + l.code + "_", l.code, l.lang);
-    ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
-    ASSERT_TRUE(u.wait_log("| next=0 back=0 |"));  // the main menu
-    u.click_choice(2);  // "Repair Vantrel"
-    ASSERT_TRUE(u.wait_log("Wizard page: " + UTL_translate_string("Repair Vantrel 9") + " |"));
-    u.click_continue();
-    ASSERT_TRUE(u.wait_log("Wizard page: " + UTL_translate_string("Confirm Repairs") + " |"));
+    ASSERT_NO_FATAL_FAILURE(open_repair_confirm(u, discs()));
     ASSERT_TRUE(u.wait_log(copy));
     u.shot("confirm");
     u.click_continue();
@@ -725,8 +727,7 @@ TEST_F(CopyFlows, RepairOfA1090BytePathInFourLanguages) {
     vt_run_result r = u.finish();
     EXPECT_EQ(r.status, 0) << r.output;
   }
-  mnw.lang = 0;
-  UTL_translate_clear();
+  use_language(0);
 }
 
 // Two copies under one long folder, 25 levels deep, in each shipped language: the copy list
@@ -755,9 +756,7 @@ TEST_F(CopyFlows, LongPathsInTheCopyListAndTheChooserInEveryLanguage) {
   } langs[] = {{"en", 0}, {"de", 2}, {"fr", 1}, {"ru", 3}};
   for (const auto& l : langs) {
     SCOPED_TRACE(l.code);
-    mnw.lang = l.lang;
-    if (l.lang) UTL_translate_load(l.lang);
-    else UTL_translate_clear();
+    use_language(l.lang);
     auto tr = [](const char* english) { return UTL_translate_string(english); };
     program_user u(home.path, std::string("copy_flow_shots/long_") + l.code + "_", l.code, l.lang);
     ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
@@ -805,8 +804,7 @@ TEST_F(CopyFlows, LongPathsInTheCopyListAndTheChooserInEveryLanguage) {
     ASSERT_TRUE(u.wait_log(b));
     EXPECT_EQ(u.finish().status, 0);
   }
-  mnw.lang = 0;
-  UTL_translate_clear();
+  use_language(0);
 }
 
 // Fifteen copies under one long folder: the list shows as many rows as stand above "Find It"
@@ -830,9 +828,7 @@ TEST_F(CopyFlows, FifteenCopiesScrollAndTheLastCanBePicked) {
   } langs[] = {{"en", 0, false}, {"de", 2, true}};
   for (const auto& l : langs) {
     SCOPED_TRACE(std::string(l.first) + (l.wheel ? " by the wheel" : " by the arrow"));
-    mnw.lang = l.second;
-    if (l.second) UTL_translate_load(l.second);
-    else UTL_translate_clear();
+    use_language(l.second);
     program_user u(home.path, std::string("copy_flow_shots/fifteen_") + l.first + "_", l.first, l.second);
     ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
     ASSERT_TRUE(u.wait_log(UTL_translate_string(
@@ -861,8 +857,7 @@ TEST_F(CopyFlows, FifteenCopiesScrollAndTheLastCanBePicked) {
     ASSERT_TRUE(u.wait_log(copies.back()));
     EXPECT_EQ(u.finish().status, 0);
   }
-  mnw.lang = 0;
-  UTL_translate_clear();
+  use_language(0);
 }
 
 }  // namespace

@@ -56,6 +56,21 @@ void add_entry(const std::string& path, const std::string& installed) {
   sim_info.push_back(h);
 }
 
+// The files Resources/old.txt and Resources/old2.txt of a copy, no longer wanted: their older
+// version (kMine) stands in the copy as installed_md5 says, and each goes in the next run.
+void add_unwanted_resources(const std::string& installed) {
+  for (const char* name : {"old.txt", "old2.txt"}) {
+    file_history_struct h;
+    file_version_struct old, gone;
+    old.path = gone.path = std::string("Vantrel/Resources/") + name;
+    old.wanted_md5 = kMine;
+    gone.wanted_md5 = "GONE";
+    gone.installed_md5 = installed;
+    h.versions = {old, gone};
+    sim_info.push_back(h);
+  }
+}
+
 // A test HOME, so the registration file and the $HOME rule are the test's own.
 struct Flows : vt_log_test {
   vt_temp_dir home{"home"};
@@ -288,16 +303,7 @@ TEST_F(Flows, AFailedDeletionIsAnErrorOfTheRun) {
   sim_info.clear();
   // Two unpicked files on a read-only file system: each is an error of the run, and the cause,
   // which would repeat for every other file there, is told in one notice.
-  for (const char* name : {"old.txt", "old2.txt"}) {
-    file_history_struct h;
-    file_version_struct old, gone;
-    old.path = gone.path = std::string("Vantrel/Resources/") + name;
-    old.wanted_md5 = kMine;
-    gone.wanted_md5 = "GONE";
-    gone.installed_md5 = kMine;  // the older version is installed: it goes without a question
-    h.versions = {old, gone};
-    sim_info.push_back(h);
-  }
+  add_unwanted_resources(kMine);  // the older version is installed: it goes without a question
   const std::string folder = dest_dir_path + "Resources";
   vt_mkdirs(folder);
   vt_write_file(folder + "/old.txt", "old");
@@ -334,16 +340,7 @@ TEST_F(Flows, AFailedDeletionIsAnErrorOfTheRun) {
 // success.
 TEST_F(Flows, ADeletionNeverReachesAFolderThatTookTheCopysPath) {
   sim_info.clear();
-  for (const char* name : {"old.txt", "old2.txt"}) {
-    file_history_struct h;
-    file_version_struct old, gone;
-    old.path = gone.path = std::string("Vantrel/Resources/") + name;
-    old.wanted_md5 = kMine;
-    gone.wanted_md5 = "GONE";
-    gone.installed_md5 = kNew;  // changed by hand: the user is asked before it goes
-    h.versions = {old, gone};
-    sim_info.push_back(h);
-  }
+  add_unwanted_resources(kNew);  // changed by hand: the user is asked before it goes
   const std::string dest = strip_slash(dest_dir_path), moved = dest + ".moved";
   vt_mkdirs(dest_dir_path + "Resources");
   vt_write_file(dest_dir_path + "Resources/old.txt", "old");

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,12 +81,29 @@ struct WebGrab : vt_log_test {
   }
   void TearDown() override {
     next.reset_all_streams();
+    if (small_temp_) {
+      temp_path = saved_temp_;
+      small_temp_.reset();
+    }
     servers.clear();
     http.net_reset();
     http.proxy_port_int = 0;
     xtim_class::set_time_source(nullptr);
     vt_log_test::TearDown();
   }
+
+  // A small memory file system of size (as tmpfs takes it) as the temporary folder, as /tmp
+  // often is; unmounted, and the temporary folder given back, when the test ends.
+  void small_temp_folder(const std::string& name, const char* size) {
+    std::string small = temp_path + name;
+    vt_mkdirs(small);
+    ASSERT_EQ(vt_ns_tmpfs(small, size), 0);
+    small_temp_.reset(new folder_mount{small});
+    saved_temp_ = temp_path;
+    temp_path = small + "/";
+  }
+  std::unique_ptr<folder_mount> small_temp_;
+  std::string saved_temp_;
 
   void add_servers(int n) {
     for (int i = 0; i < n; ++i)
@@ -394,12 +412,7 @@ TEST_F(WebGrab, RepeatingCauseEndsThePassAtOnceWithItsReason) {
 // the server is not blamed and the file is not fetched again.
 TEST_F(WebGrab, FullTemporaryFolderEndsThePassWithItsCause) {
   VT_REQUIRE_MOUNT_NS();
-  std::string small = temp_path + "small";
-  vt_mkdirs(small);
-  ASSERT_EQ(vt_ns_tmpfs(small, "16k"), 0);
-  folder_mount unmount{small};
-  std::string saved_temp = temp_path;
-  temp_path = small + "/";
+  ASSERT_NO_FATAL_FAILURE(small_temp_folder("small", "16k"));
   std::string noise(20000, '\0');
   uint32_t lcg = 4242;
   for (char& c : noise) c = (char)((lcg = lcg * 1103515245u + 12345u) >> 24);
@@ -433,19 +446,13 @@ TEST_F(WebGrab, FullTemporaryFolderEndsThePassWithItsCause) {
   for (const entry_spec& e : entries) EXPECT_FALSE(vt_exists(dest / e.path.substr(5)));
   next.reset_all_streams();
   EXPECT_EQ(temp_files(), std::vector<std::string>());
-  temp_path = saved_temp;
 }
 
 // With four mirrors and a temporary folder that holds two of the listed downloads, only two
 // streams start at once; the others wait for room, and every file still arrives.
 TEST_F(WebGrab, DownloadsWaitForRoomInTheTemporaryFolder) {
   VT_REQUIRE_MOUNT_NS();
-  std::string small = temp_path + "room";
-  vt_mkdirs(small);
-  ASSERT_EQ(vt_ns_tmpfs(small, "100k"), 0);
-  folder_mount unmount{small};
-  std::string saved_temp = temp_path;
-  temp_path = small + "/";
+  ASSERT_NO_FATAL_FAILURE(small_temp_folder("room", "100k"));
   std::vector<entry_spec> entries;
   for (int i = 0; i < 6; ++i) {
     std::string name = "Root/f" + std::to_string(i) + ".txt";
@@ -474,7 +481,6 @@ TEST_F(WebGrab, DownloadsWaitForRoomInTheTemporaryFolder) {
   for (const entry_spec& e : entries)
     EXPECT_EQ(vt_read_file(dest / e.path.substr(5)), e.content) << e.path;
   EXPECT_EQ(temp_files(), std::vector<std::string>());
-  temp_path = saved_temp;
 }
 
 // Before a download's length is known its fraction is -0.01 ("not known yet"): it counts as

@@ -55,6 +55,13 @@ std::string filler_archive(const std::string& set, int i) {
   return set + "disc1/Vantrel 10/Vantrel/" + name + ".zip";
 }
 
+// How often what occurs in text.
+int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
 class SetsEnv : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -97,6 +104,7 @@ class Road : public ::testing::Test {
     }
     delete u;
     if (!mounted_.empty()) vt_ns_unmount(mounted_);
+    for (auto d = detach_.rbegin(); d != detach_.rend(); ++d) umount2(d->c_str(), MNT_DETACH);
   }
   void insert(const std::string& disc) {
     ASSERT_EQ(vt_ns_bind(strip_slash(disc), strip_slash(mnt)), 0);
@@ -140,6 +148,31 @@ class Road : public ::testing::Test {
     std::string line = u->wait_line(needle);
     lost_ = line.empty();
     return line;
+  }
+  // The parent a test picks in the folder chooser: "Other", the middle one of three folders made
+  // in the home folder (the chooser opens there with its middle folder selected).
+  std::string chooser_parent() {
+    for (const char* f : {"Alpha", "Other", "Taken"}) vt_mkdirs(home / f);
+    return home / "Other/";
+  }
+  // The test's own mount on folder is detached when the test ends, however it ends.
+  void detach_at_end(const std::string& folder) { detach_.push_back(strip_slash(folder)); }
+  // The one question of a run that goes wrong part-way: it must hold each of wants; its screen
+  // is kept as <tag>_question, and Continue is clicked. Disc 2 of disc2_set is put in when
+  // given. The run must finish telling of errors (screen <tag>_finished) and ask nothing else.
+  // Returns the log.
+  std::string continue_past_the_error(const std::vector<std::string>& wants,
+                                      const std::string& tag, const std::string& disc2_set = "") {
+    std::string q = wait("Question: An error occurred during installation:");
+    for (const std::string& want : wants) EXPECT_NE(q.find(want), std::string::npos) << q;
+    shot(tag + "_question");
+    u->click_in(997, 96, 31);  // Continue
+    wait("Answer: Continue");
+    if (!disc2_set.empty()) change_disc(disc2_set, 2);
+    finish("| There were errors during the install", tag + "_finished");
+    const std::string log = u->log();
+    EXPECT_EQ(count_of(log, "Question: "), 1) << log.substr(0, 20000);
+    return log;
   }
   std::string copy_gone_answered(const std::string& dest, const std::string& tag);
   // The needed size of the last disk-space text in the log.
@@ -228,6 +261,7 @@ class Road : public ::testing::Test {
 
  private:
   std::string mounted_;
+  std::vector<std::string> detach_;
   bool lost_ = false;
 };
 
@@ -477,13 +511,6 @@ bool wanted_without_scenery(size_t e) {
          want_this_f((int)e, (int)sim_info[e].versions.size() - 1);
 }
 
-// How often what occurs in text.
-int count_of(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
-}
-
 // After a pass that skipped files for one cause: every file of the set's first disc that a copy
 // without scenery holds and that is absent from dest has a line of its own in the log (the
 // question's or a skipped line), one question was asked for them all, and what is there is
@@ -615,9 +642,7 @@ TEST_F(Road, QuitMidPassQueuesNothingMore) {
 // asks for, but too few files): one question for the cause, Continue, and every later file that
 // fails for it is skipped with a log line of its own; the other disc is still asked for.
 TEST_F(Road, FullDestinationAsksOncePerCause) {
-  // The chooser opens on the home folder with its middle folder, "Other", selected.
-  for (const char* f : {"Alpha", "Other", "Taken"}) vt_mkdirs(home / f);
-  const std::string parent = home / "Other/";
+  const std::string parent = chooser_parent();
   // Room for every folder of a copy and twenty files more.
   vt_run_result dirs = vt_run({"sh", "-c", "cd '" + many_discs() + "' && for d in disc*; do (cd \"$d/Vantrel 10\" && find Vantrel -type d); done | sort -u | wc -l"});
   int folders = atoi(dirs.output.c_str());
@@ -627,15 +652,8 @@ TEST_F(Road, FullDestinationAsksOncePerCause) {
   insert(many_discs() + "disc1/");
   start();
   walk_to_install("Vantrel 10", {}, "full", parent);
-  std::string q = wait("Question: An error occurred during installation:");
-  EXPECT_NE(q.find("No space left on device"), std::string::npos) << q;
-  shot("full_question");
-  u->click_in(997, 96, 31);  // Continue
-  wait("Answer: Continue");
-  change_disc(many_discs(), 2);
-  finish("| There were errors during the install");
-  const std::string log = u->log();
-  EXPECT_EQ(count_of(log, "Question: "), 1) << log.substr(0, 20000);
+  const std::string log =
+      continue_past_the_error({"No space left on device"}, "full", many_discs());
 
   std::string dest = parent + "Vantrel 10/";
   EXPECT_GT(expect_each_absent_file_told(many_discs(), dest, log, work.path), kMany / 2);
@@ -656,13 +674,9 @@ TEST_F(Road, DiskOutOfBlocksMidUnpackAsksOnce) {
   const int held = kBig / 2;
   open_gate gate(filler_archive(big_disc_set(), held));
   if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
-  for (const char* f : {"Alpha", "Other", "Taken"}) vt_mkdirs(home / f);
-  const std::string parent = home / "Other/";
+  const std::string parent = chooser_parent();
   ASSERT_EQ(vt_ns_tmpfs(strip_slash(parent), "32m"), 0);
-  struct unmount_later {
-    std::string d;
-    ~unmount_later() { umount2(d.c_str(), MNT_DETACH); }
-  } later{strip_slash(parent)};
+  detach_at_end(parent);
   insert(big_disc_set() + "disc1/");
   start();
   walk_to_install("Vantrel 10", {}, "blocks", parent);
@@ -680,14 +694,7 @@ TEST_F(Road, DiskOutOfBlocksMidUnpackAsksOnce) {
   close(fd);
   gate.release();
 
-  std::string q = wait("Question: An error occurred during installation:");
-  EXPECT_NE(q.find("No space left on device"), std::string::npos) << q;
-  shot("blocks_question");
-  u->click_in(997, 96, 31);  // Continue
-  wait("Answer: Continue");
-  finish("| There were errors during the install", "blocks_finished");
-  const std::string log = u->log();
-  EXPECT_EQ(count_of(log, "Question: "), 1) << log.substr(0, 20000);
+  const std::string log = continue_past_the_error({"No space left on device"}, "blocks");
   EXPECT_NE(log.find("could not write: No space left on device"), std::string::npos)
       << "no write failed part-way\n" << log.substr(0, 20000);
 
@@ -714,18 +721,7 @@ TEST_F(Road, CopyFolderRemovedMidPassAsksOnce) {
   ASSERT_EQ(rename(strip_slash(dest).c_str(), (home / ".bin").c_str()), 0) << strerror(errno);
   gate.release();
 
-  std::string q = wait("Question: An error occurred during installation:");
-  ASSERT_NE(q.find("The folder I am installing into, " + dest + ", is gone"), std::string::npos)
-      << q;
-  shot("gone_question");
-  u->click_in(997, 96, 31);  // Continue
-  wait("Answer: Continue");
-  change_disc(many_discs(), 2);
-  finish("| There were errors during the install");
-  const std::string log = u->log();
-  EXPECT_EQ(count_of(log, "Question: "), 1) << log.substr(0, 20000);
-  EXPECT_GT(count_of(log, "Skipped, as answered for this cause: "), kMany / 4)
-      << log.substr(0, 20000);
+  copy_gone_answered(dest, "gone");
   EXPECT_FALSE(vt_exists(dest)) << "the removed folder was made again";
 }
 
@@ -735,21 +731,13 @@ std::string files_below(const std::string& folder) {
       .output;
 }
 
-// What the user sees once the copy folder was replaced while the pass of many_discs() ran: one
-// question names the folder (and nothing else does), Continue, disc 2 is still asked for, every
-// later file is skipped with a line of its own, and the finish page tells of errors, never of
-// success. Returns the log.
+// What the user sees once the copy folder was removed or replaced while the pass of many_discs()
+// ran: one question names the folder (and nothing else does), Continue, disc 2 is still asked
+// for, every later file is skipped with a line of its own, and the finish page tells of errors,
+// never of success. Returns the log.
 std::string Road::copy_gone_answered(const std::string& dest, const std::string& tag) {
   const std::string gone = "The folder I am installing into, " + dest + ", is gone";
-  std::string q = wait("Question: An error occurred during installation:");
-  EXPECT_NE(q.find(gone), std::string::npos) << q;
-  shot(tag + "_question");
-  u->click_in(997, 96, 31);  // Continue
-  wait("Answer: Continue");
-  change_disc(many_discs(), 2);
-  finish("| There were errors during the install", tag + "_finished");
-  const std::string log = u->log();
-  EXPECT_EQ(count_of(log, "Question: "), 1) << log.substr(0, 20000);
+  const std::string log = continue_past_the_error({gone}, tag, many_discs());
   EXPECT_EQ(count_of(log, gone), 1) << log.substr(0, 20000);
   EXPECT_GT(count_of(log, "Skipped, as answered for this cause: "), kMany / 4)
       << log.substr(0, 20000);
@@ -789,13 +777,9 @@ TEST_F(Road, CopyDiskSwappedMidPassLeavesTheOtherDiskAlone) {
   const int held = 100;
   open_gate gate(filler_archive(many_discs(), held));
   if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
-  for (const char* f : {"Alpha", "Other", "Taken"}) vt_mkdirs(home / f);
-  const std::string parent = home / "Other/";
+  const std::string parent = chooser_parent();
   ASSERT_EQ(vt_ns_tmpfs(strip_slash(parent), "64m"), 0);
-  struct unmount_later {
-    std::string d;
-    ~unmount_later() { umount2(d.c_str(), MNT_DETACH); }
-  } later{strip_slash(parent)};
+  detach_at_end(parent);
   insert(many_discs() + "disc1/");
   start();
   walk_to_install("Vantrel 10", {}, "swapped", parent);
@@ -828,17 +812,13 @@ TEST_F(Road, FailingDestinationDiskAsksOnce) {
   const int held = kBig / 2;
   open_gate gate(filler_archive(big_disc_set(), held));
   if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
-  for (const char* f : {"Alpha", "Other", "Taken"}) vt_mkdirs(home / f);
-  const std::string parent = home / "Other/";
+  const std::string parent = chooser_parent();
   const std::string image = work / "disk.img";
   ASSERT_EQ(vt_sh("truncate -s 64M '" + image + "' && mkfs.ext4 -q -F '" + image + "'"), 0)
       << "mkfs.ext4 is needed";
   const std::string mount_it = "mount -o loop '" + image + "' '" + strip_slash(parent) + "'";
   if (vt_sh(mount_it) != 0) GTEST_SKIP() << "no loop device here";
-  struct unmount_later {
-    std::string d;
-    ~unmount_later() { umount2(d.c_str(), MNT_DETACH); }
-  } later{strip_slash(parent)};
+  detach_at_end(parent);
   insert(big_disc_set() + "disc1/");
   start();
   walk_to_install("Vantrel 10", {}, "eio", parent);
@@ -854,16 +834,9 @@ TEST_F(Road, FailingDestinationDiskAsksOnce) {
   }
   gate.release();
 
-  std::string q = wait("Question: An error occurred during installation:");
-  EXPECT_NE(q.find("(Input/output error)"), std::string::npos) << q;
-  EXPECT_NE(q.find("every other file that fails for the same reason will be skipped"),
-            std::string::npos) << q;
-  shot("eio_question");
-  u->click_in(997, 96, 31);  // Continue
-  wait("Answer: Continue");
-  finish("| There were errors during the install", "eio_finished");
-  const std::string log = u->log();
-  EXPECT_EQ(count_of(log, "Question: "), 1) << log.substr(0, 20000);
+  const std::string log = continue_past_the_error(
+      {"(Input/output error)", "every other file that fails for the same reason will be skipped"},
+      "eio");
 
   ASSERT_EQ(umount2(strip_slash(parent).c_str(), 0), 0) << strerror(errno);
   ASSERT_EQ(vt_sh(mount_it), 0);
