@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "harness/language_scope.h"
 #include "../../tools/wizard_driver/app_window.h"
 #include "FILE_errors.h"
 #include "OGL_font.h"
@@ -96,18 +97,6 @@ std::function<void(Display*, Window)> click_at(float x, float y) {
 
 const std::string kPath = "/home/pilot/Vantrel 10/Resources/default data/earth_nav.dat";
 
-// The interface language for the rest of a scope, with its table (English has none).
-struct language {
-  explicit language(int lang) { use(lang); }
-  ~language() { use(0); }
-  static void use(int lang) {
-    mnw.lang = lang;
-    if (lang)
-      UTL_translate_load(lang);
-    else
-      UTL_translate_clear();
-  }
-};
 const int kLanguages[] = {0, 1, 2, 3, 4, 5};  // every row of the language table
 const char* const kLanguageCodes[] = {"en", "fr", "de", "ru", "it", "es"};
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/language_scope.h"
 #include "OGL_font.h"
 #include "UTL_translate.h"
 #include "copy_flows.h"
@@ -18,19 +19,6 @@
 #include "wizard_steps.h"
 
 namespace {
-
-// The interface language for the rest of a scope, with its table (English has none).
-struct language {
-  explicit language(int lang) { use(lang); }
-  ~language() { use(0); }
-  static void use(int lang) {
-    mnw.lang = lang;
-    if (lang)
-      UTL_translate_load(lang);
-    else
-      UTL_translate_clear();
-  }
-};
 
 struct shipped_language {
   int lang;
