@@ -11,7 +11,7 @@ cmake --build build/asan -j"$JOBS"
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_TSAN=ON -DVT_BENCH=OFF >/dev/null
 cmake --build build/tsan -j"$JOBS"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1
 status=0
 (cd build/asan && ctest --output-on-failure -j"$JOBS") || status=1

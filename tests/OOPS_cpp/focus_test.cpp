@@ -69,6 +69,10 @@ class FocusRing : public ::testing::Test {
   }
   // Ends a frame: the next frame's ring starts.
   void next_frame() { BTN_begin_focus_ring(); }
+
+  // The queues the tests register. The ring keeps pointers into them and the tear-down's new
+  // ring still walks them, so they live as long as the fixture, never in a test body's frame.
+  kind_queue q, text, num;
 };
 
 TEST(FocusAccepts, WidgetMasksByKey) {
@@ -107,7 +111,6 @@ TEST(FocusAccepts, WidgetMasksByKey) {
 }
 
 TEST_F(FocusRing, TabAndShiftTabWrapAroundTheRing) {
-  kind_queue q;
   const int ids[3] = {100, 200, 300};
   auto draw = [&] {
     next_frame();
@@ -138,7 +141,6 @@ TEST_F(FocusRing, TabAndShiftTabWrapAroundTheRing) {
 }
 
 TEST_F(FocusRing, TakingLosingAndIdZero) {
-  kind_queue q;
   EXPECT_EQ(BTN_no_focus_yet(), 1);
   EXPECT_EQ(q.reg(100, focus_mask_text_field), 0);
   EXPECT_EQ(q.reg(200, focus_mask_text_field, 1), 1);
@@ -176,7 +178,6 @@ TEST_F(FocusRing, TakingLosingAndIdZero) {
 }
 
 TEST_F(FocusRing, KeysQueueForTheFocusedIdOnly) {
-  kind_queue text, num;
   next_frame();
   text.reg(100, focus_mask_text_field, 1);
   num.reg(200, focus_mask_number_field);
@@ -203,7 +204,6 @@ TEST_F(FocusRing, KeysQueueForTheFocusedIdOnly) {
 }
 
 TEST_F(FocusRing, NoWidgetGetsKeysUnderTheAlertBox) {
-  kind_queue q;
   q.reg(100, focus_mask_text_field, 1);
   wins.cur_win = 994;
   EXPECT_EQ(BTN_dispatch_to_focus('a', 65, 8), 0);
@@ -215,7 +215,6 @@ TEST_F(FocusRing, NoWidgetGetsKeysUnderTheAlertBox) {
 }
 
 TEST_F(FocusRing, AFullQueueDropsTheKey) {
-  kind_queue q;
   q.reg(100, focus_mask_text_field, 1);
   for (int i = 0; i < focus_queue_size; ++i) ASSERT_EQ(BTN_dispatch_to_focus('x', 88, 8), 1);
   int dropped = BTN_focus_dropped_keys();
@@ -235,7 +234,6 @@ TEST_F(FocusRing, AFullQueueDropsTheKey) {
 // Two text fields share their kind's queue. The focused one vanishes (its step ended) with keys
 // still queued for it; the other field must take keys from then on.
 TEST_F(FocusRing, AVanishedWidgetNeverBlocksItsKind) {
-  kind_queue q;
   // Frame 1: both fields drawn, A focused.
   q.reg(100, focus_mask_text_field, 1);
   q.reg(200, focus_mask_text_field);

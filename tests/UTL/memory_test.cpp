@@ -13,7 +13,9 @@
 
 // Exhaustion tests ask malloc for more than any machine has; the sanitizer must answer null
 // rather than stop the program.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:detect_stack_use_after_return=1";
+}
 
 namespace {
 
