@@ -109,7 +109,7 @@ TEST_F(WizardProgram, InstallFlowInEnglish) {
   u.click_select_none();
   ASSERT_TRUE(u.wait_need(none_need, false));
   // The tile of 40 N 80 W: column 10, row 13.
-  u.click(248 + 14 * 10 + 7, 150 + 14 * 13 + 7);
+  u.click_tile(10, 13);
   ASSERT_TRUE(u.wait_need(none_need, true));
   u.shot("11_map_one_tile");
 

@@ -28,6 +28,7 @@
 #include "app_window.h"
 #include "wins.h"
 #include "wizard.h"
+#include "world_map.h"
 
 extern char** environ;
 
@@ -250,7 +251,9 @@ class wizard_driver {
     picture_box n = interface_rect_box(770, 122, pic_select_none, -1, lang_);
     click_picture(765.0f - n.bg_width, 122, pic_select_all, -1);
   }
-  void click_tile(int column, int row) { click(248 + 14 * column + 7, 150 + 14 * row + 7); }
+  void click_tile(int column, int row) {
+    click(kMapLeft + kMapCell * (column + 0.5f), kMapBottom + kMapCell * (row + 0.5f));
+  }
 
   void key(KeySym sym, bool shift = false) {
     KeyCode shift_code = XKeysymToKeycode(d_, XK_Shift_L);
