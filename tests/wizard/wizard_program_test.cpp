@@ -8,6 +8,8 @@
 #include <cmath>
 #include <string>
 
+#include "UTL_translate.h"
+#include "harness/language_scope.h"
 #include "harness/program_user.h"
 #include "harness/test_env.h"
 #include "wins.h"
@@ -176,6 +178,49 @@ TEST_F(WizardProgram, InstallFlowInGerman) {
   ASSERT_TRUE(u.wait_log("| next=1 back=1 | Sie dürfen Vantrel 9"));
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// The install's map page in four languages: the whole text stands above the map, the sentence
+// that asks for a click on the map included, and a click on a tile with scenery (40 N 80 W)
+// picks it. Screens are kept in <build>/wizard_shots/map_<lang>_*.png.
+TEST_F(WizardProgram, InstallMapPageInFourLanguages) {
+  const struct {
+    const char* code;
+    int lang;
+  } langs[] = {{"en", 0}, {"de", 2}, {"fr", 1}, {"ru", 3}};
+  for (const auto& l : langs) {
+    SCOPED_TRACE(l.code);
+    language in(l.lang);
+    auto tr = [](const char* english) { return std::string(UTL_translate_string(english)); };
+    vt_temp_dir home("home");
+    program_user u(home.path, std::string("wizard_shots/map_") + l.code + "_", l.code, l.lang);
+    ASSERT_TRUE(u.start_on_discs(discs(), mounts.path)) << "the program's window never appeared";
+    ASSERT_TRUE(u.wait_log("| next=1 back=0 | "));
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log("| next=1 back=1 | " + tr("I will create the folder '%1:install name%' inside the folder '%2:parent folder%'.").substr(0, 8)));
+    u.click_continue();
+    const std::string licence = tr("You may use Vantrel 9 for any non-commercial purpose.");
+    ASSERT_TRUE(u.wait_log("| next=0 back=1 | " + licence));
+    u.click(250, 300);
+    ASSERT_TRUE(u.wait_log("| next=1 back=1 | " + licence));
+    u.click_continue();
+    std::string body = tr(
+        "Please pick the scenery you would like to install now.  You can use this installer to add "
+        "more scenery or remove scenery later.  If you fly into an area with no scenery installed, "
+        "you will see only ocean.\n\nClick on the world map to pick select regions to install.");
+    for (size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', at))
+      body.replace(at, 1, "\\n");
+    ASSERT_TRUE(u.wait_log("Wizard page: " + tr("Select Scenery") + " | next=1 back=1 | " + body));
+    ASSERT_TRUE(u.wait_disk(tr("You have enough free disk space to install Vantrel 9 with the selected scenery.")));
+    const std::string none_need = u.disk_need();
+    ASSERT_NE(none_need, "");
+    u.shot("map");
+    u.click_tile(10, 13);
+    ASSERT_TRUE(u.wait_need(none_need, true));
+    u.shot("map_one_tile");
+    vt_run_result r = u.finish();
+    EXPECT_EQ(r.status, 0) << r.output;
+  }
 }
 
 }  // namespace
