@@ -13,6 +13,8 @@
 #include "harness/program_user.h"
 #include "harness/test_env.h"
 #include "wins.h"
+#include "wizard.h"
+#include "world_map.h"
 
 namespace {
 
@@ -37,6 +39,30 @@ class WizardProgram : public ::testing::Test {
   vt_temp_dir mounts{"mounts"};
 };
 vt_temp_dir* WizardProgram::set_ = nullptr;
+
+// The pixels of an 800 x 600 screenshot, 3 bytes each, top row first ("" when unreadable).
+std::string shot_pixels(const std::string& png) {
+  const std::string rgb = png + ".rgb";
+  if (vt_sh("convert '" + png + "' -depth 8 'rgb:" + rgb + "'") != 0) return "";
+  std::string b = vt_read_file(rgb);
+  unlink(rgb.c_str());
+  return b.size() == 800 * 600 * 3 ? b : "";
+}
+// How many pixels of the design-area box [x0, x1) x [y0, y1) (y up) are dark as text is, and
+// how many are not light as the panel is.
+struct box_count {
+  int dark = 0, not_light = 0;
+};
+box_count count_box(const std::string& px, int x0, int x1, int y0, int y1) {
+  box_count n;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(&px[((600 - 1 - y) * 800 + x) * 3]);
+      n.dark += p[0] + p[1] + p[2] < 360;
+      n.not_light += p[0] < 200 || p[1] < 200 || p[2] < 200;
+    }
+  return n;
+}
 
 TEST_F(WizardProgram, InstallFlowInEnglish) {
   vt_temp_dir home("home");
@@ -215,6 +241,23 @@ TEST_F(WizardProgram, InstallMapPageInFourLanguages) {
     const std::string none_need = u.disk_need();
     ASSERT_NE(none_need, "");
     u.shot("map");
+    // On the screen: the text's last row (the click sentence) is drawn, and the panel shows
+    // between that row and the map.
+    wizard_screen page;
+    page.body = tr(
+        "Please pick the scenery you would like to install now.  You can use this installer to add "
+        "more scenery or remove scenery later.  If you fly into an area with no scenery installed, "
+        "you will see only ocean.\n\nClick on the world map to pick select regions to install.");
+    page.body_lowest = kMapPageBodyLowest;
+    const wizard_layout lay = wizard_page_layout(page);
+    ASSERT_EQ(lay.rows.back(), page.body.substr(page.body.rfind('\n') + 1)) << "the click sentence, one row";
+    const std::string px = shot_pixels(vt_binary_dir() + "/wizard_shots/map_" + l.code + "_map.png");
+    ASSERT_FALSE(px.empty());
+    const int row = (int)lay.last_row_y, map_top = (int)(kMapBottom + kMapHeight);
+    EXPECT_GT(count_box(px, 230, 500, row - 1, row + 8).dark, 40) << "the click sentence is not drawn";
+    EXPECT_EQ(count_box(px, (int)kMapLeft, (int)(kMapLeft + kMapWidth), map_top + 1,
+                        row - (int)wizard_row_descent).not_light, 0)
+        << "no panel between the text and the map";
     u.click_tile(10, 13);
     ASSERT_TRUE(u.wait_need(none_need, true));
     u.shot("map_one_tile");
