@@ -15,7 +15,9 @@
 
 namespace {
 const int kCols = 36, kRows = 18;
-const float kCell = 14.0f;
+const float kCell = kMapCell;
+// A cell's side in the picture, and the picture's texture size.
+const float kTexel = 14.0f, kTexW = 512.0f, kTexH = 1024.0f;
 }  // namespace
 
 int world_map_mouse(int want[36][18], float x0, float y0, float px, float py, int down, int held,
@@ -92,7 +94,7 @@ static void quad(float x, float y, float w, float h, float s0, float t0, float s
 void UTIL_world_map() {
   static float o_x = 0, o_y = 0;
   static int o_use = 1;
-  float X0 = wins.swin_x + 248, Y0 = wins.swin_y + 150;
+  float X0 = wins.swin_x + kMapLeft, Y0 = wins.swin_y + kMapBottom;
   // The pointer in the same frame as the map's corner.
   float px = mnw.mouse_x + wins.swin_x, py = mnw.mouse_y + wins.swin_y;
 
@@ -103,14 +105,16 @@ void UTIL_world_map() {
 
   glBegin(GL_QUADS);
   glColor3f(1, 1, 1);
-  quad(X0, Y0, 504, 252, 0, 0, 504.0f / 512, 252.0f / 1024);
+  const float band_h = kTexel * kRows;  // one band of the picture: 252 texel rows
+  quad(X0, Y0, kMapWidth, kMapHeight, 0, 0, kTexel * kCols / kTexW, band_h / kTexH);
   for (int c = 0; c < kCols; ++c)
     for (int r = 0; r < kRows; ++r) {
       if (!stg.have_tile[c][r]) continue;
       map_colour(57);
-      float band = stg.want_tile[c][r] ? 504 : 252;
-      quad(X0 + kCell * c, Y0 + kCell * r, kCell, kCell, kCell * c / 512, (band + kCell * r) / 1024,
-           (kCell * c + kCell) / 512, (band + kCell * r + kCell) / 1024);
+      float band = stg.want_tile[c][r] ? 2 * band_h : band_h;
+      quad(X0 + kCell * c, Y0 + kCell * r, kCell, kCell, kTexel * c / kTexW,
+           (band + kTexel * r) / kTexH, (kTexel * c + kTexel) / kTexW,
+           (band + kTexel * r + kTexel) / kTexH);
     }
   glEnd();
 

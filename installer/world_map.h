@@ -1,6 +1,14 @@
 #pragma once
 // The world map on which the user paints the global-scenery tiles to install: 36 x 18 cells of
-// 14 units for 10 x 10 degrees, with SELECT ALL and SELECT NONE below it. Main thread only.
+// kMapCell units for 10 x 10 degrees, with SELECT ALL and SELECT NONE below it. Main thread only.
+
+// Where the map stands on the scenery pages, relative to the sub-window: its lower-left corner
+// and the side of its cells. The picture's 14-texel cells are drawn 13 units wide so that the
+// page's body keeps six rows above the map: the longest translation of a map page's text needs
+// five. The map keeps its 2:1 shape and stands centred under the body.
+constexpr float kMapCell = 13;
+constexpr float kMapWidth = 36 * kMapCell, kMapHeight = 18 * kMapCell;
+constexpr float kMapLeft = 500 - kMapWidth / 2, kMapBottom = 150;
 
 // Draws the map at its place on the scenery steps, applies this frame's press or drag to the
 // wanted-tile grid of stg and recomputes the sizes when it changed. GL context current.
@@ -20,6 +28,5 @@ void world_map_select(int want[36][18], int value);
 // Where a map page's disk-space block starts: below the map's two picture buttons, which in
 // French, German, Italian and Spanish reach far enough left to cover the usual place.
 constexpr float kMapPageDiskSpaceY = 108;
-// The lowest baseline a map page's text may take: its descent clear of the map's top edge (the
-// map stands from y 150, 252 units high).
-constexpr float kMapPageBodyLowest = 150 + 252 + 6;
+// The lowest baseline a map page's text may take: its descent clear of the map's top edge.
+constexpr float kMapPageBodyLowest = kMapBottom + kMapHeight + 6;

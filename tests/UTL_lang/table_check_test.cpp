@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 
 #include "UTL_translate.h"
+#include "art_layout.h"
 #include "harness/test_env.h"
 
 namespace {
@@ -213,4 +215,106 @@ TEST(TableCheck, ScannerListsWhatIsMissing) {
             "STRING %1:n% apples====%1:n% apples\n"
             "STRING Brand new text\\n====Brand new text\\n\n"
             "placeholders differ: %1:n% apple\n");
+}
+
+namespace {
+
+// A text with its letters in lower case: ASCII, Latin-1 and Cyrillic, the letters of the tables.
+std::string lower(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = (unsigned char)s[i];
+    unsigned code = c;
+    size_t n = 1;
+    if (c >= 0xC0 && c < 0xE0 && i + 1 < s.size()) {
+      code = ((c & 0x1Fu) << 6) | ((unsigned char)s[i + 1] & 0x3Fu);
+      n = 2;
+    }
+    if (n == 1) {
+      out += (char)(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    } else {
+      if ((code >= 0xC0 && code <= 0xDE && code != 0xD7) || (code >= 0x410 && code <= 0x42F)) code += 32;
+      else if (code >= 0x400 && code <= 0x40F) code += 80;
+      out += (char)(0xC0 | (code >> 6));
+      out += (char)(0x80 | (code & 0x3F));
+    }
+    i += n;
+  }
+  return out;
+}
+
+// The spans a text puts in quotation marks, in any of the tables' styles.
+std::vector<std::string> quoted(const std::string& text) {
+  static const std::regex q("\"([^\"]+)\"|«\\s?(.+?)\\s?»|„(.+?)“");
+  std::vector<std::string> out;
+  for (std::sregex_iterator m(text.begin(), text.end(), q), end; m != end; ++m)
+    for (int g = 1; g <= 3; ++g)
+      if ((*m)[g].matched) out.push_back((*m)[g].str());
+  return out;
+}
+
+// What an English text tells the user to click: a picture button by its word, unquoted
+// ("click continue", "click Go Back"), or a text button by its label in quotes.
+struct named_button {
+  int picture;        // index of the picture's word, or -1 for a text button
+  std::string label;  // the text button's English label
+};
+std::vector<named_button> buttons_named(const std::string& english) {
+  static const std::regex click("(?:click|press)(?: on)? (\"[^\"]+\"|[a-z]+(?: [a-z]+)?)",
+                                std::regex::icase);
+  std::vector<named_button> out;
+  for (std::sregex_iterator m(english.begin(), english.end(), click), end; m != end; ++m) {
+    const std::string what = (*m)[1].str();
+    if (what[0] == '"') {
+      out.push_back({-1, what.substr(1, what.size() - 2)});
+      continue;
+    }
+    for (int p = 0; p < 5; ++p) {
+      const std::string word = lower(art::languages[0].words[p]);
+      if (lower(what) == word || lower(what).compare(0, word.size() + 1, word + " ") == 0)
+        out.push_back({p, ""});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// Every text that tells the user to click a button names that button as it is drawn in the
+// text's language: the picture button by the word on its picture, a text button by its label's
+// translation; any button name the translation quotes is that label.
+TEST(TableCheck, TextsNameTheirButtonsAsDrawn) {
+  const struct {
+    const char* table;
+    int lang;  // the sheet whose words the table's texts stand beside
+  } tables[] = {{"German", 2}, {"French", 1}, {"Russian", 3}};
+  int named = 0;
+  for (const auto& t : tables) {
+    const table_t table = read_table(table_path(t.table));
+    // English sides first, with English buttons: the keys are shown as they are.
+    for (int side = 0; side < 2; ++side) {
+      const int lang = side == 0 ? 0 : t.lang;
+      for (const auto& kv : table) {
+        const std::string& text = side == 0 ? kv.first : kv.second;
+        const std::vector<named_button> buttons = buttons_named(kv.first);
+        if (buttons.empty()) continue;
+        ++named;
+        std::set<std::string> labels;
+        for (const named_button& b : buttons) {
+          std::string label = b.picture >= 0 ? art::languages[lang].words[b.picture]
+                              : side == 0    ? b.label
+                                             : table.count(b.label) ? table.at(b.label) : "";
+          ASSERT_FALSE(label.empty()) << t.table << " has no label for " << b.label;
+          labels.insert(lower(label));
+          EXPECT_NE(lower(text).find(lower(label)), std::string::npos)
+              << t.table << (side ? "" : " (English side)") << ": the button drawn as \"" << label
+              << "\" is not named in: " << escaped(text);
+        }
+        for (const std::string& q : quoted(text))
+          if (!labels.count(lower(q)) && q.find('%') == std::string::npos)
+            ADD_FAILURE() << t.table << ": \"" << q << "\" names no button drawn here: " << escaped(text);
+      }
+    }
+  }
+  EXPECT_GE(named, 3 * 2 * 7) << "the texts that name buttons were not all found";
 }

@@ -22,6 +22,7 @@
 #include "pick_install.h"
 #include "sub_wins.h"
 #include "wins.h"
+#include "world_map.h"
 
 namespace copy_flow_test {
 namespace {
@@ -97,7 +98,7 @@ class CopyFlows : public disc_set_test {
 
   // Clicks the map's tile (column, row) and waits until the map shows it toggled.
   static void toggle_tile(program_user& u, int column, int row) {
-    float x = 248 + 14 * column + 3, y = 150 + 14 * row + 3;
+    float x = kMapLeft + kMapCell * column + 3, y = kMapBottom + kMapCell * row + 3;
     std::string was = u.pixel(x, y);
     u.click_tile(column, row);
     ASSERT_TRUE(u.wait_pixel_change(x, y, was)) << column << "," << row;

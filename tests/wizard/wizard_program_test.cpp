@@ -8,9 +8,13 @@
 #include <cmath>
 #include <string>
 
+#include "UTL_translate.h"
+#include "harness/language_scope.h"
 #include "harness/program_user.h"
 #include "harness/test_env.h"
 #include "wins.h"
+#include "wizard.h"
+#include "world_map.h"
 
 namespace {
 
@@ -35,6 +39,30 @@ class WizardProgram : public ::testing::Test {
   vt_temp_dir mounts{"mounts"};
 };
 vt_temp_dir* WizardProgram::set_ = nullptr;
+
+// The pixels of an 800 x 600 screenshot, 3 bytes each, top row first ("" when unreadable).
+std::string shot_pixels(const std::string& png) {
+  const std::string rgb = png + ".rgb";
+  if (vt_sh("convert '" + png + "' -depth 8 'rgb:" + rgb + "'") != 0) return "";
+  std::string b = vt_read_file(rgb);
+  unlink(rgb.c_str());
+  return b.size() == 800 * 600 * 3 ? b : "";
+}
+// How many pixels of the design-area box [x0, x1) x [y0, y1) (y up) are dark as text is, and
+// how many are not light as the panel is.
+struct box_count {
+  int dark = 0, not_light = 0;
+};
+box_count count_box(const std::string& px, int x0, int x1, int y0, int y1) {
+  box_count n;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(&px[((600 - 1 - y) * 800 + x) * 3]);
+      n.dark += p[0] + p[1] + p[2] < 360;
+      n.not_light += p[0] < 200 || p[1] < 200 || p[2] < 200;
+    }
+  return n;
+}
 
 TEST_F(WizardProgram, InstallFlowInEnglish) {
   vt_temp_dir home("home");
@@ -109,7 +137,7 @@ TEST_F(WizardProgram, InstallFlowInEnglish) {
   u.click_select_none();
   ASSERT_TRUE(u.wait_need(none_need, false));
   // The tile of 40 N 80 W: column 10, row 13.
-  u.click(248 + 14 * 10 + 7, 150 + 14 * 13 + 7);
+  u.click_tile(10, 13);
   ASSERT_TRUE(u.wait_need(none_need, true));
   u.shot("11_map_one_tile");
 
@@ -176,6 +204,66 @@ TEST_F(WizardProgram, InstallFlowInGerman) {
   ASSERT_TRUE(u.wait_log("| next=1 back=1 | Sie dürfen Vantrel 9"));
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// The install's map page in four languages: the whole text stands above the map, the sentence
+// that asks for a click on the map included, and a click on a tile with scenery (40 N 80 W)
+// picks it. Screens are kept in <build>/wizard_shots/map_<lang>_*.png.
+TEST_F(WizardProgram, InstallMapPageInFourLanguages) {
+  const struct {
+    const char* code;
+    int lang;
+  } langs[] = {{"en", 0}, {"de", 2}, {"fr", 1}, {"ru", 3}};
+  for (const auto& l : langs) {
+    SCOPED_TRACE(l.code);
+    language in(l.lang);
+    auto tr = [](const char* english) { return std::string(UTL_translate_string(english)); };
+    vt_temp_dir home("home");
+    program_user u(home.path, std::string("wizard_shots/map_") + l.code + "_", l.code, l.lang);
+    ASSERT_TRUE(u.start_on_discs(discs(), mounts.path)) << "the program's window never appeared";
+    ASSERT_TRUE(u.wait_log("| next=1 back=0 | "));
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log("| next=1 back=1 | " + tr("I will create the folder '%1:install name%' inside the folder '%2:parent folder%'.").substr(0, 8)));
+    u.click_continue();
+    const std::string licence = tr("You may use Vantrel 9 for any non-commercial purpose.");
+    ASSERT_TRUE(u.wait_log("| next=0 back=1 | " + licence));
+    u.click(250, 300);
+    ASSERT_TRUE(u.wait_log("| next=1 back=1 | " + licence));
+    u.click_continue();
+    std::string body = tr(
+        "Please pick the scenery you would like to install now.  You can use this installer to add "
+        "more scenery or remove scenery later.  If you fly into an area with no scenery installed, "
+        "you will see only ocean.\n\nClick on the world map to pick select regions to install.");
+    for (size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', at))
+      body.replace(at, 1, "\\n");
+    ASSERT_TRUE(u.wait_log("Wizard page: " + tr("Select Scenery") + " | next=1 back=1 | " + body));
+    ASSERT_TRUE(u.wait_disk(tr("You have enough free disk space to install Vantrel 9 with the selected scenery.")));
+    const std::string none_need = u.disk_need();
+    ASSERT_NE(none_need, "");
+    u.shot("map");
+    // On the screen: the text's last row (the click sentence) is drawn, and the panel shows
+    // between that row and the map.
+    wizard_screen page;
+    page.body = tr(
+        "Please pick the scenery you would like to install now.  You can use this installer to add "
+        "more scenery or remove scenery later.  If you fly into an area with no scenery installed, "
+        "you will see only ocean.\n\nClick on the world map to pick select regions to install.");
+    page.body_lowest = kMapPageBodyLowest;
+    const wizard_layout lay = wizard_page_layout(page);
+    ASSERT_EQ(lay.rows.back(), page.body.substr(page.body.rfind('\n') + 1)) << "the click sentence, one row";
+    const std::string px = shot_pixels(vt_binary_dir() + "/wizard_shots/map_" + l.code + "_map.png");
+    ASSERT_FALSE(px.empty());
+    const int row = (int)lay.last_row_y, map_top = (int)(kMapBottom + kMapHeight);
+    EXPECT_GT(count_box(px, 230, 500, row - 1, row + 8).dark, 40) << "the click sentence is not drawn";
+    EXPECT_EQ(count_box(px, (int)kMapLeft, (int)(kMapLeft + kMapWidth), map_top + 1,
+                        row - (int)wizard_row_descent).not_light, 0)
+        << "no panel between the text and the map";
+    u.click_tile(10, 13);
+    ASSERT_TRUE(u.wait_need(none_need, true));
+    u.shot("map_one_tile");
+    vt_run_result r = u.finish();
+    EXPECT_EQ(r.status, 0) << r.output;
+  }
 }
 
 }  // namespace

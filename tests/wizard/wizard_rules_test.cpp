@@ -565,7 +565,7 @@ struct MapTest : ::testing::Test {
   int want[36][18];
   float ax = -1, ay = -1;
   int use = 7;
-  static constexpr float X0 = 248, Y0 = 150;
+  static constexpr float X0 = kMapLeft, Y0 = kMapBottom, C = kMapCell;
   void SetUp() override { memset(want, 0, sizeof want); }
   // One frame with a press at (x, y) that is released at once.
   int click(float x, float y) {
@@ -578,8 +578,8 @@ struct MapTest : ::testing::Test {
     return n;
   }
   // Centre of cell (c, r).
-  static float cx(int c) { return X0 + 14 * c + 7; }
-  static float cy(int r) { return Y0 + 14 * r + 7; }
+  static float cx(int c) { return X0 + C * c + C / 2; }
+  static float cy(int r) { return Y0 + C * r + C / 2; }
 };
 
 TEST_F(MapTest, PressTogglesOnlyThePressedCell) {
@@ -602,19 +602,19 @@ TEST_F(MapTest, PressTogglesOnlyThePressedCell) {
 // A pointer on the edge shared by two cells takes its paint value from the cell to the right
 // (or above); a press exactly on an edge paints nothing, as no cell holds it strictly.
 TEST_F(MapTest, EdgePresses) {
-  want[4][6] = 1;  // left of the edge x = X0 + 70
+  want[4][6] = 1;  // left of the edge x = X0 + 5 C
   want[5][6] = 0;  // right of it
-  EXPECT_EQ(click(X0 + 70, cy(6)), 0);
+  EXPECT_EQ(click(X0 + 5 * C, cy(6)), 0);
   EXPECT_EQ(use, 1) << "the cell to the right decides";
   EXPECT_EQ(want[4][6], 1);
   EXPECT_EQ(want[5][6], 0);
-  want[5][7] = 1;  // above the edge y = Y0 + 98
-  click(cx(5), Y0 + 98);
+  want[5][7] = 1;  // above the edge y = Y0 + 7 C
+  click(cx(5), Y0 + 7 * C);
   EXPECT_EQ(use, 0) << "the cell above decides";
   // The outer edges of the map still belong to the map.
   click(X0, Y0);
   EXPECT_EQ(use, 1);
-  click(X0 + 504, Y0 + 252);
+  click(X0 + 36 * C, Y0 + 18 * C);
   EXPECT_EQ(use, 1);
 }
 

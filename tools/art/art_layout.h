@@ -63,6 +63,30 @@ const colour_t word_normal = {40, 52, 70};
 const colour_t word_hover = accent;
 const colour_t word_pressed = {255, 255, 255};
 
+// The words of each language's sheet, in the interface's language order (0 English, 1 French,
+// 2 German, 3 Russian, 4 Italian, 5 Spanish), with the columns where each picture begins. The
+// wizard cuts the pictures at the same columns (btn_cuts); texts that name a picture button name
+// it by these words.
+struct language_t {
+  const char* name;
+  int cuts[8];
+  const char* words[7];  // QUIT, GO BACK, CONTINUE, SELECT ALL, SELECT NONE, BUY ONLINE, OPTIONS
+};
+const language_t languages[] = {
+    {"English", {0, 56, 145, 246, 357, 489, 605, 691},
+     {"QUIT", "GO BACK", "CONTINUE", "SELECT ALL", "SELECT NONE", "BUY ONLINE", "OPTIONS"}},
+    {"French", {0, 91, 172, 284, 477, 695, 874, 958},
+     {"QUITTER", "RETOUR", "CONTINUER", "TOUT SÉLECTIONNER", "TOUT DÉSÉLECTIONNER", "ACHETER EN LIGNE", "OPTIONS"}},
+    {"German", {0, 96, 181, 256, 422, 611, 762, 859},
+     {"BEENDEN", "ZURÜCK", "WEITER", "ALLE AUSWÄHLEN", "KEINE AUSWÄHLEN", "ONLINE KAUFEN", "OPTIONEN"}},
+    {"Russian", {0, 75, 144, 211, 346, 422, 501, 616},
+     {"ВЫХОД", "НАЗАД", "ДАЛЕЕ", "ВЫБРАТЬ ВСЁ", "СБРОС", "КУПИТЬ", "НАСТРОЙКИ"}},
+    {"Italian", {0, 54, 212, 312, 480, 673, 840, 921},
+     {"ESCI", "TORNA INDIETRO", "CONTINUA", "SELEZIONA TUTTO", "DESELEZIONA TUTTO", "ACQUISTA ONLINE", "OPZIONI"}},
+    {"Spanish", {0, 60, 156, 269, 421, 606, 789, 892},
+     {"SALIR", "ATRÁS", "CONTINUAR", "SELECCIONAR TODO", "NO SELECCIONAR", "COMPRAR EN LÍNEA", "OPCIONES"}},
+};
+
 // Wizard background: 1024 x 1024, seen at one texel per pixel from the lower-left corner.
 const colour_t background_bottom = {206, 217, 229};
 const colour_t background_top = {232, 238, 244};

@@ -307,27 +307,7 @@ static bool make_background(const std::string& out) {
 
 // ---- picture-button sheets ------------------------------------------------------------------
 
-struct language_t {
-  const char* name;
-  int cuts[8];
-  const char* words[7];  // QUIT, GO BACK, CONTINUE, SELECT ALL, SELECT NONE, BUY ONLINE, OPTIONS
-};
-static const language_t languages[] = {
-    {"English", {0, 56, 145, 246, 357, 489, 605, 691},
-     {"QUIT", "GO BACK", "CONTINUE", "SELECT ALL", "SELECT NONE", "BUY ONLINE", "OPTIONS"}},
-    {"French", {0, 91, 172, 284, 477, 695, 874, 958},
-     {"QUITTER", "RETOUR", "CONTINUER", "TOUT SÉLECTIONNER", "TOUT DÉSÉLECTIONNER", "ACHETER EN LIGNE", "OPTIONS"}},
-    {"German", {0, 96, 181, 256, 422, 611, 762, 859},
-     {"BEENDEN", "ZURÜCK", "WEITER", "ALLE AUSWÄHLEN", "KEINE AUSWÄHLEN", "ONLINE KAUFEN", "OPTIONEN"}},
-    {"Russian", {0, 75, 144, 211, 346, 422, 501, 616},
-     {"ВЫХОД", "НАЗАД", "ДАЛЕЕ", "ВЫБРАТЬ ВСЁ", "СБРОС", "КУПИТЬ", "НАСТРОЙКИ"}},
-    {"Italian", {0, 54, 212, 312, 480, 673, 840, 921},
-     {"ESCI", "TORNA INDIETRO", "CONTINUA", "SELEZIONA TUTTO", "DESELEZIONA TUTTO", "ACQUISTA ONLINE", "OPZIONI"}},
-    {"Spanish", {0, 60, 156, 269, 421, 606, 789, 892},
-     {"SALIR", "ATRÁS", "CONTINUAR", "SELECCIONAR TODO", "NO SELECCIONAR", "COMPRAR EN LÍNEA", "OPCIONES"}},
-};
-
-static bool make_sheet(const language_t& L, const std::string& out) {
+static bool make_sheet(const art::language_t& L, const std::string& out) {
   canvas c(art::sheet_w, art::sheet_h);
   for (int p = 0; p < 7; ++p) {
     float x0 = (float)L.cuts[p], w = (float)(L.cuts[p + 1] - L.cuts[p]);
@@ -403,7 +383,7 @@ int main(int argc, char** argv) {
   }
   bool ok = make_interface(dir + "interface.png") && make_background(dir + "background.png") &&
             make_map(argv[2], dir + "map.png");
-  for (const auto& L : languages) ok = ok && make_sheet(L, dir + "elements_" + L.name + ".png");
+  for (const auto& L : art::languages) ok = ok && make_sheet(L, dir + "elements_" + L.name + ".png");
   if (!ok) {
     fprintf(stderr, "artgen: a picture could not be written\n");
     return 1;

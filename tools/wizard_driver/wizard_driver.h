@@ -28,6 +28,7 @@
 #include "app_window.h"
 #include "wins.h"
 #include "wizard.h"
+#include "world_map.h"
 
 extern char** environ;
 
@@ -171,13 +172,16 @@ class wizard_driver {
     if (p == std::string::npos) return "";
     return l.substr(p + 1, l.find('\n', p + 1) - p - 1);
   }
+  // The needed size: the value of the block's third row, whatever the language.
   std::string disk_need() const {
     std::string l = disk_line();
-    size_t p = l.find("needed to install: ");
-    if (p == std::string::npos) p = l.find("benötigt: ");
+    size_t p = l.find(": ");
+    for (int row = 0; row < 2 && p != std::string::npos; ++row)
+      if ((p = l.find("\\n", p)) != std::string::npos) p += 2;
     if (p == std::string::npos) return "";
-    p = l.find(": ", p) + 2;
-    return l.substr(p, l.find("\\n", p) - p);
+    const std::string third = l.substr(p, l.find("\\n", p) - p);
+    const size_t colon = third.rfind(": ");
+    return colon == std::string::npos ? "" : third.substr(colon + 2);
   }
 
   // ---- Mouse and keyboard ---------------------------------------------------------------------
@@ -250,7 +254,9 @@ class wizard_driver {
     picture_box n = interface_rect_box(770, 122, pic_select_none, -1, lang_);
     click_picture(765.0f - n.bg_width, 122, pic_select_all, -1);
   }
-  void click_tile(int column, int row) { click(248 + 14 * column + 7, 150 + 14 * row + 7); }
+  void click_tile(int column, int row) {
+    click(kMapLeft + kMapCell * (column + 0.5f), kMapBottom + kMapCell * (row + 0.5f));
+  }
 
   void key(KeySym sym, bool shift = false) {
     KeyCode shift_code = XKeysymToKeycode(d_, XK_Shift_L);
