@@ -731,12 +731,12 @@ void remove_stale_rewrites(int dfd, const std::string& name) {
 int rewrite_list(int dfd, const std::string& name, const std::string& text, const struct stat& was) {
   static const char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
+  std::random_device dice;
   std::string temp;
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < 100; ++tries) {
     temp = name + ".";
-    for (int i = 0; i < 6; ++i) temp += kLetters[random() % (sizeof kLetters - 1)];
+    for (int i = 0; i < 6; ++i) temp += kLetters[dice() % (sizeof kLetters - 1)];
     fd = openat(dfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) return errno;
   }
