@@ -8,16 +8,19 @@
 //   Registration         register_new_vantrel, locate_all_vantrels, path_is_to_a_sim
 #include "utils.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "copy_lock.h"
 #include "engine_deps.h"
@@ -549,28 +552,42 @@ void delete_emptied_folder(const std::string& folder) {
 // ============================================================================================
 
 static const char* kRegFile = "vantrel_install.txt";
+// The lock of every change of the registration file: a file of the user's own, which only the
+// user can open, so that no other account can hold up a change.
+static const char* kRegLock = "vantrel_install.lock";
 
-// Reads every line whole; a line ends at LF, and its text at the first NUL or CR.
-static std::vector<std::string> read_lines(FILE* f) {
-  std::vector<std::string> lines;
+namespace {
+
+// One line of the registration file: its bytes as stored, with its LF when it has one (a
+// rewrite puts them back unchanged), and the folder it names, its text up to the first NUL or CR.
+struct reg_line {
+  std::string raw;
+  std::string folder;
+};
+
+std::string line_folder(const std::string& raw) {
+  size_t end = raw.find_first_of(std::string("\r\0\n", 3));
+  return end == std::string::npos ? raw : raw.substr(0, end);
+}
+
+}  // namespace
+
+// Reads every line whole (a line ends at LF). Returns 0, or the code of a read that failed:
+// lines then holds only what came before the failure.
+static int read_lines(FILE* f, std::vector<reg_line>& lines) {
+  lines.clear();
   std::string cur;
-  bool any = false;
+  errno = 0;
   for (int ch; (ch = fgetc(f)) != EOF;) {
-    any = true;
+    cur += (char)ch;
     if (ch == '\n') {
-      size_t cut = cur.find_first_of(std::string("\r\0", 2));
-      lines.push_back(cut == std::string::npos ? cur : cur.substr(0, cut));
+      lines.push_back({cur, line_folder(cur)});
       cur.clear();
-      any = false;
-    } else {
-      cur += (char)ch;
     }
   }
-  if (any) {
-    size_t cut = cur.find_first_of(std::string("\r\0", 2));
-    lines.push_back(cut == std::string::npos ? cur : cur.substr(0, cut));
-  }
-  return lines;
+  if (ferror(f)) return errno ? errno : EIO;
+  if (!cur.empty()) lines.push_back({cur, line_folder(cur)});
+  return 0;
 }
 
 std::string registration_file_path() {
@@ -582,15 +599,49 @@ std::string registration_file_path() {
 namespace {
 
 // Two runs of one account may register and unregister copies at once: each change of the
-// registration file holds an flock on its folder, so no run's line is lost to another's rewrite.
-// A folder that cannot be locked leaves the change unlocked, as before.
+// registration file holds an flock on the lock file beside it, so no run's line is lost to
+// another's rewrite. The frame thread makes these changes, so the lock is waited for a few
+// seconds at most; a lock that cannot be had leaves the change unlocked, as before, with a log
+// line. (Older builds locked the folder itself, which every account can open; that lock is not
+// taken any more.)
 struct registry_hold {
   int fd = -1;
+  bool locked = false;
   explicit registry_hold(const std::string& folder) {
-    fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    const std::string path = folder + kRegLock;
+    const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags);
+    struct stat st;
+    if (fd < 0) {
+      xer << "WARNING: could not open the registration lock " << path << ": " << error_str(errno)
+          << "; the registration file is changed without it\n";
+      return;
     }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+      xer << "WARNING: the registration lock " << path
+          << " is not a file of this user's own; the registration file is changed without it\n";
+      close(fd);
+      fd = -1;
+      return;
+    }
+    if ((st.st_mode & 077) != 0) fchmod(fd, 0600);
+    const int kLooks = 60, kLookMs = 50;  // three seconds in all
+    for (int look = 0;; ++look) {
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        locked = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
+      if (look >= kLooks) {
+        errno = EWOULDBLOCK;
+        break;
+      }
+      struct timespec pause = {0, kLookMs * 1000000L};
+      nanosleep(&pause, nullptr);
+    }
+    xer << "WARNING: could not lock the registration lock " << path << ": " << error_str(errno)
+        << "; the registration file is changed without it\n";
   }
   ~registry_hold() {
     if (fd >= 0) close(fd);
@@ -617,6 +668,110 @@ std::string registration_folder(int& code) {
   return folder;
 }
 
+// Where the registration file at path really is: the folder and name of its final target when
+// it is a link (a user may keep the list elsewhere), else its own. False when that folder cannot
+// be found.
+bool registration_target(const std::string& path, std::string& dir, std::string& name) {
+  std::string real;
+  if (char* r = realpath(path.c_str(), nullptr)) {
+    real = r;
+    free(r);
+  } else if (errno == ENOENT) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) return false;  // a link to nothing: no list to keep
+    real = path;
+  } else {
+    return false;
+  }
+  size_t slash = real.rfind('/');
+  if (slash == std::string::npos || slash + 1 == real.size()) return false;
+  dir = real.substr(0, slash + 1);
+  name = real.substr(slash + 1);
+  return true;
+}
+
+// A rewrite's temporary file: the list's name, a dot and six letters or digits.
+bool is_rewrite_temp(const std::string& entry, const std::string& name) {
+  if (entry.size() != name.size() + 7 || entry.compare(0, name.size(), name) != 0 ||
+      entry[name.size()] != '.')
+    return false;
+  for (size_t i = name.size() + 1; i < entry.size(); ++i)
+    if (!isalnum((unsigned char)entry[i])) return false;
+  return true;
+}
+
+// Removes the temporary files that rewrites of the list `name` in the folder dfd left when they
+// were killed. Only under the lock: no rewrite of another run is under way then.
+void remove_stale_rewrites(int dfd, const std::string& name) {
+  int list_fd = openat(dfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (list_fd < 0) return;
+  DIR* d = fdopendir(list_fd);
+  if (!d) {
+    close(list_fd);
+    return;
+  }
+  std::vector<std::string> stale;
+  while (struct dirent* e = readdir(d)) {
+    struct stat st;
+    if (is_rewrite_temp(e->d_name, name) &&
+        fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == geteuid())
+      stale.push_back(e->d_name);
+  }
+  closedir(d);
+  for (const std::string& s : stale) {
+    if (unlinkat(dfd, s.c_str(), 0) == 0)
+      xer << "Removed a registration file left half-written: " << s << "\n";
+  }
+}
+
+// Replaces the list `name` in the folder dfd by text, in one step (a temporary file beside it,
+// then renamed over it), only while that name is still the file `was` that was read. 0 or the
+// error code.
+int rewrite_list(int dfd, const std::string& name, const std::string& text, const struct stat& was) {
+  static const char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device dice;
+  std::string temp;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+    temp = name + ".";
+    for (int i = 0; i < 6; ++i) temp += kLetters[dice() % (sizeof kLetters - 1)];
+    fd = openat(dfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return errno;
+  }
+  if (fd < 0) return EEXIST;
+  int code = 0;
+  if (fchmod(fd, was.st_mode & 0777) != 0) {
+    // The temporary file's own mode stays: the list is still the user's own.
+  }
+  size_t done = 0;
+  while (code == 0 && done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno != EINTR) code = errno;
+    if (n > 0) done += (size_t)n;
+  }
+  if (code == 0 && fsync(fd) != 0) code = errno;
+  if (close(fd) != 0 && code == 0) code = errno;
+  struct stat now;
+  if (code == 0 && (fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    now.st_dev != was.st_dev || now.st_ino != was.st_ino))
+    code = EAGAIN;  // another program replaced the list meanwhile: its text is not the one read
+  if (code == 0 && renameat(dfd, temp.c_str(), dfd, name.c_str()) != 0) code = errno;
+  if (code != 0) unlinkat(dfd, temp.c_str(), 0);
+  return code;
+}
+
+// Under the lock, the leftovers of killed rewrites of the registration file at path go.
+void tidy_registration(const registry_hold& hold, const std::string& path) {
+  std::string dir, name;
+  if (!hold.locked || !registration_target(path, dir, name)) return;
+  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  remove_stale_rewrites(dfd, name);
+  close(dfd);
+}
+
 }  // namespace
 
 int register_new_vantrel(bool* added) {
@@ -626,15 +781,25 @@ int register_new_vantrel(bool* added) {
   if (folder.empty()) return code;
   registry_hold hold(folder);
   std::string path = folder + kRegFile;
+  tidy_registration(hold, path);
   bool needs_newline = false;
   if (FILE* f = fopen(path.c_str(), "r")) {
-    for (const std::string& l : read_lines(f))
-      if (l == dest_dir_path) {
+    std::vector<reg_line> lines;
+    int read_code = read_lines(f, lines);
+    for (const reg_line& l : lines)
+      if (l.folder == dest_dir_path) {
         fclose(f);
         return 0;
       }
-    // Appending after a last line without its line end would merge two folders into one.
-    if (fseek(f, -1, SEEK_END) == 0) needs_newline = fgetc(f) != '\n';
+    // Appending after a last line without its line end would merge two folders into one; a
+    // list that could not be read whole gets a line end first (an empty line names nothing).
+    if (read_code != 0) {
+      xer << "WARNING: could not read the registration file " << path << ": "
+          << error_str(read_code) << "\n";
+      needs_newline = true;
+    } else {
+      needs_newline = !lines.empty() && lines.back().raw.back() != '\n';
+    }
     fclose(f);
   }
   FILE* f = fopen(path.c_str(), "a");
@@ -665,38 +830,39 @@ int unregister_vantrel(const std::string& copy) {
   if (folder.empty()) return code;
   registry_hold hold(folder);
   std::string path = folder + kRegFile;
+  tidy_registration(hold, path);
+  // A link is followed: the list is its target, and the target is what is rewritten, in its
+  // own folder, so that the link stays the user's.
+  std::string dir, name;
   FILE* f = fopen(path.c_str(), "r");
   if (!f) return errno == ENOENT ? 0 : errno;
-  std::vector<std::string> lines = read_lines(f);
+  std::vector<reg_line> lines;
   struct stat st;
-  int mode = fstat(fileno(f), &st) == 0 ? (int)(st.st_mode & 0777) : 0644;
+  code = read_lines(f, lines);
+  if (code == 0 && fstat(fileno(f), &st) != 0) code = errno;
   fclose(f);
+  if (code != 0) {
+    // What could not be read would be lost by a rewrite: the list stays as it is.
+    xer << "WARNING: could not read the registration file " << path << ": " << error_str(code)
+        << "; " << copy << " stays in it\n";
+    return code;
+  }
   std::string kept;
   bool found = false;
-  for (const std::string& l : lines) {
-    if (l == copy) found = true;
-    else kept += l + "\n";
+  for (const reg_line& l : lines) {
+    if (l.folder == copy) {
+      found = true;
+    } else {
+      kept += l.raw;
+      if (l.raw.back() != '\n') kept += '\n';  // a last line gets its line end
+    }
   }
   if (!found) return 0;
-  // The new text goes to a file of its own first, then takes the old one's name in one step.
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(&temp[0]);
-  if (fd < 0) code = errno;
-  if (fd >= 0) {
-    if (fchmod(fd, (mode_t)mode) != 0) {
-      // The default mode of a new file stays: the list is still the user's own.
-    }
-    size_t done = 0;
-    while (code == 0 && done < kept.size()) {
-      ssize_t n = write(fd, kept.data() + done, kept.size() - done);
-      if (n < 0 && errno != EINTR) code = errno;
-      if (n > 0) done += (size_t)n;
-    }
-    if (code == 0 && fsync(fd) != 0) code = errno;
-    if (close(fd) != 0 && code == 0) code = errno;
-    if (code == 0 && rename(temp.c_str(), path.c_str()) != 0) code = errno;
-    if (code != 0) unlink(temp.c_str());
-  }
+  int dfd = -1;
+  if (!registration_target(path, dir, name)) code = errno ? errno : ENOENT;
+  if (code == 0 && (dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) code = errno;
+  if (code == 0) code = rewrite_list(dfd, name, kept, st);
+  if (dfd >= 0) close(dfd);
   if (code != 0)
     xer << "WARNING: could not remove " << copy << " from the registration file " << path << ": "
         << error_str(code) << "\n";
@@ -715,8 +881,12 @@ void locate_all_vantrels() {
   }
   FILE* f = fopen((folder + kRegFile).c_str(), "r");
   if (!f) return;
-  for (const std::string& l : read_lines(f))
-    if (dir_exists(l)) all_kestrows.push_back(l);
+  std::vector<reg_line> lines;
+  if (int code = read_lines(f, lines))
+    xer << "WARNING: could not read the registration file " << folder << kRegFile << ": "
+        << error_str(code) << "\n";
+  for (const reg_line& l : lines)
+    if (dir_exists(l.folder)) all_kestrows.push_back(l.folder);
   fclose(f);
 }
 

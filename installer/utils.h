@@ -158,9 +158,11 @@ int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
 // ~/.vantrel that could not be made, the file that could not be opened or written. added, when
 // given, tells whether this call appended the line.
 int register_new_vantrel(bool* added = nullptr);
-// Removes every line equal to folder from the registration file (an install that ended before
-// it placed a file is no copy). The file is replaced whole, never left half-written. 0 or the
-// error code (logged).
+// Removes every line naming folder (its text up to a NUL or CR) from the registration file (an
+// install that ended before it placed a file is no copy). Every other line is kept byte for
+// byte; the file is replaced whole, never left half-written, and when it is a link, its target
+// is the file replaced. A file that cannot be read whole is left as it is. 0 or the error code
+// (logged).
 int unregister_vantrel(const std::string& folder);
 // The registration file's full path ("" when there is no preferences folder).
 std::string registration_file_path();

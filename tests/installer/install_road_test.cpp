@@ -423,6 +423,40 @@ TEST_F(Road, SigtermDuringTheInstall) {
   check_copy(home / "Vantrel 10/", true);
 }
 
+// Another program holding the registration locks while a new install starts: the folder
+// ~/.vantrel that older builds lock (every account can open it) and the lock file of this
+// user's own. The registration waits a few seconds at most, then goes on without the lock and
+// says so in the log: the window still answers a close, which ends the run cleanly.
+TEST_F(Road, HeldRegistrationLocksNeverFreezeTheWindow) {
+  const std::string prefs = home / ".vantrel", dest = home / "Vantrel 10";
+  ASSERT_TRUE(vt_mkdirs(prefs));
+  struct held_lock {
+    int fd;
+    explicit held_lock(int f) : fd(f) {
+      if (fd >= 0 && flock(fd, LOCK_EX) != 0) fd = -1;
+    }
+    ~held_lock() {
+      if (fd >= 0) close(fd);
+    }
+  } folder(open(prefs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      file(open((prefs + "/vantrel_install.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  ASSERT_GE(folder.fd, 0);
+  ASSERT_GE(file.fd, 0);
+  insert(one_disc());
+  start();
+  walk_to_install("Vantrel 10", {}, "held_lock");
+  // The run makes the copy's folder, then registers it, in one step of the frame thread.
+  for (int i = 0; i < 1200 && !vt_exists(dest); ++i) usleep(50000);
+  ASSERT_TRUE(vt_exists(dest)) << "the install never started";
+  u->close_window();
+  EXPECT_EQ(u->wait_exit(1200), 0) << "the window did not answer the close";
+  EXPECT_EQ(sanitizer_report(u->output()), "");
+  EXPECT_NE(u->log().find("WARNING: could not lock the registration lock " + prefs +
+                          "/vantrel_install.lock"),
+            std::string::npos)
+      << u->log();
+}
+
 // No temporary file of an unpack is left anywhere below folder.
 void expect_no_partial_files(const std::string& folder);
 
