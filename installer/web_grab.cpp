@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include "engine_deps.h"
 #include "hl_alert.h"
 #include "hl_alert_box.h"
@@ -289,6 +291,15 @@ struct temp_room {
   unsigned long long free_bytes = 0;
 };
 
+// Bytes the download of stream o has put in its temporary file. The connection's count runs
+// ahead of the file by what the file's buffer still holds, and only what is written is gone
+// from the folder's free space.
+static int64_t written_bytes(size_t o) {
+  struct stat st;
+  if (stat(stream_temp_file(o).c_str(), &st) != 0) return 0;
+  return (int64_t)st.st_size;
+}
+
 static temp_room temp_room_beside(size_t s) {
   temp_room room;
   const int count = (int)sim_info.size();
@@ -304,9 +315,8 @@ static temp_room temp_room_beside(size_t s) {
     int64_t whole = archive_bytes(sim_info[other.entry_index].current());
     if (whole == 0) continue;
     room.busy = true;
-    down_class* c = http.connection(3 + (int)o);
-    int64_t got = c ? c->received : 0;
-    if (whole > got) room.to_come += whole - got;
+    int64_t written = written_bytes(o);
+    if (whole > written) room.to_come += whole - written;
   }
   unsigned long long total = 0;
   room.measured = get_free_space(temp_path + "0.zip", &total, &room.free_bytes) == 0;
@@ -372,7 +382,7 @@ static bool make_room_for(size_t s, const temp_room& room) {
   const int count = (int)sim_info.size();
   float now = clock_now(), longest = -1;
   size_t slowest = 0;
-  int64_t slowest_whole = 0, slowest_got = 0;
+  int64_t slowest_whole = 0;
   for (size_t o = 0; o < next.streams.size(); ++o) {
     const next_class::stream_info& other = next.streams[o];
     if (o == s || other.wants_new || other.entry_index >= count) continue;
@@ -386,7 +396,6 @@ static bool make_room_for(size_t s, const temp_room& room) {
       longest = left;
       slowest = o;
       slowest_whole = whole;
-      slowest_got = got;
     }
   }
   if (longest < 0) return false;
@@ -394,9 +403,9 @@ static bool make_room_for(size_t s, const temp_room& room) {
   if (mine < 0 ? longest <= next_class::stall_seconds : 2 * mine >= longest) return false;
   // Its entry becomes s's next download; the room freed is its part still to come and the part
   // already written.
-  int64_t to_come = room.to_come - std::max<int64_t>(0, slowest_whole - slowest_got);
-  if ((unsigned long long)(to_come + slowest_whole) >
-      room.free_bytes + (unsigned long long)std::max<int64_t>(0, slowest_got))
+  int64_t written = std::min(written_bytes(slowest), slowest_whole);
+  int64_t to_come = room.to_come - (slowest_whole - written);
+  if ((unsigned long long)(to_come + slowest_whole) > room.free_bytes + (unsigned long long)written)
     return false;
 
   next_class::stream_info& st = next.streams[slowest];

@@ -78,8 +78,8 @@ class next_class {
   // of that time is not counted in the rates and the time left. Settings (tests lower them).
   static float stall_seconds;
   static int64_t stall_bytes;
-  // A mirror's pace is judged (for the temporary folder's room, below) only after this many
-  // frame-clock seconds of transfers, or a whole file.
+  // A mirror's pace (which decides who gets a download the temporary folder has room for only
+  // once) is judged only after this many frame-clock seconds of transfers, or a whole file.
   static constexpr float kPaceSeconds = 5;
   // A body may pass the directory's download size (whole kilobytes, the archive's own framing)
   // by this much before the transfer fails.

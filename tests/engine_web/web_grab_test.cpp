@@ -483,6 +483,45 @@ TEST_F(WebGrab, DownloadsWaitForRoomInTheTemporaryFolder) {
   EXPECT_EQ(temp_files(), std::vector<std::string>());
 }
 
+// The bytes a download has received are not all in its file yet: the file's buffer holds the
+// last of them. The room a download will still take is its size less what is written, or a
+// second download starts beside it in a folder that cannot hold both. Here the first mirror
+// sends 3000 bytes (less than a buffer) and holds the rest: 9 KB and 9 KB do not fit in 16 KB.
+TEST_F(WebGrab, BufferedBytesStillNeedTheirRoom) {
+  VT_REQUIRE_MOUNT_NS();
+  ASSERT_NO_FATAL_FAILURE(small_temp_folder("buffered", "16k"));
+  std::vector<entry_spec> entries;
+  uint32_t lcg = 31;
+  for (const char* name : {"Root/a.bin", "Root/b.bin"}) {
+    std::string noise(6000, '\0');  // an archive of about 6 KB, listed as 9
+    for (char& c : noise) c = (char)((lcg = lcg * 1103515245u + 12345u) >> 24);
+    entries.push_back({name, noise, 1, 0, 0, 9});
+  }
+  directory(entries);
+  add_servers(2);
+  for (const entry_spec& e : entries) {
+    vt_http_route held{200, archive_of(e.path, e.content)};
+    held.send_first = 3000;
+    server.set_route(route(0, e.path), held);
+    server.set_route(route(1, e.path), {200, held.body});
+  }
+  down_class* first = nullptr;
+  for (int i = 0; i < 20000 && !(first && first->received == 3000); ++i) {
+    EXPECT_EQ(grab_files(), 0);
+    first = http.connection(3);
+    usleep(200);
+  }
+  ASSERT_TRUE(first && first->received == 3000);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(grab_files(), 0);
+  EXPECT_EQ(http.connection(4), nullptr) << "the second download started beside the first";
+
+  server.release_held();
+  EXPECT_EQ(run_pass(), 1);
+  EXPECT_EQ(stg.extract_failed, 0);
+  for (const entry_spec& e : entries)
+    EXPECT_EQ(vt_read_file(dest / e.path.substr(5)), e.content) << e.path;
+}
+
 // A temporary folder with room for one download, and the first of three mirrors slow, though
 // well above the stall bound: it must not hold the pass. Its download gives way to a mirror
 // that has not been tried yet, which turns out fast, and from then on the files go to the fast
@@ -513,7 +552,7 @@ TEST_F(WebGrab, SlowMirrorDoesNotHoldATightTemporaryFolder) {
     server.set_route(route(1, e.path), {200, archive});
     server.set_route(route(2, e.path), {200, archive});
   }
-  const double slow_rate = 100;                      // bytes a frame-clock second
+  const double slow_rate = 100;  // bytes a frame-clock second
   const float slow_file = (float)(largest / slow_rate);  // what one file takes it
   ASSERT_GT(slow_rate * next_class::stall_seconds, next_class::stall_bytes) << "not a stall";
 
@@ -521,7 +560,7 @@ TEST_F(WebGrab, SlowMirrorDoesNotHoldATightTemporaryFolder) {
   int64_t slow_mark = 0, peak = 0;
   bool slow_sent_whole = false;
   int r = 0;
-  while (r == 0 && xtim.run_time - start < slow_file + 20) {
+  for (int i = 0; i < 1000000 && r == 0 && xtim.run_time - start < slow_file + 20; ++i) {
     r = grab_files();
     int64_t held = 0;
     for (const std::string& name : temp_files()) {
@@ -561,10 +600,13 @@ TEST_F(WebGrab, SlowMirrorDoesNotHoldATightTemporaryFolder) {
             1);
   EXPECT_EQ(std::count(asked.begin(), asked.end(), route(0, entries[0].path)), 1);
   EXPECT_FALSE(slow_sent_whole);
-  EXPECT_NE(log().find("Download gives way to a faster server, the temporary folder has no room "
-                       "for both: 127.0.0.1" + route(0, entries[0].path)),
-            std::string::npos)
-      << log();
+  // It gave way once, and the fast mirror never did.
+  const std::string gave_way = "Download gives way to a faster server, the temporary folder has "
+                               "no room for both: 127.0.0.1";
+  std::string l = log();
+  size_t at = l.find(gave_way + route(0, entries[0].path) + "\n");
+  EXPECT_NE(at, std::string::npos) << l;
+  EXPECT_EQ(l.find(gave_way, at + 1), std::string::npos) << l;
   // Giving way is no failure of the mirror's: nothing to tell on the page.
   EXPECT_EQ(next.streams[0].status_text, "");
   EXPECT_GT(peak, 0);
