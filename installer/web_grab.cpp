@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include "engine_deps.h"
 #include "hl_alert.h"
 #include "hl_alert_box.h"
@@ -250,9 +252,78 @@ static int64_t archive_bytes(const file_version_struct& v) {
   return (int64_t)v.download_size * 1024;
 }
 
+// Adds what the transfer of stream s moved since its last turn to the pace of its mirror; r is
+// the slot's answer this turn.
+static void measure_pace(size_t s, int r) {
+  next_class::stream_info& st = next.streams[s];
+  down_class* c = http.connection(3 + (int)s);
+  // Until its request goes out (a name being looked up) the slot still holds the last
+  // transfer's connection, whole: none of its bytes are this transfer's.
+  bool started = c && !(r == 0 && c->content_length == c->received);
+  int64_t moved = started ? c->response_bytes : 0;
+  float now = clock_now();
+  if (moved < st.pace_mark_bytes) st.pace_mark_bytes = 0;  // a new connection started over
+  st.pace_bytes += moved - st.pace_mark_bytes;
+  st.pace_seconds += now - st.pace_mark_time;
+  st.pace_mark_bytes = moved;
+  st.pace_mark_time = now;
+  if (r == 1) st.fetched_whole = true;
+}
+
+// Frame-clock seconds stream s would take to fetch `bytes` at the pace its mirror has shown, or
+// -1 while that pace is not known.
+static float seconds_for(size_t s, int64_t bytes) {
+  const next_class::stream_info& st = next.streams[s];
+  if (!st.fetched_whole && st.pace_seconds < next_class::kPaceSeconds) return -1;
+  if (st.pace_bytes <= 0) return 1e30f;
+  return (float)((double)bytes * st.pace_seconds / (double)st.pace_bytes);
+}
+
 // Every archive stays in the temporary folder from its first byte until its unpack is done, and
-// a pass of many mirrors could otherwise fill the folder (often a small memory file system). So
-// stream s starts another download only when
+// a pass of many mirrors could otherwise fill the folder (often a small memory file system).
+// What the folder holds beside stream s's next download.
+struct temp_room {
+  int64_t wanted = 0;   // bytes of the entry s would take next (0: nothing is downloaded)
+  int64_t to_come = 0;  // bytes the other downloads in flight will still write
+  bool busy = false;    // another download in flight, or an unpack outstanding
+  bool pool_full = false;
+  bool measured = false;  // the file system answered free_bytes
+  unsigned long long free_bytes = 0;
+};
+
+// Bytes the download of stream o has put in its temporary file. The connection's count runs
+// ahead of the file by what the file's buffer still holds, and only what is written is gone
+// from the folder's free space.
+static int64_t written_bytes(size_t o) {
+  struct stat st;
+  if (stat(stream_temp_file(o).c_str(), &st) != 0) return 0;
+  return (int64_t)st.st_size;
+}
+
+static temp_room temp_room_beside(size_t s) {
+  temp_room room;
+  const int count = (int)sim_info.size();
+  int e = !next.retry_list.empty() ? next.retry_list.front() : next.next_entry;
+  if (e >= count) return room;
+  room.wanted = archive_bytes(sim_info[e].current());
+  if (room.wanted == 0) return room;  // deleted or skipped: nothing is downloaded
+  room.pool_full = unpack_pool && !unpack_pool->has_free_slot();
+  room.busy = !next.unpacking.empty();
+  for (size_t o = 0; o < next.streams.size(); ++o) {
+    const next_class::stream_info& other = next.streams[o];
+    if (o == s || other.wants_new || other.entry_index >= count) continue;
+    int64_t whole = archive_bytes(sim_info[other.entry_index].current());
+    if (whole == 0) continue;
+    room.busy = true;
+    int64_t written = written_bytes(o);
+    if (whole > written) room.to_come += whole - written;
+  }
+  unsigned long long total = 0;
+  room.measured = get_free_space(temp_path + "0.zip", &total, &room.free_bytes) == 0;
+  return room;
+}
+
+// Stream s starts another download only when
 //  - the unpack pool has room for another task (two per worker): while the unpacks lag behind,
 //    more downloads would only wait there holding their space; and
 //  - the folder's free space holds the new archive beside what the downloads in flight will
@@ -261,29 +332,92 @@ static int64_t archive_bytes(const file_version_struct& v) {
 // archive the folder cannot hold then fails writing with the folder's own cause (no space),
 // which ends the pass with one notice. Without an answer from the file system the count alone
 // bounds the folder.
-static bool temp_room_for(size_t s) {
+static bool room_holds(const temp_room& room) {
+  if (room.wanted == 0) return true;
+  if (room.pool_full) return false;
+  if (!room.busy || !room.measured) return true;
+  return (unsigned long long)(room.to_come + room.wanted) <= room.free_bytes;
+}
+
+// The folder holds the next download but not a second one of its size: only one free stream can
+// start, and it should be the one that will hold the room for the shortest time.
+static bool room_for_one_only(const temp_room& room) {
+  return room.wanted > 0 && room_holds(room) && room.measured &&
+         (unsigned long long)(room.to_come + 2 * room.wanted) > room.free_bytes;
+}
+
+// Whether stream t, when known, would fetch `bytes` sooner than stream s. A mirror that has
+// not been measured yet is given the chance before one known to need longer than the stall
+// time for the file.
+static bool sooner(size_t t, size_t s, int64_t bytes) {
+  float mine = seconds_for(s, bytes), theirs = seconds_for(t, bytes);
+  if (mine < 0) return false;
+  if (theirs < 0) return mine > next_class::stall_seconds;
+  return theirs < mine;
+}
+
+// Stream s is free and could start the next download, but the room holds only one: it leaves it
+// to another free stream that is ready now and would fetch it sooner. Otherwise the slowest
+// mirror, when first in line, would take every file while the others wait for its room.
+static bool leave_to_a_faster_stream(size_t s, const temp_room& room) {
+  if (!room_for_one_only(room)) return false;
+  float now = clock_now();
+  for (size_t t = 0; t < next.streams.size(); ++t) {
+    const next_class::stream_info& other = next.streams[t];
+    if (t == s || !other.wants_new || other.pause_due || other.wait_until > now) continue;
+    if (sooner(t, s, room.wanted)) return true;
+  }
+  return false;
+}
+
+// Stream s waits for room that the downloads in flight hold. The one that will hold its room the
+// longest gives way, as a stalled one does, when s would fetch its file in less than half the
+// time it still needs (or s has not been measured yet and it still needs more than the stall
+// time), and when its room then holds s's download: its transfer is dropped and its partial
+// archive removed, and its entry goes first in line for s. It is no failed attempt: the entry
+// counts no retry, and its stream is free at once (it now waits for a faster stream's turn).
+// A download is judged only after kPaceSeconds. True when the room now holds s's download.
+static bool make_room_for(size_t s, const temp_room& room) {
+  if (room.wanted == 0 || room.pool_full || !room.measured) return false;
   const int count = (int)sim_info.size();
-  int e = !next.retry_list.empty() ? next.retry_list.front() : next.next_entry;
-  if (e >= count) return true;
-  int64_t wanted = archive_bytes(sim_info[e].current());
-  if (wanted == 0) return true;  // deleted or skipped: nothing is downloaded
-  if (unpack_pool && !unpack_pool->has_free_slot()) return false;
-  bool busy = !next.unpacking.empty();
-  int64_t to_come = 0;
+  float now = clock_now(), longest = -1;
+  size_t slowest = 0;
+  int64_t slowest_whole = 0;
   for (size_t o = 0; o < next.streams.size(); ++o) {
     const next_class::stream_info& other = next.streams[o];
     if (o == s || other.wants_new || other.entry_index >= count) continue;
+    if (now - other.file_start < next_class::kPaceSeconds) continue;
     int64_t whole = archive_bytes(sim_info[other.entry_index].current());
     if (whole == 0) continue;
-    busy = true;
     down_class* c = http.connection(3 + (int)o);
     int64_t got = c ? c->received : 0;
-    if (whole > got) to_come += whole - got;
+    float left = seconds_for(o, whole > got ? whole - got : 0);
+    if (left > longest) {
+      longest = left;
+      slowest = o;
+      slowest_whole = whole;
+    }
   }
-  if (!busy) return true;
-  unsigned long long total = 0, free_bytes = 0;
-  if (get_free_space(temp_path + "0.zip", &total, &free_bytes) != 0) return true;
-  return (unsigned long long)(to_come + wanted) <= free_bytes;
+  if (longest < 0) return false;
+  float mine = seconds_for(s, slowest_whole);
+  if (mine < 0 ? longest <= next_class::stall_seconds : 2 * mine >= longest) return false;
+  // Its entry becomes s's next download; the room freed is its part still to come and the part
+  // already written.
+  int64_t written = std::min(written_bytes(slowest), slowest_whole);
+  int64_t to_come = room.to_come - (slowest_whole - written);
+  if ((unsigned long long)(to_come + slowest_whole) > room.free_bytes + (unsigned long long)written)
+    return false;
+
+  next_class::stream_info& st = next.streams[slowest];
+  const file_version_struct& v = sim_info[st.entry_index].current();
+  xer << "Download gives way to a faster server, the temporary folder has no room for both: "
+      << UTL_log_text(servers[slowest].host) << UTL_log_text(servers[slowest].path + v.path + ".zip")
+      << "\n";
+  http.net_cancel(3 + (int)slowest);
+  remove_stream_temp_file(slowest);
+  next.retry_list.push_front(st.entry_index);
+  st.wants_new = 1;
+  return true;
 }
 
 // One turn of stream s.
@@ -296,7 +430,9 @@ static void serve_stream(size_t s) {
       st.wait_until = clock_now() + next_class::kRetryPause;
       return;
     }
-    if (!temp_room_for(s)) return;
+    temp_room room = temp_room_beside(s);
+    if (!room_holds(room) && !make_room_for(s, room)) return;
+    if (leave_to_a_faster_stream(s, room)) return;
     st.wants_new = 0;
     if (!next.retry_list.empty()) {
       st.entry_index = next.retry_list.front();
@@ -307,6 +443,8 @@ static void serve_stream(size_t s) {
     }
     st.window_start = st.last_data = clock_now();
     st.window_bytes = st.seen_bytes = 0;
+    st.file_start = st.pace_mark_time = st.window_start;
+    st.pace_mark_bytes = 0;
   }
   if (st.entry_index >= count) {
     // Run out, but still free: it takes over an entry that another stream gives back.
@@ -354,6 +492,7 @@ static void serve_stream(size_t s) {
     int64_t limit = (int64_t)(v.download_size > 0 ? v.download_size : 0) * 1024 +
                     next_class::kBodySlack;
     int r = http.net_check(3 + (int)s, srv.host, server_path, temp_file, limit);
+    measure_pace(s, r);
     if (r == 0 && stalled(s)) {
       xer << "Download stalled, less than " << next_class::stall_bytes << " bytes in "
           << next_class::stall_seconds << " seconds: " << UTL_log_text(srv.host)

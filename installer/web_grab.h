@@ -3,8 +3,10 @@
 // server, each on HTTP slot 3 + its index; the entries of sim_info are handed to the streams one
 // at a time: flagged files are downloaded, unpacked into the copy and checked against their
 // wanted MD5, withdrawn files deleted (delete_listed_file: a failed deletion is reported and its
-// entry kept, never retried), other failures retried on whichever stream is free next. Main
-// thread only; nothing here waits.
+// entry kept, never retried), other failures retried on whichever stream is free next. While the
+// temporary folder has room for one more download only, the fastest free mirror gets it, and a
+// slow download gives way to a mirror that would fetch its file much sooner. Main thread only;
+// nothing here waits.
 #include <list>
 #include <map>
 #include <set>
@@ -36,6 +38,16 @@ class next_class {
     int64_t window_bytes = 0;
     int64_t seen_bytes = 0;
     float last_data = 0;
+    // The pace its mirror has shown in this pass: the bytes its transfers moved and the
+    // frame-clock seconds they took; known once it has fetched a whole file or spent
+    // kPaceSeconds at it. pace_mark_* is where the count of the transfer in flight stands;
+    // file_start is when that transfer began.
+    int64_t pace_bytes = 0;
+    float pace_seconds = 0;
+    bool fetched_whole = false;
+    int64_t pace_mark_bytes = 0;
+    float pace_mark_time = 0;
+    float file_start = 0;
   };
 
   int next_entry = 0;               // index into sim_info to hand out next
@@ -66,6 +78,9 @@ class next_class {
   // of that time is not counted in the rates and the time left. Settings (tests lower them).
   static float stall_seconds;
   static int64_t stall_bytes;
+  // A mirror's pace (which decides who gets a download the temporary folder has room for only
+  // once) is judged only after this many frame-clock seconds of transfers, or a whole file.
+  static constexpr float kPaceSeconds = 5;
   // A body may pass the directory's download size (whole kilobytes, the archive's own framing)
   // by this much before the transfer fails.
   static const int64_t kBodySlack = 64 * 1024;

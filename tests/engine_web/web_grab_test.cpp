@@ -483,6 +483,137 @@ TEST_F(WebGrab, DownloadsWaitForRoomInTheTemporaryFolder) {
   EXPECT_EQ(temp_files(), std::vector<std::string>());
 }
 
+// The bytes a download has received are not all in its file yet: the file's buffer holds the
+// last of them. The room a download will still take is its size less what is written, or a
+// second download starts beside it in a folder that cannot hold both. Here the first mirror
+// sends 3000 bytes (less than a buffer) and holds the rest: 9 KB and 9 KB do not fit in 16 KB.
+TEST_F(WebGrab, BufferedBytesStillNeedTheirRoom) {
+  VT_REQUIRE_MOUNT_NS();
+  ASSERT_NO_FATAL_FAILURE(small_temp_folder("buffered", "16k"));
+  std::vector<entry_spec> entries;
+  uint32_t lcg = 31;
+  for (const char* name : {"Root/a.bin", "Root/b.bin"}) {
+    std::string noise(6000, '\0');  // an archive of about 6 KB, listed as 9
+    for (char& c : noise) c = (char)((lcg = lcg * 1103515245u + 12345u) >> 24);
+    entries.push_back({name, noise, 1, 0, 0, 9});
+  }
+  directory(entries);
+  add_servers(2);
+  for (const entry_spec& e : entries) {
+    vt_http_route held{200, archive_of(e.path, e.content)};
+    held.send_first = 3000;
+    server.set_route(route(0, e.path), held);
+    server.set_route(route(1, e.path), {200, held.body});
+  }
+  down_class* first = nullptr;
+  for (int i = 0; i < 20000 && !(first && first->received == 3000); ++i) {
+    EXPECT_EQ(grab_files(), 0);
+    first = http.connection(3);
+    usleep(200);
+  }
+  ASSERT_TRUE(first && first->received == 3000);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(grab_files(), 0);
+  EXPECT_EQ(http.connection(4), nullptr) << "the second download started beside the first";
+
+  server.release_held();
+  EXPECT_EQ(run_pass(), 1);
+  EXPECT_EQ(stg.extract_failed, 0);
+  for (const entry_spec& e : entries)
+    EXPECT_EQ(vt_read_file(dest / e.path.substr(5)), e.content) << e.path;
+}
+
+// A temporary folder with room for one download, and the first of three mirrors slow, though
+// well above the stall bound: it must not hold the pass. Its download gives way to a mirror
+// that has not been tried yet, which turns out fast, and from then on the files go to the fast
+// mirror while the slow one waits its turn. The pass ends long before the slow mirror could have
+// sent a single file, with every file in place and never more than one archive in the folder.
+// The frame clock moves by the slow mirror's own bytes (100 a second) while the fast mirrors
+// and the unpacks take none of it, so the paces compared are the same however busy the machine.
+TEST_F(WebGrab, SlowMirrorDoesNotHoldATightTemporaryFolder) {
+  VT_REQUIRE_MOUNT_NS();
+  ASSERT_NO_FATAL_FAILURE(small_temp_folder("tight", "20k"));  // 12 KB fits once, not twice
+  std::vector<entry_spec> entries;
+  uint32_t lcg = 99;
+  for (int i = 0; i < 10; ++i) {
+    std::string noise(11000, '\0');  // does not compress: each archive is about 11 KB
+    for (char& c : noise) c = (char)((lcg = lcg * 1103515245u + 12345u) >> 24);
+    entries.push_back({"Root/f" + std::to_string(i) + ".bin", noise, 1, 0, 0, 12});
+  }
+  directory(entries);
+  add_servers(3);
+  size_t largest = 0;
+  for (const entry_spec& e : entries) {
+    std::string archive = archive_of(e.path, e.content);
+    largest = std::max(largest, archive.size());
+    vt_http_route slow{200, archive};
+    slow.send_first = 0;
+    slow.trickle_ms = 1;
+    server.set_route(route(0, e.path), slow);
+    server.set_route(route(1, e.path), {200, archive});
+    server.set_route(route(2, e.path), {200, archive});
+  }
+  const double slow_rate = 100;  // bytes a frame-clock second
+  const float slow_file = (float)(largest / slow_rate);  // what one file takes it
+  ASSERT_GT(slow_rate * next_class::stall_seconds, next_class::stall_bytes) << "not a stall";
+
+  const float start = xtim.run_time;
+  int64_t slow_mark = 0, peak = 0;
+  bool slow_sent_whole = false;
+  int r = 0;
+  for (int i = 0; i < 1000000 && r == 0 && xtim.run_time - start < slow_file + 20; ++i) {
+    r = grab_files();
+    int64_t held = 0;
+    for (const std::string& name : temp_files()) {
+      struct stat st;
+      if (stat((temp_path + name).c_str(), &st) == 0) held += st.st_size;
+    }
+    peak = std::max(peak, held);
+    bool busy = !next.unpacking.empty();
+    for (int s = 1; s < 3; ++s) {
+      down_class* c = http.connection(3 + s);
+      if (c && c->content_length != c->received) busy = true;
+    }
+    down_class* slow = http.connection(3);
+    if (slow && slow->content_length > 0 && slow->received == slow->content_length)
+      slow_sent_whole = true;
+    if (!busy && slow && slow->content_length != slow->received) {
+      if (slow->response_bytes < slow_mark) slow_mark = 0;
+      advance((double)(slow->response_bytes - slow_mark) / slow_rate);
+      slow_mark = slow->response_bytes;
+    } else if (!busy) {
+      advance(0.25);
+    }
+    usleep(200);
+  }
+  ASSERT_EQ(r, 1) << "the pass waited for the slow mirror";
+  EXPECT_LT(xtim.run_time - start, slow_file);
+  EXPECT_EQ(stg.extract_failed, 0);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const file_version_struct& v = sim_info[i].current();
+    EXPECT_EQ(v.up_to_date, 1) << i;
+    EXPECT_EQ(md5_of(vt_read_file(dest / entries[i].path.substr(5))), v.wanted_md5) << i;
+  }
+  // The slow mirror was asked for the first file only, and never sent one whole.
+  std::vector<std::string> asked = server.requests();
+  EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
+                          [](const std::string& a) { return a.compare(0, 4, "/s0/") == 0; }),
+            1);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), route(0, entries[0].path)), 1);
+  EXPECT_FALSE(slow_sent_whole);
+  // It gave way once, and the fast mirror never did.
+  const std::string gave_way = "Download gives way to a faster server, the temporary folder has "
+                               "no room for both: 127.0.0.1";
+  std::string l = log();
+  size_t at = l.find(gave_way + route(0, entries[0].path) + "\n");
+  EXPECT_NE(at, std::string::npos) << l;
+  EXPECT_EQ(l.find(gave_way, at + 1), std::string::npos) << l;
+  // Giving way is no failure of the mirror's: nothing to tell on the page.
+  EXPECT_EQ(next.streams[0].status_text, "");
+  EXPECT_GT(peak, 0);
+  EXPECT_LE(peak, (int64_t)largest) << "one archive at a time";
+  EXPECT_EQ(temp_files(), std::vector<std::string>());
+}
+
 // Before a download's length is known its fraction is -0.01 ("not known yet"): it counts as
 // nothing in the sums the rates are made from, never as less.
 TEST_F(WebGrab, UnknownLengthCountsAsNothing) {
