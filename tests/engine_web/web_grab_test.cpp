@@ -473,16 +473,21 @@ TEST_F(WebGrab, RemovedTemporaryFolderEndsThePassWithItsCause) {
     entries.push_back({"Root/f" + std::to_string(i) + ".txt", "file " + std::to_string(i), 1});
   directory(entries);
   add_servers(2);
+  // The first file arrives whole; the others are held back by the mirrors until the folder
+  // has gone.
   for (int s = 0; s < 2; ++s)
-    for (const entry_spec& e : entries)
-      server.set_route(route(s, e.path), {200, archive_of(e.path, e.content)});
-  // The first file arrives whole; then the folder goes.
+    for (const entry_spec& e : entries) {
+      vt_http_route r{200, archive_of(e.path, e.content)};
+      if (e.path != entries[0].path) r.send_first = 0;
+      server.set_route(route(s, e.path), r);
+    }
   for (int i = 0; i < 20000 && !sim_info[0].current().up_to_date; ++i) {
     ASSERT_EQ(grab_files(), 0);
     usleep(100);
   }
   ASSERT_EQ(sim_info[0].current().up_to_date, 1);
   ASSERT_EQ(vt_sh("rm -rf '" + temp_path + "'"), 0);
+  server.release_held();
   testing::internal::CaptureStdout();
   EXPECT_EQ(run_pass(), 1);
   std::string notices = testing::internal::GetCapturedStdout();
