@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "FILE_compress.h"
 #include "FILE_errors.h"
@@ -320,7 +321,9 @@ void UTL_download_directory() {
           // and the next attempt goes to another server. A write that failed in the temporary
           // folder (no space) is not the server's doing.
           bool local = system_error != 0 && e != EFBIG;
-          web_retry_failed("Directory", error_str(e), std::string(), local);
+          // The page names a local cause in the system's words, as a failed write of a download.
+          web_retry_failed("Directory", error_str(e),
+                           local ? std::string(strerror(system_error)) : std::string(), local);
           if (!local) switch_server();
           if (web_retry.told.insert(e).second)
             MACIBM_alert(0, UTL_translate_string("The installer cannot extract a file."),

@@ -363,8 +363,9 @@ static void serve_stream(size_t s) {
     } else if (code != 0) {
       ++next.failed_deletions;
       if (next.local_cause.empty())
-        next.local_cause = UTL_translate_string("Could not delete a file that I no longer want to have!") +
-                           "\n" + UTL_translate_string("Error: ") + error_str(code);
+        next.local_cause =
+            UTL_translate_string("Could not delete a file that I no longer want to have!") + "\n" +
+            UTL_translate_string("Error: ") + error_str(code);
       if (!failure_repeats(code) || (int)next.told_causes.size() > told) ++next.notices;
     }
     finished = true;

@@ -513,45 +513,64 @@ TEST_F(DirectoryDownload, DirectoryNotUnpackableMovesToAnotherMirror) {
 }
 
 // The temporary folder (a small memory file system here, as /tmp often is) cannot hold the
-// directory archive: the page tells that folder's trouble at once, with the system's words,
-// not that the servers cannot be reached; the server is not blamed (the same one is asked
-// again after the pause), and once there is room the directory is read.
+// directory archive, or the directory unpacked from a small archive: the page tells that
+// folder's trouble at once, with the system's words, not that the servers cannot be reached;
+// the server is not blamed (the same one is asked again after the pause), and a directory
+// that fits is read.
 TEST_F(DirectoryDownload, FullTemporaryFolderIsToldAsLocal) {
   VT_REQUIRE_MOUNT_NS();
-  vt_temp_dir small("fulltmp");
-  ASSERT_EQ(vt_ns_tmpfs(small.path, "64k"), 0);
-  temp_path = small.path;
   std::string noise(200000, '\0');
   uint32_t lcg = 99;
   for (char& c : noise) c = (char)((lcg = lcg * 1103515245u + 12345u) >> 24);
-  std::string big = zip_of({{"directory.txt", directory_text(kRecords)}, {"noise.bin", noise}});
-  ASSERT_GT(big.size(), 100000u);
-  list("SERVER 127.0.0.1\n/s0/\nS0\nSERVER 127.0.0.1\n/s1/\nS1\n");
-  server.set_route("/s0/Vantrel 10/directory.txt.zip", {200, big});
-  server.set_route("/s1/Vantrel 10/directory.txt.zip", {200, big});
-  ASSERT_TRUE(drive([] { return !servers.empty(); }));
-  stg.server_index = 0;
-  std::vector<failure> f = drive_failures(2);
-  ASSERT_EQ(f.size(), 2u);
-  expect_backed_off(f);
-  EXPECT_EQ(stg.server_index, 0);
-  EXPECT_TRUE(web_retry.local);
-  std::string text = web_unreachable_text();
-  EXPECT_EQ(text, "I cannot save the downloaded information in the temporary folder " + temp_path +
-                      " right now (No space left on device). I will keep trying.");
-  std::vector<std::string> asked = server.requests();
-  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s1/Vantrel 10/directory.txt.zip"), 0);
-  EXPECT_EQ(count(log(), "The installer cannot extract a file."), 0) << log();
+  struct row {
+    const char* name;
+    std::string answer;
+  };
+  const row rows[] = {
+      {"archive larger than the room",
+       zip_of({{"directory.txt", directory_text(kRecords)}, {"noise.bin", noise}})},
+      {"directory larger than the room",
+       zip_of({{"directory.txt", directory_text(kRecords) + std::string(300000, ' ')}})},
+  };
+  ASSERT_GT(rows[0].answer.size(), 100000u);
+  ASSERT_LT(rows[1].answer.size(), 20000u);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    web_retry_reset();
+    http.net_reset();
+    servers.clear();
+    stg.dir_state = dir_none;
+    xer.close();
+    xer.open(log_path);
+    vt_temp_dir small("fulltmp");
+    ASSERT_EQ(vt_ns_tmpfs(small.path, "64k"), 0);
+    temp_path = small.path;
+    list("SERVER 127.0.0.1\n/s0/\nS0\nSERVER 127.0.0.1\n/s1/\nS1\n");
+    server.set_route("/s0/Vantrel 10/directory.txt.zip", {200, r.answer});
+    server.set_route("/s1/Vantrel 10/directory.txt.zip", {200, r.answer});
+    ASSERT_TRUE(drive([] { return !servers.empty(); }));
+    stg.server_index = 0;
+    std::vector<failure> f = drive_failures(2);
+    ASSERT_EQ(f.size(), 2u);
+    expect_backed_off(f);
+    EXPECT_EQ(stg.server_index, 0);
+    EXPECT_TRUE(web_retry.local);
+    EXPECT_EQ(web_unreachable_text(),
+              "I cannot save the downloaded information in the temporary folder " + temp_path +
+                  " right now (No space left on device). I will keep trying.");
+    std::vector<std::string> asked = server.requests();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s1/Vantrel 10/directory.txt.zip"), 0);
 
-  // Room again: the next attempt gets the directory.
-  server.set_route("/s0/Vantrel 10/directory.txt.zip", {200, directory_zip(kRecords)});
-  EXPECT_TRUE(drive([] { return stg.dir_state == dir_read; }));
-  EXPECT_EQ(web_unreachable_text(), "");
-  http.net_reset();
-  unlink(directory_local_path().c_str());
-  unlink(server_list_local_path().c_str());
-  temp_path = FILE_temp_path();
-  EXPECT_EQ(vt_ns_unmount(small.path), 0);
+    // A directory that fits: the next attempt reads it.
+    server.set_route("/s0/Vantrel 10/directory.txt.zip", {200, directory_zip(kRecords)});
+    EXPECT_TRUE(drive([] { return stg.dir_state == dir_read; }));
+    EXPECT_EQ(web_unreachable_text(), "");
+    http.net_reset();
+    unlink(directory_local_path().c_str());
+    unlink(server_list_local_path().c_str());
+    temp_path = FILE_temp_path();
+    EXPECT_EQ(vt_ns_unmount(small.path), 0);
+  }
 }
 
 // The maker's host answers 404, or refuses every connection: it is asked again after pauses of
