@@ -832,6 +832,9 @@ TEST_F(WebGrab, ADeletionNeverReachesAFolderThatTookTheCopysPath) {
   EXPECT_NE(at, std::string::npos) << out;
   EXPECT_EQ(out.find(gone, at + 1), std::string::npos) << "told once: " << out;
   EXPECT_EQ(out.find("Could not delete a file"), std::string::npos) << out;
+  // The copy folder is to blame, not a server: the finish page says that instead.
+  EXPECT_FALSE(next.server_fault);
+  EXPECT_NE(next.local_cause.find(gone), std::string::npos) << next.local_cause;
   EXPECT_EQ(sim_info[0].current().installed_md5, kMd5A) << "the entry keeps its state";
   EXPECT_NE(log().find("now we want to nuke a file: DELETING  file " + dest.path + "d/f.txt, with result=" +
                        std::to_string(err_folder_replaced) + ". Skipped: the folder " + dest.path +
