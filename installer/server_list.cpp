@@ -1,8 +1,11 @@
 // The update servers' list, the web-flow server options and the directory download.
 #include "server_list.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
+#include "FILE_compress.h"
 #include "FILE_errors.h"
 #include "FILE_ops.h"
 #include "UTL_log.h"
@@ -236,11 +239,13 @@ float web_retry_due() {
 }
 
 // An attempt failed: one log line, and the pause before the next one doubles up to the cap.
-// `shown` (when not empty) is what the page says instead of the log's English words.
+// `shown` (when not empty) is what the page says instead of the log's English words; `local`
+// when the cause lay on this computer (the temporary folder), not with the server.
 static void web_retry_failed(const char* what, const std::string& why,
-                             const std::string& shown = std::string()) {
+                             const std::string& shown = std::string(), bool local = false) {
   web_retry.failures++;
   web_retry.last_error = shown.empty() ? why : shown;
+  web_retry.local = local;
   float pause = web_retry_max_seconds;
   if (web_retry.failures <= 30) {
     float doubled = (float)(1u << (web_retry.failures - 1));
@@ -251,13 +256,28 @@ static void web_retry_failed(const char* what, const std::string& why,
       << "); next attempt in " << (int)pause << " seconds\n";
 }
 
+// After a server failed an attempt, the next one goes to another server, drawn at random among
+// the others: a mirror that answers with a login page or a damaged archive would fail every
+// attempt alike. With one server, that one is asked again.
+static void switch_server() {
+  int n = (int)servers.size();
+  if (n <= 1) {
+    stg.server_index = 0;
+    return;
+  }
+  int pick = int_rand(0, n - 2);
+  if (pick >= stg.server_index) ++pick;
+  stg.server_index = pick;
+}
+
 void UTL_download_directory() {
   std::string zip_path = directory_zip_local_path();
   if (servers.empty()) {
     if (web_retry_waiting()) return;
     int r = http.net_check(0, kServerListHost, "/serverlist9.txt", server_list_local_path());
     if (r == 2) {
-      web_retry_failed("Server list", http.last_error(0));
+      web_retry_failed("Server list", http.last_error(0), std::string(),
+                       http.local_file_error(0) != 0);
     } else if (r == 1) {
       if (!read_downloaded_list()) {
         // A captive portal's login page, a proxy's error page, an empty answer: the network
@@ -281,10 +301,15 @@ void UTL_download_directory() {
       const server_t& s = servers[stg.server_index];
       int r = http.net_check(1, s.host, s.path + "directory.txt.zip", zip_path);
       if (r == 2) {
-        web_retry_failed("Directory", http.last_error(1));
-        stg.server_index = int_rand(0, (int)servers.size() - 1);
+        // The archive could not be written into the temporary folder: no server is to blame,
+        // and the same one is asked again once the pause is over.
+        bool local = http.local_file_error(1) != 0;
+        web_retry_failed("Directory", http.last_error(1), std::string(), local);
+        if (!local) switch_server();
       } else if (r == 1) {
         int e = unpack_directory_file(zip_path, temp_path);
+        // The system's error behind a failed unpack (no space...) is read on this thread, now.
+        int system_error = e ? archive_failure_errno(e) : 0;
         delete_file(zip_path);
         if (e == 0) {
           web_retry_reset();
@@ -292,8 +317,14 @@ void UTL_download_directory() {
         } else {
           // A failed attempt like any other: it backs off, and the page says why once the
           // servers count as unreachable. A login page or a proxy's error page in place of the
-          // archive fails every attempt alike, so each cause gets one notice, not one a try.
-          web_retry_failed("Directory", error_str(e));
+          // archive fails every attempt alike, so each cause gets one notice, not one a try,
+          // and the next attempt goes to another server. A write that failed in the temporary
+          // folder (no space) is not the server's doing.
+          bool local = system_error != 0 && e != EFBIG;
+          // The page names a local cause in the system's words, as a failed write of a download.
+          web_retry_failed("Directory", error_str(e),
+                           local ? std::string(strerror(system_error)) : std::string(), local);
+          if (!local) switch_server();
           if (web_retry.told.insert(e).second)
             MACIBM_alert(0, UTL_translate_string("The installer cannot extract a file."),
                          UTL_string_sub(UTL_translate_string("Error: %1:message%."), error_str(e)),

@@ -33,11 +33,17 @@ void UTL_download_directory();
 // --- Retries of the list and the directory -------------------------------------------------
 // A failed attempt (no answer, an error status, a bad archive, a list without servers) is
 // followed by a pause before the next one: 1, 2, 4 ... seconds, at most web_retry_max_seconds,
-// measured on the frame clock, so the steps keep drawing and taking input meanwhile.
+// measured on the frame clock, so the steps keep drawing and taking input meanwhile. A directory
+// attempt that a server failed (no archive, or one that cannot be unpacked) is followed by one
+// at another server, drawn at random among the others; one that failed writing into the
+// temporary folder asks the same server again.
 struct web_retry_t {
   int failures = 0;         // failed attempts in a row; 0 after a success
   float next_attempt = 0;   // frame-clock seconds before which nothing is asked
   std::string last_error;   // why the last attempt failed, in English words
+  // The last attempt failed on this computer (its answer could not be written into the
+  // temporary folder), not at the server.
+  bool local = false;
   // Why the directory archive could not be unpacked (the unpack's codes), each told once in a
   // notice since the last success: a captive portal's page answers every attempt alike.
   std::set<int> told;

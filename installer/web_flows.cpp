@@ -63,6 +63,18 @@ static copy_lock web_lock;
 // kept the window moving (a notice or question box in between does not count).
 static pass_clock web_clock;
 
+// Why an update of this run failed, for its finish page; kept from the scheduler's pass (which
+// the step resets at its end) for the run, as stg.extract_failed is. Only a server's fault
+// earns the advice to try another server; a cause on this computer is told as what it is.
+static bool update_server_fault = false;
+static std::string update_local_cause;
+
+// Keeps what the pass that just ended knows of its failures. Before the scheduler is reset.
+static void note_pass_trouble() {
+  if (next.server_fault) update_server_fault = true;
+  if (update_local_cause.empty()) update_local_cause = next.local_cause;
+}
+
 // The end of a web pass: its writes made durable before the finish page reports them (a failed
 // sync is reported as an extraction problem), then the copy's lock released.
 static void web_finish_pass() {
@@ -73,6 +85,7 @@ static void web_finish_pass() {
     xer << "The copy folder " << pass_root->path() << " is gone\n";
     MACIBM_alert(0, UTL_translate_string("The installer cannot extract a file."),
                  copy_folder_gone_text(pass_root->path()), "", "", t_notice);
+    if (update_local_cause.empty()) update_local_cause = copy_folder_gone_text(pass_root->path());
   }
   if (sync_copy_writes() != 0) stg.extract_failed = 1;
   dvd_forget_copy_folder();
@@ -295,6 +308,7 @@ int net_run_patch(int first, wizard_screen& s) {
   s.quit_callback = net_run_quit_func;
   if (web_install_slice(s)) {
     web_clock.report("Web update");
+    note_pass_trouble();
     next.reset_all_streams();
     web_finish_pass();
     s.back = nullptr;
@@ -328,9 +342,12 @@ int net_done(int, wizard_screen& s) {
         UTL_translate_string("This copy of Vantrel (%1:install path%) is already up to date."),
         dest_dir_path);
   } else if (stg.extract_failed) {
-    s.body = UTL_translate_string(
-        "There were problems updating Vantrel.  You can try this updater again using a "
-        "different server.");
+    s.body = update_server_fault
+                 ? UTL_translate_string("There were problems updating Vantrel.  You can try this "
+                                        "updater again using a different server.")
+                 : UTL_translate_string("There were problems updating Vantrel.");
+    if (!update_local_cause.empty()) s.body += "\n\n" + update_local_cause;
+    s.body_paths = {dest_dir_path};
     return 0;
   } else {
     s.body = UTL_string_sub(UTL_translate_string("I have finished updating %1:install path%."),

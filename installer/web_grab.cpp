@@ -42,7 +42,7 @@ static void remove_stream_temp_file(size_t s) {
 // entry when it was an unpack that ended after the stream had moved on). After too many
 // attempts the pass ends with the error in `lines`.
 static void entry_failed(size_t s, int e, const std::string& status, const std::string (&lines)[4],
-                         bool in_flight) {
+                         bool in_flight, bool local) {
   next_class::stream_info& st = next.streams[s];
   if (in_flight) {
     st.wants_new = 1;
@@ -60,26 +60,36 @@ static void entry_failed(size_t s, int e, const std::string& status, const std::
   // failing afterwards (the same full or read-only disk) is only logged.
   if (stg.extract_failed) return;
   for (int i = 0; i < 4; ++i) next.error_lines[i] = lines[i];
+  if (!local)
+    next.server_fault = true;
+  else if (next.local_cause.empty())
+    next.local_cause = lines[0] + "\n" + lines[1];
   stg.extract_failed = 1;
   ++next.notices;
   MACIBM_alert(0, lines[0], lines[1], lines[2], lines[3], t_notice);
 }
 
-// The download of entry e by stream s failed writing its temporary file with `cause`: the
-// server is not to blame. A cause that will repeat for every download (the temporary folder
-// full, over quota, read-only) ends the pass now with one notice that names it; any other
-// is retried like a failed transfer.
+// True when a file of the temporary folder could not be made or renamed with `cause` because
+// that folder itself is gone (removed while the program runs): every later download fails alike.
+static bool temp_folder_gone(int cause) {
+  return (cause == ENOENT || cause == ENOTDIR) && !temp_path.empty() && !dir_exists(temp_path);
+}
+
+// The download of entry e by stream s could not be kept as its temporary file with `cause`:
+// the server is not to blame. A cause that will repeat for every download (the temporary
+// folder full, over quota, read-only or gone) ends the pass now with one notice that names
+// it; any other is retried like a failed transfer.
 static void download_not_saved(size_t s, int e, int cause, const std::string& temp_file,
                                const std::string& source) {
   xer << "Could not save the download " << UTL_log_text(source) << " as "
       << UTL_log_text(temp_file) << ": " << error_str(cause) << "\n";
   remove_stream_temp_file(s);
-  if (failure_repeats(cause)) next.failures[e] = next_class::kMaxRetries;
+  if (failure_repeats(cause) || temp_folder_gone(cause)) next.failures[e] = next_class::kMaxRetries;
   std::string status = UTL_translate_string("The installer could not save a downloaded file.");
   const std::string lines[4] = {status, UTL_translate_string("Error: ") + error_str(cause),
                                 UTL_translate_string("Compressed File: ") + source,
                                 UTL_translate_string("Temporary File: ") + temp_file};
-  entry_failed(s, e, status, lines, true);
+  entry_failed(s, e, status, lines, true, true);
 }
 
 // --- Unpacking on the pool --------------------------------------------------------------------
@@ -174,7 +184,10 @@ void unpack_done(web_unpack_task& u, bool in_pass) {
         << "  sig_want=" << v.wanted_md5 << "  sig_have=" << u.got_md5 << "\n";
   const std::string lines[4] = {status, why, UTL_translate_string("Compressed File: ") + u.source,
                                 UTL_translate_string("Destination: ") + u.destination};
-  entry_failed(u.stream, u.entry, status, lines, false);
+  // Whatever the system reported (or the copy folder gone) lay on this computer; a damaged
+  // archive or other bytes came from the server.
+  bool local = gone || (!other_bytes && u.cause != 0);
+  entry_failed(u.stream, u.entry, status, lines, false, local);
 }
 
 // Main thread: records every unpack that has finished.
@@ -195,12 +208,18 @@ bool queue_unpack(size_t s, int e, const std::string& temp_file, const std::stri
     int code = errno;
     xer << "Could not set the download " << UTL_log_text(temp_file) << " aside for unpacking: "
         << error_str(code) << "\n";
+    // The temporary folder removed under the download: as for a download that cannot be
+    // written there, every later one fails alike.
+    if (temp_folder_gone(code)) {
+      download_not_saved(s, e, code, temp_file, source);
+      return false;
+    }
     remove_stream_temp_file(s);
     std::string status = UTL_translate_string("The installer cannot extract a file.");
     const std::string lines[4] = {status, UTL_translate_string("Error: ") + error_str(code),
                                   UTL_translate_string("Compressed File: ") + source,
                                   UTL_translate_string("Destination: ") + destination};
-    entry_failed(s, e, status, lines, true);
+    entry_failed(s, e, status, lines, true, true);
     return false;
   }
   if (!unpack_pool) {
@@ -478,9 +497,13 @@ static void serve_stream(size_t s) {
       std::string status = UTL_translate_string("The installer cannot extract a file.");
       const std::string lines[4] = {
           status, copy_folder_gone_text(pass_root ? pass_root->path() : dest_dir_path), "", ""};
-      entry_failed(s, e, status, lines, true);
+      entry_failed(s, e, status, lines, true, true);
     } else if (code != 0) {
       ++next.failed_deletions;
+      if (next.local_cause.empty())
+        next.local_cause =
+            UTL_translate_string("Could not delete a file that I no longer want to have!") + "\n" +
+            UTL_translate_string("Error: ") + error_str(code);
       if (!failure_repeats(code) || (int)next.told_causes.size() > told) ++next.notices;
     }
     finished = true;
@@ -502,18 +525,24 @@ static void serve_stream(size_t s) {
     }
     if (r == 0) {
       float fraction = 0;
+      float in_flight = 0;  // kilobytes of this file towards the rates
       if (down_class* c = http.connection(3 + (int)s)) {
-        if (c->content_length < 0)
+        if (c->content_length < 0) {
+          // A body of unknown length (chunked) has no share to show, but its bytes are
+          // downloaded all the same: they count as kilobytes, up to the listed size.
           fraction = -0.01f;
-        else if (c->content_length > 0)
+          in_flight = std::min((float)((double)c->received / 1024.0), (float)v.download_size);
+        } else if (c->content_length > 0) {
           fraction = (float)((double)c->received / (double)c->content_length);
+          in_flight = fraction * v.download_size;
+        }
       }
       stg.file_progress = fraction;
       // Only a stream that is moving counts towards the rates and the time left; a file whose
-      // length is not known yet (its fraction -0.01) counts as nothing, never as less.
-      if (fraction > 0 && clock_now() - st.last_data < next_class::stall_seconds / 6) {
-        next.progress_sum += fraction * v.download_size;
-        st.progress += fraction * v.download_size;
+      // length is not known counts its bytes, never less than nothing.
+      if (in_flight > 0 && clock_now() - st.last_data < next_class::stall_seconds / 6) {
+        next.progress_sum += in_flight;
+        st.progress += in_flight;
       }
     } else if (r == 2 && http.local_file_error(3 + (int)s) != 0) {
       download_not_saved(s, e, http.local_file_error(3 + (int)s), temp_file,
@@ -525,7 +554,7 @@ static void serve_stream(size_t s) {
           status, UTL_translate_string("I could not download this file after several attempts:"),
           UTL_translate_string("Compressed File: ") + srv.host + server_path,
           UTL_translate_string("Destination: ") + destination};
-      entry_failed(s, e, status, lines, true);
+      entry_failed(s, e, status, lines, true, false);
     } else if (queue_unpack(s, e, temp_file, destination, srv.host + server_path)) {
       // The stream is free for its next file while this one is unpacked.
       finished = true;
@@ -594,6 +623,8 @@ void next_class::reset_all_streams() {
   told_causes.clear();
   notices = 0;
   for (std::string& l : error_lines) l.clear();
+  server_fault = false;
+  local_cause.clear();
   time_stamp = clock_now();
   progress_sum = finished_download = finished_installed = 0;
 }

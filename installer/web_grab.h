@@ -87,6 +87,12 @@ class next_class {
   // The four translated lines of the error that ended the pass (empty when none): grab_files
   // shows them once as a notice, and the flows may show them again.
   std::string error_lines[4];
+  // Why the pass failed, for the finish page: a server's fault ended it (a file no server
+  // delivered, a damaged archive or other bytes than listed: another server may do better);
+  // and the first failure that lay on this computer (the temporary folder, the copy's folder
+  // or disk, where no other server helps), as two translated lines joined by "\n", or empty.
+  bool server_fault = false;
+  std::string local_cause;
 
   // Back to the empty state: finishes the unpacks already queued (web_unpacks_kill), abandons
   // the streams' transfers, deletes their temporary downloads (in the private temporary folder

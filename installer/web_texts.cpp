@@ -191,6 +191,13 @@ float web_streams_idle_until(float now) {
 }
 
 std::string web_unreachable_text() {
+  // A cause on this computer is told as one at once: no server is to blame, and waiting for
+  // the network would not mend it.
+  if (web_retry.failures > 0 && web_retry.local)
+    return UTL_string_sub(UTL_translate_string("I cannot save the downloaded information in the "
+                                               "temporary folder %1:folder% right now "
+                                               "(%2:error%). I will keep trying."),
+                          temp_path, web_retry.last_error);
   if (!web_servers_unreachable()) return std::string();
   return UTL_string_sub(UTL_translate_string("The Corvell Research servers cannot be reached right "
                                              "now (%1:error%). I will keep trying."),

@@ -47,7 +47,8 @@ bool web_streams_troubled(float now);
 // or the next step of its countdown. -1 while any stream has work.
 float web_streams_idle_until(float now);
 // The search steps' sentence once the list or the directory has failed too often in a row,
-// with the last error; empty while the servers have not been given up on yet.
+// with the last error; empty while the servers have not been given up on yet. An attempt that
+// failed writing into the temporary folder is told at once, as that folder's trouble.
 std::string web_unreachable_text();
 // 1 when the comparison found nothing to install and nothing to delete.
 int web_nothing_to_update();

@@ -341,6 +341,9 @@ TEST_F(WebGrab, PersistentFailureEndsThePass) {
     EXPECT_EQ(next.error_lines[2], "Compressed File: 127.0.0.1" + path);
     EXPECT_EQ(next.error_lines[3], "Destination: " + dest.path + "a.txt");
     EXPECT_NE(log().find(r.line1 + "\n" + next.error_lines[1] + "\n"), std::string::npos);
+    // Another server may do better: the finish page may say so.
+    EXPECT_TRUE(next.server_fault);
+    EXPECT_EQ(next.local_cause, "");
     next.reset_all_streams();
     EXPECT_EQ(temp_files(), std::vector<std::string>());
   }
@@ -402,6 +405,9 @@ TEST_F(WebGrab, RepeatingCauseEndsThePassAtOnceWithItsReason) {
           << log();
     }
     EXPECT_EQ(vt_read_file(copy / "a.txt"), "the user's older a.txt");
+    // The copy's disk is to blame, not the server.
+    EXPECT_FALSE(next.server_fault);
+    EXPECT_EQ(next.local_cause, "The installer cannot extract a file.\n" + next.error_lines[1]);
     next.reset_all_streams();
   }
   dest_dir_path = dest.path;
@@ -443,9 +449,66 @@ TEST_F(WebGrab, FullTemporaryFolderEndsThePassWithItsCause) {
             std::string::npos)
       << notices;
   EXPECT_EQ(notices.find("Server is not responding normally."), std::string::npos) << notices;
+  EXPECT_FALSE(next.server_fault);
+  EXPECT_EQ(next.local_cause, next.error_lines[0] + "\n" + next.error_lines[1]);
   for (const entry_spec& e : entries) EXPECT_FALSE(vt_exists(dest / e.path.substr(5)));
   next.reset_all_streams();
   EXPECT_EQ(temp_files(), std::vector<std::string>());
+}
+
+// The private temporary folder removed while the pass runs (a cleaner of /tmp, a user): every
+// later download fails to be written there with "No such file or directory", on this
+// computer's side; no server answered 404. That ends the pass at once with one notice naming
+// the cause, instead of six tries of every file, 30 seconds apart.
+TEST_F(WebGrab, RemovedTemporaryFolderEndsThePassWithItsCause) {
+  const std::string own_temp = temp_path;
+  struct give_back {
+    std::string path;
+    ~give_back() { temp_path = path; }
+  } restore{own_temp};
+  temp_path = own_temp + "removed/";
+  ASSERT_TRUE(vt_mkdirs(temp_path));
+  std::vector<entry_spec> entries;
+  for (int i = 0; i < 5; ++i)
+    entries.push_back({"Root/f" + std::to_string(i) + ".txt", "file " + std::to_string(i), 1});
+  directory(entries);
+  add_servers(2);
+  // The first file arrives whole; the others are held back by the mirrors until the folder
+  // has gone.
+  for (int s = 0; s < 2; ++s)
+    for (const entry_spec& e : entries) {
+      vt_http_route r{200, archive_of(e.path, e.content)};
+      if (e.path != entries[0].path) r.send_first = 0;
+      server.set_route(route(s, e.path), r);
+    }
+  for (int i = 0; i < 20000 && !sim_info[0].current().up_to_date; ++i) {
+    ASSERT_EQ(grab_files(), 0);
+    usleep(100);
+  }
+  ASSERT_EQ(sim_info[0].current().up_to_date, 1);
+  ASSERT_EQ(vt_sh("rm -rf '" + temp_path + "'"), 0);
+  server.release_held();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run_pass(), 1);
+  std::string notices = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(stg.extract_failed, 1);
+  std::vector<std::string> asked = server.requests();
+  for (const entry_spec& e : entries)
+    EXPECT_LE(std::count(asked.begin(), asked.end(), route(0, e.path)) +
+                  std::count(asked.begin(), asked.end(), route(1, e.path)),
+              1)
+        << e.path;
+  EXPECT_EQ(next.error_lines[0], "The installer could not save a downloaded file.");
+  EXPECT_EQ(next.error_lines[1], "Error: " + std::string(error_str(ENOENT)));
+  size_t first = notices.find("The installer could not save a downloaded file.");
+  EXPECT_NE(first, std::string::npos) << notices;
+  EXPECT_EQ(notices.find("The installer could not save a downloaded file.", first + 1),
+            std::string::npos)
+      << notices;
+  EXPECT_EQ(notices.find("Server is not responding normally."), std::string::npos) << notices;
+  EXPECT_FALSE(next.server_fault);
+  EXPECT_EQ(vt_read_file(dest / "f0.txt"), "file 0");
+  next.reset_all_streams();
 }
 
 // With four mirrors and a temporary folder that holds two of the listed downloads, only two
@@ -631,6 +694,46 @@ TEST_F(WebGrab, UnknownLengthCountsAsNothing) {
   EXPECT_FLOAT_EQ(stg.file_progress, -0.01f);
   EXPECT_GE(next.progress_sum, 0);
   EXPECT_GE(next.streams[0].progress, 0);
+  next.reset_all_streams();
+}
+
+// A body of unknown length (chunked, as many servers send it): no share of the file can be
+// shown, but its bytes arrive all the same and count in the rates and the time left, up to the
+// file's listed size.
+TEST_F(WebGrab, UnknownLengthCountsItsBytesInTheRate) {
+  vt_loop_listener mirror;
+  http.proxy_port_int = mirror.port;
+  directory({{"Root/a.txt", "alpha", 1, 0, 0, 600}});
+  add_servers(1);
+  int fd = -1;
+  std::string request;
+  for (int i = 0; i < 3000 && request.find("\r\n\r\n") == std::string::npos; ++i) {
+    ASSERT_EQ(grab_files(), 0);
+    if (fd < 0) fd = mirror.accept_one(1);
+    if (fd >= 0) request += vt_read_some(fd, 1, "\r\n\r\n");
+  }
+  ASSERT_GE(fd, 0);
+  struct closer {
+    int fd;
+    ~closer() { close(fd); }
+  } close_at_end{fd};
+  const std::string chunk(100 * 1024, 'x');
+  ASSERT_TRUE(vt_send_all(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n19000\r\n" +
+                                  chunk + "\r\n"));
+  down_class* c = nullptr;
+  for (int i = 0; i < 5000; ++i) {
+    ASSERT_EQ(grab_files(), 0);
+    c = http.connection(3);
+    if (c && c->received == (int64_t)chunk.size()) break;
+    usleep(1000);
+  }
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->received, (int64_t)chunk.size());
+  ASSERT_EQ(c->content_length, -1);
+  EXPECT_EQ(grab_files(), 0);
+  EXPECT_FLOAT_EQ(stg.file_progress, -0.01f);
+  EXPECT_FLOAT_EQ(next.progress_sum, 100.0f);
+  EXPECT_FLOAT_EQ(next.streams[0].progress, 100.0f);
   next.reset_all_streams();
 }
 
@@ -860,6 +963,9 @@ TEST_F(WebGrab, ADeletionNeverReachesAFolderThatTookTheCopysPath) {
   EXPECT_NE(at, std::string::npos) << out;
   EXPECT_EQ(out.find(gone, at + 1), std::string::npos) << "told once: " << out;
   EXPECT_EQ(out.find("Could not delete a file"), std::string::npos) << out;
+  // The copy folder is to blame, not a server: the finish page says that instead.
+  EXPECT_FALSE(next.server_fault);
+  EXPECT_NE(next.local_cause.find(gone), std::string::npos) << next.local_cause;
   EXPECT_EQ(sim_info[0].current().installed_md5, kMd5A) << "the entry keeps its state";
   EXPECT_NE(log().find("now we want to nuke a file: DELETING  file " + dest.path + "d/f.txt, with result=" +
                        std::to_string(err_folder_replaced) + ". Skipped: the folder " + dest.path +

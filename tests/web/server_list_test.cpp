@@ -460,6 +460,119 @@ TEST_F(DirectoryDownload, ArchiveNotUnpackableNoticeOncePerCause) {
   }
 }
 
+// The first of several mirrors answers the directory with something that cannot be unpacked (a
+// captive portal's login page, a damaged archive) while the others hold it: the next attempt
+// goes to another mirror, at once after the back-off, and the directory is read from there. The
+// cause is told once; the mirror that failed is not asked again.
+TEST_F(DirectoryDownload, DirectoryNotUnpackableMovesToAnotherMirror) {
+  struct row {
+    const char* name;
+    int mirrors;
+    std::string answer;
+  };
+  // Cut short: its central directory is gone.
+  std::string damaged = directory_zip(kRecords);
+  damaged.resize(damaged.size() - 30);
+  const row rows[] = {
+      {"portal page, two mirrors", 2,
+       "<!DOCTYPE html>\n<html><head><title>Hotel Wi-Fi</title></head>\n"
+       "<body><form action=\"/login\">Room number <input name=r></form></body></html>\n"},
+      {"damaged archive, four mirrors", 4, damaged},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    web_retry_reset();
+    xer.close();
+    xer.open(log_path);
+    servers.clear();
+    std::string records;
+    for (int i = 0; i < r.mirrors; ++i) {
+      std::string m = "/m" + std::to_string(i) + "/";
+      records += "SERVER 127.0.0.1\n" + m + "\nM" + std::to_string(i) + "\n";
+      server.set_route(m + "Vantrel 10/directory.txt.zip",
+                       {200, i == 0 ? r.answer : directory_zip(kRecords)});
+    }
+    list(records);
+    ASSERT_TRUE(drive([] { return !servers.empty(); }));
+    stg.server_index = 0;
+    stg.dir_state = dir_none;
+    size_t before = server.requests().size();
+    ASSERT_TRUE(drive([] { return stg.dir_state == dir_read; }));
+    EXPECT_NE(stg.server_index, 0);
+    EXPECT_EQ(sim_info.size(), 2u);
+    std::vector<std::string> all = server.requests();
+    std::vector<std::string> asked(all.begin() + before, all.end());
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], "/m0/Vantrel 10/directory.txt.zip");
+    EXPECT_EQ(asked[1], "/m" + std::to_string(stg.server_index) + "/Vantrel 10/directory.txt.zip");
+    std::string l = log();
+    EXPECT_EQ(count(l, "The installer cannot extract a file."), 1) << l;
+    EXPECT_EQ(count(l, "Directory: attempt "), 1) << l;
+    EXPECT_EQ(web_retry.failures, 0);
+  }
+}
+
+// The temporary folder (a small memory file system here, as /tmp often is) cannot hold the
+// directory archive, or the directory unpacked from a small archive: the page tells that
+// folder's trouble at once, with the system's words, not that the servers cannot be reached;
+// the server is not blamed (the same one is asked again after the pause), and a directory
+// that fits is read.
+TEST_F(DirectoryDownload, FullTemporaryFolderIsToldAsLocal) {
+  VT_REQUIRE_MOUNT_NS();
+  std::string noise(200000, '\0');
+  uint32_t lcg = 99;
+  for (char& c : noise) c = (char)((lcg = lcg * 1103515245u + 12345u) >> 24);
+  struct row {
+    const char* name;
+    std::string answer;
+  };
+  const row rows[] = {
+      {"archive larger than the room",
+       zip_of({{"directory.txt", directory_text(kRecords)}, {"noise.bin", noise}})},
+      {"directory larger than the room",
+       zip_of({{"directory.txt", directory_text(kRecords) + std::string(300000, ' ')}})},
+  };
+  ASSERT_GT(rows[0].answer.size(), 100000u);
+  ASSERT_LT(rows[1].answer.size(), 20000u);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    web_retry_reset();
+    http.net_reset();
+    servers.clear();
+    stg.dir_state = dir_none;
+    xer.close();
+    xer.open(log_path);
+    vt_temp_dir small("fulltmp");
+    ASSERT_EQ(vt_ns_tmpfs(small.path, "64k"), 0);
+    temp_path = small.path;
+    list("SERVER 127.0.0.1\n/s0/\nS0\nSERVER 127.0.0.1\n/s1/\nS1\n");
+    server.set_route("/s0/Vantrel 10/directory.txt.zip", {200, r.answer});
+    server.set_route("/s1/Vantrel 10/directory.txt.zip", {200, r.answer});
+    ASSERT_TRUE(drive([] { return !servers.empty(); }));
+    stg.server_index = 0;
+    std::vector<failure> f = drive_failures(2);
+    ASSERT_EQ(f.size(), 2u);
+    expect_backed_off(f);
+    EXPECT_EQ(stg.server_index, 0);
+    EXPECT_TRUE(web_retry.local);
+    EXPECT_EQ(web_unreachable_text(),
+              "I cannot save the downloaded information in the temporary folder " + temp_path +
+                  " right now (No space left on device). I will keep trying.");
+    std::vector<std::string> asked = server.requests();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s1/Vantrel 10/directory.txt.zip"), 0);
+
+    // A directory that fits: the next attempt reads it.
+    server.set_route("/s0/Vantrel 10/directory.txt.zip", {200, directory_zip(kRecords)});
+    EXPECT_TRUE(drive([] { return stg.dir_state == dir_read; }));
+    EXPECT_EQ(web_unreachable_text(), "");
+    http.net_reset();
+    unlink(directory_local_path().c_str());
+    unlink(server_list_local_path().c_str());
+    temp_path = FILE_temp_path();
+    EXPECT_EQ(vt_ns_unmount(small.path), 0);
+  }
+}
+
 // The maker's host answers 404, or refuses every connection: it is asked again after pauses of
 // 1, 2, 4 ... seconds, never sooner, each failure reported once in the log, and after three
 // failures the steps say that the servers cannot be reached, with the last error.

@@ -339,12 +339,14 @@ TEST_F(WebFlowProgram, FailedDeletionEndsOnTheErrorText) {
   u.shot("01_notice");
   u.key(XK_Return);
   ASSERT_TRUE(u.wait_log("Could not delete a file that I no longer want to have!"));
+  // The copy's folder is to blame: the page says so, and sends the user to no other server.
   ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | There were problems "
-                         "updating Vantrel.  You can try this updater again using a different "
-                         "server."));
+                         "updating Vantrel.\\n\\nCould not delete a file that I no longer want "
+                         "to have!\\nError: The destination file system is read-only\n"));
   u.shot("02_finished");
   std::string l = u.log();
   EXPECT_EQ(l.find("I have finished updating"), std::string::npos);
+  EXPECT_EQ(l.find("different server"), std::string::npos);
   EXPECT_NE(l.find("Web update pass done: 0 files in "), std::string::npos);
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
@@ -536,10 +538,13 @@ TEST_F(WebFlowProgram, UpdateWithTemporaryFolderTooSmall) {
   ASSERT_TRUE(u.wait_log("Could not save the download "));
   u.shot("01_notice");
   u.key(XK_Return);
+  // The temporary folder is to blame: the page says so, and sends the user to no other server.
   ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | There were problems "
-                         "updating Vantrel."));
+                         "updating Vantrel.\\n\\nThe installer could not save a downloaded "
+                         "file.\\nError: No space left on device"));
   u.shot("02_finished");
   std::string l = u.log();
+  EXPECT_EQ(l.find("different server"), std::string::npos);
   EXPECT_EQ(occurrences(l, "\nThe installer could not save a downloaded file.\nError: No space "
                            "left on device"),
             1)
@@ -584,6 +589,89 @@ TEST_F(WebFlowProgram, DirectoryAnsweredByAPortalPage) {
   std::string l = u.log();
   EXPECT_EQ(occurrences(l, "The installer cannot extract a file."), 1) << l;
   EXPECT_TRUE(u.running());
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(sanitizer_report(r.output), "");
+}
+
+// The first mirror answers the directory with a captive portal's login page, the second holds
+// everything: after the one notice for that cause the update takes the directory from the
+// second mirror and brings every file of the copy to the directory's state.
+TEST_F(WebFlowProgram, DirectoryFromAnotherMirrorAfterAPortalPage) {
+  const std::string page =
+      "<!DOCTYPE html>\n<html><head><title>Hotel Wi-Fi</title></head>\n"
+      "<body><form action=\"/login\">Room number <input name=r></form></body></html>\n";
+  std::string root = set_->path + "web/s0";
+  for (const auto& f : fs::recursive_directory_iterator(root))
+    if (f.is_regular_file())
+      server.set_route("/s1" + f.path().string().substr(root.size()),
+                       {200, vt_read_file(f.path().string())});
+  server.set_route("/s0/Vantrel 10/directory.txt.zip", {200, page});
+  vt_temp_dir home("portalone");
+  std::string copy = old_copy(home);
+  program_user u(home.path, "web_shots/portal_first_");
+  std::vector<std::string> args = {"-path", copy.substr(0, copy.size() - 1)};
+  for (const std::string& a : proxy_args()) args.push_back(a);
+  ASSERT_TRUE(u.start_program(args, {"VT_WIZARD_ENTRY=net_start"}))
+      << "the program's window never appeared";
+  ASSERT_TRUE(u.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0"));
+  u.click_continue();
+  // The attempt's line comes just before the notice opens; the key goes to the notice.
+  ASSERT_TRUE(u.wait_log("Directory: attempt 1 failed ("));
+  u.key(XK_Return);
+  ASSERT_TRUE(u.wait_log("Wizard page: Check Disk Space | next=1 back=1 | You are about to "
+                         "download "));
+  u.shot("01_disk_space");
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | I have finished "
+                         "updating " + copy + ". [Fly Vantrel Now]",
+                         1200));
+  u.shot("02_finished");
+  std::string l = u.log();
+  EXPECT_EQ(occurrences(l, "The installer cannot extract a file."), 1) << l;
+  std::vector<std::string> asked = server.requests();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s0/Vantrel 10/directory.txt.zip"), 1);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s1/Vantrel 10/directory.txt.zip"), 1);
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(sanitizer_report(r.output), "");
+  expect_copy_state(copy, true);
+}
+
+// The temporary folder has no room for the directory (a memory file system of one page on the
+// program's own temporary folder): the search page tells that folder's trouble with the
+// system's words at once, never that the servers cannot be reached; once there is room again
+// the update goes on by itself.
+TEST_F(WebFlowProgram, NoRoomForTheDirectoryIsToldAsTheTemporaryFolders) {
+  VT_REQUIRE_MOUNT_NS();
+  vt_temp_dir home("webnoroom");
+  std::string copy = old_copy(home);
+  program_user u(home.path, "web_shots/no_room_");
+  std::vector<std::string> args = {"-path", copy.substr(0, copy.size() - 1)};
+  for (const std::string& a : proxy_args()) args.push_back(a);
+  ASSERT_TRUE(u.start_program(args, {"VT_WIZARD_ENTRY=net_start"}))
+      << "the program's window never appeared";
+  ASSERT_TRUE(u.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0"));
+  const std::string tmp = program_temp_folder(u.pid());
+  ASSERT_FALSE(tmp.empty());
+  ASSERT_EQ(vt_ns_tmpfs(tmp, "4k"), 0);
+  vt_write_file(tmp + "filler", std::string(4096, 'f'));
+  struct unmount_at_end {
+    std::string path;
+    ~unmount_at_end() {
+      vt_ns_unmount(path);
+      vt_sh("rm -rf '" + path + "'");
+    }
+  } unmount{tmp};
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Search for Updates | next=0 back=1 | I cannot save the "
+                         "downloaded information in the temporary folder " + tmp +
+                         " right now (No space left on device). I will keep trying.\n"));
+  u.shot("01_search");
+  EXPECT_EQ(u.log().find("servers cannot be reached"), std::string::npos);
+  EXPECT_EQ(vt_ns_unmount(tmp), 0);
+  ASSERT_TRUE(u.wait_log("Wizard page: Check Disk Space | next=1 back=1 | You are about to "
+                         "download "));
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(sanitizer_report(r.output), "");
