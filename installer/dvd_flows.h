@@ -152,6 +152,10 @@ void dvd_register_run_copy();
 // copy's lock still holds (nothing goes without the lock, from a folder that holds a file, or
 // from a copy folder replaced since); then the run ends.
 void dvd_end_unfinished_install();
+// The part of dvd_end_unfinished_install that the web demo install shares: when no file of the
+// new copy (made_copy) was placed, its empty folders go (reached from the held copy folder) and
+// its registration line, while the copy's lock still holds; the record of the copy is cleared.
+void dvd_take_back_unplaced_copy();
 // The stop of an install that may have made its copy, once the user chose to stop and the
 // run's transfers are stopped: the partial copy is deleted while the run still holds the
 // copy's lock (no other run may start on it meanwhile), the record of the copy is cleared and
