@@ -20,6 +20,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include "../engine/engine_fixture.h"
 #include "harness/mount_ns.h"
@@ -465,6 +466,88 @@ TEST_F(Road, NewInstallEndedAtItsFirstDiscPromptLeavesNothing) {
     EXPECT_FALSE(vt_exists(dest)) << vt_sh("find '" + dest + "'");
     EXPECT_EQ(vt_read_file(reg).find(dest), std::string::npos) << vt_read_file(reg);
     EXPECT_EQ(vt_read_file(home / "Beside/keep.txt"), "keep");
+    delete u;
+    u = nullptr;
+  }
+}
+
+// The files below folder with the MD5 of each, one a line, sorted by path.
+std::string files_below(const std::string& folder);
+
+// GO BACK and its Cancel at the first disc prompt of a new install delete the copy the run made,
+// and never a folder of the user's:
+// - "exchanged": the copy's path is exchanged with a folder of the user's (one rename) at the
+//   moment between the deletion's checks and the deletion (the program waits at a named pipe
+//   there);
+// - "mounted": a folder of the user's is bind-mounted inside the partial copy;
+// - "replaced": the copy folder is moved away and an empty folder of the user's takes its path,
+//   then the window is closed: the lock's release takes no folder that is not the one it made.
+// Every file of the user's stays as it was; a deletion that could not finish is told with its
+// notice, and the wizard goes back to the choice of the destination.
+TEST_F(Road, GoBackDeleteLeavesTheUsersFilesAlone) {
+  const std::string dest = home / "Vantrel 10";
+  const std::string mine = home / "Mine";
+  const std::string gate = work / "delete_gate";
+  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0) << strerror(errno);
+  for (const std::string way : {"exchanged", "mounted", "replaced"}) {
+    SCOPED_TRACE(way);
+    vt_sh("rm -rf '" + dest + "' '" + mine + "' '" + home / ".vantrel" + "'");
+    ASSERT_TRUE(vt_mkdirs(mine + "/sub"));
+    for (int i = 0; i < 5; ++i)
+      ASSERT_TRUE(vt_write_file(mine + "/sub/letter_" + std::to_string(i) + ".txt",
+                                "the user's own " + std::to_string(i)));
+    const std::string before = files_below(mine);
+    insert(one_disc());
+    start({"VT_TEST_DELETE_GATE=" + (way == "exchanged" ? gate : std::string())});
+    walk_to_install("Vantrel 10", {}, "go_back_" + way, "", nullptr, [&] { eject(); });
+    wait("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | Please insert "
+         "DVD number 1 and click continue.");
+    ASSERT_TRUE(vt_exists(dest + "/Output")) << "the run made no folders";
+    std::string users = mine;  // where the user's files are once the run is over
+    if (way == "replaced") {
+      ASSERT_EQ(rename(dest.c_str(), (home / ".bin").c_str()), 0) << strerror(errno);
+      ASSERT_TRUE(vt_mkdirs(dest));
+      u->close_window();
+      EXPECT_EQ(u->wait_exit(), 0) << u->output();
+      EXPECT_TRUE(vt_exists(dest)) << "the lock's release removed the folder that took the path";
+      vt_sh("rm -rf '" + home / ".bin" + "'");
+    } else {
+      if (way == "mounted") {
+        ASSERT_EQ(vt_ns_bind(mine, dest + "/Output", false), 0);
+        detach_at_end(dest + "/Output/");
+      }
+      u->click_go_back();
+      wait("Question: Are you sure you want to cancel the installation?");
+      u->click_in(997, 96, 56);  // Cancel: stop and delete
+      wait("Answer: Cancel");
+      if (way == "exchanged") {
+        // The program waits at the pipe once its checks are done: the writer's open succeeds
+        // only then.
+        int fd = -1;
+        for (int i = 0; i < 2400 && fd < 0; ++i) {
+          fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+          if (fd < 0) usleep(50000);
+        }
+        ASSERT_GE(fd, 0) << "the deletion never came to its moment";
+        ASSERT_EQ(renameat2(AT_FDCWD, dest.c_str(), AT_FDCWD, mine.c_str(), RENAME_EXCHANGE), 0)
+            << strerror(errno);
+        close(fd);
+        users = dest;
+      }
+      wait("Could not delete the partial copy " + dest + "/: ");
+      shot("go_back_" + way + "_notice");
+      u->click_in(994, 210, 18);  // "Understood"
+      wait("\nI could not delete the partially installed copy of Vantrel.\n");
+      wait("Wizard page: Pick Install Destination");
+      u->close_window();
+      EXPECT_EQ(u->wait_exit(), 0) << u->output();
+    }
+    EXPECT_EQ(sanitizer_report(u->output()), "");
+    EXPECT_EQ(files_below(users), before) << "the user's files changed";
+    if (way == "mounted") {
+      ASSERT_EQ(umount2((dest + "/Output").c_str(), 0), 0) << strerror(errno);
+      EXPECT_EQ(vt_run({"find", dest, "-type", "f"}).output, "") << "the partial copy's files stayed";
+    }
     delete u;
     u = nullptr;
   }
