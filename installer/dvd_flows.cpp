@@ -506,8 +506,11 @@ void dvd_take_back_unplaced_copy() {
       // anything stays, and so do its parents.
       int kept = 0;
       for (auto it = m.folders.rbegin(); it != m.folders.rend(); ++it) {
-        if (it->compare(0, m.path.size(), m.path) != 0 || it->size() == m.path.size()) continue;
-        int e = delete_file_at(fd, it->substr(m.path.size()) + "/");
+        std::string rel = it->compare(0, m.path.size(), m.path) == 0 ? it->substr(m.path.size())
+                                                                     : std::string();
+        while (!rel.empty() && rel.back() == '/') rel.pop_back();
+        if (rel.empty()) continue;
+        int e = delete_file_at(fd, rel + "/");
         if (e != 0 && e != ENOENT) ++kept;
       }
       if (m.registered) unregister_vantrel(m.path);

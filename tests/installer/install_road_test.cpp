@@ -47,6 +47,10 @@ std::string many_damaged() { return g_sets->path + "many_damaged/"; }
 // One disc whose extra files are large (kBigKb each, incompressible): a write can fail part-way.
 std::string big_disc_set() { return g_sets->path + "big/"; }
 const int kBig = 16, kBigKb = 256;
+// One disc whose extra files are larger than the pass reads into memory: each archive is copied
+// to the temporary folder before it is unpacked.
+std::string temp_copy_set() { return g_sets->path + "temp_copy/"; }
+const int kTempCopies = 6, kTempCopyKb = 1536;
 const char* kDamaged = "Instructions/Manual.txt";
 const int kMany = 300;
 // The archive of filler file i on disc 1 of a set.
@@ -82,6 +86,10 @@ class SetsEnv : public ::testing::Environment {
     ASSERT_EQ(make_sample_discs(strip_slash(big_disc_set()),
                                 "--discs 1 --extra-files " + std::to_string(kBig) +
                                     " --extra-kb " + std::to_string(kBigKb)),
+              0);
+    ASSERT_EQ(make_sample_discs(strip_slash(temp_copy_set()),
+                                "--discs 1 --extra-files " + std::to_string(kTempCopies) +
+                                    " --extra-kb " + std::to_string(kTempCopyKb)),
               0);
   }
   void TearDown() override { delete g_sets; }
@@ -925,6 +933,79 @@ TEST_F(Road, FailingDestinationDiskAsksOnce) {
   ASSERT_EQ(vt_sh(mount_it), 0);
   std::string dest = parent + "Vantrel 10/";
   EXPECT_GE(expect_each_absent_file_told(big_disc_set(), dest, log, work.path), kBig - held);
+}
+
+// The program's private temporary folder ("/tmp/vantrel-*/"), found by the lock it holds there
+// for its whole run; empty when none is open.
+std::string program_temp_folder(pid_t pid) {
+  std::error_code ec;
+  namespace fs = std::filesystem;
+  for (const auto& f : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::string t = fs::read_symlink(f.path(), ec).string();
+    const std::string lock = "/.lock";
+    if (!ec && t.compare(0, 13, "/tmp/vantrel-") == 0 && t.size() > lock.size() &&
+        t.compare(t.size() - lock.size(), lock.size(), lock) == 0)
+      return t.substr(0, t.size() - lock.size() + 1);
+  }
+  return "";
+}
+
+// The disk of the temporary folder starts failing in the middle of the pass (a real ext4 on a
+// loop device mounted on the program's temporary folder, shut down while the pass waits on the
+// disc), so that every later copy of an archive from the disc to it meets an input/output
+// error in its write: the disc is not at fault. One question names the cause and says the rest
+// will be skipped, Continue, and every later such file is skipped with a log line of its own.
+TEST_F(Road, FailingTemporaryFolderAsksOnce) {
+  // The file held is the first of the large ones in the pass's order (largest unpack work
+  // first): every other one is copied after the failure.
+  read_disc_directory(temp_copy_set() + "disc1/", work.path);
+  int first = -1;
+  for (size_t e = 0; e < sim_info.size(); ++e)
+    if (sim_info[e].current().path.find("/filler/") != std::string::npos &&
+        (first < 0 || unpack_cost((int)e) > unpack_cost(first)))
+      first = (int)e;
+  ASSERT_GE(first, 0);
+  const std::string held = sim_info[first].current().path + ".zip";
+  open_gate gate(temp_copy_set() + "disc1/Vantrel 10/" + held);
+  if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
+  const std::string image = work / "temp.img";
+  ASSERT_EQ(vt_sh("truncate -s 64M '" + image + "' && mkfs.ext4 -q -F '" + image + "'"), 0)
+      << "mkfs.ext4 is needed";
+  insert(temp_copy_set() + "disc1/");
+  start();
+  const std::string temp = program_temp_folder(u->pid());
+  ASSERT_FALSE(temp.empty()) << "the program holds no temporary folder";
+  if (vt_sh("mount -o loop '" + image + "' '" + strip_slash(temp) + "'") != 0)
+    GTEST_SKIP() << "no loop device here";
+  detach_at_end(temp);
+  walk_to_install("Vantrel 10", {}, "temp_eio");
+  ASSERT_TRUE(gate.wait_held()) << "the pass never reached the held file";
+  {
+    const unsigned long kExt4Shutdown = _IOR('X', 125, uint32_t);
+    uint32_t sync_first = 0;
+    int fd = open(temp.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ioctl(fd, kExt4Shutdown, &sync_first), 0) << strerror(errno);
+    close(fd);
+  }
+  gate.release();
+
+  const std::string log = continue_past_the_error(
+      {held + " from the DVD to the hard drive.", "(Input/output error)",
+       "every other file that fails for the same reason will be skipped"},
+      "temp_eio");
+  const std::string tail = log.substr(log.size() > 12000 ? log.size() - 12000 : 0);
+  for (int i = 0; i < kTempCopies; ++i) {
+    char name[64];
+    snprintf(name, sizeof name, "/filler/%03d/file_%05d.bin.zip", i / 100, i);
+    if (held.find(name) != std::string::npos) continue;
+    EXPECT_NE(log.find(std::string(name) + " from the DVD to the hard drive. (Input/output error)"),
+              std::string::npos)
+        << name << " has no skipped line\n" << tail;
+  }
+  EXPECT_EQ(count_of(log, "Skipped, as answered for this cause: "), kTempCopies - 1) << tail;
+  // The disc was never taken for gone.
+  EXPECT_EQ(log.find("The DVD is gone"), std::string::npos) << tail;
 }
 
 // A French keyboard on the X server, with Compose on the right Alt key, and real key presses:
