@@ -383,7 +383,7 @@ TEST_F(Road, DamagedArchiveAndContinue) {
 }
 
 // Cancel in the error question brings the stop question; its Cancel deletes the partial copy
-// and nothing beside it, and the wizard is back on the map.
+// and nothing beside it, the log counts what it deleted, and the wizard is back on the map.
 TEST_F(Road, CancelDeletesThePartialCopyOnly) {
   vt_mkdirs(home / "Beside");
   vt_write_file(home / "Beside/keep.txt", "keep");
@@ -399,6 +399,13 @@ TEST_F(Road, CancelDeletesThePartialCopyOnly) {
   wait("Wizard page: Select Scenery");
   EXPECT_FALSE(vt_exists(home / "Vantrel 10"));
   EXPECT_EQ(vt_read_file(home / "Beside/keep.txt"), "keep");
+  // The log says what went, and nothing untrue about it.
+  const std::string log = u->log();
+  const size_t deleted = log.find("Deleted the partial copy " + home / "Vantrel 10/" + ": ");
+  ASSERT_NE(deleted, std::string::npos) << log.substr(log.size() > 8000 ? log.size() - 8000 : 0);
+  EXPECT_NE(log.substr(deleted, log.find('\n', deleted) - deleted).find(" folders"),
+            std::string::npos);
+  EXPECT_EQ(log.find("nothing of it was installed"), std::string::npos);
   u->close_window();
   EXPECT_EQ(u->wait_exit(), 0);
 }
