@@ -17,16 +17,16 @@
 
 namespace {
 
-// The locks this process holds, by the locked folder's device and inode: the flows of one run
-// may work on the same copy in turn (an install stopped on its selection page, then a repair of
-// that copy), and share one hold, released when the last of them ends. (Two descriptors of one
-// process would lock each other out.)
 // A folder the take made, with its identity as made: its removal takes only that folder.
 struct made_folder {
   std::string path;
   struct stat st;
 };
 
+// The locks this process holds, by the locked folder's device and inode: the flows of one run
+// may work on the same copy in turn (an install stopped on its selection page, then a repair of
+// that copy), and share one hold, released when the last of them ends. (Two descriptors of one
+// process would lock each other out.)
 struct held_lock {
   int fd;
   int users;

@@ -215,7 +215,10 @@ int dvd_ask_failed_file(dvd_flow_t flow);
 dvd_stop_t dvd_ask_stop_run(dvd_flow_t flow);
 // Deletes the copy a cancelled install left behind: only the folder this run created, when its
 // real path lies strictly below its parent, is not "/" or $HOME, and is not reached through a
-// symbolic link. 0 when the folder is gone afterwards, else an error code.
+// symbolic link. The deletion goes from the descriptor the copy's lock holds, never by path
+// (FILE_delete_held_folder): what a link points to, a mount inside the copy and a folder that
+// has taken the copy's path stay. 0 when the folder is gone afterwards (the log counts what
+// went), else an error code, after the notice that the copy is still there.
 int dvd_delete_partial_copy();
 
 // --- Disc-change steps -----------------------------------------------------------------------

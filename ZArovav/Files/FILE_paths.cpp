@@ -269,7 +269,8 @@ void FILE_temp_remove() {
   std::string name = temp_name_of(d);
   if (!name.empty()) {
     int code = delete_temp_folder(name, fd);
-    if (code) xer << "Could not remove the temporary folder " << d << ": " << error_str(code) << "\n";
+    if (code)
+      xer << "Could not remove the temporary folder " << d << ": " << error_str(code) << "\n";
   }
   if (fd >= 0) close(fd);
 }

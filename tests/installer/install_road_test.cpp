@@ -561,7 +561,8 @@ TEST_F(Road, GoBackDeleteLeavesTheUsersFilesAlone) {
     EXPECT_EQ(files_below(users), before) << "the user's files changed";
     if (way == "mounted") {
       ASSERT_EQ(umount2((dest + "/Output").c_str(), 0), 0) << strerror(errno);
-      EXPECT_EQ(vt_run({"find", dest, "-type", "f"}).output, "") << "the partial copy's files stayed";
+      EXPECT_EQ(vt_run({"find", dest, "-type", "f"}).output, "")
+          << "the partial copy's files stayed";
     }
     delete u;
     u = nullptr;
