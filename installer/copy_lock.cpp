@@ -10,11 +10,18 @@
 #include <vector>
 
 #include "FILE_errors.h"
+#include "FILE_ops.h"
 #include "UTL_translate.h"
 #include "hl_alert.h"
 #include "hl_types.h"
 
 namespace {
+
+// A folder the take made, with its identity as made: its removal takes only that folder.
+struct made_folder {
+  std::string path;
+  struct stat st;
+};
 
 // The locks this process holds, by the locked folder's device and inode: the flows of one run
 // may work on the same copy in turn (an install stopped on its selection page, then a repair of
@@ -23,7 +30,7 @@ namespace {
 struct held_lock {
   int fd;
   int users;
-  std::vector<std::string> made;  // folders the take made, outermost first
+  std::vector<made_folder> made;  // folders the take made, outermost first
 };
 
 // Made once and never destroyed: locks with static storage (the runs' own) end during the
@@ -45,23 +52,39 @@ std::string without_slash(const std::string& folder) {
 }
 
 // Removes the folders of made that are still empty, innermost first; stops at one that stays
-// or is gone (a cancelled copy deleted by its run leaves the parents it was made in).
-void unmake(const std::vector<std::string>& made) {
-  for (auto it = made.rbegin(); it != made.rend(); ++it)
-    if (rmdir(it->c_str()) != 0) return;
+// or is gone (a cancelled copy deleted by its run leaves the parents it was made in). Each goes
+// from the folder its path names as parent, and only while the entry there is the folder that
+// was made: an empty folder that has taken its path since (the user's) stays.
+void unmake(const std::vector<made_folder>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) {
+    size_t slash = it->path.rfind('/');
+    if (slash == std::string::npos) return;
+    std::string parent_path = slash == 0 ? std::string("/") : it->path.substr(0, slash);
+    int parent = open(parent_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return;
+    int e = FILE_remove_folder_entry(parent, it->path.substr(slash + 1), it->st);
+    close(parent);
+    if (e == err_folder_replaced)
+      xer << "The folder " << it->path << " is no longer the one made for the copy: it stays\n";
+    if (e != 0) return;
+  }
 }
 
 // A read-only descriptor of the folder at path, made first (with its missing parents, each
 // noted in made) when it does not exist. -errno on failure.
-int open_folder(const std::string& path, std::vector<std::string>& made) {
+int open_folder(const std::string& path, std::vector<made_folder>& made) {
   int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) return fd;
   if (errno != ENOENT) return -errno;
   for (size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/') continue;
     std::string p = path.substr(0, i);
-    if (mkdir(p.c_str(), 0755) == 0) made.push_back(p);
-    else if (errno != EEXIST) return -errno;
+    made_folder m{p, {}};
+    if (mkdir(p.c_str(), 0755) == 0) {
+      if (lstat(p.c_str(), &m.st) == 0 && S_ISDIR(m.st.st_mode)) made.push_back(m);
+    } else if (errno != EEXIST) {
+      return -errno;
+    }
   }
   fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   return fd >= 0 ? fd : -errno;
@@ -75,7 +98,7 @@ int copy_lock::take(const std::string& folder, bool* made) {
   // A few tries: the folder may be removed or replaced between its opening and its lock (the
   // run that held it deleted its partial copy), and is then opened again.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    std::vector<std::string> made_now;
+    std::vector<made_folder> made_now;
     int fd = path.empty() ? -ENOENT : open_folder(path, made_now);
     if (fd < 0) {
       unmake(made_now);
@@ -122,9 +145,13 @@ int copy_lock::take(const std::string& folder, bool* made) {
       close(fd);  // a folder no longer there, locked too late: the path is opened again
       continue;
     }
+    // The copy's folder counts as made only when the folder held is the one made.
+    if (!made_now.empty() && made_now.back().path == path &&
+        (made_now.back().st.st_dev != st.st_dev || made_now.back().st.st_ino != st.st_ino))
+      made_now.pop_back();
     process_holds()[key] = held_lock{fd, 1, made_now};
     key_ = key;
-    if (made) *made = !made_now.empty() && made_now.back() == path;
+    if (made) *made = !made_now.empty() && made_now.back().path == path;
     return 0;
   }
   xer << "No lock for the copy " << folder << ": the folder keeps changing\n";
@@ -146,6 +173,14 @@ void copy_lock::release() {
 int copy_lock::fd() const {
   if (key_.empty()) return -1;
   auto it = process_holds().find(key_);
+  return it == process_holds().end() ? -1 : it->second.fd;
+}
+
+int copy_lock::fd_of(dev_t dev, ino_t ino) {
+  struct stat st;
+  st.st_dev = dev;
+  st.st_ino = ino;
+  auto it = process_holds().find(key_of(st));
   return it == process_holds().end() ? -1 : it->second.fd;
 }
 

@@ -4,6 +4,8 @@
 // access), from its start to its end. Every installer that can work on the copy sees that lock,
 // whichever account or home folder it runs from; a second run that wants the same copy is
 // refused and tells the user. The lock ends with the process, however it ends. Main thread only.
+#include <sys/types.h>
+
 #include <string>
 
 class copy_lock {
@@ -28,6 +30,9 @@ class copy_lock {
   // The held folder's descriptor (the one its lock is on), or -1 when none is held.
   int fd() const;
 
+  // The descriptor this process holds the lock on for the folder with that device and inode,
+  // or -1 when it holds none: what was made for a copy is deleted from it, never by path.
+  static int fd_of(dev_t dev, ino_t ino);
   // True when this process holds the lock of the folder that path names now.
   static bool holds(const std::string& folder);
   // Ends every hold of this process (the program's end, once no worker writes any more).

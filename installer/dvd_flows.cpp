@@ -10,6 +10,7 @@
 #include "dvd_flows.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -352,12 +353,14 @@ std::string real_path(const std::string& p) {
   return realpath(p.c_str(), buf) ? std::string(buf) : std::string();
 }
 
-// 0 when the folder may be deleted, else why not.
-int partial_copy_deletable(const std::string& dest) {
+// 0 when the folder may be deleted, with fd the descriptor the run holds it by (the copy
+// lock's), else why not.
+int partial_copy_deletable(const std::string& dest, int& fd) {
   const made_copy_t& m = dvd_state.made_copy;
   if (!m.made || dest.empty() || dest != m.path || dest.back() != '/') return EPERM;
   // Only under the copy's lock: without it another installer may be working in the folder.
-  if (!copy_lock::holds(dest)) return ENOLCK;
+  fd = copy_lock::fd_of(m.dev, m.ino);
+  if (fd < 0) return ENOLCK;
   std::string path = dest.substr(0, dest.size() - 1);
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return EPERM;
@@ -378,6 +381,20 @@ int partial_copy_deletable(const std::string& dest) {
 
 }  // namespace
 
+// Tests stop the deletion of a partial copy here, after its checks, to change the disk under
+// it at that moment: with VT_TEST_DELETE_GATE naming a named pipe, the program waits until a
+// writer has opened the pipe and closed it again.
+static void test_delete_gate() {
+  const char* gate = getenv("VT_TEST_DELETE_GATE");
+  if (!gate || !*gate) return;
+  int fd = open(gate, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char c;
+  while (read(fd, &c, 1) > 0 || errno == EINTR) {
+  }
+  close(fd);
+}
+
 int dvd_delete_partial_copy() {
   std::string path = dest_dir_path.empty() ? std::string()
                                            : dest_dir_path.substr(0, dest_dir_path.size() - 1);
@@ -387,12 +404,26 @@ int dvd_delete_partial_copy() {
   // error, a loop of links above it) may still hold the copy.
   int code = lstat(path.c_str(), &st) == 0 ? 0 : errno;
   if (code == ENOENT) return 0;
-  if (code == 0) code = partial_copy_deletable(dest_dir_path);
-  if (code == 0) code = recursive_delete_folder(dest_dir_path);
-  int left = lstat(path.c_str(), &st) == 0 ? 0 : errno;
-  if (left == ENOENT) return 0;
-  if (code == 0) code = left ? left : EEXIST;
-  xer << "Could not delete the partial copy " << dest_dir_path << ": " << error_str(code) << "\n";
+  int fd = -1;
+  if (code == 0) code = partial_copy_deletable(dest_dir_path, fd);
+  FILE_delete_tally tally;
+  if (code == 0) {
+    test_delete_gate();
+    // From the folder the lock holds, never from the path checked a moment ago: whatever has
+    // taken the path since stays untouched.
+    code = FILE_delete_held_folder(fd, path, &tally);
+  }
+  if (code == 0) {
+    xer << "Deleted the partial copy " << dest_dir_path << ": " << tally.files << " files and "
+        << tally.folders << " folders\n";
+    return 0;
+  }
+  xer << "Could not delete the partial copy " << dest_dir_path << ": " << error_str(code)
+      << (tally.files || tally.folders
+              ? " (" + std::to_string(tally.files) + " files and " +
+                    std::to_string(tally.folders) + " folders of it were deleted)"
+              : std::string())
+      << "\n";
   MACIBM_alert(0, UTL_translate_string("I could not delete the partially installed copy of Vantrel."),
                UTL_translate_string("It is still on your disk:"), dest_dir_path,
                UTL_translate_string("Please choose another install location."), t_notice);
@@ -460,21 +491,28 @@ bool install_placed_a_file() {
 
 }  // namespace
 
-void dvd_end_unfinished_install() {
-  if (!dvd_install_is_running) return;
+void dvd_take_back_unplaced_copy() {
   made_copy_t& m = dvd_state.made_copy;
   if (!m.path.empty() && !install_placed_a_file()) {
     // Without the lock another run may be working in the folder; a folder in the copy's place
     // that is not the one the run made may be the user's.
-    if (!copy_lock::holds(m.path) || dvd_copy_folder_gone()) {
+    const copy_folder_t& c = dvd_state.copy_folder;
+    int fd = c.path == m.path ? copy_lock::fd_of(c.dev, c.ino) : -1;
+    if (fd < 0 || dvd_copy_folder_gone()) {
       xer << "The install into " << m.path << " ended before it placed a file; its folders stay: "
-          << (dvd_copy_folder_gone() ? "the folder was replaced" : "the copy is not locked")
-          << "\n";
+          << (fd >= 0 ? "the folder was replaced" : "the copy is not locked") << "\n";
     } else {
-      // rmdir takes only empty folders: one that holds anything stays, and so do its parents.
+      // Reached from the held folder, never by path; only empty folders go: one that holds
+      // anything stays, and so do its parents.
       int kept = 0;
-      for (auto it = m.folders.rbegin(); it != m.folders.rend(); ++it)
-        if (rmdir(it->c_str()) != 0 && errno != ENOENT) ++kept;
+      for (auto it = m.folders.rbegin(); it != m.folders.rend(); ++it) {
+        std::string rel = it->compare(0, m.path.size(), m.path) == 0 ? it->substr(m.path.size())
+                                                                     : std::string();
+        while (!rel.empty() && rel.back() == '/') rel.pop_back();
+        if (rel.empty()) continue;
+        int e = delete_file_at(fd, rel + "/");
+        if (e != 0 && e != ENOENT) ++kept;
+      }
       if (m.registered) unregister_vantrel(m.path);
       xer << "The install into " << m.path << " ended before it placed a file: the folders it "
           << "made were removed" << (kept ? " but " + std::to_string(kept) + ", not empty" : "")
@@ -482,6 +520,11 @@ void dvd_end_unfinished_install() {
     }
   }
   dvd_state.made_copy = made_copy_t();
+}
+
+void dvd_end_unfinished_install() {
+  if (!dvd_install_is_running) return;
+  dvd_take_back_unplaced_copy();
   // The lock's release takes the copy's own folder (and the parents it made) when it is empty.
   dvd_end_run(dvd_flow_install);
 }

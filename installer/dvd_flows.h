@@ -152,6 +152,10 @@ void dvd_register_run_copy();
 // copy's lock still holds (nothing goes without the lock, from a folder that holds a file, or
 // from a copy folder replaced since); then the run ends.
 void dvd_end_unfinished_install();
+// The part of dvd_end_unfinished_install that the web demo install shares: when no file of the
+// new copy (made_copy) was placed, its empty folders go (reached from the held copy folder) and
+// its registration line, while the copy's lock still holds; the record of the copy is cleared.
+void dvd_take_back_unplaced_copy();
 // The stop of an install that may have made its copy, once the user chose to stop and the
 // run's transfers are stopped: the partial copy is deleted while the run still holds the
 // copy's lock (no other run may start on it meanwhile), the record of the copy is cleared and
@@ -211,7 +215,10 @@ int dvd_ask_failed_file(dvd_flow_t flow);
 dvd_stop_t dvd_ask_stop_run(dvd_flow_t flow);
 // Deletes the copy a cancelled install left behind: only the folder this run created, when its
 // real path lies strictly below its parent, is not "/" or $HOME, and is not reached through a
-// symbolic link. 0 when the folder is gone afterwards, else an error code.
+// symbolic link. The deletion goes from the descriptor the copy's lock holds, never by path
+// (FILE_delete_held_folder): what a link points to, a mount inside the copy and a folder that
+// has taken the copy's path stay. 0 when the folder is gone afterwards (the log counts what
+// went), else an error code, after the notice that the copy is still there.
 int dvd_delete_partial_copy();
 
 // --- Disc-change steps -----------------------------------------------------------------------

@@ -254,8 +254,12 @@ void dvd_unpack_task::do_it() {
   if (pass == 0) {
     pass = 1;
     result = FILE_read_small(src_path, install_memory_archive_max, bytes, in_memory);
-    if (result == 0 && !in_memory) result = copy_file(src_path, tmp_path);
+    bool write_failed = false;
+    if (result == 0 && !in_memory) result = copy_file(src_path, tmp_path, &write_failed);
     if (result != 0) {
+      // A write into the temporary folder that failed is no fault of the disc: a full or failing
+      // disk there fails every later copy alike.
+      on_dest = write_failed;
       cause = archive_failure_errno(result);
       msg = "I was unable to copy the file " + src_path + " from the DVD to the hard drive.";
       if (!in_memory) delete_file(tmp_path);  // a partial copy would only fill the folder

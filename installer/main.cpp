@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
   checksum_directory_kill();
   // A new install that ends here before it placed a file leaves no folder and no registration.
   dvd_end_unfinished_install();
+  demo_end_unfinished_install();
   // Then the runs' locks on their copies, whatever way out the run took.
   copy_lock::release_all();
   MACIBM_finishup(1);

@@ -867,7 +867,7 @@ int unregister_vantrel(const std::string& copy) {
     xer << "WARNING: could not remove " << copy << " from the registration file " << path << ": "
         << error_str(code) << "\n";
   else
-    xer << "Removed " << copy << " from the registration file: nothing of it was installed\n";
+    xer << "Removed " << copy << " from the registration file\n";
   return code;
 }
 

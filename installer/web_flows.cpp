@@ -474,7 +474,8 @@ int demo_run_patch(int first, wizard_screen& s) {
     }
     // The lock made the copy's folder when it was new: that is the folder this run made.
     bool existed = web_lock.held() ? !made : dir_exists(dest_dir_path);
-    if (!choose_files() || make_dirs() != 0) {
+    std::vector<std::string> folders;
+    if (!choose_files() || make_dirs(&folders) != 0) {
       web_lock.release();
       s.next = demo_pick_dest;
       return 1;
@@ -482,6 +483,7 @@ int demo_run_patch(int first, wizard_screen& s) {
     dvd_record_copy_folder(&web_lock);
     remove_partial_files();
     dvd_record_run_dest(existed);
+    dvd_state.made_copy.folders = folders;
     next.reset_all_streams();
     demo_install_is_running = 1;
     dvd_register_run_copy();
@@ -507,6 +509,15 @@ dvd_stop_t demo_stop_run() {
   demo_install_is_running = 0;
   dvd_forget_copy_folder();
   return dvd_stop_made_copy(web_lock);
+}
+
+void demo_end_unfinished_install() {
+  if (!demo_install_is_running) return;
+  dvd_take_back_unplaced_copy();
+  demo_install_is_running = 0;
+  dvd_forget_copy_folder();
+  // The lock's release takes the copy's own folder (and the parents it made) when it is empty.
+  web_lock.release();
 }
 
 int demo_run_quit_func() {

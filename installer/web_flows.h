@@ -41,6 +41,11 @@ int demo_run_quit_func();
 // The stop of a running demo install once the user chose to cancel: its downloads abandoned,
 // then the install's stop of a copy it made (dvd_stop_made_copy), whose result it returns.
 dvd_stop_t demo_stop_run();
+// The program ends while the demo install runs (closed, an end signal), once the pools are
+// stopped: when it placed no file, the empty folders it made and the registration line it added
+// go, as a new disc install's do (dvd_take_back_unplaced_copy); then its lock is released.
+// Main thread.
+void demo_end_unfinished_install();
 
 
 // The test entry into the wizard: the environment variable VT_WIZARD_ENTRY names the first

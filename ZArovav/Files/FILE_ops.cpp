@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,7 +173,9 @@ static std::string folder_of(const std::string& path) {
 
 // Moves the bytes in the kernel where the file systems allow it (no user-space copy at all), and
 // through the thread's buffer where they do not (older kernels, some network file systems).
-static int copy_bytes(int in, int out) {
+// *on_write tells whether a failure was the destination's (its write) rather than the source's.
+static int copy_bytes(int in, int out, bool* on_write) {
+  *on_write = false;
   bool kernel = true, moved = false;
   for (;;) {
     if (kernel) {
@@ -189,10 +192,9 @@ static int copy_bytes(int in, int out) {
         continue;
       }
       if (errno == EINTR) continue;
-      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
-          errno != EBADF)
-        return errno;
-      // Nothing was moved by the failed call: go on from the same offsets through the buffer.
+      // Nothing was moved by the failed call: go on from the same offsets through the buffer,
+      // where a failure shows which side it met (the kernel's copy does not tell whether its
+      // read or its write failed).
       kernel = false;
     }
     char* buf = copy_buffer();
@@ -202,15 +204,19 @@ static int copy_bytes(int in, int out) {
       return errno;
     }
     if (n == 0) return 0;
-    if (int e = write_all(out, buf, (size_t)n)) return e;
+    if (int e = write_all(out, buf, (size_t)n)) {
+      *on_write = true;
+      return e;
+    }
   }
 }
 
 // The destination is written under a new hidden name in its own folder (O_EXCL|O_NOFOLLOW) and
 // renamed over the destination only when complete: whatever stood there (a file or a link) stays
 // untouched by a failed copy, and a link there is replaced, never written through.
-static int copy_one(const std::string& src, const std::string& dst) {
+static int copy_one(const std::string& src, const std::string& dst, bool* write_failed) {
   std::string s = resolved(src), d = resolved(dst);
+  if (write_failed) *write_failed = false;
   struct stat ss, ds;
   int in = FILE_open_regular(s, &ss);
   if (in < 0) {
@@ -237,11 +243,15 @@ static int copy_one(const std::string& src, const std::string& dst) {
     int e = errno;
     ::close(in);
     log_copy_failure(s, d, e);
+    if (write_failed) *write_failed = true;
     return e;
   }
   posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
-  int result = copy_bytes(in, out);
+  bool on_write = false;
+  int result = copy_bytes(in, out, &on_write);
   ::close(in);
+  // Every later step is the destination's.
+  if (result == 0) on_write = true;
   // The executable bits matter: the program copies itself to the temporary folder and starts
   // the copy.
   if (result == 0 && fchmod(out, ss.st_mode & 0777) != 0) result = errno;
@@ -253,11 +263,14 @@ static int copy_one(const std::string& src, const std::string& dst) {
     // Only the unfinished copy goes; the destination as it was stays.
     unlink(tmp.c_str());
     log_copy_failure(s, d, result);
+    if (write_failed) *write_failed = on_write;
   }
   return result;
 }
 
-int copy_file(const std::string& src, const std::string& dst) { return copy_one(src, dst); }
+int copy_file(const std::string& src, const std::string& dst, bool* write_failed) {
+  return copy_one(src, dst, write_failed);
+}
 
 int FILE_read_small(const std::string& src, size_t max, std::string& bytes, bool& fits) {
   std::string s = resolved(src);
@@ -364,7 +377,7 @@ static int copy_tree(const std::string& s, const std::string& d) {
     }
     return 0;
   }
-  return copy_one(s, d);
+  return copy_one(s, d, nullptr);
 }
 
 int copy_file_recursive(const std::string& src, const std::string& dst) {
@@ -374,22 +387,54 @@ int copy_file_recursive(const std::string& src, const std::string& dst) {
 
 // ---------------------------------------------------------------------------------------------
 // Deleting trees
-// The walk works on folder descriptors (openat/unlinkat with O_NOFOLLOW): a link is removed as a
-// link and never entered, and a folder swapped for a link during the walk is refused, so
-// nothing outside the given folder is touched.
+// One walk for every deletion of a tree: it works on folder descriptors (openat/unlinkat with
+// O_NOFOLLOW) from the folder it was handed, so a link is removed as a link and never entered,
+// a folder swapped for a link during the walk is refused, and a folder that is a mount point
+// (another file system, or a bind mount of some other folder) is left as it is.
 
 static void log_delete_failure(const std::string& path, int code) {
   xer << "recursive_delete_folder: could not delete " << UTL_log_text(path) << ": "
       << error_str(code) << "\n";
 }
 
-static int delete_contents(int dirfd, const std::string& path) {
+// The mount a descriptor lies on: its device, and the kernel's mount id where the kernel tells
+// it (a bind mount of a folder of the same file system has the same device but a mount of its
+// own).
+struct mount_of {
+  dev_t dev = 0;
+  uint64_t mnt_id = 0;
+  bool has_id = false;
+};
+
+static int mount_of_fd(int fd, mount_of& m) {
+  struct statx sx;
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_MNT_ID, &sx) == 0) {
+    m.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    m.has_id = (sx.stx_mask & STATX_MNT_ID) != 0;
+    m.mnt_id = m.has_id ? sx.stx_mnt_id : 0;
+    return 0;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) return errno;
+  m.dev = st.st_dev;
+  m.has_id = false;
+  return 0;
+}
+
+static bool same_mount(const mount_of& a, const mount_of& b) {
+  if (a.dev != b.dev) return false;
+  return !(a.has_id && b.has_id) || a.mnt_id == b.mnt_id;
+}
+
+static int empty_folder(int dirfd, const mount_of& here, const std::string& path,
+                        FILE_delete_tally* tally) {
   int dup_fd = dup(dirfd);
   if (dup_fd < 0) return errno;
   DIR* d = fdopendir(dup_fd);
   if (!d) {
     int e = errno;
     ::close(dup_fd);
+    log_delete_failure(path, e);
     return e;
   }
   std::vector<std::string> names;
@@ -398,37 +443,115 @@ static int delete_contents(int dirfd, const std::string& path) {
     names.push_back(e->d_name);
   }
   closedir(d);
+  int first = 0;
+  auto failed = [&](const std::string& p, int e) {
+    log_delete_failure(p, e);
+    if (!first) first = e;
+  };
   for (const std::string& n : names) {
     std::string p = path + n;
     struct stat st;
     if (fstatat(dirfd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;
-      int e = errno;
-      log_delete_failure(p, e);
-      return e;
+      if (errno != ENOENT) failed(p, errno);
+      continue;
     }
-    if (S_ISDIR(st.st_mode)) {
-      int sub = openat(dirfd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub < 0) {
-        int e = errno == ELOOP ? ENOTDIR : errno;
-        log_delete_failure(p + "/", e);
-        return e;
+    if (!S_ISDIR(st.st_mode)) {
+      if (unlinkat(dirfd, n.c_str(), 0) == 0) {
+        if (tally) ++tally->files;
+      } else if (errno != ENOENT) {
+        failed(p, errno);
       }
-      int r = delete_contents(sub, p + "/");
+      continue;
+    }
+    int sub = openat(dirfd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) {
+      if (errno != ENOENT) failed(p + "/", errno == ELOOP ? ENOTDIR : errno);
+      continue;
+    }
+    // What the opened folder is, not what its name showed a moment before: a mount placed on it
+    // in between is seen here.
+    mount_of there;
+    int e = mount_of_fd(sub, there);
+    if (e == 0 && !same_mount(here, there)) {
       ::close(sub);
-      if (r) return r;
-      if (unlinkat(dirfd, n.c_str(), AT_REMOVEDIR) != 0) {
-        int e = errno;
-        log_delete_failure(p + "/", e);
-        return e;
-      }
-    } else if (unlinkat(dirfd, n.c_str(), 0) != 0) {
-      int e = errno;
-      log_delete_failure(p, e);
-      return e;
+      xer << "recursive_delete_folder: " << UTL_log_text(p + "/")
+          << " is another file system mounted there: it stays with all it holds\n";
+      if (!first) first = EXDEV;
+      continue;
+    }
+    if (e == 0) e = empty_folder(sub, there, p + "/", tally);
+    ::close(sub);
+    if (e) {
+      if (!first) first = e;
+      continue;
+    }
+    if (unlinkat(dirfd, n.c_str(), AT_REMOVEDIR) == 0) {
+      if (tally) ++tally->folders;
+    } else if (errno != ENOENT) {
+      failed(p + "/", errno);
     }
   }
+  return first;
+}
+
+int FILE_empty_folder_at(int dir, const std::string& log_path, FILE_delete_tally* tally) {
+  mount_of here;
+  if (int e = mount_of_fd(dir, here)) {
+    log_delete_failure(log_path, e);
+    return e;
+  }
+  return empty_folder(dir, here, log_path, tally);
+}
+
+int FILE_remove_folder_entry(int parent, const std::string& name, const struct stat& want) {
+  struct stat st;
+  if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISDIR(st.st_mode) || st.st_dev != want.st_dev || st.st_ino != want.st_ino)
+    return err_folder_replaced;
+  if (unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) return errno;
   return 0;
+}
+
+// True when the folder with this identity is the one path names (links followed).
+static bool same_folder(const struct stat& st, const char* path) {
+  struct stat other;
+  return path && *path && stat(path, &other) == 0 && other.st_dev == st.st_dev &&
+         other.st_ino == st.st_ino;
+}
+
+int FILE_delete_held_folder(int fd, const std::string& path, FILE_delete_tally* tally) {
+  std::string f = path;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  size_t slash = f.rfind('/');
+  struct stat held;
+  if (fstat(fd, &held) != 0) {
+    int e = errno;
+    log_delete_failure(f + "/", e);
+    return e;
+  }
+  std::string name = slash == std::string::npos ? std::string() : f.substr(slash + 1);
+  if (!S_ISDIR(held.st_mode) || name.empty() || name == "." || name == ".." ||
+      same_folder(held, "/") || same_folder(held, getenv("HOME"))) {
+    xer << "recursive_delete_folder: refusing to delete " << UTL_log_text(path) << "\n";
+    return EPERM;
+  }
+  // A folder removed already (by its name) has nothing left to delete.
+  if (held.st_nlink == 0) return 0;
+  if (int e = FILE_empty_folder_at(fd, f + "/", tally)) return e;
+  std::string parent_path = slash == 0 ? std::string("/") : f.substr(0, slash);
+  int parent = open(parent_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int e = parent < 0 ? errno : FILE_remove_folder_entry(parent, name, held);
+  if (parent >= 0) ::close(parent);
+  if (e == 0) {
+    if (tally) ++tally->folders;
+    return 0;
+  }
+  if (e == err_folder_replaced)
+    xer << "recursive_delete_folder: " << UTL_log_text(f + "/")
+        << " is no longer the folder that was emptied: it stays\n";
+  else
+    log_delete_failure(f + "/", e);
+  return e;
 }
 
 static std::string real_or_same(const std::string& p) {
@@ -456,15 +579,9 @@ int recursive_delete_folder(const std::string& folder) {
     if (e != ENOENT) log_delete_failure(f + "/", e);
     return e;
   }
-  int r = delete_contents(fd, f + "/");
+  int r = FILE_delete_held_folder(fd, f);
   ::close(fd);
-  if (r) return r;
-  if (rmdir(f.c_str()) != 0) {
-    int e = errno;
-    log_delete_failure(f + "/", e);
-    return e;
-  }
-  return 0;
+  return r;
 }
 
 // ---------------------------------------------------------------------------------------------

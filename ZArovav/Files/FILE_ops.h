@@ -2,6 +2,9 @@
 // Plain file operations of the file layer. Every operation resolves its paths with
 // set_path_to_full first and reports by result code (0, an errno value or a code of
 // FILE_errors.h); none raises an alert. error_str gives the sentence for a code.
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,8 +49,10 @@ int write_all(int fd, const char* buf, size_t n);
 // and a failed copy leaves the old destination as it was; only the unfinished copy is removed,
 // and a line is logged. The destination gets the source's permission bits. The bytes move in the
 // kernel (copy_file_range) where the file systems allow it, else through a 1 MB buffer per
-// thread. Any thread.
-int copy_file(const std::string& src, const std::string& dst);
+// thread. write_failed (when given) tells whether a failure was the destination's (its file
+// could not be made, written, closed or renamed: the medium full or failing) rather than the
+// source's (opened or read). Any thread.
+int copy_file(const std::string& src, const std::string& dst, bool* write_failed = nullptr);
 
 // Reads a whole file of at most max bytes into bytes, as copy_file reads its source (a named
 // pipe or device is refused, any other source that cannot be opened is missing: ENOENT; a line
@@ -61,11 +66,42 @@ int FILE_read_small(const std::string& src, size_t max, std::string& bytes, bool
 // was copied stays. Any thread.
 int copy_file_recursive(const std::string& src, const std::string& dst);
 
-// Deletes a folder (path ending in '/') and everything in it, hidden entries included. Symbolic
-// links are removed as links and never followed, so nothing outside the folder is touched. Refuses
-// an empty path (2), "/" and $HOME (EPERM) and a folder path that is itself a link (ENOTDIR). The
-// first failure ends the deletion, is logged and returned; what was deleted stays deleted.
+// Deletes a folder (path ending in '/') and everything in it, hidden entries included: the folder
+// is opened once (O_NOFOLLOW) and deleted through that descriptor by FILE_delete_held_folder.
+// Refuses an empty path (2), "/" and $HOME (EPERM) and a folder path that is itself a link
+// (ENOTDIR). Returns 0 or the first failure (each is logged); what was deleted stays deleted.
 int recursive_delete_folder(const std::string& folder);
+
+// What a deletion removed.
+struct FILE_delete_tally {
+  uint64_t files = 0;    // files, links and other entries that are not folders
+  uint64_t folders = 0;  // folders, the deleted folder itself included
+};
+
+// Deletes everything inside the open folder dir (hidden entries included), reaching each entry
+// from its folder's descriptor, never through a path. A link is removed as a link and never
+// followed. A folder that is a mount point or lies on another file system is never entered:
+// it stays with all it holds (EXDEV), since a deletion never reaches beyond the file system it
+// started on. The walk goes on past entries it cannot remove; each failure is logged with
+// log_path (dir's path, ending in '/') before the entry's name. Returns 0 when dir is empty
+// now, else the first failure. tally (when given) counts what was removed. Any thread.
+int FILE_empty_folder_at(int dir, const std::string& log_path, FILE_delete_tally* tally = nullptr);
+
+// Removes the folder named name from the open folder parent, only while that entry still is the
+// folder with the identity of want (device and inode) and is empty: err_folder_replaced when
+// another entry has taken the name, ENOENT when none has, else 0 or the errno of unlinkat.
+// The check and the removal are two calls: the window between them is as small as it can be.
+// Any thread.
+int FILE_remove_folder_entry(int parent, const std::string& name, const struct stat& want);
+
+// Deletes the folder held by the descriptor fd, whose path is path (ending in '/' or not): its
+// contents go by FILE_empty_folder_at, from fd; then the folder itself is removed from the
+// folder named by path's parent by FILE_remove_folder_entry, only while that entry is still
+// the held folder. Nothing is ever reopened by its path, so a folder that took the path meanwhile
+// is never touched. Refuses (EPERM, nothing deleted) when the held folder is "/" or $HOME or path
+// has no parent. Returns 0 when the held folder is gone, else the first failure (logged).
+// Any thread.
+int FILE_delete_held_folder(int fd, const std::string& path, FILE_delete_tally* tally = nullptr);
 
 // Size and free space of the file system holding the path's folder (a folder path ending in '/'
 // measures its parent). free is what an ordinary user may still write. Either pointer may be

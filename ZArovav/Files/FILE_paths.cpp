@@ -221,6 +221,39 @@ int FILE_temp_lock_to_hand_over() {
   return temp_keep ? temp_lock_fd : -1;
 }
 
+// Deletes the folder "/tmp/<name>" of this user whose ".lock" is the file lock_fd holds (any
+// folder of this user when lock_fd is -1: the run's own, made without a lock): the
+// folder is opened once, checked by that lock file inside it, and deleted from its descriptor
+// (FILE_delete_held_folder), so whatever takes its name meanwhile is never touched. 0 or an
+// error code (EPERM for a folder that is not that one).
+static int delete_temp_folder(const std::string& name, int lock_fd) {
+  int tmp = open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (tmp < 0) return errno;
+  int fd = openat(tmp, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int code = fd < 0 ? errno : 0;
+  close(tmp);
+  if (code) return code;
+  struct stat st, lock_in, lock_held;
+  // A run whose lock file could not be made removes its own folder all the same.
+  if (fstat(fd, &st) != 0 || st.st_uid != geteuid() ||
+      (lock_fd >= 0 && (fstatat(fd, temp_lock_name, &lock_in, AT_SYMLINK_NOFOLLOW) != 0 ||
+                        fstat(lock_fd, &lock_held) != 0 || lock_in.st_dev != lock_held.st_dev ||
+                        lock_in.st_ino != lock_held.st_ino)))
+    code = EPERM;
+  else
+    code = FILE_delete_held_folder(fd, "/tmp/" + name);
+  close(fd);
+  return code;
+}
+
+// The name of a folder "/tmp/<name>/", or "" when it is no such folder.
+static std::string temp_name_of(const std::string& folder) {
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  std::string name = f.size() > 5 ? f.substr(5) : std::string();
+  return f.compare(0, 5, "/tmp/") == 0 && FILE_name_ok(name) ? name : std::string();
+}
+
 void FILE_temp_remove() {
   std::string d;
   int fd;
@@ -233,7 +266,12 @@ void FILE_temp_remove() {
     temp_lock_fd = -1;
   }
   // Removed while still locked: no other run can take the folder for an ended one meanwhile.
-  recursive_delete_folder(d);
+  std::string name = temp_name_of(d);
+  if (!name.empty()) {
+    int code = delete_temp_folder(name, fd);
+    if (code)
+      xer << "Could not remove the temporary folder " << d << ": " << error_str(code) << "\n";
+  }
   if (fd >= 0) close(fd);
 }
 
@@ -269,9 +307,10 @@ std::vector<std::string> FILE_temp_remove_ended() {
     std::string folder;
     int fd;
     if (!temp_folder_ended(n, folder, fd)) continue;
-    // The exclusive lock is held through the deletion; the folder is this user's and is never
-    // the current run's, whose own shared lock would have refused it.
-    if (folder != own && recursive_delete_folder(folder) == 0) removed.push_back(folder);
+    // The exclusive lock is held through the deletion, which takes only the folder that holds
+    // that very lock file; the folder is this user's and is never the current run's, whose own
+    // shared lock would have refused it.
+    if (folder != own && delete_temp_folder(n, fd) == 0) removed.push_back(folder);
     close(fd);
   }
   return removed;

@@ -181,12 +181,17 @@ TEST_F(WithLog, CopyKeepsBytesAndPermissionBits) {
   EXPECT_EQ(mode_of(dir / "old"), 0444u);
 }
 
+// Each failure leaves the destination as it was and says whose it was: the source's (reading)
+// or the destination's (writing), which share error codes.
 TEST_F(WithLog, CopyFailuresLeaveTheDestinationAlone) {
   ASSERT_TRUE(vt_write_file(dir / "dst", "untouched"));
-  EXPECT_EQ(copy_file(dir / "missing", dir / "dst"), ENOENT);
+  bool write_failed = true;
+  EXPECT_EQ(copy_file(dir / "missing", dir / "dst", &write_failed), ENOENT);
+  EXPECT_FALSE(write_failed);
   EXPECT_EQ(vt_read_file(dir / "dst"), "untouched");
   ASSERT_TRUE(vt_write_file(dir / "src", "s"));
-  EXPECT_EQ(copy_file(dir / "src", dir / "no/such/folder/dst"), ENOENT);
+  EXPECT_EQ(copy_file(dir / "src", dir / "no/such/folder/dst", &write_failed), ENOENT);
+  EXPECT_TRUE(write_failed);
 }
 
 // A small file read whole, as copy_file would read it: sizes around the bound, and the same codes
@@ -279,7 +284,9 @@ TEST_F(WithLog, CopyOntoAFullDiskReportsNoSpace) {
   std::string mnt = small.path.substr(0, small.path.size() - 1);
   ASSERT_EQ(vt_ns_tmpfs(mnt, "1M"), 0);
   ASSERT_TRUE(vt_write_file(dir / "big", bytes(3 << 20)));
-  EXPECT_EQ(copy_file(dir / "big", small / "big"), ENOSPC);
+  bool write_failed = false;
+  EXPECT_EQ(copy_file(dir / "big", small / "big", &write_failed), ENOSPC);
+  EXPECT_TRUE(write_failed);
   EXPECT_FALSE(vt_exists(small / "big"));
   EXPECT_NE(log().find("No space left on device"), std::string::npos);
   // The tree copy stops at the same failure and returns it.
@@ -443,24 +450,63 @@ TEST_F(WithLog, RecursiveDeleteOfALinkedFolderIsRefused) {
   EXPECT_EQ(recursive_delete_folder(dir / "missing/"), ENOENT);
 }
 
-// A failure part-way (a read-only file system inside the tree) stops the deletion, returns its
-// code and is logged; what was deleted before stays deleted.
-TEST_F(WithLog, RecursiveDeleteReportsAFailure) {
+// A folder of the user's mounted inside the tree (a bind mount of a folder on the same file
+// system, or a read-only one): the deletion never enters it, so its files stay; the mount is
+// left, the rest deleted, and the deletion reports it could not finish (EXDEV, logged). A
+// failure inside the mount (the read-only one) is never reached.
+TEST_F(WithLog, RecursiveDeleteLeavesAMountInsideTheTree) {
   VT_REQUIRE_MOUNT_NS();
-  vt_temp_dir disc("disc");
-  ASSERT_TRUE(vt_write_file(disc / "on_disc", "d"));
-  std::string t = dir / "tree/";
-  ASSERT_TRUE(vt_mkdirs(t));
-  ASSERT_TRUE(vt_write_file(t + "a_first", "1"));
-  ASSERT_TRUE(vt_mkdirs(t + "m_mounted"));
-  ASSERT_EQ(vt_ns_bind(disc.path, t + "m_mounted", true), 0);
-  EXPECT_EQ(recursive_delete_folder(t), EROFS);
-  EXPECT_FALSE(vt_exists(t + "a_first"));
-  EXPECT_EQ(vt_read_file(disc / "on_disc"), "d");
-  EXPECT_NE(log().find("could not delete " + t + "m_mounted/on_disc"), std::string::npos) << log();
-  EXPECT_EQ(make_folder(t + "m_mounted/new/"), EROFS);
-  EXPECT_EQ(delete_file(t + "m_mounted/on_disc"), EROFS);
-  EXPECT_EQ(vt_ns_unmount(t + "m_mounted"), 0);
+  for (bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "read-only bind" : "bind of the same file system");
+    vt_temp_dir users("users");
+    ASSERT_TRUE(vt_write_file(users / "on_disc", "d"));
+    std::string t = dir / "tree/";
+    ASSERT_TRUE(vt_mkdirs(t));
+    ASSERT_TRUE(vt_write_file(t + "a_first", "1"));
+    ASSERT_TRUE(vt_mkdirs(t + "m_mounted"));
+    ASSERT_TRUE(vt_write_file(t + "z_last", "2"));
+    ASSERT_EQ(vt_ns_bind(users.path, t + "m_mounted", read_only), 0);
+    EXPECT_EQ(recursive_delete_folder(t), EXDEV);
+    EXPECT_FALSE(vt_exists(t + "a_first"));
+    EXPECT_FALSE(vt_exists(t + "z_last"));
+    EXPECT_EQ(vt_read_file(users / "on_disc"), "d");
+    EXPECT_NE(log().find(t + "m_mounted/ is another file system mounted there"), std::string::npos)
+        << log();
+    if (read_only) {
+      EXPECT_EQ(make_folder(t + "m_mounted/new/"), EROFS);
+      EXPECT_EQ(delete_file(t + "m_mounted/on_disc"), EROFS);
+    }
+    EXPECT_EQ(vt_ns_unmount(t + "m_mounted"), 0);
+    EXPECT_EQ(recursive_delete_folder(t), 0);
+  }
+}
+
+// The held folder's path is taken by a folder of the user's (the two exchanged in one step)
+// between the checks of a deletion and the deletion: the deletion works on the folder it holds
+// only, and leaves the user's folder and all it holds where it now is.
+TEST_F(WithLog, HeldFolderDeletionNeverTouchesWhatTookItsPath) {
+  std::string t = dir / "copy", user = dir / "users";
+  ASSERT_TRUE(vt_mkdirs(t + "/sub"));
+  ASSERT_TRUE(vt_write_file(t + "/sub/partial", "p"));
+  ASSERT_TRUE(vt_mkdirs(user + "/sub"));
+  ASSERT_TRUE(vt_write_file(user + "/sub/thesis", "years of work"));
+  int fd = open(t.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(renameat2(AT_FDCWD, t.c_str(), AT_FDCWD, user.c_str(), RENAME_EXCHANGE), 0)
+      << strerror(errno);
+  FILE_delete_tally tally;
+  EXPECT_EQ(FILE_delete_held_folder(fd, t, &tally), (int)err_folder_replaced);
+  EXPECT_EQ(vt_read_file(t + "/sub/thesis"), "years of work");
+  EXPECT_FALSE(vt_exists(user + "/sub"));  // the held folder was emptied where it now is
+  EXPECT_EQ(tally.files, 1u);
+  EXPECT_EQ(tally.folders, 1u);
+  EXPECT_NE(log().find("is no longer the folder that was emptied: it stays"), std::string::npos)
+      << log();
+  // Held again where it stands now: it goes.
+  EXPECT_EQ(FILE_delete_held_folder(fd, user, &tally), 0);
+  EXPECT_FALSE(vt_exists(user));
+  EXPECT_EQ(tally.folders, 2u);
+  close(fd);
 }
 
 // ---------------------------------------------------------------------------------------------

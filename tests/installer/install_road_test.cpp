@@ -20,6 +20,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include "../engine/engine_fixture.h"
 #include "harness/mount_ns.h"
@@ -46,6 +47,10 @@ std::string many_damaged() { return g_sets->path + "many_damaged/"; }
 // One disc whose extra files are large (kBigKb each, incompressible): a write can fail part-way.
 std::string big_disc_set() { return g_sets->path + "big/"; }
 const int kBig = 16, kBigKb = 256;
+// One disc whose extra files are larger than the pass reads into memory: each archive is copied
+// to the temporary folder before it is unpacked.
+std::string temp_copy_set() { return g_sets->path + "temp_copy/"; }
+const int kTempCopies = 6, kTempCopyKb = 1536;
 const char* kDamaged = "Instructions/Manual.txt";
 const int kMany = 300;
 // The archive of filler file i on disc 1 of a set.
@@ -81,6 +86,10 @@ class SetsEnv : public ::testing::Environment {
     ASSERT_EQ(make_sample_discs(strip_slash(big_disc_set()),
                                 "--discs 1 --extra-files " + std::to_string(kBig) +
                                     " --extra-kb " + std::to_string(kBigKb)),
+              0);
+    ASSERT_EQ(make_sample_discs(strip_slash(temp_copy_set()),
+                                "--discs 1 --extra-files " + std::to_string(kTempCopies) +
+                                    " --extra-kb " + std::to_string(kTempCopyKb)),
               0);
   }
   void TearDown() override { delete g_sets; }
@@ -374,7 +383,7 @@ TEST_F(Road, DamagedArchiveAndContinue) {
 }
 
 // Cancel in the error question brings the stop question; its Cancel deletes the partial copy
-// and nothing beside it, and the wizard is back on the map.
+// and nothing beside it, the log counts what it deleted, and the wizard is back on the map.
 TEST_F(Road, CancelDeletesThePartialCopyOnly) {
   vt_mkdirs(home / "Beside");
   vt_write_file(home / "Beside/keep.txt", "keep");
@@ -390,6 +399,13 @@ TEST_F(Road, CancelDeletesThePartialCopyOnly) {
   wait("Wizard page: Select Scenery");
   EXPECT_FALSE(vt_exists(home / "Vantrel 10"));
   EXPECT_EQ(vt_read_file(home / "Beside/keep.txt"), "keep");
+  // The log says what went, and nothing untrue about it.
+  const std::string log = u->log();
+  const size_t deleted = log.find("Deleted the partial copy " + home / "Vantrel 10/" + ": ");
+  ASSERT_NE(deleted, std::string::npos) << log.substr(log.size() > 8000 ? log.size() - 8000 : 0);
+  EXPECT_NE(log.substr(deleted, log.find('\n', deleted) - deleted).find(" folders"),
+            std::string::npos);
+  EXPECT_EQ(log.find("nothing of it was installed"), std::string::npos);
   u->close_window();
   EXPECT_EQ(u->wait_exit(), 0);
 }
@@ -499,6 +515,89 @@ TEST_F(Road, NewInstallEndedAtItsFirstDiscPromptLeavesNothing) {
     EXPECT_FALSE(vt_exists(dest)) << vt_sh("find '" + dest + "'");
     EXPECT_EQ(vt_read_file(reg).find(dest), std::string::npos) << vt_read_file(reg);
     EXPECT_EQ(vt_read_file(home / "Beside/keep.txt"), "keep");
+    delete u;
+    u = nullptr;
+  }
+}
+
+// The files below folder with the MD5 of each, one a line, sorted by path.
+std::string files_below(const std::string& folder);
+
+// GO BACK and its Cancel at the first disc prompt of a new install delete the copy the run made,
+// and never a folder of the user's:
+// - "exchanged": the copy's path is exchanged with a folder of the user's (one rename) at the
+//   moment between the deletion's checks and the deletion (the program waits at a named pipe
+//   there);
+// - "mounted": a folder of the user's is bind-mounted inside the partial copy;
+// - "replaced": the copy folder is moved away and an empty folder of the user's takes its path,
+//   then the window is closed: the lock's release takes no folder that is not the one it made.
+// Every file of the user's stays as it was; a deletion that could not finish is told with its
+// notice, and the wizard goes back to the choice of the destination.
+TEST_F(Road, GoBackDeleteLeavesTheUsersFilesAlone) {
+  const std::string dest = home / "Vantrel 10";
+  const std::string mine = home / "Mine";
+  const std::string gate = work / "delete_gate";
+  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0) << strerror(errno);
+  for (const std::string way : {"exchanged", "mounted", "replaced"}) {
+    SCOPED_TRACE(way);
+    vt_sh("rm -rf '" + dest + "' '" + mine + "' '" + home / ".vantrel" + "'");
+    ASSERT_TRUE(vt_mkdirs(mine + "/sub"));
+    for (int i = 0; i < 5; ++i)
+      ASSERT_TRUE(vt_write_file(mine + "/sub/letter_" + std::to_string(i) + ".txt",
+                                "the user's own " + std::to_string(i)));
+    const std::string before = files_below(mine);
+    insert(one_disc());
+    start({"VT_TEST_DELETE_GATE=" + (way == "exchanged" ? gate : std::string())});
+    walk_to_install("Vantrel 10", {}, "go_back_" + way, "", nullptr, [&] { eject(); });
+    wait("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | Please insert "
+         "DVD number 1 and click continue.");
+    ASSERT_TRUE(vt_exists(dest + "/Output")) << "the run made no folders";
+    std::string users = mine;  // where the user's files are once the run is over
+    if (way == "replaced") {
+      ASSERT_EQ(rename(dest.c_str(), (home / ".bin").c_str()), 0) << strerror(errno);
+      ASSERT_TRUE(vt_mkdirs(dest));
+      u->close_window();
+      EXPECT_EQ(u->wait_exit(), 0) << u->output();
+      EXPECT_TRUE(vt_exists(dest)) << "the lock's release removed the folder that took the path";
+      vt_sh("rm -rf '" + home / ".bin" + "'");
+    } else {
+      if (way == "mounted") {
+        ASSERT_EQ(vt_ns_bind(mine, dest + "/Output", false), 0);
+        detach_at_end(dest + "/Output/");
+      }
+      u->click_go_back();
+      wait("Question: Are you sure you want to cancel the installation?");
+      u->click_in(997, 96, 56);  // Cancel: stop and delete
+      wait("Answer: Cancel");
+      if (way == "exchanged") {
+        // The program waits at the pipe once its checks are done: the writer's open succeeds
+        // only then.
+        int fd = -1;
+        for (int i = 0; i < 2400 && fd < 0; ++i) {
+          fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+          if (fd < 0) usleep(50000);
+        }
+        ASSERT_GE(fd, 0) << "the deletion never came to its moment";
+        ASSERT_EQ(renameat2(AT_FDCWD, dest.c_str(), AT_FDCWD, mine.c_str(), RENAME_EXCHANGE), 0)
+            << strerror(errno);
+        close(fd);
+        users = dest;
+      }
+      wait("Could not delete the partial copy " + dest + "/: ");
+      shot("go_back_" + way + "_notice");
+      u->click_in(994, 210, 18);  // "Understood"
+      wait("\nI could not delete the partially installed copy of Vantrel.\n");
+      wait("Wizard page: Pick Install Destination");
+      u->close_window();
+      EXPECT_EQ(u->wait_exit(), 0) << u->output();
+    }
+    EXPECT_EQ(sanitizer_report(u->output()), "");
+    EXPECT_EQ(files_below(users), before) << "the user's files changed";
+    if (way == "mounted") {
+      ASSERT_EQ(umount2((dest + "/Output").c_str(), 0), 0) << strerror(errno);
+      EXPECT_EQ(vt_run({"find", dest, "-type", "f"}).output, "")
+          << "the partial copy's files stayed";
+    }
     delete u;
     u = nullptr;
   }
@@ -876,6 +975,79 @@ TEST_F(Road, FailingDestinationDiskAsksOnce) {
   ASSERT_EQ(vt_sh(mount_it), 0);
   std::string dest = parent + "Vantrel 10/";
   EXPECT_GE(expect_each_absent_file_told(big_disc_set(), dest, log, work.path), kBig - held);
+}
+
+// The program's private temporary folder ("/tmp/vantrel-*/"), found by the lock it holds there
+// for its whole run; empty when none is open.
+std::string program_temp_folder(pid_t pid) {
+  std::error_code ec;
+  namespace fs = std::filesystem;
+  for (const auto& f : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::string t = fs::read_symlink(f.path(), ec).string();
+    const std::string lock = "/.lock";
+    if (!ec && t.compare(0, 13, "/tmp/vantrel-") == 0 && t.size() > lock.size() &&
+        t.compare(t.size() - lock.size(), lock.size(), lock) == 0)
+      return t.substr(0, t.size() - lock.size() + 1);
+  }
+  return "";
+}
+
+// The disk of the temporary folder starts failing in the middle of the pass (a real ext4 on a
+// loop device mounted on the program's temporary folder, shut down while the pass waits on the
+// disc), so that every later copy of an archive from the disc to it meets an input/output
+// error in its write: the disc is not at fault. One question names the cause and says the rest
+// will be skipped, Continue, and every later such file is skipped with a log line of its own.
+TEST_F(Road, FailingTemporaryFolderAsksOnce) {
+  // The file held is the first of the large ones in the pass's order (largest unpack work
+  // first): every other one is copied after the failure.
+  read_disc_directory(temp_copy_set() + "disc1/", work.path);
+  int first = -1;
+  for (size_t e = 0; e < sim_info.size(); ++e)
+    if (sim_info[e].current().path.find("/filler/") != std::string::npos &&
+        (first < 0 || unpack_cost((int)e) > unpack_cost(first)))
+      first = (int)e;
+  ASSERT_GE(first, 0);
+  const std::string held = sim_info[first].current().path + ".zip";
+  open_gate gate(temp_copy_set() + "disc1/Vantrel 10/" + held);
+  if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
+  const std::string image = work / "temp.img";
+  ASSERT_EQ(vt_sh("truncate -s 64M '" + image + "' && mkfs.ext4 -q -F '" + image + "'"), 0)
+      << "mkfs.ext4 is needed";
+  insert(temp_copy_set() + "disc1/");
+  start();
+  const std::string temp = program_temp_folder(u->pid());
+  ASSERT_FALSE(temp.empty()) << "the program holds no temporary folder";
+  if (vt_sh("mount -o loop '" + image + "' '" + strip_slash(temp) + "'") != 0)
+    GTEST_SKIP() << "no loop device here";
+  detach_at_end(temp);
+  walk_to_install("Vantrel 10", {}, "temp_eio");
+  ASSERT_TRUE(gate.wait_held()) << "the pass never reached the held file";
+  {
+    const unsigned long kExt4Shutdown = _IOR('X', 125, uint32_t);
+    uint32_t sync_first = 0;
+    int fd = open(temp.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ioctl(fd, kExt4Shutdown, &sync_first), 0) << strerror(errno);
+    close(fd);
+  }
+  gate.release();
+
+  const std::string log = continue_past_the_error(
+      {held + " from the DVD to the hard drive.", "(Input/output error)",
+       "every other file that fails for the same reason will be skipped"},
+      "temp_eio");
+  const std::string tail = log.substr(log.size() > 12000 ? log.size() - 12000 : 0);
+  for (int i = 0; i < kTempCopies; ++i) {
+    char name[64];
+    snprintf(name, sizeof name, "/filler/%03d/file_%05d.bin.zip", i / 100, i);
+    if (held.find(name) != std::string::npos) continue;
+    EXPECT_NE(log.find(std::string(name) + " from the DVD to the hard drive. (Input/output error)"),
+              std::string::npos)
+        << name << " has no skipped line\n" << tail;
+  }
+  EXPECT_EQ(count_of(log, "Skipped, as answered for this cause: "), kTempCopies - 1) << tail;
+  // The disc was never taken for gone.
+  EXPECT_EQ(log.find("The DVD is gone"), std::string::npos) << tail;
 }
 
 // A French keyboard on the X server, with Compose on the right Alt key, and real key presses:

@@ -723,6 +723,41 @@ TEST_F(WebFlowProgram, EndingDuringTheUpdateIsClean) {
   }
 }
 
+// A demo install ended by a close or an end signal while its downloads stall, before it placed a
+// file: the folders it made and its registration line go, as a new disc install's do; the
+// user's folder beside it stays.
+TEST_F(WebFlowProgram, DemoEndedBeforeItPlacedAFileLeavesNothing) {
+  stall_downloads();
+  for (const std::string way : {"close", "SIGTERM"}) {
+    SCOPED_TRACE(way);
+    vt_temp_dir home("demoend");
+    ASSERT_TRUE(vt_mkdirs(home / "Beside"));
+    ASSERT_TRUE(vt_write_file(home / "Beside/keep.txt", "keep"));
+    const std::string copy = home / "Vantrel 9 Demo";
+    const std::string reg = home / ".vantrel/vantrel_install.txt";
+    program_user u(home.path, "web_shots/demo_end_");
+    std::vector<std::string> args = proxy_args();
+    args.push_back("--server=good.mirror.example/s0/");
+    ASSERT_TRUE(u.start_program(args, {"VT_WIZARD_ENTRY=demo_start"}))
+        << "the program's window never appeared";
+    ASSERT_TRUE(u.wait_log("Wizard page: Welcome | next=1 back=0"));
+    ASSERT_NO_FATAL_FAILURE(accept_licence(u));
+    ASSERT_TRUE(u.wait_log("Wizard page: Pick Install Destination for Vantrel 10."));
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log("Wizard page: Installing | next=0 back=1 | "));
+    ASSERT_TRUE(vt_exists(copy + "/Output")) << "the demo made no folders";
+    ASSERT_NE(vt_read_file(reg).find(copy + "/\n"), std::string::npos) << "nor registered them";
+    if (way == "close") u.close_window();
+    else u.send_signal(SIGTERM);
+    vt_run_result r = u.wait_end();
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(sanitizer_report(r.output), "");
+    EXPECT_FALSE(vt_exists(copy)) << vt_run({"find", copy}).output;
+    EXPECT_EQ(vt_read_file(reg).find(copy), std::string::npos) << vt_read_file(reg);
+    EXPECT_EQ(vt_read_file(home / "Beside/keep.txt"), "keep");
+  }
+}
+
 // A second installer, run from another home folder (another account, or sudo), on a copy the
 // first is updating is refused with the notice before it changes anything: the first run's
 // partial file stays, and the first run goes on and ends cleanly.
