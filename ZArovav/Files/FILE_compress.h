@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+class folder_walk;
+
 // Result codes of the archive operations beyond errno values and the file layer's codes (20001
 // archive cannot be opened, 20002 entry cannot be read to its end, 20003 zip cannot be created,
 // 20004 writing into a zip archive failed, 20006 source file cannot be opened or read).
@@ -54,9 +56,15 @@ struct item_check_t {
   std::string label;       // how log lines name the archive; empty: by its path
   std::string got_md5;     // out: the signature of the bytes unpacked (empty when none were)
   // With a folder's descriptor here, out_dir is a path relative to that folder ("" for the
-  // folder itself, else ending in '/'), and the file lands in that very folder even when
-  // another folder has taken its path since. -1: out_dir is a path of its own.
+  // folder itself, else ending in '/'), and the file lands below that very folder even when
+  // another folder has taken its path since. out_dir is walked one folder at a time from there
+  // (FILE_open_folder_at), each folder matched without regard to case as the path rules match
+  // it and opened relative to its parent. -1: out_dir is a path of its own.
   int base_fd = -1;
+  // With base_fd: the walk of the pass writing below base_fd, which records each folder of
+  // out_dir as first met and refuses one replaced since (err_folder_replaced, nothing
+  // unpacked). Null: folders are matched and followed only.
+  folder_walk* folders = nullptr;
   // Asked before the unpack begins and again right before the file is renamed into place: a
   // non-zero code is the unpack's result, and the file is discarded (whatever was at its place
   // stays). Empty: always placed.
