@@ -802,6 +802,34 @@ TEST_F(Road, CopyDiskSwappedMidPassLeavesTheOtherDiskAlone) {
   umount2(strip_slash(parent).c_str(), MNT_DETACH);
 }
 
+// A disk of the user's is mounted over a folder of the copy while the pass runs (a memory file
+// system over Resources/filler/001, holding the user's own files at the paths the pass is about
+// to write): none of them changes and nothing is added there, one question names that folder,
+// and the run ends with errors, never "successful".
+TEST_F(Road, DiskMountedOverAFolderOfTheCopyMidPassIsLeftAlone) {
+  const int held = 100;
+  open_gate gate(filler_archive(many_discs(), held));
+  if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
+  insert(many_discs() + "disc1/");
+  start();
+  walk_to_install("Vantrel 10", {}, "mounted_over");
+  ASSERT_TRUE(gate.wait_held()) << "the pass never reached the held file";
+  const std::string dest = home / "Vantrel 10/", folder = dest + "Resources/filler/001/";
+  ASSERT_EQ(vt_ns_tmpfs(strip_slash(folder), "16m"), 0);
+  detach_at_end(folder);
+  for (int i = 100; i < 200; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "file_%05d.bin", i);
+    ASSERT_TRUE(vt_write_file(folder + name, "the user's own " + std::to_string(i)));
+  }
+  const std::string before = files_below(folder);
+  gate.release();
+
+  copy_gone_answered(folder, "mounted_over");
+  EXPECT_EQ(files_below(folder), before) << "the disk mounted over the folder was written into";
+  expect_no_partial_files(folder);
+}
+
 // The destination's disk starts failing in the middle of the pass: a real ext4 file system on a
 // loop device, shut down (as the kernel does for a dying disk) while the pass waits on the disc,
 // so that every later write to it meets an input/output error. One question names the cause and
