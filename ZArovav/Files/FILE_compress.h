@@ -5,9 +5,11 @@
 // own codes (below and in the error table), an errno value, or a zip library code (negative).
 // A failure is also written to the log `xer` with the source file and line of the step that
 // failed and the entry concerned. Entries are checked at the door: a name that is absolute or has
-// an empty, "." or ".." part, a link that could point outside the destination, or a path that
-// would pass through an existing symbolic link is refused, and nothing is written outside the
-// destination folder. Each file is written under a temporary name beside its place and renamed
+// an empty, "." or ".." part, a link that could point outside the destination, or an entry path
+// that would pass through an existing symbolic link below the destination folder is refused,
+// and nothing is written outside the destination folder. (The destination folder itself is
+// reached as its caller's rules say: by its path, or walked from a base folder as
+// item_check_t::base_fd tells.) Each file is written under a temporary name beside its place and renamed
 // over it only once complete, so a failed unpack never leaves a half-written file behind.
 // Several unpacks may run at once on different threads.
 #include <cstdint>
