@@ -842,6 +842,42 @@ TEST_F(WebGrab, AFolderMountedOverMidPassIsNotWrittenThrough) {
   });
 }
 
+// A deletion through a folder of the copy that the user's folder was mounted over after the pass
+// met it: the user's file of that name stays, the skip is logged naming the folder, and the
+// pass ends with an error told in one notice.
+TEST_F(WebGrab, ADeletionNeverReachesThroughAFolderReplacedSinceThePassMetIt) {
+  VT_REQUIRE_MOUNT_NS();
+  directory({{"Root/d/old.txt", "", 0, 1}});
+  vt_mkdirs(dest / "d");
+  ASSERT_TRUE(vt_write_file(dest / "d/old.txt", "withdrawn"));
+  const std::string user = work / "user/";
+  vt_mkdirs(user);
+  ASSERT_TRUE(vt_write_file(user + "old.txt", "the user's own"));
+  dvd_record_copy_folder();
+  folder_mount over{dest / "d", false};
+  ASSERT_EQ(vt_ns_bind(user.substr(0, user.size() - 1), over.path, false), 0);
+  stg.log_actions = 0;
+  add_servers(1);
+  testing::internal::CaptureStdout();
+  int r = run_pass();
+  std::string out = testing::internal::GetCapturedStdout();
+  dvd_forget_copy_folder();
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(stg.extract_failed, 1);
+  EXPECT_EQ(vt_read_file(user + "old.txt"), "the user's own");
+  EXPECT_EQ(vt_ns_unmount(over.path), 0);
+  EXPECT_EQ(vt_read_file(dest / "d/old.txt"), "withdrawn");
+  const std::string gone = "The folder I am installing into, " + dest.path + "d/, is gone";
+  size_t at = out.find(gone);
+  EXPECT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find(gone, at + 1), std::string::npos) << "told once: " << out;
+  EXPECT_NE(log().find("now we want to nuke a file: DELETING  file " + dest.path +
+                       "d/old.txt, with result=" + std::to_string(err_folder_replaced) +
+                       ". Skipped: the folder " + dest.path + "d/ is gone."),
+            std::string::npos)
+      << log();
+}
+
 // One mirror fails and one serves: the good one takes over what the failing one gave back, and
 // the pass ends as soon as every file is in, with the failing mirror's pause still far from due.
 // The frame clock stands still throughout, so a pass that waited for that pause would never end.
