@@ -235,7 +235,8 @@ void dvd_forget_copy_folder() {
 
 bool dvd_copy_folder_gone() {
   const copy_folder_t& c = dvd_state.copy_folder;
-  return !c.path.empty() && (folder_gone(c.path, c.dev, c.ino) || (pass_root && pass_root->gone()));
+  return !c.path.empty() &&
+         (folder_gone(c.path, c.dev, c.ino) || (pass_root && pass_root->gone()));
 }
 
 namespace {

@@ -170,9 +170,8 @@ abort_answer_t UTIL_cancel_install(std::string heading, std::string detail,
 // cause that will repeat for every remaining file (the destination or the temporary folder full
 // or not writable, or a failing disk under the copy: failure_repeats); the copy folder gone
 // (removed, replaced, or its file system unmounted) or a folder inside it replaced, whatever the
-// error; or, for an error met
-// reading the disc, its disc gone (the archive is not there, nor the archive the disc was found
-// by: pulled or changed).
+// error; or, for an error met reading the disc, its disc gone (the archive is not there, nor the
+// archive the disc was found by: pulled or changed).
 enum dvd_failure_t {
   dvd_failure_one_file,
   dvd_failure_repeats,

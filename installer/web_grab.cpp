@@ -339,8 +339,8 @@ static void serve_stream(size_t s) {
       ++next.failed_deletions;
       next.failures[e] = next_class::kMaxRetries;
       std::string status = UTL_translate_string("The installer cannot extract a file.");
-      const std::string lines[4] = {
-          status, copy_folder_gone_text(pass_root ? pass_root->gone_folder() : dest_dir_path), "", ""};
+      const std::string folder = pass_root ? pass_root->gone_folder() : dest_dir_path;
+      const std::string lines[4] = {status, copy_folder_gone_text(folder), "", ""};
       entry_failed(s, e, status, lines, true);
     } else if (code != 0) {
       ++next.failed_deletions;

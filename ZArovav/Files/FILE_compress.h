@@ -9,8 +9,9 @@
 // that would pass through an existing symbolic link below the destination folder is refused,
 // and nothing is written outside the destination folder. (The destination folder itself is
 // reached as its caller's rules say: by its path, or walked from a base folder as
-// item_check_t::base_fd tells.) Each file is written under a temporary name beside its place and renamed
-// over it only once complete, so a failed unpack never leaves a half-written file behind.
+// item_check_t::base_fd tells.) Each file is written under a temporary name beside its place
+// and renamed over it only once complete, so a failed unpack never leaves a half-written file
+// behind.
 // Several unpacks may run at once on different threads.
 #include <cstdint>
 #include <functional>

@@ -260,13 +260,13 @@ std::string folder_walk::replaced() const {
 
 void folder_walk::forget(const std::string& rel) {
   std::lock_guard<std::mutex> hold(mu_);
-  for (auto it = ids_.lower_bound(rel); it != ids_.end() && it->first.compare(0, rel.size(), rel) == 0;)
-    it = ids_.erase(it);
-  for (auto it = spelling_.begin(); it != spelling_.end();) {
-    if (it->second.compare(0, rel.size(), rel) == 0)
-      it = spelling_.erase(it);
+  auto it = ids_.lower_bound(rel);
+  while (it != ids_.end() && it->first.compare(0, rel.size(), rel) == 0) it = ids_.erase(it);
+  for (auto s = spelling_.begin(); s != spelling_.end();) {
+    if (s->second.compare(0, rel.size(), rel) == 0)
+      s = spelling_.erase(s);
     else
-      ++it;
+      ++s;
   }
 }
 

@@ -860,7 +860,8 @@ TEST(ListedFile, FoldersInsideTheCopyAsThePassMetThem) {
          return rename((copy + "sub").c_str(), (dir / "sub.old").c_str()) ||
                 symlink(strip_slash(user).c_str(), (copy + "sub").c_str());
        }},
-      {"the user's folder mounted over it", [&] { return vt_ns_bind(strip_slash(user), copy + "sub", false); }},
+      {"the user's folder mounted over it",
+       [&] { return vt_ns_bind(strip_slash(user), copy + "sub", false); }},
       {"removed", [&] { return rename((copy + "sub").c_str(), (dir / "sub.old").c_str()); }},
   };
   for (const row& r : rows) {
