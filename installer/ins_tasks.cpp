@@ -238,6 +238,18 @@ bool copy_root::check_folders() const {
   return gone();
 }
 
+int copy_root::sync() const {
+  int code = syncfs(fd_) != 0 ? errno : 0;
+  for (const std::string& rel : walk_.one_per_other_device(dev_)) {
+    int fd = -1;
+    // A folder replaced since is no longer the pass's: the pass has failed anyway.
+    if (walk_.open(fd_, rel, fd) != 0) continue;
+    if (syncfs(fd) != 0 && code == 0) code = errno;
+    close(fd);
+  }
+  return code;
+}
+
 bool folder_gone(const std::string& path, dev_t dev, ino_t ino) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {

@@ -57,6 +57,9 @@ class copy_root {
   // Looks at every folder met so far (a pass's end: a folder replaced after its last file was
   // placed took those files with it) and returns gone().
   bool check_folders() const;
+  // Makes the writes of the pass durable: syncfs of the copy's file system and of every other
+  // file system a folder met lies on (a folder linked to another disk). 0 or the first errno.
+  int sync() const;
 
  private:
   copy_root() = default;

@@ -413,8 +413,9 @@ int sync_copy_writes(double* seconds) {
   uint64_t start = xtim_class::microsecs();
   int code = 0;
   if (pass_root) {
-    // The folder the pass wrote into, not whatever may have taken its path since.
-    if (syncfs(pass_root->fd()) != 0) code = errno;
+    // The folder the pass wrote into, not whatever may have taken its path since, and the
+    // disks of its folders that the user keeps elsewhere.
+    code = pass_root->sync();
   } else {
     std::string folder = dest_dir_path;
     set_path_to_full(folder);

@@ -102,11 +102,12 @@ std::vector<std::string> pass_folders();
 // Removes the partial files (hidden temporary names of this program) that a killed run left in
 // the destination and in every folder this pass writes into. Main thread, no pool running.
 void remove_partial_files();
-// Makes every write of the pass durable before it is reported: one syncfs of the file system
+// Makes every write of the pass durable before it is reported: a syncfs of the file system
 // that holds the pass's copy folder (pass_root, the folder its files were placed in, whatever
-// is at its path now; dest_dir_path when no pass recorded one), as an unpacked file renamed
-// into place could otherwise be empty after a power cut. Returns 0 or errno (logged); seconds, when given, gets the time it took. Main
-// thread.
+// is at its path now) and of every other file system its folders lie on (copy_root::sync; only
+// dest_dir_path's when no pass recorded one), as an unpacked file renamed into place could
+// otherwise be empty after a power cut. Returns 0 or errno (logged); seconds, when given, gets
+// the time it took. Main thread.
 int sync_copy_writes(double* seconds = nullptr);
 // Notice alert for a folder that could not be made.
 void make_dir_error(std::string path, int code);

@@ -258,6 +258,15 @@ std::string folder_walk::replaced() const {
   return replaced_;
 }
 
+std::vector<std::string> folder_walk::one_per_other_device(dev_t dev) const {
+  std::lock_guard<std::mutex> hold(mu_);
+  std::set<dev_t> seen = {dev};
+  std::vector<std::string> out;
+  for (const auto& f : ids_)
+    if (seen.insert(f.second.dev).second) out.push_back(f.first);
+  return out;
+}
+
 void folder_walk::forget(const std::string& rel) {
   std::lock_guard<std::mutex> hold(mu_);
   auto it = ids_.lower_bound(rel);

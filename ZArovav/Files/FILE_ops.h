@@ -53,6 +53,9 @@ class folder_walk {
   std::string check_all(int base);
   // The first folder seen replaced (its path below the base as matched, ending in '/'), or "".
   std::string replaced() const;
+  // One folder met (as matched) on each file system other than dev that the recorded folders
+  // lie on: a folder linked to another disk, or a disk mounted inside.
+  std::vector<std::string> one_per_other_device(dev_t dev) const;
   // Forgets a folder that its pass removed itself (rel ending in '/', as matched), and every
   // folder below it.
   void forget(const std::string& rel);
