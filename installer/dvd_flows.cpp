@@ -221,6 +221,9 @@ void dvd_record_copy_folder(const copy_lock* lock) {
                   ? nullptr
                   : copy_root::open(dest_dir_path, lock && lock->held() ? lock->fd() : -1);
   if (!pass_root) return;
+  // The folders the pass works in, as they stand at its start: a link or mount point among them
+  // is the user's arrangement; one that changes from now on is a folder replaced.
+  pass_root->meet(pass_folders());
   c.path = dest_dir_path;
   c.dev = pass_root->dev();
   c.ino = pass_root->ino();
@@ -233,17 +236,31 @@ void dvd_forget_copy_folder() {
 
 bool dvd_copy_folder_gone() {
   const copy_folder_t& c = dvd_state.copy_folder;
-  return !c.path.empty() && folder_gone(c.path, c.dev, c.ino);
+  return !c.path.empty() &&
+         (folder_gone(c.path, c.dev, c.ino) || (pass_root && pass_root->gone()));
 }
+
+namespace {
+
+// The folder a pass whose copy folder is gone names: the copy's own, or the folder inside it
+// that was replaced.
+std::string gone_folder() {
+  return pass_root ? pass_root->gone_folder() : dvd_state.copy_folder.path;
+}
+
+}  // namespace
 
 void dvd_tell_copy_folder_gone(dvd_flow_t flow) {
   if (!dvd_run(flow).skipped_causes.insert(kCopyGoneKey).second) return;
-  xer << "The copy folder " << dvd_state.copy_folder.path << " is gone\n";
-  MACIBM_alert(0, dvd_texts(flow).error_heading, copy_folder_gone_text(dvd_state.copy_folder.path),
-               "", "", t_notice);
+  xer << "The copy folder " << gone_folder() << " is gone\n";
+  MACIBM_alert(0, dvd_texts(flow).error_heading, copy_folder_gone_text(gone_folder()), "", "",
+               t_notice);
 }
 
 bool dvd_copy_folder_gone_at_end(dvd_flow_t flow) {
+  // Every folder the pass met is looked at: files placed in one that was replaced since went
+  // with it.
+  if (pass_root) pass_root->check_folders();
   if (!dvd_copy_folder_gone()) return false;
   // A question about it has been answered, or its deletions told it: its files were counted and
   // logged as they failed.
@@ -314,7 +331,7 @@ int dvd_settle_failure(dvd_flow_t flow) {
   }
   ++num_install_errors;
   xer << "Skipped, as answered for this cause: " << message << " ("
-      << (cause == dvd_failure_copy_gone ? "the folder " + dvd_state.copy_folder.path + " is gone"
+      << (cause == dvd_failure_copy_gone ? "the folder " + gone_folder() + " is gone"
                                          : error_str(code))
       << ")\n";
   return 1;
@@ -328,8 +345,8 @@ int dvd_ask_failed_file(dvd_flow_t flow) {
   std::string detail = t.error_detail;
   if (cause == dvd_failure_copy_gone) {
     // Repairing the damaged files later means nothing here: the box says what happened instead.
-    detail = copy_folder_gone_text(dvd_state.copy_folder.path);
-    xer << "The copy folder " << dvd_state.copy_folder.path << " is gone\n";
+    detail = copy_folder_gone_text(gone_folder());
+    xer << "The copy folder " << gone_folder() << " is gone\n";
   }
   if (repeats)
     detail += "\n\n" + UTL_translate_string(

@@ -173,9 +173,9 @@ abort_answer_t UTIL_cancel_install(std::string heading, std::string detail,
 // (install_err_on_dest) or reading the disc: a fault of that file alone (a damaged archive); a
 // cause that will repeat for every remaining file (the destination or the temporary folder full
 // or not writable, or a failing disk under the copy: failure_repeats); the copy folder gone
-// (removed, replaced, or its file system unmounted), whatever the error; or, for an error met
-// reading the disc, its disc gone (the archive is not there, nor the archive the disc was found
-// by: pulled or changed).
+// (removed, replaced, or its file system unmounted) or a folder inside it replaced, whatever the
+// error; or, for an error met reading the disc, its disc gone (the archive is not there, nor the
+// archive the disc was found by: pulled or changed).
 enum dvd_failure_t {
   dvd_failure_one_file,
   dvd_failure_repeats,
@@ -186,15 +186,18 @@ dvd_failure_t dvd_failure_cause(int code, int entry, bool on_dest = false);
 // Records dest_dir_path as the running pass's copy folder (dvd_state.copy_folder) and holds it
 // open as the pass's root (pass_root), which its files are placed in: the folder the lock holds
 // when it holds one (so a folder that took the path after the lock was taken is not it), else
-// the folder at the path now. Nothing is recorded when it cannot be opened.
+// the folder at the path now; the folders the pass works in (pass_folders) are met as they
+// stand now (copy_root::meet). Nothing is recorded when it cannot be opened.
 void dvd_record_copy_folder(const copy_lock* lock = nullptr);
 // Forgets the running pass's copy folder and its root (the pass has ended).
 void dvd_forget_copy_folder();
-// True when the recorded copy folder is no longer there as it was.
+// True when the recorded copy folder is no longer there as it was, or a folder inside it has
+// been seen replaced (copy_root::gone).
 bool dvd_copy_folder_gone();
-// At the end of a flow's pass, before its finish page: true when the copy folder is gone. Unless
+// At the end of a flow's pass, before its finish page: looks at every folder the pass met
+// (copy_root::check_folders), and is true when the copy folder or one of those is gone. Unless
 // the user has already been asked about it, that is an error of the run, logged and told in one
-// notice naming the folder, so the run never ends as a success.
+// notice naming the folder (copy_root::gone_folder), so the run never ends as a success.
 bool dvd_copy_folder_gone_at_end(dvd_flow_t flow);
 // Tells, once a run, that the copy folder is gone (a log line and a notice naming it), and keeps
 // the cause as answered: the files the run still has for it are skipped, each logged and

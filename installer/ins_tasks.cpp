@@ -214,7 +214,41 @@ copy_root::~copy_root() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool copy_root::gone() const { return folder_gone(path_, dev_, ino_); }
+bool copy_root::gone() const {
+  return !walk_.replaced().empty() || folder_gone(path_, dev_, ino_);
+}
+
+std::string copy_root::gone_folder() const {
+  if (folder_gone(path_, dev_, ino_)) return path_;
+  std::string inside = walk_.replaced();
+  return inside.empty() ? path_ : path_ + inside;
+}
+
+void copy_root::meet(const std::vector<std::string>& rels) const {
+  for (const std::string& rel : rels) walk_.meet(fd_, rel);
+}
+
+int copy_root::check_folder(const std::string& rel) const {
+  if (gone()) return err_folder_replaced;
+  return walk_.check(fd_, rel);
+}
+
+bool copy_root::check_folders() const {
+  walk_.check_all(fd_);
+  return gone();
+}
+
+int copy_root::sync() const {
+  int code = syncfs(fd_) != 0 ? errno : 0;
+  for (const std::string& rel : walk_.one_per_other_device(dev_)) {
+    int fd = -1;
+    // A folder replaced since is no longer the pass's: the pass has failed anyway.
+    if (walk_.open(fd_, rel, fd) != 0) continue;
+    if (syncfs(fd) != 0 && code == 0) code = errno;
+    close(fd);
+  }
+  return code;
+}
 
 bool folder_gone(const std::string& path, dev_t dev, ino_t ino) {
   struct stat st;
@@ -318,7 +352,8 @@ int install_listed_file(file_version_struct& v, const std::string& archive,
     // has taken its path.
     out_dir = folder.substr(root->path().size());
     check.base_fd = root->fd();
-    check.may_place = [root] { return root->gone() ? (int)err_folder_replaced : 0; };
+    check.folders = &root->folders();
+    check.may_place = [root, out_dir] { return root->check_folder(out_dir); };
   }
   int code = bytes ? archive_bytes_item_to_file(archive, *bytes, item, out_dir, &check)
                    : archive_item_to_file(archive, item, out_dir, &check);

@@ -15,8 +15,14 @@ struct file_version_struct;
 // The copy folder a pass installs into, held open from the pass's start: its files are placed
 // relative to this descriptor, never through the folder's path, so none lands in another folder
 // that has taken the path since; and each is placed only while the path still names this
-// folder, so a pass whose folder was removed, replaced or unmounted writes nothing more. Shared
-// by the tasks of the pass; the descriptor closes with the last of them. Any thread.
+// folder, so a pass whose folder was removed, replaced or unmounted writes nothing more. The
+// folders inside it are reached by the copy's folder walk (folder_walk): each matched without
+// regard to case, opened relative to its parent, and recorded as the pass first meets it (a
+// link or mount point then is the user's arrangement and is followed); one that changes
+// identity during the pass (replaced, turned into a link, mounted over, unmounted) is a folder
+// replaced, as the copy's own folder gone is: gone() is then true, and the pass writes and
+// deletes nothing more. Shared by the tasks of the pass; the descriptor closes with the last of
+// them. Any thread.
 class copy_root {
  public:
   // The folder at path (ending in '/'), from a descriptor of it when fd >= 0 (the copy's lock
@@ -30,8 +36,30 @@ class copy_root {
   int fd() const { return fd_; }
   dev_t dev() const { return dev_; }
   ino_t ino() const { return ino_; }
-  // True when the path no longer names this folder (folder_gone).
+  // True when the path no longer names this folder (folder_gone), or a folder inside it has
+  // been seen replaced (by an open, check_folder or check_folders). Cheap: the folders inside
+  // are not looked at.
   bool gone() const;
+  // The folder to name when gone() is true: the copy's own path when that no longer names it,
+  // else the full path (ending in '/') of the first folder inside seen replaced; path() when
+  // neither.
+  std::string gone_folder() const;
+  // The walk that opens the folders inside (for item_check_t::folders and delete_file_at).
+  folder_walk& folders() const { return walk_; }
+  // Records the folders rel (below the copy, ending in '/') as they stand now, before the pass
+  // works in them: the arrangement every later open must find. A folder that does not exist
+  // is left to its first open.
+  void meet(const std::vector<std::string>& rels) const;
+  // 0 while the copy's folder and every folder met on the way to rel (below the copy, "" or
+  // ending in '/') are there as met; err_folder_replaced otherwise. For the check right before
+  // a file is renamed into place.
+  int check_folder(const std::string& rel) const;
+  // Looks at every folder met so far (a pass's end: a folder replaced after its last file was
+  // placed took those files with it) and returns gone().
+  bool check_folders() const;
+  // Makes the writes of the pass durable: syncfs of the copy's file system and of every other
+  // file system a folder met lies on (a folder linked to another disk). 0 or the first errno.
+  int sync() const;
 
  private:
   copy_root() = default;
@@ -39,6 +67,7 @@ class copy_root {
   int fd_ = -1;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
+  mutable folder_walk walk_;
 };
 // True when path no longer names the folder dev/ino: nothing there (or its file system gone),
 // another folder in its place, or the mount point of a file system unmounted under it. A path
@@ -144,9 +173,11 @@ const size_t install_memory_archive_max = 1u << 20;
 // so that the user is shown the size as the reason); or the unpack's code. got_md5, when given,
 // receives the signature of the bytes unpacked (empty when none were). With `bytes` the archive
 // is those bytes (archive then only tells its kind) and there is nothing to delete. With a
-// root whose folder holds destination, the file is placed relative to the root's descriptor and
-// only while the root is not gone: err_folder_replaced once it is (nothing is unpacked then, and
-// a file unpacked meanwhile is discarded). Any thread; v belongs to the caller's task.
+// root whose folder holds destination, the file is placed relative to the root's descriptor,
+// its folder reached by the root's walk (matched without regard to case, as met), and only
+// while the root is not gone and the folders on the way are there as met (check_folder):
+// err_folder_replaced otherwise (nothing is unpacked then, and a file unpacked meanwhile is
+// discarded). Any thread; v belongs to the caller's task.
 int install_listed_file(file_version_struct& v, const std::string& archive,
                         const std::string& source, const std::string& destination,
                         std::string* got_md5 = nullptr, const std::string* bytes = nullptr,

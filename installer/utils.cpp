@@ -329,6 +329,21 @@ static std::set<std::string> install_folders() {
   return folders;
 }
 
+std::vector<std::string> pass_folders() {
+  std::set<std::string> folders;
+  for (const file_history_struct& h : sim_info) {
+    const file_version_struct& v = h.current();
+    if (!(v.install && version_passes(v)) && !v.do_delete) continue;
+    std::string p = v.path;
+    trim_dest_folder(p);
+    for (size_t s; (s = p.rfind('/')) != std::string::npos;) {
+      p.erase(s);
+      if (!p.empty()) folders.insert(p + "/");
+    }
+  }
+  return std::vector<std::string>(folders.begin(), folders.end());
+}
+
 // Removes the folders a failed make_dirs made, deepest first. Only empty folders go (rmdir):
 // nothing the user had, and nothing written into them since, is touched.
 static void unmake_folders(const std::vector<std::string>& made) {
@@ -401,8 +416,9 @@ int sync_copy_writes(double* seconds) {
   uint64_t start = xtim_class::microsecs();
   int code = 0;
   if (pass_root) {
-    // The folder the pass wrote into, not whatever may have taken its path since.
-    if (syncfs(pass_root->fd()) != 0) code = errno;
+    // The folder the pass wrote into, not whatever may have taken its path since, and the
+    // disks of its folders that the user keeps elsewhere.
+    code = pass_root->sync();
   } else {
     std::string folder = dest_dir_path;
     set_path_to_full(folder);
@@ -472,11 +488,21 @@ const copy_root* root_holding(const std::string& path, std::string& rel) {
 }
 
 // Removes path, from the pass's copy folder when it lies in it (delete_file_at its
-// descriptor: never from a folder that has taken the copy's path), else by its path.
+// descriptor, through the copy's folder walk: never from a folder that has taken the copy's
+// path, nor through a folder inside it replaced since the pass met it), else by its path.
 int delete_in_copy(const std::string& path) {
   std::string rel;
   const copy_root* root = root_holding(path, rel);
-  return root ? delete_file_at(root->fd(), rel) : delete_file(path);
+  return root ? delete_file_at(root->fd(), rel, &root->folders()) : delete_file(path);
+}
+
+// The skip of a deletion in a copy whose folder (or a folder inside it) is gone or replaced.
+int skip_in_gone_copy(const copy_root& root, file_action_t action, const std::string& path,
+                      std::set<int>* told) {
+  if (told) told->insert(kCopyGoneCause);
+  log_file_action(action, path, err_folder_replaced,
+                  "Skipped: the folder " + root.gone_folder() + " is gone.", true);
+  return err_folder_replaced;
 }
 
 }  // namespace
@@ -489,14 +515,13 @@ int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
   if (const copy_root* root = root_holding(full, rel)) {
     // Once the copy folder was seen gone, nothing more is deleted, even should its path name
     // it again: whatever is there now may be the user's.
-    if ((told && told->count(kCopyGoneCause)) || root->gone()) {
-      if (told) told->insert(kCopyGoneCause);
-      log_file_action(action, full, err_folder_replaced,
-                      "Skipped: the folder " + root->path() + " is gone.", true);
-      return err_folder_replaced;
-    }
+    if ((told && told->count(kCopyGoneCause)) || root->gone())
+      return skip_in_gone_copy(*root, action, full, told);
   }
   int code = delete_in_copy(full);
+  // A folder on its way replaced since the pass met it: nothing was deleted through it.
+  if (code == err_folder_replaced && pass_root)
+    return skip_in_gone_copy(*pass_root, action, full, told);
   // A file that is already gone is as good as deleted.
   bool failed = code != 0 && code != ENOENT;
   log_file_action(action, full, code, std::string(), failed);
@@ -539,8 +564,7 @@ void delete_emptied_folder(const std::string& folder) {
   std::string rel;
   const copy_root* root = root_holding(folder, rel);
   if (root && root->gone()) {
-    log_file_action(action_cleanup, folder, err_folder_replaced,
-                    "Skipped: the folder " + root->path() + " is gone.", true);
+    skip_in_gone_copy(*root, action_cleanup, folder, nullptr);
     return;
   }
   if (opensave_getitems(folder, 0, names, kinds) != 0) return;

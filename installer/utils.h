@@ -69,8 +69,8 @@ std::string listed_file_path(const std::string& path);
 void note_parent_folders(const std::string& path, std::set<std::string>& folders);
 // Removes a folder (ending in '/') that deletions may have emptied: a folder that still lists an
 // entry stays, and only an empty one can go. The attempt is logged when actions are logged. In
-// the pass's copy folder it is removed relative to that folder's descriptor, and not at all
-// (a line logged) once the folder is gone or replaced.
+// the pass's copy folder it is removed relative to that folder's descriptor, through its folder
+// walk, and not at all (a line logged) once the copy or a folder inside it is gone or replaced.
 void delete_emptied_folder(const std::string& folder);
 // ".7z" when the entry's current path contains "Global Scenery", else ".zip".
 std::string suffix_for_file(int entry);
@@ -96,14 +96,18 @@ void recalc_disk_sizes();
 // when given, gets every folder this call made (parents before their folders), so that a run
 // that ends before it placed a file can take them away again.
 int make_dirs(std::vector<std::string>* made = nullptr);
+// Every folder (relative to the destination, ending in '/') that holds a file about to be
+// installed or deleted, parents included: the folders a pass meets at its start. Main thread.
+std::vector<std::string> pass_folders();
 // Removes the partial files (hidden temporary names of this program) that a killed run left in
 // the destination and in every folder this pass writes into. Main thread, no pool running.
 void remove_partial_files();
-// Makes every write of the pass durable before it is reported: one syncfs of the file system
+// Makes every write of the pass durable before it is reported: a syncfs of the file system
 // that holds the pass's copy folder (pass_root, the folder its files were placed in, whatever
-// is at its path now; dest_dir_path when no pass recorded one), as an unpacked file renamed
-// into place could otherwise be empty after a power cut. Returns 0 or errno (logged); seconds, when given, gets the time it took. Main
-// thread.
+// is at its path now) and of every other file system its folders lie on (copy_root::sync; only
+// dest_dir_path's when no pass recorded one), as an unpacked file renamed into place could
+// otherwise be empty after a power cut. Returns 0 or errno (logged); seconds, when given, gets
+// the time it took. Main thread.
 int sync_copy_writes(double* seconds = nullptr);
 // Notice alert for a folder that could not be made.
 void make_dir_error(std::string path, int code);
@@ -141,9 +145,11 @@ std::string copy_folder_gone_text(const std::string& folder);
 const int kCopyGoneCause = INT_MIN;
 // Deletes the file of version v (listed_file_path) and writes its action line, always for a
 // failure; adds the folders between it and dest_dir_path to folders. A file in the pass's copy
-// folder (pass_root) is deleted relative to that folder's descriptor, and only while its path
-// still names it: once it is found gone or replaced (or kCopyGoneCause is in `told`), nothing is
-// deleted, the skip is logged, kCopyGoneCause is added to `told`, and err_folder_replaced is
+// folder (pass_root) is deleted relative to that folder's descriptor, its folder reached by the
+// copy's folder walk (a link or mount point followed as the pass met it), and only while its
+// path still names it and no folder inside it was replaced: once it or a folder on the file's
+// way is found gone or replaced (or kCopyGoneCause is in `told`), nothing is deleted, the skip
+// is logged naming that folder, kCopyGoneCause is added to `told`, and err_folder_replaced is
 // returned without a notice (the caller tells it once, as the pass's placement does). A file
 // already gone counts as deleted: v is then marked not installed. Any other failure shows a
 // notice and leaves v as it was, so a later repair sees the file again; with `told`, a failure

@@ -78,14 +78,16 @@ static void note_pass_trouble() {
 // The end of a web pass: its writes made durable before the finish page reports them (a failed
 // sync is reported as an extraction problem), then the copy's lock released.
 static void web_finish_pass() {
-  // Files placed after the copy folder went landed in it, not in what took its path: the pass
-  // failed, and says why once (an unpack that met it has already told it).
-  if (pass_root && pass_root->gone() && !stg.extract_failed) {
+  // Files placed after the copy folder (or a folder inside it) went landed in it, not in what
+  // took its path: the pass failed, and says why once (an unpack that met it has already told
+  // it). Every folder the pass met is looked at.
+  if (pass_root && pass_root->check_folders() && !stg.extract_failed) {
     stg.extract_failed = 1;
-    xer << "The copy folder " << pass_root->path() << " is gone\n";
+    xer << "The copy folder " << pass_root->gone_folder() << " is gone\n";
     MACIBM_alert(0, UTL_translate_string("The installer cannot extract a file."),
-                 copy_folder_gone_text(pass_root->path()), "", "", t_notice);
-    if (update_local_cause.empty()) update_local_cause = copy_folder_gone_text(pass_root->path());
+                 copy_folder_gone_text(pass_root->gone_folder()), "", "", t_notice);
+    if (update_local_cause.empty())
+      update_local_cause = copy_folder_gone_text(pass_root->gone_folder());
   }
   if (sync_copy_writes() != 0) stg.extract_failed = 1;
   dvd_forget_copy_folder();

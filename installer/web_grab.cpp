@@ -168,7 +168,8 @@ void unpack_done(web_unpack_task& u, bool in_pass) {
   // counted as installed; another stream tries again.
   std::string status = UTL_translate_string("The installer cannot extract a file.");
   bool other_bytes = u.result == err_unpacked_md5;
-  // The copy folder removed or replaced: no file of the pass is placed any more.
+  // The copy folder, or a folder inside it, removed or replaced: no file of the pass is placed
+  // any more.
   bool gone = u.result == err_folder_replaced && u.root;
   // No space, over quota, read-only, access denied, a failing disk, the folder gone: every
   // other file would fail alike, so the pass ends now with one notice that names the real
@@ -177,7 +178,7 @@ void unpack_done(web_unpack_task& u, bool in_pass) {
   if (repeats) next.failures[u.entry] = next_class::kMaxRetries;
   std::string why = other_bytes
                         ? UTL_translate_string("The downloaded file does not match the directory file.")
-                    : gone ? copy_folder_gone_text(u.root->path())
+                    : gone ? copy_folder_gone_text(u.root->gone_folder())
                            : UTL_translate_string("Error: ") + error_str(repeats ? u.cause : u.result);
   if (other_bytes)
     xer << "Downloaded file does not match its signature: " << u.destination
@@ -495,8 +496,8 @@ static void serve_stream(size_t s) {
       ++next.failed_deletions;
       next.failures[e] = next_class::kMaxRetries;
       std::string status = UTL_translate_string("The installer cannot extract a file.");
-      const std::string lines[4] = {
-          status, copy_folder_gone_text(pass_root ? pass_root->path() : dest_dir_path), "", ""};
+      const std::string folder = pass_root ? pass_root->gone_folder() : dest_dir_path;
+      const std::string lines[4] = {status, copy_folder_gone_text(folder), "", ""};
       entry_failed(s, e, status, lines, true, true);
     } else if (code != 0) {
       ++next.failed_deletions;

@@ -268,11 +268,11 @@ class dest_tree {
     root_fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return root_fd_ >= 0 ? 0 : errno;
   }
-  // The root as the folder dir below the folder base ("" for base itself): relative to its
-  // descriptor, never through the path that named base.
-  int open_root_at(int base, const std::string& dir) {
-    root_fd_ = openat(base, dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return root_fd_ >= 0 ? 0 : errno;
+  // The root as the folder dir below the folder base ("" for base itself): walked from its
+  // descriptor one folder at a time (FILE_open_folder_at, through walk when given), never
+  // through the path that named base.
+  int open_root_at(int base, const std::string& dir, folder_walk* walk) {
+    return FILE_open_folder_at(base, dir, root_fd_, walk);
   }
 
   // Opens the folder holding the entry (all components but the last). Returns 0 with parent set
@@ -951,7 +951,7 @@ int walk_zip(unzFile zf, Visit visit) {
 // The folder an unpack writes into, opened. Returns 0 or errno (location recorded).
 int open_tree(dest_tree& tree, const std::string& out_dir, const item_check_t* check = nullptr) {
   if (check && check->base_fd >= 0) {
-    int code = tree.open_root_at(check->base_fd, out_dir);
+    int code = tree.open_root_at(check->base_fd, out_dir, check->folders);
     if (code) RECORD_LOC();
     return code;
   }

@@ -5,14 +5,19 @@
 // own codes (below and in the error table), an errno value, or a zip library code (negative).
 // A failure is also written to the log `xer` with the source file and line of the step that
 // failed and the entry concerned. Entries are checked at the door: a name that is absolute or has
-// an empty, "." or ".." part, a link that could point outside the destination, or a path that
-// would pass through an existing symbolic link is refused, and nothing is written outside the
-// destination folder. Each file is written under a temporary name beside its place and renamed
-// over it only once complete, so a failed unpack never leaves a half-written file behind.
+// an empty, "." or ".." part, a link that could point outside the destination, or an entry path
+// that would pass through an existing symbolic link below the destination folder is refused,
+// and nothing is written outside the destination folder. (The destination folder itself is
+// reached as its caller's rules say: by its path, or walked from a base folder as
+// item_check_t::base_fd tells.) Each file is written under a temporary name beside its place
+// and renamed over it only once complete, so a failed unpack never leaves a half-written file
+// behind.
 // Several unpacks may run at once on different threads.
 #include <cstdint>
 #include <functional>
 #include <string>
+
+class folder_walk;
 
 // Result codes of the archive operations beyond errno values and the file layer's codes (20001
 // archive cannot be opened, 20002 entry cannot be read to its end, 20003 zip cannot be created,
@@ -54,9 +59,15 @@ struct item_check_t {
   std::string label;       // how log lines name the archive; empty: by its path
   std::string got_md5;     // out: the signature of the bytes unpacked (empty when none were)
   // With a folder's descriptor here, out_dir is a path relative to that folder ("" for the
-  // folder itself, else ending in '/'), and the file lands in that very folder even when
-  // another folder has taken its path since. -1: out_dir is a path of its own.
+  // folder itself, else ending in '/'), and the file lands below that very folder even when
+  // another folder has taken its path since. out_dir is walked one folder at a time from there
+  // (FILE_open_folder_at), each folder matched without regard to case as the path rules match
+  // it and opened relative to its parent. -1: out_dir is a path of its own.
   int base_fd = -1;
+  // With base_fd: the walk of the pass writing below base_fd, which records each folder of
+  // out_dir as first met and refuses one replaced since (err_folder_replaced, nothing
+  // unpacked). Null: folders are matched and followed only.
+  folder_walk* folders = nullptr;
   // Asked before the unpack begins and again right before the file is renamed into place: a
   // non-zero code is the unpack's result, and the file is discarded (whatever was at its place
   // stays). Empty: always placed.

@@ -82,36 +82,229 @@ static std::string spelling_at(int dir, const std::string& name) {
   return found;
 }
 
-int delete_file_at(int base, const std::string& rel) {
+namespace {
+
+// Errors of a look at a folder's path that mean the folder met there before is not there any
+// more: nothing (or no folder) at the path, or its file system gone.
+bool identity_lost(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case ESTALE:
+    case EIO:
+    case ENODEV:
+    case ENXIO:
+    case ENOMEDIUM:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The components of a folder path below a base ("" or ending in '/'); false when one is empty,
+// "." or "..".
+bool folder_components(const std::string& rel, std::vector<std::string>& comps) {
+  comps.clear();
+  if (rel.empty()) return true;
+  if (rel.back() != '/') return false;
+  size_t start = 0;
+  while (start < rel.size()) {
+    size_t slash = rel.find('/', start);
+    std::string c = rel.substr(start, slash - start);
+    if (c.empty() || c == "." || c == "..") return false;
+    comps.push_back(c);
+    start = slash + 1;
+  }
+  return true;
+}
+
+// A folder path as matched, without its trailing '/', for a look through the base.
+std::string without_slash(const std::string& rel) { return rel.substr(0, rel.size() - 1); }
+
+}  // namespace
+
+std::string folder_walk::matched_of(const std::string& rel) const {
+  std::lock_guard<std::mutex> hold(mu_);
+  auto it = spelling_.find(rel);
+  return it == spelling_.end() ? std::string() : it->second;
+}
+
+int folder_walk::mark_replaced(const std::string& matched) {
+  std::lock_guard<std::mutex> hold(mu_);
+  replaced_set_.insert(matched);
+  if (replaced_.empty()) replaced_ = matched;
+  return err_folder_replaced;
+}
+
+int folder_walk::note(const std::string& matched, const struct stat& st) {
+  {
+    std::lock_guard<std::mutex> hold(mu_);
+    if (!replaced_set_.count(matched)) {
+      auto it = ids_.find(matched);
+      if (it == ids_.end()) {
+        ids_[matched] = identity{st.st_dev, st.st_ino};
+        return 0;
+      }
+      if (it->second.dev == st.st_dev && it->second.ino == st.st_ino) return 0;
+    }
+  }
+  return mark_replaced(matched);
+}
+
+int folder_walk::open(int base, const std::string& rel, int& fd, std::string* matched) {
+  fd = -1;
+  std::vector<std::string> comps;
+  if (!folder_components(rel, comps)) return EINVAL;
+  if (base < 0) return EBADF;
+  int dir = fcntl(base, F_DUPFD_CLOEXEC, 0);
+  if (dir < 0) return errno;
+  std::string asked, done;
+  for (const std::string& c : comps) {
+    asked += c + '/';
+    // A spelling matched before is taken as it was: the folder is read once for its case
+    // variants, not for every file placed in it.
+    std::string here = matched_of(asked);
+    if (here.size() <= done.size() + 1 || here.compare(0, done.size(), done) != 0)
+      here = done + spelling_at(dir, c) + '/';
+    std::string name = here.substr(done.size(), here.size() - done.size() - 1);
+    bool known;
+    {
+      std::lock_guard<std::mutex> hold(mu_);
+      if (replaced_set_.count(here)) {
+        close(dir);
+        return err_folder_replaced;
+      }
+      known = ids_.count(here) != 0;
+    }
+    // Links and mount points are followed: as first met they are the user's arrangement, and
+    // the identity the folder had then is what every later open must find.
+    int next = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int e = next < 0 ? errno : 0;
+    struct stat st;
+    if (next >= 0 && fstat(next, &st) != 0) {
+      e = errno;
+      close(next);
+      next = -1;
+    }
+    close(dir);
+    if (next < 0) return known && identity_lost(e) ? mark_replaced(here) : e;
+    if (int rc = note(here, st)) {
+      close(next);
+      return rc;
+    }
+    {
+      std::lock_guard<std::mutex> hold(mu_);
+      spelling_.emplace(asked, here);
+    }
+    dir = next;
+    done = here;
+  }
+  fd = dir;
+  if (matched) *matched = done;
+  return 0;
+}
+
+int folder_walk::meet(int base, const std::string& rel) {
+  int fd = -1;
+  int code = open(base, rel, fd);
+  if (fd >= 0) close(fd);
+  return code;
+}
+
+int folder_walk::check(int base, const std::string& rel) {
+  std::vector<std::string> comps;
+  if (!folder_components(rel, comps)) return 0;
+  std::string asked;
+  for (const std::string& c : comps) {
+    asked += c + '/';
+    std::string here = matched_of(asked);
+    if (here.empty()) break;  // never opened: nothing was placed through it
+    identity id;
+    {
+      std::lock_guard<std::mutex> hold(mu_);
+      if (replaced_set_.count(here)) return err_folder_replaced;
+      auto it = ids_.find(here);
+      if (it == ids_.end()) break;
+      id = it->second;
+    }
+    struct stat st;
+    if (fstatat(base, without_slash(here).c_str(), &st, 0) != 0) {
+      if (identity_lost(errno)) return mark_replaced(here);
+      continue;
+    }
+    if (st.st_dev != id.dev || st.st_ino != id.ino) return mark_replaced(here);
+  }
+  return 0;
+}
+
+std::string folder_walk::check_all(int base) {
+  std::map<std::string, identity> ids;
+  {
+    std::lock_guard<std::mutex> hold(mu_);
+    ids = ids_;
+  }
+  for (const auto& f : ids) {
+    struct stat st;
+    if (fstatat(base, without_slash(f.first).c_str(), &st, 0) != 0) {
+      if (identity_lost(errno)) mark_replaced(f.first);
+    } else if (st.st_dev != f.second.dev || st.st_ino != f.second.ino) {
+      mark_replaced(f.first);
+    }
+  }
+  return replaced();
+}
+
+std::string folder_walk::replaced() const {
+  std::lock_guard<std::mutex> hold(mu_);
+  return replaced_;
+}
+
+std::vector<std::string> folder_walk::one_per_other_device(dev_t dev) const {
+  std::lock_guard<std::mutex> hold(mu_);
+  std::set<dev_t> seen = {dev};
+  std::vector<std::string> out;
+  for (const auto& f : ids_)
+    if (seen.insert(f.second.dev).second) out.push_back(f.first);
+  return out;
+}
+
+void folder_walk::forget(const std::string& rel) {
+  std::lock_guard<std::mutex> hold(mu_);
+  auto it = ids_.lower_bound(rel);
+  while (it != ids_.end() && it->first.compare(0, rel.size(), rel) == 0) it = ids_.erase(it);
+  for (auto s = spelling_.begin(); s != spelling_.end();) {
+    if (s->second.compare(0, rel.size(), rel) == 0)
+      s = spelling_.erase(s);
+    else
+      ++s;
+  }
+}
+
+int FILE_open_folder_at(int base, const std::string& rel, int& fd, folder_walk* walk,
+                        std::string* matched) {
+  if (walk) return walk->open(base, rel, fd, matched);
+  folder_walk once;
+  return once.open(base, rel, fd, matched);
+}
+
+int delete_file_at(int base, const std::string& rel, folder_walk* walk) {
   if (rel.empty() || base < 0) return ENOENT;
   bool folder = rel.back() == '/';
   std::string path = folder ? rel.substr(0, rel.size() - 1) : rel;
-  int dir = base;
-  size_t start = 0;
-  int code = 0;
-  for (;;) {
-    size_t slash = path.find('/', start);
-    std::string name = spelling_at(dir, path.substr(start, slash == std::string::npos
-                                                               ? std::string::npos
-                                                               : slash - start));
-    if (name.empty() || name == "." || name == "..") {
-      code = EINVAL;
-      break;
-    }
-    if (slash == std::string::npos) {
-      if (unlinkat(dir, name.c_str(), folder ? AT_REMOVEDIR : 0) != 0) code = errno;
-      break;
-    }
-    int next = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) {
-      code = errno;
-      break;
-    }
-    if (dir != base) close(dir);
-    dir = next;
-    start = slash + 1;
-  }
-  if (dir != base) close(dir);
+  size_t slash = path.rfind('/');
+  std::string parent = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (leaf.empty() || leaf == "." || leaf == "..") return EINVAL;
+  int dir = -1;
+  std::string matched;
+  int code = FILE_open_folder_at(base, parent, dir, walk, &matched);
+  if (code) return code;
+  std::string name = spelling_at(dir, leaf);
+  if (unlinkat(dir, name.c_str(), folder ? AT_REMOVEDIR : 0) != 0)
+    code = errno;
+  else if (folder && walk)
+    walk->forget(matched + name + '/');
+  close(dir);
   return code;
 }
 

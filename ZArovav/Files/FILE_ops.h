@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,14 +23,77 @@ bool show_make_dir_err(int code);
 // Removes one entry: a path ending in '/' names an empty folder (rmdir), anything else is
 // unlinked (a link itself, never its target). 2 for an empty path; 0 or errno. Any thread.
 int delete_file(const std::string& path);
+// The folders below one open folder (a copy being installed into) as a pass meets them. A
+// folder is matched as the path rules match it (its exact spelling when that entry exists, else
+// the first entry of its parent equal to it without regard to ASCII case) and opened relative to
+// its parent, one component at a time, following a link or crossing a mount point that stands
+// there: the identity (device and inode) of each folder as the pass first opens it is recorded,
+// keyed by its path below the base as matched. That first meeting is the user's arrangement (a
+// folder moved to another disk and linked back, a disk mounted there), and later opens follow
+// it; a folder whose identity differs at a later open or check (replaced, turned into a link,
+// mounted over, unmounted, removed) is replaced: from then on nothing is opened through it, and
+// it is kept as the first replaced folder. Spellings are kept once matched, so a folder is read
+// for a case variant once, not for every file. Serves one base folder; any thread.
+class folder_walk {
+ public:
+  // Opens the folder rel below base ("" for base itself, else ending in '/') as above, and sets
+  // fd (the caller's to close). With matched, gets rel as matched. Returns 0;
+  // err_folder_replaced for a folder recorded before that is not there as recorded (or was
+  // replaced before); EINVAL for an empty, "." or ".." component; else the errno of the failed
+  // open (ENOENT for a folder on the way that does not exist and was never met).
+  int open(int base, const std::string& rel, int& fd, std::string* matched = nullptr);
+  // Records the folder rel below base (and the folders on its way), as open does, without
+  // keeping it open. 0 or open's code.
+  int meet(int base, const std::string& rel);
+  // 0 while every recorded folder on the way to rel (rel itself included) is still at its path
+  // as recorded (a stat through the base, links followed); err_folder_replaced otherwise, with
+  // the folder kept as replaced. A folder that cannot be looked at for another reason (no
+  // permission) is not taken for replaced.
+  int check(int base, const std::string& rel);
+  // check for every recorded folder. Returns replaced().
+  std::string check_all(int base);
+  // The first folder seen replaced (its path below the base as matched, ending in '/'), or "".
+  std::string replaced() const;
+  // One folder met (as matched) on each file system other than dev that the recorded folders
+  // lie on: a folder linked to another disk, or a disk mounted inside.
+  std::vector<std::string> one_per_other_device(dev_t dev) const;
+  // Forgets a folder that its pass removed itself (rel ending in '/', as matched), and every
+  // folder below it.
+  void forget(const std::string& rel);
+
+ private:
+  struct identity {
+    dev_t dev;
+    ino_t ino;
+  };
+  // The spelling of the folder asked as rel, as matched; "" when not matched yet.
+  std::string matched_of(const std::string& rel) const;
+  // Compares (or records) the identity st of the folder matched; err_folder_replaced or 0.
+  int note(const std::string& matched, const struct stat& st);
+  int mark_replaced(const std::string& matched);
+
+  mutable std::mutex mu_;
+  std::map<std::string, identity> ids_;              // folder as matched -> identity
+  std::map<std::string, std::string> spelling_;   // folder as asked -> as matched
+  std::set<std::string> replaced_set_;
+  std::string replaced_;
+};
+
+// Opens the folder rel below base one component at a time as folder_walk::open does, through
+// walk when given (which then records and compares), else matching and following only. Any
+// thread.
+int FILE_open_folder_at(int base, const std::string& rel, int& fd, folder_walk* walk = nullptr,
+                        std::string* matched = nullptr);
+
 // delete_file for the entry at rel below the open folder base (rel ends in '/' for an empty
 // folder): reached from that descriptor, never through a path, so it is removed from that very
-// folder even when another folder has taken its path since. Each folder on the way is opened
-// with O_NOFOLLOW: a link in place of one is never followed (ELOOP or ENOTDIR), while a link in
-// place of the entry itself is removed as a link. Components are matched without regard to case
-// as set_path_to_full matches them. 0 or errno (ENOENT for a missing entry or folder on the
-// way). Any thread.
-int delete_file_at(int base, const std::string& rel);
+// folder even when another folder has taken its path since. The folders on the way are opened
+// by FILE_open_folder_at (through walk when given): each matched without regard to case, a link
+// or mount point there followed as the pass first met it, and one replaced since refused
+// (err_folder_replaced; nothing is removed); a link in place of the entry itself is removed as a
+// link. A folder removed is forgotten by walk. 0 or errno (ENOENT for a missing entry or folder
+// on the way). Any thread.
+int delete_file_at(int base, const std::string& rel, folder_walk* walk = nullptr);
 // Whether a failed deletion is shown to the user: never (callers log it instead).
 bool show_del_err(int code);
 

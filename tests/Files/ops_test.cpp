@@ -396,6 +396,58 @@ TEST_F(WithLog, TreeCopyOfAFileAndOfAMissingSource) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// folder_walk and delete_file_at
+
+// The walk of one base folder: folders matched whatever their case, a link met first followed
+// for opening and deleting alike, a folder the walk's own deletion removed forgotten (not taken
+// for replaced), and a folder that changed since it was met refused from then on, even when it
+// is put back, with nothing deleted through it. Paths that climb or have empty parts are refused.
+TEST_F(WithLog, FolderWalkKeepsTheFoldersAsFirstMet) {
+  vt_temp_dir other("other"), users("users");
+  ASSERT_TRUE(vt_mkdirs(dir / "Copy/Sub/Empty"));
+  ASSERT_TRUE(vt_write_file(other / "moved.txt", "withdrawn"));
+  ASSERT_TRUE(vt_write_file(users / "moved.txt", "the user's own"));
+  ASSERT_EQ(symlink(other.path.c_str(), (dir / "Copy/big").c_str()), 0);
+  int base = open((dir / "Copy").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(base, 0);
+  folder_walk walk;
+  int fd = -1;
+  std::string matched;
+  EXPECT_EQ(walk.open(base, "sub/EMPTY/", fd, &matched), 0);
+  EXPECT_EQ(matched, "Sub/Empty/");
+  struct stat a, b;
+  ASSERT_EQ(fstat(fd, &a), 0);
+  ASSERT_EQ(stat((dir / "Copy/Sub/Empty").c_str(), &b), 0);
+  EXPECT_EQ(a.st_ino, b.st_ino);
+  close(fd);
+  for (const char* bad : {"../", "sub//", "sub/./", "sub"})
+    EXPECT_EQ(walk.open(base, bad, fd), EINVAL) << bad;
+
+  EXPECT_EQ(walk.meet(base, "big/"), 0);
+  EXPECT_EQ(delete_file_at(base, "sub/empty/", &walk), 0);
+  EXPECT_FALSE(vt_exists(dir / "Copy/Sub/Empty"));
+  EXPECT_EQ(delete_file_at(base, "BIG/moved.txt", &walk), 0) << "the link met first is followed";
+  EXPECT_FALSE(vt_exists(other / "moved.txt"));
+  EXPECT_EQ(walk.check_all(base), "") << "a folder the walk removed is not replaced";
+
+  ASSERT_TRUE(vt_write_file(other / "moved.txt", "withdrawn"));
+  ASSERT_EQ(unlink((dir / "Copy/big").c_str()), 0);
+  ASSERT_EQ(symlink(users.path.c_str(), (dir / "Copy/big").c_str()), 0);
+  EXPECT_EQ(walk.check(base, "big/"), err_folder_replaced);
+  EXPECT_EQ(walk.replaced(), "big/");
+  EXPECT_EQ(delete_file_at(base, "big/moved.txt", &walk), err_folder_replaced);
+  EXPECT_EQ(vt_read_file(users / "moved.txt"), "the user's own");
+  ASSERT_EQ(unlink((dir / "Copy/big").c_str()), 0);
+  ASSERT_EQ(symlink(other.path.c_str(), (dir / "Copy/big").c_str()), 0);
+  EXPECT_EQ(walk.open(base, "big/", fd), err_folder_replaced) << "put back, still refused";
+  EXPECT_EQ(vt_read_file(other / "moved.txt"), "withdrawn");
+  // Without a walk, folders are matched and followed only.
+  EXPECT_EQ(delete_file_at(base, "BIG/Moved.txt"), 0);
+  EXPECT_FALSE(vt_exists(other / "moved.txt"));
+  close(base);
+}
+
+// ---------------------------------------------------------------------------------------------
 // recursive_delete_folder
 
 TEST_F(WithLog, RecursiveDeleteRemovesEverythingInsideAndNothingOutside) {

@@ -443,6 +443,39 @@ TEST_F(CopyFlows, RepairReinstallsDamageAndKeepsEditedFiles) {
   EXPECT_GE(checked, 8);
 }
 
+// A copy carried over from a file system that ignores letter case spells a folder otherwise
+// than the directory does (Resources/BITMAPS for Resources/bitmaps): the repair finds a missing
+// file of that folder and puts it back there, right, with no second spelling of the folder made
+// and no question, and the run ends as a success.
+TEST_F(CopyFlows, RepairPutsAFileBackIntoACaseVariantFolder) {
+  std::string copy = home / "Sims/Vantrel 10/";
+  install_copy(discs(), copy, {}, home.path);
+  const std::string missing = "Resources/bitmaps/intro.png";
+  const int e_missing = entry_ending(missing);
+  ASSERT_GE(e_missing, 0);
+  ASSERT_EQ(rename((copy + "Resources/bitmaps").c_str(), (copy + "Resources/BITMAPS").c_str()), 0);
+  ASSERT_EQ(unlink((copy + "Resources/BITMAPS/intro.png").c_str()), 0);
+
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_NO_FATAL_FAILURE(open_repair(u));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Confirm Repairs | next=1 back=1 | I need to install "
+                         "approximately 1 file to repair " + copy + "."))
+      << u.log();
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Finished Repairing Vantrel. | next=1 back=1 | I have "
+                         "finished repairing " + copy +
+                         " - click Go Back to return to the main menu. [Run Vantrel Now]"))
+      << u.log();
+  u.shot("repair_case_variant_finished");
+  u.click_quit_right();
+  vt_run_result r = u.wait_end();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(u.log().find("\nQuestion: "), std::string::npos) << u.log();
+  EXPECT_EQ(file_md5(copy + "Resources/BITMAPS/intro.png"), sim_info[e_missing].current().wanted_md5);
+  EXPECT_FALSE(vt_exists(copy + "Resources/bitmaps")) << "a second spelling of the folder was made";
+}
+
 // Add or remove scenery with disc 1 in the drive: an installed tile unpicked on the map and a
 // new one picked. The run deletes the unpicked tile's file and the folder it emptied before it
 // asks for disc 2, where the new tile's files lie; with disc 2 in the drive it installs them,

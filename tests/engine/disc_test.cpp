@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include "disc_fixture.h"
+#include "harness/mount_ns.h"
 #include "hl_thread.h"
 #include "ins_tasks.h"
 
@@ -814,6 +816,88 @@ TEST(ListedFile, PlacedOnlyInThePassesOwnFolder) {
     EXPECT_EQ(hidden_leftovers(copy + "sub"), std::vector<std::string>());
     EXPECT_EQ(hidden_leftovers(moved + "sub"), std::vector<std::string>());
   }
+}
+
+// The folders inside the copy as the pass met them. A folder is matched whatever its letter
+// case (a copy carried over from a file system that ignores case), and a folder that was a link
+// when the pass met it (the user moved it to another disk) is followed. A folder that changes
+// identity afterwards (turned into a link to the user's folder, mounted over, removed) is a
+// folder replaced: nothing is unpacked into what stands there now, the copy counts as gone and
+// the folder is named; one replaced after its file was placed is found by the end's look.
+TEST(ListedFile, FoldersInsideTheCopyAsThePassMetThem) {
+  vt_temp_dir dir("met");
+  vt_mkdirs(dir / "stage");
+  ASSERT_TRUE(vt_write_file(dir / "stage/f.bin", "the listed bytes"));
+  file_version_struct v;
+  ASSERT_EQ(calc_file_md5(dir / "stage/f.bin", v.wanted_md5), 0);
+  v.installed_size = 1;
+  auto place = [&](const std::string& destination) {
+    EXPECT_EQ(vt_sh("cd '" + dir / "stage" + "' && rm -f ../f.bin.zip && zip -q ../f.bin.zip f.bin"), 0);
+    return install_listed_file(v, dir / "f.bin.zip", "f.bin.zip", destination, nullptr, nullptr,
+                               pass_root.get());
+  };
+  const std::string copy = dir / "copy/", user = dir / "user/", away = dir / "away/";
+  vt_mkdirs(copy + "Res/PLUGINS");
+  vt_mkdirs(away + "big");
+  ASSERT_EQ(symlink((away + "big").c_str(), (copy + "big").c_str()), 0);
+  pass_root = copy_root::open(copy);
+  ASSERT_TRUE(pass_root);
+  pass_root->meet({"Res/", "Res/plugins/", "big/"});
+  EXPECT_EQ(place(copy + "Res/plugins/f.bin"), 0);
+  EXPECT_EQ(vt_read_file(copy + "Res/PLUGINS/f.bin"), "the listed bytes");
+  EXPECT_FALSE(vt_exists(copy + "Res/plugins")) << "a second spelling of the folder was made";
+  EXPECT_EQ(place(copy + "big/f.bin"), 0);
+  EXPECT_EQ(vt_read_file(away + "big/f.bin"), "the listed bytes");
+  EXPECT_FALSE(pass_root->check_folders());
+
+  struct row {
+    const char* name;
+    std::function<int()> replace;  // replaces copy/sub, met before; 0 when done
+  };
+  const row rows[] = {
+      {"turned into a link to the user's folder",
+       [&] {
+         return rename((copy + "sub").c_str(), (dir / "sub.old").c_str()) ||
+                symlink(strip_slash(user).c_str(), (copy + "sub").c_str());
+       }},
+      {"the user's folder mounted over it",
+       [&] { return vt_ns_bind(strip_slash(user), copy + "sub", false); }},
+      {"removed", [&] { return rename((copy + "sub").c_str(), (dir / "sub.old").c_str()); }},
+  };
+  for (const row& r : rows) {
+    for (bool placed_first : {false, true}) {
+      SCOPED_TRACE(std::string(r.name) + (placed_first ? ", after its file was placed" : ""));
+      if (std::string(r.name).find("mounted") != std::string::npos && !vt_ns_active())
+        continue;
+      vt_ns_unmount(copy + "sub");
+      vt_sh("rm -rf '" + copy + "sub' '" + dir / "sub.old" + "' '" + strip_slash(user) + "'");
+      vt_mkdirs(copy + "sub");
+      vt_mkdirs(user);
+      ASSERT_TRUE(vt_write_file(user + "f.bin", "the user's own"));
+      pass_root = copy_root::open(copy);
+      ASSERT_TRUE(pass_root);
+      pass_root->meet({"sub/"});
+      if (placed_first) {
+        EXPECT_EQ(place(copy + "sub/f.bin"), 0);
+      }
+      ASSERT_EQ(r.replace(), 0) << strerror(errno);
+      if (placed_first) {
+        EXPECT_TRUE(pass_root->check_folders()) << "the end's look missed the folder";
+      } else {
+        v.up_to_date = 0;
+        EXPECT_EQ(place(copy + "sub/f.bin"), err_folder_replaced);
+        EXPECT_EQ(v.up_to_date, 0);
+      }
+      EXPECT_TRUE(pass_root->gone());
+      EXPECT_EQ(pass_root->gone_folder(), copy + "sub/");
+      EXPECT_EQ(vt_read_file(user + "f.bin"), "the user's own");
+      EXPECT_EQ(hidden_leftovers(user), std::vector<std::string>());
+      // Other folders of the copy are left alone too: the pass writes nothing more.
+      EXPECT_EQ(place(copy + "Res/plugins/f.bin"), err_folder_replaced);
+    }
+  }
+  vt_ns_unmount(copy + "sub");
+  pass_root.reset();
 }
 
 TEST_F(Discs, DiscPulledMidPass) {

@@ -834,4 +834,39 @@ TEST_F(DiscCheck, ACopyFolderThatIsGoneIsOneCause) {
   dvd_state.copy_folder = copy_folder_t();
 }
 
+// A disk of the user's mounted inside the copy (its Instructions folder) is part of the copy as
+// the pass meets it: the pass's end finds nothing wrong. Taken away after the pass placed its
+// files there, those files went with it: the end finds that folder gone, counts an error of the
+// run and tells it in one notice naming the folder, so the run does not end as a success.
+TEST_F(DiscCheck, AFolderOfTheCopyWhoseDiskWasTakenAwayFailsTheEnd) {
+  const int manual = entry_of("Instructions/Manual.txt");
+  set_install_filter(1, 1);
+  ASSERT_TRUE(want_this_f(manual, (int)sim_info[manual].versions.size() - 1));
+  for (auto& h : sim_info) h.current().install = 0;
+  sim_info[manual].current().install = 1;
+  dest_dir_path = work / "copy/";
+  const std::string inside = dest_dir_path + "Instructions";
+  vt_mkdirs(inside);
+  ASSERT_EQ(vt_ns_tmpfs(inside, "1m"), 0);
+  dvd_record_copy_folder();
+  num_install_errors = 0;
+  dvd_run_t& run = dvd_run(dvd_flow_repair);
+  run.skipped_causes.clear();
+  EXPECT_FALSE(dvd_copy_folder_gone_at_end(dvd_flow_repair))
+      << "a disk mounted there as met is part of the copy";
+  ASSERT_EQ(vt_ns_unmount(inside), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(dvd_copy_folder_gone_at_end(dvd_flow_repair));
+  EXPECT_TRUE(dvd_copy_folder_gone_at_end(dvd_flow_repair));
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(num_install_errors, 1);
+  const std::string gone = "The folder I am installing into, " + inside + "/, is gone";
+  size_t at = out.find(gone);
+  EXPECT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find(gone, at + 1), std::string::npos) << "told once: " << out;
+  run.skipped_causes.clear();
+  num_install_errors = 0;
+  dvd_forget_copy_folder();
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "harness/open_gate.h"
 #include "hl_types.h"
 #include "http.h"
+#include "dvd_flows.h"
 #include "ins_tasks.h"
 #include "install_state.h"
 #include "web_grab.h"
@@ -972,6 +974,145 @@ TEST_F(WebGrab, ADeletionNeverReachesAFolderThatTookTheCopysPath) {
                        " is gone."),
             std::string::npos) << log();
   vt_sh("rm -rf '" + moved + "'");
+}
+
+// The folders of the copy as the pass finds them at its start: a folder whose letter case
+// differs from the directory's (a copy carried over from a file system that ignores case) is
+// written into, each file downloaded once; a folder that is a link (the user moved it to
+// another disk) is followed for placement and deletion alike. The pass ends without errors.
+TEST_F(WebGrab, FoldersOfTheCopyAsTheyStandAtTheStart) {
+  const std::vector<entry_spec> entries = {{"Root/Res/plugins/a.txt", "alpha", 1},
+                                           {"Root/big/b.txt", "bravo", 1},
+                                           {"Root/big/old.txt", "", 0, 1}};
+  vt_mkdirs(dest / "Res/PLUGINS");
+  const std::string away = work / "away/";
+  vt_mkdirs(away + "big");
+  ASSERT_TRUE(vt_write_file(away + "big/old.txt", "withdrawn"));
+  ASSERT_EQ(symlink((away + "big").c_str(), (dest / "big").c_str()), 0);
+  directory(entries);
+  add_servers(1);
+  for (const entry_spec& e : entries)
+    if (e.install) server.set_route(route(0, e.path), {200, archive_of(e.path, e.content)});
+  dvd_record_copy_folder();
+  testing::internal::CaptureStdout();
+  int r = run_pass();
+  std::string out = testing::internal::GetCapturedStdout();
+  dvd_forget_copy_folder();
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(stg.extract_failed, 0) << out << log();
+  EXPECT_EQ(vt_read_file(dest / "Res/PLUGINS/a.txt"), "alpha");
+  EXPECT_FALSE(vt_exists(dest / "Res/plugins")) << "a second spelling of the folder was made";
+  EXPECT_EQ(vt_read_file(away + "big/b.txt"), "bravo");
+  EXPECT_FALSE(vt_exists(away + "big/old.txt")) << "the deletion did not follow the link";
+  EXPECT_TRUE(vt_exists(away + "big")) << "the link's folder stays, emptied or not";
+  std::vector<std::string> asked = server.requests();
+  for (const entry_spec& e : entries) {
+    if (e.install) {
+      EXPECT_EQ(std::count(asked.begin(), asked.end(), route(0, e.path)), 1) << e.path;
+    }
+  }
+  for (int i : {0, 1}) EXPECT_EQ(sim_info[i].current().up_to_date, 1) << i;
+  EXPECT_EQ(out.find("Could not delete"), std::string::npos) << out;
+}
+
+// A folder of the copy replaced mid-pass by the user's own folder holding files of the same
+// names (swap: replaces dest/d by the folder user, ending in '/'): the pass places its first
+// file, the user's folder takes the copy's folder's place while the next downloads are held,
+// and then none of the user's files changes and nothing is added there; the pass ends with
+// problems, told in one notice naming the folder.
+void swapped_mid_pass(WebGrab& t, const std::function<int(const std::string&)>& swap) {
+  const std::vector<entry_spec> entries = {{"Root/d/a.txt", "alpha", 1},
+                                           {"Root/d/b.txt", "bravo", 1},
+                                           {"Root/d/c.txt", "charlie", 1},
+                                           {"Root/d/old.txt", "", 0, 1}};
+  const std::string user = t.work / "user/";
+  vt_mkdirs(user);
+  for (const char* f : {"a.txt", "b.txt", "c.txt", "old.txt"})
+    ASSERT_TRUE(vt_write_file(user + f, std::string("the user's ") + f));
+  vt_mkdirs(t.dest / "d");
+  ASSERT_TRUE(vt_write_file(t.dest / "d/old.txt", "withdrawn"));
+  t.directory(entries);
+  t.add_servers(1);
+  for (size_t i = 0; i < 3; ++i) {
+    vt_http_route held{200, t.archive_of(entries[i].path, entries[i].content)};
+    if (i > 0) held.send_first = 0;  // held back until the swap is done
+    t.server.set_route(t.route(0, entries[i].path), held);
+  }
+  dvd_record_copy_folder();
+  for (int i = 0; i < 20000 && sim_info[0].current().up_to_date == 0; ++i) {
+    ASSERT_EQ(grab_files(), 0);
+    usleep(500);
+  }
+  ASSERT_EQ(sim_info[0].current().up_to_date, 1) << "the first file was never placed";
+  ASSERT_EQ(swap(user), 0) << strerror(errno);
+  t.server.release_held();
+  testing::internal::CaptureStdout();
+  int r = t.run_pass();
+  std::string out = testing::internal::GetCapturedStdout();
+  dvd_forget_copy_folder();
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(stg.extract_failed, 1);
+  for (const char* f : {"a.txt", "b.txt", "c.txt", "old.txt"})
+    EXPECT_EQ(vt_read_file(user + f), std::string("the user's ") + f) << f;
+  std::vector<std::string> names;
+  std::vector<int> kinds;
+  EXPECT_EQ(opensave_getitems(user, 0, names, kinds), 4) << "files were added to the user's folder";
+  const std::string gone = "The folder I am installing into, " + t.dest.path + "d/, is gone";
+  size_t at = out.find(gone);
+  EXPECT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find(gone, at + 1), std::string::npos) << "told once: " << out;
+}
+
+TEST_F(WebGrab, AFolderSwappedForALinkMidPassIsNotWrittenThrough) {
+  const std::string moved = work / "moved";
+  swapped_mid_pass(*this, [&](const std::string& user) {
+    return rename((dest / "d").c_str(), moved.c_str()) ||
+           symlink(user.c_str(), (dest / "d").c_str());
+  });
+}
+
+TEST_F(WebGrab, AFolderMountedOverMidPassIsNotWrittenThrough) {
+  VT_REQUIRE_MOUNT_NS();
+  folder_mount over{dest / "d", false};
+  swapped_mid_pass(*this, [&](const std::string& user) {
+    return vt_ns_bind(user.substr(0, user.size() - 1), over.path, false);
+  });
+}
+
+// A deletion through a folder of the copy that the user's folder was mounted over after the pass
+// met it: the user's file of that name stays, the skip is logged naming the folder, and the
+// pass ends with an error told in one notice.
+TEST_F(WebGrab, ADeletionNeverReachesThroughAFolderReplacedSinceThePassMetIt) {
+  VT_REQUIRE_MOUNT_NS();
+  directory({{"Root/d/old.txt", "", 0, 1}});
+  vt_mkdirs(dest / "d");
+  ASSERT_TRUE(vt_write_file(dest / "d/old.txt", "withdrawn"));
+  const std::string user = work / "user/";
+  vt_mkdirs(user);
+  ASSERT_TRUE(vt_write_file(user + "old.txt", "the user's own"));
+  dvd_record_copy_folder();
+  folder_mount over{dest / "d", false};
+  ASSERT_EQ(vt_ns_bind(user.substr(0, user.size() - 1), over.path, false), 0);
+  stg.log_actions = 0;
+  add_servers(1);
+  testing::internal::CaptureStdout();
+  int r = run_pass();
+  std::string out = testing::internal::GetCapturedStdout();
+  dvd_forget_copy_folder();
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(stg.extract_failed, 1);
+  EXPECT_EQ(vt_read_file(user + "old.txt"), "the user's own");
+  EXPECT_EQ(vt_ns_unmount(over.path), 0);
+  EXPECT_EQ(vt_read_file(dest / "d/old.txt"), "withdrawn");
+  const std::string gone = "The folder I am installing into, " + dest.path + "d/, is gone";
+  size_t at = out.find(gone);
+  EXPECT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find(gone, at + 1), std::string::npos) << "told once: " << out;
+  EXPECT_NE(log().find("now we want to nuke a file: DELETING  file " + dest.path +
+                       "d/old.txt, with result=" + std::to_string(err_folder_replaced) +
+                       ". Skipped: the folder " + dest.path + "d/ is gone."),
+            std::string::npos)
+      << log();
 }
 
 // One mirror fails and one serves: the good one takes over what the failing one gave back, and

@@ -935,6 +935,34 @@ TEST_F(Road, CopyDiskSwappedMidPassLeavesTheOtherDiskAlone) {
   umount2(strip_slash(parent).c_str(), MNT_DETACH);
 }
 
+// A disk of the user's is mounted over a folder of the copy while the pass runs (a memory file
+// system over Resources/filler/001, holding the user's own files at the paths the pass is about
+// to write): none of them changes and nothing is added there, one question names that folder,
+// and the run ends with errors, never "successful".
+TEST_F(Road, DiskMountedOverAFolderOfTheCopyMidPassIsLeftAlone) {
+  const int held = 100;
+  open_gate gate(filler_archive(many_discs(), held));
+  if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
+  insert(many_discs() + "disc1/");
+  start();
+  walk_to_install("Vantrel 10", {}, "mounted_over");
+  ASSERT_TRUE(gate.wait_held()) << "the pass never reached the held file";
+  const std::string dest = home / "Vantrel 10/", folder = dest + "Resources/filler/001/";
+  ASSERT_EQ(vt_ns_tmpfs(strip_slash(folder), "16m"), 0);
+  detach_at_end(folder);
+  for (int i = 100; i < 200; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "file_%05d.bin", i);
+    ASSERT_TRUE(vt_write_file(folder + name, "the user's own " + std::to_string(i)));
+  }
+  const std::string before = files_below(folder);
+  gate.release();
+
+  copy_gone_answered(folder, "mounted_over");
+  EXPECT_EQ(files_below(folder), before) << "the disk mounted over the folder was written into";
+  expect_no_partial_files(folder);
+}
+
 // The destination's disk starts failing in the middle of the pass: a real ext4 file system on a
 // loop device, shut down (as the kernel does for a dying disk) while the pass waits on the disc,
 // so that every later write to it meets an input/output error. One question names the cause and
@@ -1033,18 +1061,28 @@ TEST_F(Road, FailingTemporaryFolderAsksOnce) {
   gate.release();
 
   const std::string log = continue_past_the_error(
-      {held + " from the DVD to the hard drive.", "(Input/output error)",
+      {"/filler/", " from the DVD to the hard drive.", "(Input/output error)",
        "every other file that fails for the same reason will be skipped"},
       "temp_eio");
   const std::string tail = log.substr(log.size() > 12000 ? log.size() - 12000 : 0);
+  // Several copies may fail before the frame collects them: the question names one of them,
+  // whichever came back first, and each of the others has its skipped line.
+  const size_t asked_at = log.find("Question: An error occurred during installation:");
+  const std::string question =
+      asked_at == std::string::npos ? "" : log.substr(asked_at, log.find('\n', asked_at) - asked_at);
+  int asked = 0;
   for (int i = 0; i < kTempCopies; ++i) {
     char name[64];
     snprintf(name, sizeof name, "/filler/%03d/file_%05d.bin.zip", i / 100, i);
-    if (held.find(name) != std::string::npos) continue;
+    if (question.find(std::string(name) + " from the DVD") != std::string::npos) {
+      ++asked;
+      continue;
+    }
     EXPECT_NE(log.find(std::string(name) + " from the DVD to the hard drive. (Input/output error)"),
               std::string::npos)
         << name << " has no skipped line\n" << tail;
   }
+  EXPECT_EQ(asked, 1) << question;
   EXPECT_EQ(count_of(log, "Skipped, as answered for this cause: "), kTempCopies - 1) << tail;
   // The disc was never taken for gone.
   EXPECT_EQ(log.find("The DVD is gone"), std::string::npos) << tail;

@@ -562,6 +562,68 @@ TEST_F(WebFlowProgram, UpdateWithTemporaryFolderTooSmall) {
   EXPECT_EQ(sanitizer_report(r.output), "");
 }
 
+// A folder of the copy is swapped for a link to a folder of the user's while the update runs
+// (the download of a file of that folder is held back until the swap is done), the user's
+// folder holding files of the names the update writes there: none of them changes and nothing
+// is added, one notice names the folder, and the finish page says there were problems.
+TEST_F(WebFlowProgram, FolderSwappedForALinkMidUpdateIsNotWrittenThrough) {
+  const std::string tile = "Global Scenery/-global terrain-/+40-080/";
+  const std::string held = "/s0/Vantrel 10/Vantrel/" + tile + "+40-075.dsf.zip";
+  vt_http_route hold{200, vt_read_file(set_->path + "web" + held)};
+  hold.send_first = 0;
+  server.set_route(held, hold);
+  vt_temp_dir home("webswap");
+  std::string copy = old_copy(home);
+  ASSERT_TRUE(vt_exists(copy + tile));
+  const std::string mine = home / "My scenery/";
+  vt_mkdirs(mine);
+  for (const auto& f : fs::directory_iterator(set_->path + "web/s0/Vantrel 10/Vantrel/" + tile)) {
+    std::string name = f.path().filename().string();
+    name.resize(name.size() - 4);  // without ".zip"
+    ASSERT_TRUE(vt_write_file(mine + name, "the user's own " + name));
+  }
+  auto files_of_mine = [&] {
+    return vt_run({"sh", "-c", "cd '" + mine + "' && find . -type f -exec md5sum {} + | sort -k 2"})
+        .output;
+  };
+  const std::string before = files_of_mine();
+
+  program_user u(home.path, "web_shots/swapped_");
+  std::vector<std::string> args = {"-path", copy.substr(0, copy.size() - 1),
+                                   "--pref:_log_actions=1"};
+  for (const std::string& a : proxy_args()) args.push_back(a);
+  ASSERT_TRUE(u.start_program(args, {"VT_WIZARD_ENTRY=net_start"}))
+      << "the program's window never appeared";
+  ASSERT_TRUE(u.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0"));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Check Disk Space | next=1 back=1 | You are about to "
+                         "download "));
+  u.click_continue();
+  bool asked = false;
+  for (int i = 0; i < 2400 && !asked; ++i) {
+    std::vector<std::string> r = server.requests();
+    asked = std::count(r.begin(), r.end(), held) > 0;
+    if (!asked) usleep(50000);
+  }
+  ASSERT_TRUE(asked) << "the held file was never asked for\n" << u.log();
+  ASSERT_EQ(rename((copy + tile).c_str(), (home / "moved").c_str()), 0) << strerror(errno);
+  ASSERT_EQ(symlink(mine.c_str(), (copy + tile.substr(0, tile.size() - 1)).c_str()), 0);
+  server.release_held();
+  // The line comes just before the notice opens; the key goes to the notice.
+  ASSERT_TRUE(u.wait_log(", with result=" + std::to_string(20030) + "."));
+  u.shot("01_notice");
+  u.key(XK_Return);
+  ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | There were problems "
+                         "updating Vantrel."));
+  u.shot("02_finished");
+  std::string l = u.log();
+  EXPECT_EQ(occurrences(l, "The folder I am installing into, " + copy + tile + ", is gone"), 1) << l;
+  EXPECT_EQ(l.find("I have finished updating"), std::string::npos);
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(files_of_mine(), before) << "the user's folder was written into";
+}
+
 // The directory answered by a captive portal's login page on every mirror: one notice for that
 // cause, then the attempts back off by themselves with no box in their way, the page says that
 // the servers cannot be reached and why, and the program stays.
