@@ -527,7 +527,7 @@ void dvd_take_back_unplaced_copy() {
                                                                      : std::string();
         while (!rel.empty() && rel.back() == '/') rel.pop_back();
         if (rel.empty()) continue;
-        int e = delete_file_at(fd, rel + "/");
+        int e = FILE_remove_made_folder(fd, rel);
         if (e != 0 && e != ENOENT) ++kept;
       }
       if (m.registered) unregister_vantrel(m.path);

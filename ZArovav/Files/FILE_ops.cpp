@@ -705,6 +705,30 @@ int FILE_remove_folder_entry(int parent, const std::string& name, const struct s
   return 0;
 }
 
+int FILE_remove_made_folder(int base, const std::string& rel) {
+  std::vector<std::string> comps;
+  std::string folder = rel.empty() || rel.back() == '/' ? rel : rel + '/';
+  if (!folder_components(folder, comps) || comps.empty()) return EINVAL;
+  mount_of here;
+  if (int e = mount_of_fd(base, here)) return e;
+  int dir = base;
+  int code = 0;
+  for (size_t i = 0; i + 1 < comps.size() && code == 0; ++i) {
+    int next = openat(dir, comps[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    mount_of there;
+    if (next < 0) {
+      code = errno == ELOOP ? ENOTDIR : errno;
+    } else if ((code = mount_of_fd(next, there)) == 0 && !same_mount(here, there)) {
+      code = EXDEV;
+    }
+    if (dir != base) ::close(dir);
+    dir = next;
+  }
+  if (code == 0 && unlinkat(dir, comps.back().c_str(), AT_REMOVEDIR) != 0) code = errno;
+  if (dir >= 0 && dir != base) ::close(dir);
+  return code;
+}
+
 // True when the folder with this identity is the one path names (links followed).
 static bool same_folder(const struct stat& st, const char* path) {
   struct stat other;

@@ -160,6 +160,13 @@ int FILE_empty_folder_at(int dir, const std::string& log_path, FILE_delete_tally
 // Any thread.
 int FILE_remove_folder_entry(int parent, const std::string& name, const struct stat& want);
 
+// Removes the empty folder rel (its path below the open folder base, with or without a final
+// '/') that a run made itself: the folders on the way are taken by their exact names and never
+// through a link (ENOTDIR) or into another file system or mount (EXDEV), since the run made
+// neither; the folder itself goes only when it is empty (rmdir's own rule). 0 or errno. Any
+// thread.
+int FILE_remove_made_folder(int base, const std::string& rel);
+
 // Deletes the folder held by the descriptor fd, whose path is path (ending in '/' or not): its
 // contents go by FILE_empty_folder_at, from fd; then the folder itself is removed from the
 // folder named by path's parent by FILE_remove_folder_entry, only while that entry is still

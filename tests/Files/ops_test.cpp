@@ -561,6 +561,63 @@ TEST_F(WithLog, HeldFolderDeletionNeverTouchesWhatTookItsPath) {
   close(fd);
 }
 
+// The empty folders a run made are taken back from the held copy folder. Its folders on the way
+// may have been turned into a link to a folder of the user's, or had a disk mounted on them,
+// since: a user's empty folder of the same name behind them must stay.
+TEST_F(WithLog, MadeFolderRemovalNeverGoesThroughALinkOrAMount) {
+  const std::string copy = dir / "copy", user = dir / "users";
+  ASSERT_TRUE(vt_mkdirs(user + "/plugins"));
+  int fd = -1;
+  std::vector<std::string> mounted;
+  auto fresh = [&] {
+    if (fd >= 0) close(fd);
+    vt_sh("rm -rf '" + copy + "'");
+    vt_mkdirs(copy + "/Resources/plugins");
+    fd = open(copy.c_str(), O_RDONLY | O_DIRECTORY);
+  };
+  const struct {
+    const char* name;
+    std::function<bool()> arrange;  // false: cannot be arranged here
+    int want;
+    bool user_kept;
+  } cases[] = {
+      {"made, empty", [] { return true; }, 0, true},
+      {"not empty",
+       [&] { return vt_write_file(copy + "/Resources/plugins/mine.txt", "m"); }, ENOTEMPTY, true},
+      {"link on the way",
+       [&] {
+         return vt_sh("rm -rf '" + copy + "/Resources'") == 0 &&
+                symlink(user.c_str(), (copy + "/Resources").c_str()) == 0;
+       },
+       ENOTDIR, true},
+      {"mount on the way",
+       [&] {
+         mounted.push_back(copy + "/Resources");
+         return vt_ns_bind(user, copy + "/Resources", false) == 0;
+       },
+       EXDEV, true},
+      {"another letter case", [&] {
+         return rename((copy + "/Resources/plugins").c_str(),
+                       (copy + "/Resources/PLUGINS").c_str()) == 0;
+       }, ENOENT, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    ASSERT_GE(fd, 0);
+    if (!c.arrange()) {
+      ADD_FAILURE() << "could not arrange: " << strerror(errno);
+      continue;
+    }
+    EXPECT_EQ(FILE_remove_made_folder(fd, "Resources/plugins/"), c.want);
+    EXPECT_TRUE(vt_exists(user + "/plugins")) << "the user's folder went";
+    if (c.want == 0) EXPECT_FALSE(vt_exists(copy + "/Resources/plugins"));
+    for (const std::string& m : mounted) vt_ns_unmount(m);
+    mounted.clear();
+  }
+  if (fd >= 0) close(fd);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Free space, renaming
 

@@ -617,7 +617,21 @@ TEST_F(WebFlowProgram, FolderSwappedForALinkMidUpdateIsNotWrittenThrough) {
                          "updating Vantrel."));
   u.shot("02_finished");
   std::string l = u.log();
-  EXPECT_EQ(occurrences(l, "The folder I am installing into, " + copy + tile + ", is gone"), 1) << l;
+  // Told once in a notice; the finish page names the same cause.
+  const std::string gone = "The folder I am installing into, " + copy + tile + ", is gone";
+  std::string told;
+  for (size_t at = 0; at < l.size();) {
+    size_t end = l.find('\n', at);
+    if (end == std::string::npos) end = l.size();
+    std::string line = l.substr(at, end - at);
+    if (line.compare(0, 12, "Wizard page:") == 0)
+      EXPECT_TRUE(line.find("Finshed") == std::string::npos || line.find(gone) != std::string::npos)
+          << line;
+    else
+      told += line + "\n";
+    at = end + 1;
+  }
+  EXPECT_EQ(occurrences(told, gone), 1) << l;
   EXPECT_EQ(l.find("I have finished updating"), std::string::npos);
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
