@@ -10,7 +10,6 @@
 #include "dvd_flows.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -398,20 +397,6 @@ int partial_copy_deletable(const std::string& dest, int& fd) {
 
 }  // namespace
 
-// Tests stop the deletion of a partial copy here, after its checks, to change the disk under
-// it at that moment: with VT_TEST_DELETE_GATE naming a named pipe, the program waits until a
-// writer has opened the pipe and closed it again.
-static void test_delete_gate() {
-  const char* gate = getenv("VT_TEST_DELETE_GATE");
-  if (!gate || !*gate) return;
-  int fd = open(gate, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  char c;
-  while (read(fd, &c, 1) > 0 || errno == EINTR) {
-  }
-  close(fd);
-}
-
 int dvd_delete_partial_copy() {
   std::string path = dest_dir_path.empty() ? std::string()
                                            : dest_dir_path.substr(0, dest_dir_path.size() - 1);
@@ -425,7 +410,6 @@ int dvd_delete_partial_copy() {
   if (code == 0) code = partial_copy_deletable(dest_dir_path, fd);
   FILE_delete_tally tally;
   if (code == 0) {
-    test_delete_gate();
     // From the folder the lock holds, never from the path checked a moment ago: whatever has
     // taken the path since stays untouched.
     code = FILE_delete_held_folder(fd, path, &tally);

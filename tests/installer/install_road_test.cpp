@@ -13,6 +13,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -525,9 +527,11 @@ std::string files_below(const std::string& folder);
 
 // GO BACK and its Cancel at the first disc prompt of a new install delete the copy the run made,
 // and never a folder of the user's:
-// - "exchanged": the copy's path is exchanged with a folder of the user's (one rename) at the
-//   moment between the deletion's checks and the deletion (the program waits at a named pipe
-//   there);
+// - "exchanged": the copy's path is exchanged with a folder of the user's (one rename) once the
+//   deletion's checks are done, in the middle of its walk: the program is held inside its open
+//   of a folder only the walk of the copy opens;
+// - "exchanged_empty": the same with an empty folder of the user's, which a removal of the top
+//   folder by its path would take;
 // - "mounted": a folder of the user's is bind-mounted inside the partial copy;
 // - "replaced": the copy folder is moved away and an empty folder of the user's takes its path,
 //   then the window is closed: the lock's release takes no folder that is not the one it made.
@@ -536,18 +540,29 @@ std::string files_below(const std::string& folder);
 TEST_F(Road, GoBackDeleteLeavesTheUsersFilesAlone) {
   const std::string dest = home / "Vantrel 10";
   const std::string mine = home / "Mine";
-  const std::string gate = work / "delete_gate";
-  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0) << strerror(errno);
-  for (const std::string way : {"exchanged", "mounted", "replaced"}) {
+  std::string no_gate;
+  {
+    open_gate probe(work.path, true);
+    if (!probe.available()) no_gate = probe.reason();
+  }
+  for (const std::string way : {"exchanged", "exchanged_empty", "mounted", "replaced"}) {
     SCOPED_TRACE(way);
+    const bool exchanged = way.compare(0, 9, "exchanged") == 0;
+    if (exchanged && !no_gate.empty()) {
+      std::cout << "[  SKIPPED ] the \"" << way
+                << "\" way: cannot hold a folder's opening here: " << no_gate << "\n";
+      continue;
+    }
     vt_sh("rm -rf '" + dest + "' '" + mine + "' '" + home / ".vantrel" + "'");
-    ASSERT_TRUE(vt_mkdirs(mine + "/sub"));
-    for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(vt_mkdirs(way == "exchanged_empty" ? mine : mine + "/sub"));
+    for (int i = 0; way != "exchanged_empty" && i < 5; ++i)
       ASSERT_TRUE(vt_write_file(mine + "/sub/letter_" + std::to_string(i) + ".txt",
                                 "the user's own " + std::to_string(i)));
     const std::string before = files_below(mine);
+    struct stat mine_st;
+    ASSERT_EQ(stat(mine.c_str(), &mine_st), 0) << strerror(errno);
     insert(one_disc());
-    start({"VT_TEST_DELETE_GATE=" + (way == "exchanged" ? gate : std::string())});
+    start();
     walk_to_install("Vantrel 10", {}, "go_back_" + way, "", nullptr, [&] { eject(); });
     wait("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | Please insert "
          "DVD number 1 and click continue.");
@@ -565,22 +580,24 @@ TEST_F(Road, GoBackDeleteLeavesTheUsersFilesAlone) {
         ASSERT_EQ(vt_ns_bind(mine, dest + "/Output", false), 0);
         detach_at_end(dest + "/Output/");
       }
+      // A folder the program never made nor looks into: only the walk of the deletion opens it,
+      // and it does so after the checks (which look at the copy by its path, and open nothing).
+      std::unique_ptr<open_gate> gate;
+      if (exchanged) {
+        ASSERT_TRUE(vt_mkdirs(dest + "/held"));
+        ASSERT_TRUE(vt_write_file(dest + "/held/inside.txt", "the copy's"));
+        gate.reset(new open_gate(dest + "/held", true));
+        ASSERT_TRUE(gate->available()) << gate->reason();
+      }
       u->click_go_back();
       wait("Question: Are you sure you want to cancel the installation?");
       u->click_in(997, 96, 56);  // Cancel: stop and delete
       wait("Answer: Cancel");
-      if (way == "exchanged") {
-        // The program waits at the pipe once its checks are done: the writer's open succeeds
-        // only then.
-        int fd = -1;
-        for (int i = 0; i < 2400 && fd < 0; ++i) {
-          fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
-          if (fd < 0) usleep(50000);
-        }
-        ASSERT_GE(fd, 0) << "the deletion never came to its moment";
+      if (exchanged) {
+        ASSERT_TRUE(gate->wait_held()) << "the deletion never opened the folder inside the copy";
         ASSERT_EQ(renameat2(AT_FDCWD, dest.c_str(), AT_FDCWD, mine.c_str(), RENAME_EXCHANGE), 0)
             << strerror(errno);
-        close(fd);
+        gate->release();
         users = dest;
       }
       wait("Could not delete the partial copy " + dest + "/: ");
@@ -593,6 +610,17 @@ TEST_F(Road, GoBackDeleteLeavesTheUsersFilesAlone) {
     }
     EXPECT_EQ(sanitizer_report(u->output()), "");
     EXPECT_EQ(files_below(users), before) << "the user's files changed";
+    if (exchanged) {
+      struct stat st;
+      EXPECT_TRUE(stat(dest.c_str(), &st) == 0 && st.st_dev == mine_st.st_dev &&
+                  st.st_ino == mine_st.st_ino)
+          << "the user's folder is gone";
+      EXPECT_EQ(vt_run({"find", mine, "-mindepth", "1"}).output, "")
+          << "the copy (now where the user's folder was) was not emptied";
+    }
+    EXPECT_NE(vt_read_file(home / ".vantrel/vantrel_install.txt").find(dest + "/\n"),
+              std::string::npos)
+        << vt_read_file(home / ".vantrel/vantrel_install.txt");
     if (way == "mounted") {
       ASSERT_EQ(umount2((dest + "/Output").c_str(), 0), 0) << strerror(errno);
       EXPECT_EQ(vt_run({"find", dest, "-type", "f"}).output, "")
