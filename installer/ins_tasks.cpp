@@ -252,20 +252,7 @@ int copy_root::sync() const {
 
 bool folder_gone(const std::string& path, dev_t dev, ino_t ino) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    switch (errno) {
-      case ENOENT:
-      case ENOTDIR:
-      case ESTALE:
-      case EIO:
-      case ENODEV:
-      case ENXIO:
-      case ENOMEDIUM:
-        return true;
-      default:
-        return false;
-    }
-  }
+  if (stat(path.c_str(), &st) != 0) return FILE_identity_lost(errno);
   return st.st_dev != dev || st.st_ino != ino;
 }
 

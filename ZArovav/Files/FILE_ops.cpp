@@ -82,11 +82,7 @@ static std::string spelling_at(int dir, const std::string& name) {
   return found;
 }
 
-namespace {
-
-// Errors of a look at a folder's path that mean the folder met there before is not there any
-// more: nothing (or no folder) at the path, or its file system gone.
-bool identity_lost(int err) {
+bool FILE_identity_lost(int err) {
   switch (err) {
     case ENOENT:
     case ENOTDIR:
@@ -100,6 +96,8 @@ bool identity_lost(int err) {
       return false;
   }
 }
+
+namespace {
 
 // The components of a folder path below a base ("" or ending in '/'); false when one is empty,
 // "." or "..".
@@ -187,7 +185,7 @@ int folder_walk::open(int base, const std::string& rel, int& fd, std::string* ma
       next = -1;
     }
     close(dir);
-    if (next < 0) return known && identity_lost(e) ? mark_replaced(here) : e;
+    if (next < 0) return known && FILE_identity_lost(e) ? mark_replaced(here) : e;
     if (int rc = note(here, st)) {
       close(next);
       return rc;
@@ -229,7 +227,7 @@ int folder_walk::check(int base, const std::string& rel) {
     }
     struct stat st;
     if (fstatat(base, without_slash(here).c_str(), &st, 0) != 0) {
-      if (identity_lost(errno)) return mark_replaced(here);
+      if (FILE_identity_lost(errno)) return mark_replaced(here);
       continue;
     }
     if (st.st_dev != id.dev || st.st_ino != id.ino) return mark_replaced(here);
@@ -246,7 +244,7 @@ std::string folder_walk::check_all(int base) {
   for (const auto& f : ids) {
     struct stat st;
     if (fstatat(base, without_slash(f.first).c_str(), &st, 0) != 0) {
-      if (identity_lost(errno)) mark_replaced(f.first);
+      if (FILE_identity_lost(errno)) mark_replaced(f.first);
     } else if (st.st_dev != f.second.dev || st.st_ino != f.second.ino) {
       mark_replaced(f.first);
     }

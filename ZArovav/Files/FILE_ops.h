@@ -20,6 +20,10 @@ int make_folder(const std::string& path);
 // True when a make_folder code is a failure worth reporting (neither 0 nor EEXIST).
 bool show_make_dir_err(int code);
 
+// True for the errors of a look at a folder's path that mean the folder met there before is not
+// there any more: nothing (or no folder) at the path, or its file system gone. Any thread.
+bool FILE_identity_lost(int err);
+
 // Removes one entry: a path ending in '/' names an empty folder (rmdir), anything else is
 // unlinked (a link itself, never its target). 2 for an empty path; 0 or errno. Any thread.
 int delete_file(const std::string& path);

@@ -611,7 +611,9 @@ TEST_F(WithLog, MadeFolderRemovalNeverGoesThroughALinkOrAMount) {
     }
     EXPECT_EQ(FILE_remove_made_folder(fd, "Resources/plugins/"), c.want);
     EXPECT_TRUE(vt_exists(user + "/plugins")) << "the user's folder went";
-    if (c.want == 0) EXPECT_FALSE(vt_exists(copy + "/Resources/plugins"));
+    if (c.want == 0) {
+      EXPECT_FALSE(vt_exists(copy + "/Resources/plugins"));
+    }
     for (const std::string& m : mounted) vt_ns_unmount(m);
     mounted.clear();
   }

@@ -148,3 +148,24 @@ vt_alarm_guard::vt_alarm_guard(unsigned seconds) {
 }
 
 vt_alarm_guard::~vt_alarm_guard() { alarm(0); }
+
+std::string vt_program_temp_folder(int pid) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  const std::string lock = "/.lock";
+  DIR* d = opendir(fds.c_str());
+  if (!d) return "";
+  std::string found;
+  while (dirent* e = readdir(d)) {
+    char target[4096];
+    ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    std::string t(target, (size_t)n);
+    if (t.compare(0, 13, "/tmp/vantrel-") == 0 && t.size() > lock.size() &&
+        t.compare(t.size() - lock.size(), lock.size(), lock) == 0) {
+      found = t.substr(0, t.size() - lock.size() + 1);
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}

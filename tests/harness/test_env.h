@@ -35,9 +35,9 @@ std::string vt_program();
 std::string vt_source_dir();
 std::string vt_binary_dir();
 
-// A bound on a test that would hang for ever if the fault it checks came back (a blocking open, a
-// drain that never ends): the process is ended by SIGALRM after `seconds`, so the test fails
-// instead of holding the run until the ctest timeout. Cancelled when the guard goes.
+// The private temporary folder ("/tmp/vantrel-*/") of the running program pid, found by the lock
+// it holds there for its whole run; empty when none is open.
+std::string vt_program_temp_folder(int pid);
 // Points HOME at a test folder (given with its trailing '/'), for the rest of the process.
 void vt_set_home(const std::string& folder);
 // Points HOME at a test folder for a scope: HOME is as it was (or unset again) when it goes.

@@ -1033,21 +1033,6 @@ TEST_F(Road, FailingDestinationDiskAsksOnce) {
   EXPECT_GE(expect_each_absent_file_told(big_disc_set(), dest, log, work.path), kBig - held);
 }
 
-// The program's private temporary folder ("/tmp/vantrel-*/"), found by the lock it holds there
-// for its whole run; empty when none is open.
-std::string program_temp_folder(pid_t pid) {
-  std::error_code ec;
-  namespace fs = std::filesystem;
-  for (const auto& f : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-    std::string t = fs::read_symlink(f.path(), ec).string();
-    const std::string lock = "/.lock";
-    if (!ec && t.compare(0, 13, "/tmp/vantrel-") == 0 && t.size() > lock.size() &&
-        t.compare(t.size() - lock.size(), lock.size(), lock) == 0)
-      return t.substr(0, t.size() - lock.size() + 1);
-  }
-  return "";
-}
-
 // The disk of the temporary folder starts failing in the middle of the pass (a real ext4 on a
 // loop device mounted on the program's temporary folder, shut down while the pass waits on the
 // disc), so that every later copy of an archive from the disc to it meets an input/output
@@ -1071,7 +1056,7 @@ TEST_F(Road, FailingTemporaryFolderAsksOnce) {
       << "mkfs.ext4 is needed";
   insert(temp_copy_set() + "disc1/");
   start();
-  const std::string temp = program_temp_folder(u->pid());
+  const std::string temp = vt_program_temp_folder(u->pid());
   ASSERT_FALSE(temp.empty()) << "the program holds no temporary folder";
   if (vt_sh("mount -o loop '" + image + "' '" + strip_slash(temp) + "'") != 0)
     GTEST_SKIP() << "no loop device here";

@@ -178,19 +178,43 @@ class WebFlowProgram : public ::testing::Test {
   // Starts the web update of copy from the home folder of u, and takes it into its install
   // step; false (with the failure reported) when it does not get there.
   bool start_update(program_user& u, const std::string& copy) {
-    std::vector<std::string> args = {"-path", copy.substr(0, copy.size() - 1)};
-    for (const std::string& a : proxy_args()) args.push_back(a);
-    if (!u.start_program(args, {"VT_WIZARD_ENTRY=net_start"})) {
-      ADD_FAILURE() << "the program's window never appeared";
-      return false;
-    }
-    if (!u.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0")) return false;
+    if (!open_updater(u, copy)) return false;
     u.click_continue();
     if (!u.wait_log("Wizard page: Check Disk Space | next=1 back=1 | You are about to download "))
       return false;
     u.click_continue();
     return true;
   }
+
+  // Starts the web updater of copy from the home folder of u, on its welcome page; false (with
+  // the failure reported) when it does not get there.
+  bool open_updater(program_user& u, const std::string& copy) {
+    std::vector<std::string> args = {"-path", copy.substr(0, copy.size() - 1)};
+    for (const std::string& a : proxy_args()) args.push_back(a);
+    if (!u.start_program(args, {"VT_WIZARD_ENTRY=net_start"})) {
+      ADD_FAILURE() << "the program's window never appeared";
+      return false;
+    }
+    return u.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0");
+  }
+  // The program's own temporary folder made a tmpfs of this size, until the test ends; "" (with
+  // the failure reported) when it cannot be.
+  std::string small_temp_folder(program_user& u, const std::string& size) {
+    const std::string tmp = vt_program_temp_folder(u.pid());
+    if (tmp.empty() || vt_ns_tmpfs(tmp, size) != 0) {
+      ADD_FAILURE() << "cannot put a " << size << " tmpfs on the program's temporary folder";
+      return "";
+    }
+    temp_mounts_.push_back(tmp);
+    return tmp;
+  }
+  void TearDown() override {
+    for (const std::string& m : temp_mounts_) {
+      vt_ns_unmount(m);
+      vt_sh("rm -rf '" + m + "'");
+    }
+  }
+  std::vector<std::string> temp_mounts_;
 
   // From the demo's welcome page through the licence (accepted) to the next step.
   static void accept_licence(program_user& u) {
@@ -378,8 +402,9 @@ TEST_F(WebFlowProgram, DemoInstall) {
                          "Vantrel 9 Demo/. [Fly Vantrel 9 Now]"));
   u.shot("03_finished");
   std::string l = u.log();
-  if (l.find("Wizard page: Installing | next=0 back=1 | About ") != std::string::npos)
+  if (l.find("Wizard page: Installing | next=0 back=1 | About ") != std::string::npos) {
     EXPECT_NE(l.find("with 1 download stream.\\n\\nDownloading at "), std::string::npos);
+  }
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
 
@@ -491,20 +516,6 @@ int occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-// The program's private temporary folder ("/tmp/vantrel-*/"), found by the lock it holds there
-// for its whole run; empty when none is open.
-std::string program_temp_folder(pid_t pid) {
-  std::error_code ec;
-  for (const auto& f : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-    std::string t = fs::read_symlink(f.path(), ec).string();
-    const std::string lock = "/.lock";
-    if (!ec && t.compare(0, 13, "/tmp/vantrel-") == 0 && t.size() > lock.size() &&
-        t.compare(t.size() - lock.size(), lock.size(), lock) == 0)
-      return t.substr(0, t.size() - lock.size() + 1);
-  }
-  return "";
-}
-
 // The web update with a temporary folder too small for its largest file (a memory file system
 // of 1 MB on the program's own temporary folder, as a small /tmp): writing the download fails
 // for want of space, and that is what the user is told, once; the server is not blamed, the
@@ -517,21 +528,9 @@ TEST_F(WebFlowProgram, UpdateWithTemporaryFolderTooSmall) {
   vt_temp_dir home("webtmpfull");
   std::string copy = old_copy(home);
   program_user u(home.path, "web_shots/full_tmp_");
-  std::vector<std::string> args = {"-path", copy.substr(0, copy.size() - 1)};
-  for (const std::string& a : proxy_args()) args.push_back(a);
-  ASSERT_TRUE(u.start_program(args, {"VT_WIZARD_ENTRY=net_start"}))
-      << "the program's window never appeared";
-  ASSERT_TRUE(u.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0"));
-  const std::string tmp = program_temp_folder(u.pid());
+  ASSERT_TRUE(open_updater(u, copy));
+  const std::string tmp = small_temp_folder(u, "1m");
   ASSERT_FALSE(tmp.empty());
-  ASSERT_EQ(vt_ns_tmpfs(tmp, "1m"), 0);
-  struct unmount_at_end {
-    std::string path;
-    ~unmount_at_end() {
-      vt_ns_unmount(path);
-      vt_sh("rm -rf '" + path + "'");
-    }
-  } unmount{tmp};
   u.click_continue();
   ASSERT_TRUE(u.wait_log("Wizard page: Check Disk Space | next=1 back=1 | You are about to "
                          "download "));
@@ -725,22 +724,10 @@ TEST_F(WebFlowProgram, NoRoomForTheDirectoryIsToldAsTheTemporaryFolders) {
   vt_temp_dir home("webnoroom");
   std::string copy = old_copy(home);
   program_user u(home.path, "web_shots/no_room_");
-  std::vector<std::string> args = {"-path", copy.substr(0, copy.size() - 1)};
-  for (const std::string& a : proxy_args()) args.push_back(a);
-  ASSERT_TRUE(u.start_program(args, {"VT_WIZARD_ENTRY=net_start"}))
-      << "the program's window never appeared";
-  ASSERT_TRUE(u.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0"));
-  const std::string tmp = program_temp_folder(u.pid());
+  ASSERT_TRUE(open_updater(u, copy));
+  const std::string tmp = small_temp_folder(u, "4k");
   ASSERT_FALSE(tmp.empty());
-  ASSERT_EQ(vt_ns_tmpfs(tmp, "4k"), 0);
   vt_write_file(tmp + "filler", std::string(4096, 'f'));
-  struct unmount_at_end {
-    std::string path;
-    ~unmount_at_end() {
-      vt_ns_unmount(path);
-      vt_sh("rm -rf '" + path + "'");
-    }
-  } unmount{tmp};
   u.click_continue();
   ASSERT_TRUE(u.wait_log("Wizard page: Search for Updates | next=0 back=1 | I cannot save the "
                          "downloaded information in the temporary folder " + tmp +
