@@ -216,6 +216,25 @@ class WebFlowProgram : public ::testing::Test {
   }
   std::vector<std::string> temp_mounts_;
 
+  // Starts the web demo from the home folder of u with the one server given, and takes it
+  // through the licence (accepted) and the destination page into its install step; false (with
+  // the failure reported) when it does not get there.
+  bool start_demo(program_user& u, const std::string& server_path) {
+    std::vector<std::string> args = proxy_args();
+    args.push_back("--server=" + server_path);
+    if (!u.start_program(args, {"VT_WIZARD_ENTRY=demo_start"})) {
+      ADD_FAILURE() << "the program's window never appeared";
+      return false;
+    }
+    if (!u.wait_log("Wizard page: Welcome | next=1 back=0")) return false;
+    accept_licence(u);
+    if (HasFatalFailure() ||
+        !u.wait_log("Wizard page: Pick Install Destination for Vantrel 10."))
+      return false;
+    u.click_continue();
+    return true;
+  }
+
   // From the demo's welcome page through the licence (accepted) to the next step.
   static void accept_licence(program_user& u) {
     u.click_continue();
@@ -419,13 +438,7 @@ TEST_F(WebFlowProgram, DemoThatCannotBeRecordedSaysSo) {
   vt_temp_dir home("demonoreg");
   ASSERT_TRUE(vt_mkdirs(home / ".vantrel/vantrel_install.txt"));
   program_user u(home.path, "web_shots/demo_noreg_");
-  std::vector<std::string> args = proxy_args();
-  args.push_back("--server=good.mirror.example/s0/");
-  ASSERT_TRUE(u.start_program(args, {"VT_WIZARD_ENTRY=demo_start"}));
-  ASSERT_TRUE(u.wait_log("Wizard page: Welcome | next=1 back=0"));
-  ASSERT_NO_FATAL_FAILURE(accept_licence(u));
-  ASSERT_TRUE(u.wait_log("Wizard page: Pick Install Destination for Vantrel 10."));
-  u.click_continue();
+  ASSERT_TRUE(start_demo(u, "good.mirror.example/s0/"));
   ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Demo Install | next=1 back=0 | I have finished "
                          "installing the Vantrel 9 web demo at: " + home.path +
                          "Vantrel 9 Demo/.\\n\\nVantrel was installed, but I could not record it in " +
@@ -443,14 +456,7 @@ TEST_F(WebFlowProgram, OnlyMirrorFailingShowsItsRetryLine) {
                    {200, vt_read_file(set_->path + "web/s0/Vantrel 10/directory.txt.zip")});
   vt_temp_dir home("demofail");
   program_user u(home.path, "web_shots/failing_");
-  std::vector<std::string> args = proxy_args();
-  args.push_back("--server=failing.mirror.example/s2/");
-  ASSERT_TRUE(u.start_program(args, {"VT_WIZARD_ENTRY=demo_start"}))
-      << "the program's window never appeared";
-  ASSERT_TRUE(u.wait_log("Wizard page: Welcome | next=1 back=0"));
-  ASSERT_NO_FATAL_FAILURE(accept_licence(u));
-  ASSERT_TRUE(u.wait_log("Wizard page: Pick Install Destination for Vantrel 10."));
-  u.click_continue();
+  ASSERT_TRUE(start_demo(u, "failing.mirror.example/s2/"));
   ASSERT_TRUE(u.wait_log("Wizard page: Installing | next=0 back=1 | "));
   const std::string line =
       "\\n\\nfailing.mirror.example: Server is not responding normally.  Will retry in ";
@@ -801,14 +807,7 @@ TEST_F(WebFlowProgram, DemoEndedBeforeItPlacedAFileLeavesNothing) {
     const std::string copy = home / "Vantrel 9 Demo";
     const std::string reg = home / ".vantrel/vantrel_install.txt";
     program_user u(home.path, "web_shots/demo_end_");
-    std::vector<std::string> args = proxy_args();
-    args.push_back("--server=good.mirror.example/s0/");
-    ASSERT_TRUE(u.start_program(args, {"VT_WIZARD_ENTRY=demo_start"}))
-        << "the program's window never appeared";
-    ASSERT_TRUE(u.wait_log("Wizard page: Welcome | next=1 back=0"));
-    ASSERT_NO_FATAL_FAILURE(accept_licence(u));
-    ASSERT_TRUE(u.wait_log("Wizard page: Pick Install Destination for Vantrel 10."));
-    u.click_continue();
+    ASSERT_TRUE(start_demo(u, "good.mirror.example/s0/"));
     ASSERT_TRUE(u.wait_log("Wizard page: Installing | next=0 back=1 | "));
     ASSERT_TRUE(vt_exists(copy + "/Output")) << "the demo made no folders";
     ASSERT_NE(vt_read_file(reg).find(copy + "/\n"), std::string::npos) << "nor registered them";
