@@ -114,6 +114,17 @@ struct WebGrab : vt_log_test {
   std::string route(int server, const std::string& entry_path) {
     return "/s" + std::to_string(server) + "/Vantrel 10/" + entry_path + ".zip";
   }
+  // Each entry's archive was asked of the two first servers at most once in all: a cause that
+  // will repeat ends the pass rather than fetching again.
+  template <class Entries>
+  void expect_each_asked_at_most_once(const Entries& entries) {
+    std::vector<std::string> asked = server.requests();
+    for (const auto& e : entries)
+      EXPECT_LE(std::count(asked.begin(), asked.end(), route(0, e.path)) +
+                    std::count(asked.begin(), asked.end(), route(1, e.path)),
+                1)
+          << e.path;
+  }
   // A real zip archive holding one file named as the entry's last component.
   std::string archive_of(const std::string& entry_path, const std::string& content) {
     return zip_of({{entry_path.substr(entry_path.rfind('/') + 1), content}});
@@ -434,13 +445,8 @@ TEST_F(WebGrab, FullTemporaryFolderEndsThePassWithItsCause) {
   EXPECT_EQ(run_pass(), 1);
   std::string notices = testing::internal::GetCapturedStdout();
   EXPECT_EQ(stg.extract_failed, 1);
-  std::vector<std::string> asked = server.requests();
-  EXPECT_LE(asked.size(), 2u);
-  for (const entry_spec& e : entries)
-    EXPECT_LE(std::count(asked.begin(), asked.end(), route(0, e.path)) +
-                  std::count(asked.begin(), asked.end(), route(1, e.path)),
-              1)
-        << e.path;
+  EXPECT_LE(server.requests().size(), 2u);
+  expect_each_asked_at_most_once(entries);
   EXPECT_EQ(next.error_lines[0], "The installer could not save a downloaded file.");
   EXPECT_EQ(next.error_lines[1], "Error: " + std::string(error_str(ENOSPC)));
   EXPECT_EQ(next.error_lines[3].compare(0, 16 + temp_path.size(), "Temporary File: " + temp_path), 0)
@@ -494,12 +500,7 @@ TEST_F(WebGrab, RemovedTemporaryFolderEndsThePassWithItsCause) {
   EXPECT_EQ(run_pass(), 1);
   std::string notices = testing::internal::GetCapturedStdout();
   EXPECT_EQ(stg.extract_failed, 1);
-  std::vector<std::string> asked = server.requests();
-  for (const entry_spec& e : entries)
-    EXPECT_LE(std::count(asked.begin(), asked.end(), route(0, e.path)) +
-                  std::count(asked.begin(), asked.end(), route(1, e.path)),
-              1)
-        << e.path;
+  expect_each_asked_at_most_once(entries);
   EXPECT_EQ(next.error_lines[0], "The installer could not save a downloaded file.");
   EXPECT_EQ(next.error_lines[1], "Error: " + std::string(error_str(ENOENT)));
   size_t first = notices.find("The installer could not save a downloaded file.");
