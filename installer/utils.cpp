@@ -313,12 +313,12 @@ void make_dir_error(std::string path, int code) {
 }
 
 // Every folder (relative to the destination, no trailing '/') that holds a file about to be
-// installed, parents included.
-static std::set<std::string> install_folders() {
+// installed, parents included; with deletions, also those of the files about to be deleted.
+static std::set<std::string> listed_folders(bool deletions) {
   std::set<std::string> folders;
-  for (size_t e = 0; e < sim_info.size(); ++e) {
-    const file_version_struct& v = sim_info[e].current();
-    if (!v.install || !version_passes(v)) continue;
+  for (const file_history_struct& h : sim_info) {
+    const file_version_struct& v = h.current();
+    if (!(v.install && version_passes(v)) && !(deletions && v.do_delete)) continue;
     std::string p = v.path;
     trim_dest_folder(p);
     for (size_t s; (s = p.rfind('/')) != std::string::npos;) {
@@ -329,19 +329,12 @@ static std::set<std::string> install_folders() {
   return folders;
 }
 
+static std::set<std::string> install_folders() { return listed_folders(false); }
+
 std::vector<std::string> pass_folders() {
-  std::set<std::string> folders;
-  for (const file_history_struct& h : sim_info) {
-    const file_version_struct& v = h.current();
-    if (!(v.install && version_passes(v)) && !v.do_delete) continue;
-    std::string p = v.path;
-    trim_dest_folder(p);
-    for (size_t s; (s = p.rfind('/')) != std::string::npos;) {
-      p.erase(s);
-      if (!p.empty()) folders.insert(p + "/");
-    }
-  }
-  return std::vector<std::string>(folders.begin(), folders.end());
+  std::vector<std::string> folders;
+  for (const std::string& f : listed_folders(true)) folders.push_back(f + "/");
+  return folders;
 }
 
 // Removes the folders a failed make_dirs made, deepest first. Only empty folders go (rmdir):
