@@ -133,6 +133,10 @@ void dvd_record_run_dest(bool existed) {
   m.ino = m.made ? st.st_ino : 0;
   m.folders.clear();
   m.registered = false;
+  // The folder the pass was recorded on just before, as the copy's lock holds it.
+  const copy_folder_t& c = dvd_state.copy_folder;
+  m.copy_dev = c.path == m.path ? c.dev : 0;
+  m.copy_ino = c.path == m.path ? c.ino : 0;
 }
 
 void dvd_register_run_copy() {
@@ -141,8 +145,17 @@ void dvd_register_run_copy() {
   dvd_state.made_copy.registered = added;
 }
 
+void dvd_drop_line_of_replaced_copy() {
+  made_copy_t& m = dvd_state.made_copy;
+  if (!m.registered || m.path.empty() || (m.copy_dev == 0 && m.copy_ino == 0)) return;
+  if (!folder_gone(m.path, m.copy_dev, m.copy_ino)) return;
+  xer << "The copy " << m.path << " was replaced: its line goes from the registration file\n";
+  if (unregister_vantrel(m.path) == 0) m.registered = false;
+}
+
 void dvd_end_run(dvd_flow_t flow) {
   dvd_run_t& run = dvd_run(flow);
+  if (flow == dvd_flow_install) dvd_drop_line_of_replaced_copy();
   run.running = 0;
   dvd_forget_copy_folder();
   run.lock.release();
@@ -475,6 +488,9 @@ dvd_stop_t dvd_stop_made_copy(copy_lock& lock) {
   // A copy that is gone is nothing to find later: the line this run added goes with it.
   const made_copy_t& m = dvd_state.made_copy;
   if (code == 0 && m.registered) unregister_vantrel(m.path);
+  // A copy that could not be deleted because another folder has taken its path: the line
+  // would name that folder.
+  if (code != 0) dvd_drop_line_of_replaced_copy();
   dvd_state.made_copy = made_copy_t();
   lock.release();
   return code == 0 ? dvd_stopped : dvd_copy_kept;
@@ -520,6 +536,7 @@ void dvd_take_back_unplaced_copy() {
           << "\n";
     }
   }
+  dvd_drop_line_of_replaced_copy();
   dvd_state.made_copy = made_copy_t();
 }
 

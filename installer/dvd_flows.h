@@ -59,6 +59,10 @@ struct made_copy_t {
   // away again.
   std::vector<std::string> folders;
   bool registered = false;
+  // The identity of the folder the run installs into (made or found), as its lock took it:
+  // whether the path still names the copy the line was added for.
+  dev_t copy_dev = 0;
+  ino_t copy_ino = 0;
 };
 
 // The folder a run installs into, as it was when the run made (or found) it: a pass that finds
@@ -146,6 +150,12 @@ void dvd_record_run_dest(bool existed);
 // Registers the starting install's copy (register_new_vantrel), noting why it could not be
 // (dvd_state.unrecorded) and whether this run added its line (made_copy.registered).
 void dvd_register_run_copy();
+// When the path of the new copy (made_copy) no longer names the folder the run installed into
+// (another folder in its place, or nothing there), the line this run added for it would offer
+// whatever holds the path now as a copy to run or repair: that line goes (unregister_vantrel).
+// A line the run did not add stays. Every end of an install run calls it while the record of
+// its copy is still there.
+void dvd_drop_line_of_replaced_copy();
 // The program ends while the install flow's run is on (closed, QUIT, an end signal, at a disc
 // prompt or in the pass), once the pools are stopped: when no file of the run was placed, the
 // empty folders the run made and the line it added to the registration file go, while the

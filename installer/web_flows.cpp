@@ -498,6 +498,7 @@ int demo_run_patch(int first, wizard_screen& s) {
     web_clock.report("Web demo install");
     next.reset_all_streams();
     web_finish_pass();
+    dvd_drop_line_of_replaced_copy();
     demo_install_is_running = 0;
     s.back = nullptr;
     s.next = demo_done;

@@ -186,6 +186,26 @@ class Road : public ::testing::Test {
     return log;
   }
   std::string copy_gone_answered(const std::string& dest, const std::string& tag);
+  // After a run whose new copy at dest was replaced: the registration file no longer names
+  // dest, and a new run (on disc, whose welcome page it keeps as <tag>_next_run) greets as on a
+  // computer without a copy, offering no folder to run or repair.
+  void expect_replaced_copy_forgotten(const std::string& dest, const std::string& disc,
+                                      const std::string& tag) {
+    const std::string reg = vt_read_file(home / ".vantrel/vantrel_install.txt");
+    EXPECT_EQ(reg.find(dest), std::string::npos) << reg;
+    delete u;
+    u = nullptr;
+    if (!mounted_.empty()) eject();
+    insert(disc);
+    start();
+    const std::string page = wait("Wizard page: Vantrel 9 Installer | ");
+    EXPECT_NE(page.find("| next=1"), std::string::npos) << page;
+    EXPECT_EQ(page.find("You already have Vantrel 9 installed"), std::string::npos) << page;
+    shot(tag + "_next_run");
+    u->close_window();
+    EXPECT_EQ(u->wait_exit(), 0) << u->output();
+    eject();
+  }
   // The needed size of the last disk-space text in the log.
   std::string needed() { return u->disk_need(); }
   void shot(const std::string& name) { u->shot(name); }
@@ -618,13 +638,17 @@ TEST_F(Road, GoBackDeleteLeavesTheUsersFilesAlone) {
       EXPECT_EQ(vt_run({"find", mine, "-mindepth", "1"}).output, "")
           << "the copy (now where the user's folder was) was not emptied";
     }
-    EXPECT_NE(vt_read_file(home / ".vantrel/vantrel_install.txt").find(dest + "/\n"),
-              std::string::npos)
-        << vt_read_file(home / ".vantrel/vantrel_install.txt");
     if (way == "mounted") {
+      // The partial copy is still at its path: its line stays, so that it can be found.
+      EXPECT_NE(vt_read_file(home / ".vantrel/vantrel_install.txt").find(dest + "/\n"),
+                std::string::npos)
+          << vt_read_file(home / ".vantrel/vantrel_install.txt");
       ASSERT_EQ(umount2((dest + "/Output").c_str(), 0), 0) << strerror(errno);
       EXPECT_EQ(vt_run({"find", dest, "-type", "f"}).output, "")
           << "the partial copy's files stayed";
+    } else {
+      // The user's folder holds the path now: it is no copy to run or repair.
+      expect_replaced_copy_forgotten(dest + "/", one_disc(), "go_back_" + way);
     }
     delete u;
     u = nullptr;
@@ -928,6 +952,7 @@ TEST_F(Road, CopyFolderReplacedMidPassWritesNothingIntoTheNewOne) {
   copy_gone_answered(dest, "replaced");
   EXPECT_EQ(files_below(dest), "") << "files were written into the new folder";
   expect_no_partial_files(dest);
+  expect_replaced_copy_forgotten(dest, many_discs() + "disc1/", "replaced");
 }
 
 // The copy's disk is taken away while the pass runs (lazily: the program still has files open

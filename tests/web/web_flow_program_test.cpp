@@ -796,10 +796,11 @@ TEST_F(WebFlowProgram, EndingDuringTheUpdateIsClean) {
 
 // A demo install ended by a close or an end signal while its downloads stall, before it placed a
 // file: the folders it made and its registration line go, as a new disc install's do; the
-// user's folder beside it stays.
+// user's folder beside it stays. When the user has put a folder of their own at the copy's path
+// meanwhile ("replaced"), that folder stays as it is and is not registered in the copy's place.
 TEST_F(WebFlowProgram, DemoEndedBeforeItPlacedAFileLeavesNothing) {
   stall_downloads();
-  for (const std::string way : {"close", "SIGTERM"}) {
+  for (const std::string way : {"close", "SIGTERM", "replaced"}) {
     SCOPED_TRACE(way);
     vt_temp_dir home("demoend");
     ASSERT_TRUE(vt_mkdirs(home / "Beside"));
@@ -811,12 +812,20 @@ TEST_F(WebFlowProgram, DemoEndedBeforeItPlacedAFileLeavesNothing) {
     ASSERT_TRUE(u.wait_log("Wizard page: Installing | next=0 back=1 | "));
     ASSERT_TRUE(vt_exists(copy + "/Output")) << "the demo made no folders";
     ASSERT_NE(vt_read_file(reg).find(copy + "/\n"), std::string::npos) << "nor registered them";
-    if (way == "close") u.close_window();
-    else u.send_signal(SIGTERM);
+    if (way == "replaced") {
+      ASSERT_EQ(rename(copy.c_str(), (home / ".bin").c_str()), 0) << strerror(errno);
+      ASSERT_TRUE(vt_mkdirs(copy + "/Mine"));
+      ASSERT_TRUE(vt_write_file(copy + "/Mine/keep.txt", "the user's own"));
+    }
+    if (way == "SIGTERM") u.send_signal(SIGTERM);
+    else u.close_window();
     vt_run_result r = u.wait_end();
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(sanitizer_report(r.output), "");
-    EXPECT_FALSE(vt_exists(copy)) << vt_run({"find", copy}).output;
+    if (way == "replaced")
+      EXPECT_EQ(vt_read_file(copy + "/Mine/keep.txt"), "the user's own");
+    else
+      EXPECT_FALSE(vt_exists(copy)) << vt_run({"find", copy}).output;
     EXPECT_EQ(vt_read_file(reg).find(copy), std::string::npos) << vt_read_file(reg);
     EXPECT_EQ(vt_read_file(home / "Beside/keep.txt"), "keep");
   }
