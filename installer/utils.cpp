@@ -666,7 +666,8 @@ namespace {
 // changes, so the lock is waited for three seconds at most; a run that cannot have it appends
 // its line without it (see register_new_vantrel for why no line is lost then), and removes
 // none: the list is rewritten only under the lock. (Older builds locked the folder itself,
-// which every account can open; that lock is not taken any more.)
+// which every account can open; only the replacement of a stranger's lock file takes that lock
+// now, for a moment.)
 struct registry_hold {
   int fd = -1;
   bool locked = false;
