@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "copy_lock.h"
@@ -572,6 +573,11 @@ static const char* kRegFile = "vantrel_install.txt";
 // The lock of every change of the registration file: a file of the user's own, which only the
 // user can open, so that no other account can hold up a change.
 static const char* kRegLock = "vantrel_install.lock";
+// The mark in the name of a rewrite's temporary file (".<list>.vtrewrite-XXXXXX" beside the
+// list): a name no user gives a file, so that the sweep of killed rewrites takes only files
+// this program made. (Older builds named them "<list>.XXXXXX", a shape a user's own file may
+// have: those are left alone.)
+static const char* kRewriteMark = ".vtrewrite-";
 
 namespace {
 
@@ -587,25 +593,65 @@ std::string line_folder(const std::string& raw) {
   return end == std::string::npos ? raw : raw.substr(0, end);
 }
 
-}  // namespace
-
-// Reads every line whole (a line ends at LF). Returns 0, or the code of a read that failed:
-// lines then holds only what came before the failure.
-static int read_lines(FILE* f, std::vector<reg_line>& lines) {
-  lines.clear();
-  std::string cur;
-  errno = 0;
-  for (int ch; (ch = fgetc(f)) != EOF;) {
-    cur += (char)ch;
-    if (ch == '\n') {
-      lines.push_back({cur, line_folder(cur)});
-      cur.clear();
-    }
+// The lines of text (a line ends at LF; the last may lack it).
+std::vector<reg_line> split_lines(const std::string& text) {
+  std::vector<reg_line> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t lf = text.find('\n', at);
+    size_t end = lf == std::string::npos ? text.size() : lf + 1;
+    std::string raw = text.substr(at, end - at);
+    lines.push_back({raw, line_folder(raw)});
+    at = end;
   }
-  if (ferror(f)) return errno ? errno : EIO;
-  if (!cur.empty()) lines.push_back({cur, line_folder(cur)});
-  return 0;
+  return lines;
 }
+
+bool names_folder(const std::vector<reg_line>& lines, const std::string& folder) {
+  for (const reg_line& l : lines)
+    if (l.folder == folder) return true;
+  return false;
+}
+
+// Reads the file open at fd whole, from its start. Returns 0, or the code of a read that
+// failed: text then holds only what came before the failure.
+int read_whole(int fd, std::string& text) {
+  text.clear();
+  char buf[8192];
+  for (;;) {
+    ssize_t n = pread(fd, buf, sizeof buf, (off_t)text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    text.append(buf, (size_t)n);
+  }
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+long long monotonic_ms() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+// Takes an exclusive flock on fd, looking every 50 ms until the monotonic clock reaches
+// deadline_ms. False with errno set when it could not be had.
+bool flock_until(int fd, long long deadline_ms) {
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (monotonic_ms() >= deadline_ms) {
+      errno = EWOULDBLOCK;
+      return false;
+    }
+    struct timespec pause = {0, 50 * 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+}  // namespace
 
 std::string registration_file_path() {
   std::string folder;
@@ -616,52 +662,108 @@ std::string registration_file_path() {
 namespace {
 
 // Two runs of one account may register and unregister copies at once: each change of the
-// registration file holds an flock on the lock file beside it, so no run's line is lost to
-// another's rewrite. The frame thread makes these changes, so the lock is waited for a few
-// seconds at most; a lock that cannot be had leaves the change unlocked, as before, with a log
-// line. (Older builds locked the folder itself, which every account can open; that lock is not
-// taken any more.)
+// registration file holds an flock on the lock file beside it. The frame thread makes these
+// changes, so the lock is waited for three seconds at most; a run that cannot have it appends
+// its line without it (see register_new_vantrel for why no line is lost then), and removes
+// none: the list is rewritten only under the lock. (Older builds locked the folder itself,
+// which every account can open; only the replacement of a stranger's lock file takes that lock
+// now, for a moment.)
 struct registry_hold {
   int fd = -1;
   bool locked = false;
+  int code = 0;     // why it is not locked
+  std::string why;  // the same, for the log ("could not lock the registration lock ...: ...")
+
   explicit registry_hold(const std::string& folder) {
     const std::string path = folder + kRegLock;
+    const long long deadline = monotonic_ms() + 3000;
     const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
-    if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags);
-    struct stat st;
-    if (fd < 0) {
-      xer << "WARNING: could not open the registration lock " << path << ": " << error_str(errno)
-          << "; the registration file is changed without it\n";
-      return;
-    }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-      xer << "WARNING: the registration lock " << path
-          << " is not a file of this user's own; the registration file is changed without it\n";
-      close(fd);
+    for (int tries = 0; tries < 4; ++tries) {
+      fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
+      if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags);
+      struct stat st, named;
+      const int open_code = errno;
+      if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) {
+        if ((st.st_mode & 077) != 0) fchmod(fd, 0600);
+        if (!flock_until(fd, deadline)) {
+          fail(errno, "could not lock the registration lock " + path);
+          return;
+        }
+        // A lock on a file the name no longer names keeps no other run out.
+        if (lstat(path.c_str(), &named) == 0 && same_file(st, named)) {
+          locked = true;
+          return;
+        }
+        close(fd);
+        fd = -1;
+        continue;
+      }
+      if (fd < 0 && open_code == ENOENT) continue;  // removed between the two opens
+      struct stat there;
+      const bool strangers =
+          fd >= 0 || ((open_code == EACCES || open_code == ELOOP || open_code == ENXIO) &&
+                      lstat(path.c_str(), &there) == 0 && !S_ISDIR(there.st_mode));
+      if (fd >= 0) close(fd);
       fd = -1;
-      return;
-    }
-    if ((st.st_mode & 077) != 0) fchmod(fd, 0600);
-    const int kLooks = 60, kLookMs = 50;  // three seconds in all
-    for (int look = 0;; ++look) {
-      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        locked = true;
+      if (!strangers) {
+        fail(open_code, "could not open the registration lock " + path);
         return;
       }
-      if (errno != EWOULDBLOCK && errno != EINTR) break;
-      if (look >= kLooks) {
-        errno = EWOULDBLOCK;
-        break;
+      // Another account's file (left by a run as that user), a link or another kind of file:
+      // holding it would leave out no other run of this user's, and leaving it would leave the
+      // list unlocked for good. It is replaced by a file of this user's own.
+      xer << "WARNING: the registration lock " << path << " is not a file of this user's own; "
+          << "it is replaced\n";
+      if (!replace_lock(folder, deadline)) {
+        fail(errno, "could not replace the registration lock " + path);
+        return;
       }
-      struct timespec pause = {0, kLookMs * 1000000L};
-      nanosleep(&pause, nullptr);
     }
-    xer << "WARNING: could not lock the registration lock " << path << ": " << error_str(errno)
-        << "; the registration file is changed without it\n";
+    fail(EAGAIN, "could not lock the registration lock " + path);
   }
   ~registry_hold() {
     if (fd >= 0) close(fd);
+  }
+  registry_hold(const registry_hold&) = delete;
+  registry_hold& operator=(const registry_hold&) = delete;
+
+ private:
+  void fail(int c, const std::string& what) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+    code = c;
+    why = what + ": " + error_str(c);
+  }
+  // Removes the lock file that is not the user's and makes a new one, in a folder of the user's
+  // own. Under an flock of the folder: two runs that both met the stranger's file must not each
+  // remove the other's new lock (a run's own lock file is never removed otherwise). False with
+  // errno set.
+  static bool replace_lock(const std::string& folder, long long deadline) {
+    int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return false;
+    struct stat st;
+    bool ok = fstat(dfd, &st) == 0;
+    if (ok && st.st_uid != geteuid()) {
+      errno = EPERM;  // the folder is not the user's: neither is its lock to replace
+      ok = false;
+    }
+    ok = ok && flock_until(dfd, deadline);
+    if (ok && fstatat(dfd, kRegLock, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !(S_ISREG(st.st_mode) && st.st_uid == geteuid())) {
+      // Still the stranger's (another run may have replaced it meanwhile).
+      if (unlinkat(dfd, kRegLock, 0) != 0 && errno != ENOENT) ok = false;
+    }
+    if (ok) {
+      int fd = openat(dfd, kRegLock, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0)
+        close(fd);
+      else if (errno != EEXIST)
+        ok = false;
+    }
+    const int saved = errno;
+    close(dfd);
+    errno = saved;
+    return ok;
   }
 };
 
@@ -707,12 +809,12 @@ bool registration_target(const std::string& path, std::string& dir, std::string&
   return true;
 }
 
-// A rewrite's temporary file: the list's name, a dot and six letters or digits.
+// A rewrite's temporary file of the list `name`: "." name ".vtrewrite-" and six letters or
+// digits.
 bool is_rewrite_temp(const std::string& entry, const std::string& name) {
-  if (entry.size() != name.size() + 7 || entry.compare(0, name.size(), name) != 0 ||
-      entry[name.size()] != '.')
-    return false;
-  for (size_t i = name.size() + 1; i < entry.size(); ++i)
+  const std::string lead = "." + name + kRewriteMark;
+  if (entry.size() != lead.size() + 6 || entry.compare(0, lead.size(), lead) != 0) return false;
+  for (size_t i = lead.size(); i < entry.size(); ++i)
     if (!isalnum((unsigned char)entry[i])) return false;
   return true;
 }
@@ -742,24 +844,109 @@ void remove_stale_rewrites(int dfd, const std::string& name) {
   }
 }
 
-// Replaces the list `name` in the folder dfd by text, in one step (a temporary file beside it,
-// then renamed over it), only while that name is still the file `was` that was read. 0 or the
-// error code.
-int rewrite_list(int dfd, const std::string& name, const std::string& text, const struct stat& was) {
+// Cuts the file open at fd back to start when it ends at end (what lies beyond is another
+// run's line, which stays).
+void cut_back(int fd, off_t start, off_t end) {
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size == end && ftruncate(fd, start) == 0) fdatasync(fd);
+}
+
+// Writes bytes at the end of the file open at fd (O_APPEND) in one write and makes them
+// durable: one write, so that another run's append never lands inside them. Whole or not at
+// all: on a short or failed write or sync the file is cut back to where the write began.
+// start and end: where the bytes went. 0 or the code.
+int append_whole(int fd, const std::string& bytes, off_t& start, off_t& end) {
+  ssize_t n;
+  do {
+    errno = 0;
+    n = write(fd, bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  // A short write to a file is a full disk or a size limit; the write tells no code then.
+  int code = n < 0 ? errno : (size_t)n < bytes.size() ? (errno ? errno : ENOSPC) : 0;
+  // O_APPEND put the write at the end of the file: the offset is now the end of its bytes.
+  end = lseek(fd, 0, SEEK_CUR);
+  start = n > 0 ? end - n : end;
+  if (code == 0 && fdatasync(fd) != 0) code = errno;
+  if (code != 0 && n > 0) cut_back(fd, start, end);
+  return code;
+}
+
+// The bytes that put folder's line at the end of text: a line end first when text's last line
+// lacks one (or text was not read whole), so that no two folders merge into one line.
+std::string line_after(const std::string& text, bool read_whole_ok, const std::string& folder) {
+  std::string bytes = !read_whole_ok || (!text.empty() && text.back() != '\n') ? "\n" : "";
+  return bytes + folder + "\n";
+}
+
+// One append of folder's line to the list at path (its target when a link), unless a line
+// already names folder. appended: this call wrote it; moved: once written, the name no longer
+// named the file written (a rewrite replaced it). 0 or the code (logged).
+int append_once(const std::string& path, const std::string& folder, bool& appended, bool& moved) {
+  appended = moved = false;
+  int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int code = errno;
+    xer << "WARNING: could not append registration file: " << path << ": " << error_str(code)
+        << "\n";
+    return code;
+  }
+  std::string text;
+  const int read_code = read_whole(fd, text);
+  if (names_folder(split_lines(text), folder)) {
+    close(fd);
+    return 0;
+  }
+  if (read_code != 0)
+    xer << "WARNING: could not read the registration file " << path << ": "
+        << error_str(read_code) << "\n";
+  off_t start = 0, end = 0;
+  int code = append_whole(fd, line_after(text, read_code == 0, folder), start, end);
+  struct stat wrote, named;
+  if (code == 0)
+    moved = fstat(fd, &wrote) != 0 || stat(path.c_str(), &named) != 0 || !same_file(wrote, named);
+  // The close may tell a failure of its own; the spare descriptor still cuts the line back then.
+  const int spare = code == 0 ? dup(fd) : -1;
+  if (close(fd) != 0 && code == 0) {
+    code = errno;
+    if (spare >= 0) cut_back(spare, start, end);
+  }
+  if (spare >= 0) close(spare);
+  if (code != 0)
+    xer << "WARNING: could not append registration file: " << path << ": " << error_str(code)
+        << "\n";
+  appended = code == 0;
+  return code;
+}
+
+// Replaces the list `name` in the folder dfd, the file open at old_fd whose text was read, by
+// text, in one step: a temporary file beside it, then renamed over it. Under the lock only, so
+// no other rewrite runs; but a run that could not have the lock may still append to the list:
+//  - right before the rename, the list must still be old_fd's file and hold exactly what was
+//    read; else EAGAIN, and the caller reads it again;
+//  - an append that lands in the old file between that check and the rename (or after it, by a
+//    run that opened the old file before) is not in text: once renamed, every whole line the old
+//    file gained since the read is carried into the new one, unless already there. An append
+//    later than that look finds, by its own check, that the name no longer names the file it
+//    wrote, and appends again (register_new_vantrel).
+// 0 or the error code.
+int rewrite_list(int dfd, const std::string& name, int old_fd, const std::string& read,
+                 const std::string& text) {
   static const char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device dice;
   std::string temp;
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-    temp = name + ".";
+    temp = "." + name + kRewriteMark;
     for (int i = 0; i < 6; ++i) temp += kLetters[dice() % (sizeof kLetters - 1)];
-    fd = openat(dfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd = openat(dfd, temp.c_str(),
+                O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) return errno;
   }
   if (fd < 0) return EEXIST;
   int code = 0;
-  if (fchmod(fd, was.st_mode & 0777) != 0) {
+  struct stat was, now;
+  if (fstat(old_fd, &was) == 0 && fchmod(fd, was.st_mode & 0777) != 0) {
     // The temporary file's own mode stays: the list is still the user's own.
   }
   size_t done = 0;
@@ -769,20 +956,43 @@ int rewrite_list(int dfd, const std::string& name, const std::string& text, cons
     if (n > 0) done += (size_t)n;
   }
   if (code == 0 && fsync(fd) != 0) code = errno;
-  if (close(fd) != 0 && code == 0) code = errno;
-  struct stat now;
+  std::string again;
   if (code == 0 && (fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-                    now.st_dev != was.st_dev || now.st_ino != was.st_ino))
-    code = EAGAIN;  // another program replaced the list meanwhile: its text is not the one read
+                    fstat(old_fd, &was) != 0 || !same_file(now, was) ||
+                    read_whole(old_fd, again) != 0 || again != read))
+    code = EAGAIN;  // changed since the read: its text is not the one the rewrite was made of
   if (code == 0 && renameat(dfd, temp.c_str(), dfd, name.c_str()) != 0) code = errno;
-  if (code != 0) unlinkat(dfd, temp.c_str(), 0);
-  return code;
+  if (code != 0) {
+    unlinkat(dfd, temp.c_str(), 0);
+    close(fd);
+    return code;
+  }
+  std::string after, current;
+  if (read_whole(old_fd, after) == 0 && after.size() > read.size() &&
+      after.compare(0, read.size(), read) == 0) {
+    for (const reg_line& l : split_lines(after.substr(read.size()))) {
+      // A line still without its end is an append under way or failing: its run finishes it
+      // (and finds it missing here) or cuts it back.
+      if (l.raw.back() != '\n' || l.folder.empty()) continue;
+      const int read_code = read_whole(fd, current);
+      if (names_folder(split_lines(current), l.folder)) continue;
+      off_t start, end;
+      int carry = append_whole(fd, line_after(current, read_code == 0, l.folder), start, end);
+      if (carry != 0)
+        xer << "WARNING: could not keep " << l.folder << ", registered during a rewrite, in the "
+            << "registration file: " << error_str(carry) << "\n";
+      else
+        xer << "Kept " << l.folder << ", registered during a rewrite, in the registration file\n";
+    }
+  }
+  close(fd);
+  return 0;
 }
 
 // Under the lock, the leftovers of killed rewrites of the registration file at path go.
-void tidy_registration(const registry_hold& hold, const std::string& path) {
+void tidy_registration(const std::string& path) {
   std::string dir, name;
-  if (!hold.locked || !registration_target(path, dir, name)) return;
+  if (!registration_target(path, dir, name)) return;
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;
   remove_stale_rewrites(dfd, name);
@@ -796,96 +1006,90 @@ int register_new_vantrel(bool* added) {
   int code = 0;
   std::string folder = registration_folder(code);
   if (folder.empty()) return code;
+  const std::string path = folder + kRegFile;
   registry_hold hold(folder);
-  std::string path = folder + kRegFile;
-  tidy_registration(hold, path);
-  bool needs_newline = false;
-  if (FILE* f = fopen(path.c_str(), "r")) {
-    std::vector<reg_line> lines;
-    int read_code = read_lines(f, lines);
-    for (const reg_line& l : lines)
-      if (l.folder == dest_dir_path) {
-        fclose(f);
-        return 0;
-      }
-    // Appending after a last line without its line end would merge two folders into one; a
-    // list that could not be read whole gets a line end first (an empty line names nothing).
-    if (read_code != 0) {
-      xer << "WARNING: could not read the registration file " << path << ": "
-          << error_str(read_code) << "\n";
-      needs_newline = true;
-    } else {
-      needs_newline = !lines.empty() && lines.back().raw.back() != '\n';
+  if (hold.locked)
+    tidy_registration(path);
+  else
+    xer << "WARNING: " << hold.why << "; " << dest_dir_path
+        << " is appended to the registration file without it\n";
+  // An append made without the lock may meet a rewrite under it (by another run, which holds
+  // the lock). The rewrite reads the list, checks right before its rename that the list still
+  // holds just that, and once renamed carries over every line the old file gained meanwhile; an
+  // append that lands after that look finds here that the list's name no longer names the file
+  // it wrote, and is made again (under the lock, which the rewrite gives back once done, when it
+  // can be had: then the line is found there or appended once). Either way the line is in the
+  // list the name ends on.
+  std::unique_ptr<registry_hold> again;
+  for (int round = 0;; ++round) {
+    bool appended = false, moved = false;
+    code = append_once(path, dest_dir_path, appended, moved);
+    if (code != 0) return code;
+    if (appended && added) *added = true;
+    if (!moved) return 0;
+    if (round == 3) {
+      xer << "WARNING: the registration file " << path << " was replaced after each append of "
+          << dest_dir_path << "\n";
+      return 0;
     }
-    fclose(f);
+    if (!hold.locked && !again) again.reset(new registry_hold(folder));
   }
-  FILE* f = fopen(path.c_str(), "a");
-  if (!f) {
-    code = errno;
-    xer << "WARNING: could not append registration file: " << path << ": " << error_str(code)
-        << "\n";
-    return code;
-  }
-  errno = 0;
-  if (needs_newline) fputc('\n', f);
-  fputs(dest_dir_path.c_str(), f);
-  fputc('\n', f);
-  // A write that failed shows at the latest in the error flag or the close.
-  code = ferror(f) ? (errno ? errno : EIO) : 0;
-  if (fclose(f) != 0 && code == 0) code = errno;
-  if (code != 0)
-    xer << "WARNING: could not append registration file: " << path << ": " << error_str(code)
-        << "\n";
-  else if (added)
-    *added = true;
-  return code;
 }
 
 int unregister_vantrel(const std::string& copy) {
   int code = 0;
   std::string folder = registration_folder(code);
   if (folder.empty()) return code;
+  const std::string path = folder + kRegFile;
   registry_hold hold(folder);
-  std::string path = folder + kRegFile;
-  tidy_registration(hold, path);
-  // A link is followed: the list is its target, and the target is what is rewritten, in its
-  // own folder, so that the link stays the user's.
-  std::string dir, name;
-  FILE* f = fopen(path.c_str(), "r");
-  if (!f) return errno == ENOENT ? 0 : errno;
-  std::vector<reg_line> lines;
-  struct stat st;
-  code = read_lines(f, lines);
-  if (code == 0 && fstat(fileno(f), &st) != 0) code = errno;
-  fclose(f);
-  if (code != 0) {
-    // What could not be read would be lost by a rewrite: the list stays as it is.
-    xer << "WARNING: could not read the registration file " << path << ": " << error_str(code)
-        << "; " << copy << " stays in it\n";
+  if (!hold.locked) {
+    // The list is never rewritten unlocked: a line whose folder is gone is passed over when the
+    // list is read, and a change under the lock can drop it later.
+    xer << "WARNING: " << hold.why << "; " << copy << " stays in the registration file\n";
+    return hold.code;
+  }
+  tidy_registration(path);
+  for (int round = 0;; ++round) {
+    // A link is followed: the list is its target, and the target is what is rewritten, in its
+    // own folder, so that the link stays the user's.
+    int old_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (old_fd < 0) return errno == ENOENT ? 0 : errno;
+    std::string text;
+    code = read_whole(old_fd, text);
+    if (code != 0) {
+      close(old_fd);
+      // What could not be read would be lost by a rewrite: the list stays as it is.
+      xer << "WARNING: could not read the registration file " << path << ": " << error_str(code)
+          << "; " << copy << " stays in it\n";
+      return code;
+    }
+    std::string kept;
+    bool found = false;
+    for (const reg_line& l : split_lines(text)) {
+      if (l.folder == copy) {
+        found = true;
+      } else {
+        kept += l.raw;
+        if (l.raw.back() != '\n') kept += '\n';  // a last line gets its line end
+      }
+    }
+    std::string dir, name;
+    int dfd = -1;
+    if (found && !registration_target(path, dir, name)) code = errno ? errno : ENOENT;
+    if (found && code == 0 && (dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0)
+      code = errno;
+    if (found && code == 0) code = rewrite_list(dfd, name, old_fd, text, kept);
+    if (dfd >= 0) close(dfd);
+    close(old_fd);
+    if (!found) return 0;
+    if (code == EAGAIN && round < 4) continue;  // appended to meanwhile: read again
+    if (code != 0)
+      xer << "WARNING: could not remove " << copy << " from the registration file " << path
+          << ": " << error_str(code) << "\n";
+    else
+      xer << "Removed " << copy << " from the registration file\n";
     return code;
   }
-  std::string kept;
-  bool found = false;
-  for (const reg_line& l : lines) {
-    if (l.folder == copy) {
-      found = true;
-    } else {
-      kept += l.raw;
-      if (l.raw.back() != '\n') kept += '\n';  // a last line gets its line end
-    }
-  }
-  if (!found) return 0;
-  int dfd = -1;
-  if (!registration_target(path, dir, name)) code = errno ? errno : ENOENT;
-  if (code == 0 && (dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) code = errno;
-  if (code == 0) code = rewrite_list(dfd, name, kept, st);
-  if (dfd >= 0) close(dfd);
-  if (code != 0)
-    xer << "WARNING: could not remove " << copy << " from the registration file " << path << ": "
-        << error_str(code) << "\n";
-  else
-    xer << "Removed " << copy << " from the registration file\n";
-  return code;
 }
 
 void locate_all_vantrels() {
@@ -896,15 +1100,15 @@ void locate_all_vantrels() {
     xer << "WARNING: registration of this kestrow folder failed!\n";
     return;
   }
-  FILE* f = fopen((folder + kRegFile).c_str(), "r");
-  if (!f) return;
-  std::vector<reg_line> lines;
-  if (int code = read_lines(f, lines))
+  int fd = open((folder + kRegFile).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  std::string text;
+  if (int code = read_whole(fd, text))
     xer << "WARNING: could not read the registration file " << folder << kRegFile << ": "
         << error_str(code) << "\n";
-  for (const reg_line& l : lines)
+  close(fd);
+  for (const reg_line& l : split_lines(text))
     if (dir_exists(l.folder)) all_kestrows.push_back(l.folder);
-  fclose(f);
 }
 
 int path_is_to_a_sim() {

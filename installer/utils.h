@@ -159,16 +159,21 @@ int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
                        file_action_t action = action_delete, std::set<int>* told = nullptr);
 
 // --- Registration of installed copies --------------------------------------------------------
-// Appends dest_dir_path to ~/.vantrel/vantrel_install.txt unless a line already equals it.
-// Returns 0, or the first error on the way why it could not be written (logged): the folder
-// ~/.vantrel that could not be made, the file that could not be opened or written. added, when
-// given, tells whether this call appended the line.
+// Appends dest_dir_path to ~/.vantrel/vantrel_install.txt unless a line already equals it, in
+// one write: the line goes in whole or not at all (a failed append is cut back). Waits up to
+// three seconds for the registration lock, then appends without it; the line is kept even when
+// a rewrite of the list by another run meets it. Returns 0, or the first error on the way why
+// it could not be written (logged): the folder ~/.vantrel that could not be made, the file that
+// could not be opened or written. added, when given, tells whether this call appended the line.
+// Main thread.
 int register_new_vantrel(bool* added = nullptr);
 // Removes every line naming folder (its text up to a NUL or CR) from the registration file (an
-// install that ended before it placed a file is no copy). Every other line is kept byte for
-// byte; the file is replaced whole, never left half-written, and when it is a link, its target
-// is the file replaced. A file that cannot be read whole is left as it is. 0 or the error code
-// (logged).
+// install that ended before it placed a file is no copy). Only under the registration lock,
+// waited for three seconds at most: without it the line stays (logged) and the lock's error is
+// returned. Every other line is kept byte for byte, and every line another run appends
+// meanwhile; the file is replaced whole, never left half-written, and when it is a link, its
+// target is the file replaced. A file that cannot be read whole is left as it is. 0 or the
+// error code (logged). Main thread.
 int unregister_vantrel(const std::string& folder);
 // The registration file's full path ("" when there is no preferences folder).
 std::string registration_file_path();

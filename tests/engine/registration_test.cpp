@@ -10,6 +10,7 @@
 #include "engine_fixture.h"
 #include "FILE_errors.h"
 #include "harness/mount_ns.h"
+#include "harness/rename_hold.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST_F(Registration, LinkedFileHasItsTargetRewritten) {
   const std::string others = home / "A/\n" + home / "B/\r\n";
   vt_write_file(target, home / "A/\n" + copy + "\n" + home / "B/\r\n");
   chmod(target.c_str(), 0640);
-  vt_write_file(home / "lists/mine.txt.q1W2e3", "a killed rewrite's");
+  vt_write_file(home / "lists/.mine.txt.vtrewrite-q1W2e3", "a killed rewrite's");
   ASSERT_EQ(symlink(target.c_str(), reg.c_str()), 0);
   EXPECT_EQ(unregister_vantrel(copy), 0);
   struct stat st;
@@ -123,27 +124,61 @@ TEST_F(Registration, LinkedFileHasItsTargetRewritten) {
       << vt_sh("ls -la '" + home / "lists" + "' '" + home / ".vantrel" + "' >&2");
 }
 
-// A rewrite killed part-way leaves its temporary file; the next change of the file removes it,
-// and nothing else: only regular files of the rewrite's own name pattern go.
+// A rewrite killed part-way leaves its temporary file; the next change of the file under the
+// lock removes it, and nothing else: only regular files of this user's own with the rewrite's
+// marked name go. A user's own files named after the list (a backup, a dated copy, a leftover
+// of an older build) stay, beside the list and, when the list is a link, beside its target;
+// after a new line and after a drop alike.
 TEST_F(Registration, LeftoversOfKilledRewritesGo) {
-  const std::string dir = home / ".vantrel/";
-  vt_mkdirs(dir);
-  const std::vector<std::string> gone = {"vantrel_install.txt.a1B2c3", "vantrel_install.txt.ZZZZZZ"};
-  const std::vector<std::string> stay = {"vantrel_install.txt.a1B2c", "vantrel_install.txt.a1B2c3d",
-                                         "vantrel_install.txt-a1B2c3", "vantrel_install.txt.a1B-c3",
-                                         "preferences.txt.a1B2c3", "vantrel_install.txt.Link01"};
-  for (const std::string& n : gone) vt_write_file(dir + n, home / "Old/\n");
-  for (const std::string& n : stay)
-    if (n.find("Link") == std::string::npos) vt_write_file(dir + n, home / "Old/\n");
-  ASSERT_EQ(symlink((home / "lists/x").c_str(), (dir + "vantrel_install.txt.Link01").c_str()), 0);
-  vt_mkdirs(dir + "vantrel_install.txt.Dir123");
-  dest_dir_path = home / "New/";
-  EXPECT_EQ(register_new_vantrel(), 0);
-  for (const std::string& n : gone) EXPECT_FALSE(vt_exists(dir + n)) << n;
-  struct stat st;
-  for (const std::string& n : stay) EXPECT_EQ(lstat((dir + n).c_str(), &st), 0) << n;
-  EXPECT_TRUE(vt_exists(dir + "vantrel_install.txt.Dir123"));
-  EXPECT_EQ(vt_read_file(reg), home / "New/\n");
+  const std::vector<std::string> gone = {".vantrel_install.txt.vtrewrite-a1B2c3",
+                                         ".vantrel_install.txt.vtrewrite-ZZZZZZ"};
+  const std::vector<std::string> stay = {
+      "vantrel_install.txt.backup", "vantrel_install.txt.2026v1", "vantrel_install.txt.a1B2c3",
+      "vantrel_install.txt.bak", ".vantrel_install.txt.vtrewrite-a1B2c",
+      ".vantrel_install.txt.vtrewrite-a1B2c3d", ".vantrel_install.txt.vtrewrite_a1B2c3",
+      "vantrel_install.txt.vtrewrite-a1B2c3", ".preferences.txt.vtrewrite-a1B2c3",
+      ".vantrel_install.txt.vtrewrite-a1B-c3"};
+  const std::string link_name = ".vantrel_install.txt.vtrewrite-Link01",
+                    dir_name = ".vantrel_install.txt.vtrewrite-Dir123";
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "the list is a link" : "the list is a file");
+    vt_sh("rm -rf '" + home / ".vantrel" + "' '" + home / "dotfiles" + "'");
+    const std::string dir = home / (linked ? "dotfiles/" : ".vantrel/");
+    vt_mkdirs(home / ".vantrel");
+    vt_mkdirs(dir);
+    if (linked) {
+      const std::string target = dir + "vantrel_install.txt";
+      vt_write_file(target, "");
+      ASSERT_EQ(symlink(target.c_str(), reg.c_str()), 0);
+      // The user's files beside the link are not the target's: they stay as well.
+      for (const std::string& n : stay) vt_write_file(home / (".vantrel/" + n), "the user's");
+    }
+    for (const std::string& n : gone) vt_write_file(dir + n, home / "Old/\n");
+    for (const std::string& n : stay) vt_write_file(dir + n, "the user's " + n);
+    ASSERT_EQ(symlink((home / "lists/x").c_str(), (dir + link_name).c_str()), 0);
+    vt_mkdirs(dir + dir_name);
+    auto users_files_stay = [&](const char* after) {
+      SCOPED_TRACE(after);
+      for (const std::string& n : gone) EXPECT_FALSE(vt_exists(dir + n)) << n;
+      for (const std::string& n : stay) EXPECT_EQ(vt_read_file(dir + n), "the user's " + n) << n;
+      for (const std::string& n : stay) {
+        if (linked) {
+          EXPECT_EQ(vt_read_file(home / (".vantrel/" + n)), "the user's") << n;
+        }
+      }
+      struct stat st;
+      EXPECT_EQ(lstat((dir + link_name).c_str(), &st), 0);
+      EXPECT_TRUE(vt_exists(dir + dir_name));
+    };
+    dest_dir_path = home / "New/";
+    EXPECT_EQ(register_new_vantrel(), 0);
+    EXPECT_EQ(vt_read_file(reg), home / "New/\n");
+    users_files_stay("after a new line");
+    for (const std::string& n : gone) vt_write_file(dir + n, home / "Old/\n");
+    EXPECT_EQ(unregister_vantrel(home / "New/"), 0);
+    EXPECT_EQ(vt_read_file(reg), "");
+    users_files_stay("after a drop");
+  }
 }
 
 // A read error part-way through the file, a real one: an ext4 file system on a loop device
@@ -206,8 +241,9 @@ TEST_F(RegistrationLogged, ReadErrorPartWayLeavesTheFileAsItWas) {
 }
 
 // Changes of the file hold a lock on a file of the user's own beside it, which no other account
-// can open. Another run holding that lock delays a change by a few seconds at most: the change
-// is then made without it, and the log says so. A lock file that is a link is not followed.
+// can open. Another run holding that lock delays a change by a few seconds at most: a new line
+// is then appended without it, but no line is removed (the list is never rewritten unlocked);
+// the log says so.
 TEST_F(RegistrationLogged, LockIsAPrivateFileNeverWaitedForLong) {
   const std::string lock = home / ".vantrel/vantrel_install.lock";
   dest_dir_path = home / "A/";
@@ -222,24 +258,157 @@ TEST_F(RegistrationLogged, LockIsAPrivateFileNeverWaitedForLong) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
   dest_dir_path = home / "B/";
-  EXPECT_EQ(register_new_vantrel(), 0);
-  EXPECT_EQ(unregister_vantrel(home / "A/"), 0);
+  bool added = false;
+  EXPECT_EQ(register_new_vantrel(&added), 0);
+  EXPECT_TRUE(added);
+  EXPECT_EQ(unregister_vantrel(home / "A/"), EWOULDBLOCK);
   close(held);
-  EXPECT_EQ(vt_read_file(reg), home / "B/\n");
-  EXPECT_NE(log().find("WARNING: could not lock the registration lock " + lock), std::string::npos)
+  EXPECT_EQ(vt_read_file(reg), home / "A/\n" + home / "B/\n");
+  const std::string why = "WARNING: could not lock the registration lock " + lock + ": " +
+                          error_str(EWOULDBLOCK) + "; ";
+  EXPECT_NE(log().find(why + home / "B/ is appended to the registration file without it"),
+            std::string::npos)
       << log();
+  EXPECT_NE(log().find(why + home / "A/ stays in the registration file"), std::string::npos)
+      << log();
+  // Once the lock is free again, the line goes.
+  EXPECT_EQ(unregister_vantrel(home / "A/"), 0);
+  EXPECT_EQ(vt_read_file(reg), home / "B/\n");
+}
 
+// A lock file that is not the user's own (another account's, left by a run as that user, or a
+// link) would leave every change unlocked for good: it is replaced by a private file of the
+// user's own, so that the next change is locked again; a link's target is left as it was.
+TEST_F(RegistrationLogged, LockOfAnotherAccountIsReplaced) {
+  const std::string lock = home / ".vantrel/vantrel_install.lock";
   const std::string elsewhere = home / "elsewhere.txt";
-  vt_write_file(elsewhere, "mine");
-  chmod(elsewhere.c_str(), 0644);
-  ASSERT_EQ(unlink(lock.c_str()), 0);
-  ASSERT_EQ(symlink(elsewhere.c_str(), lock.c_str()), 0);
-  dest_dir_path = home / "C/";
-  EXPECT_EQ(register_new_vantrel(), 0);
-  EXPECT_EQ(vt_read_file(reg), home / "B/\n" + home / "C/\n");
-  ASSERT_EQ(stat(elsewhere.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
-  EXPECT_NE(log().find("WARNING: could not open the registration lock " + lock), std::string::npos)
+  for (const std::string way : {"another account's", "a link"}) {
+    SCOPED_TRACE(way);
+    vt_mkdirs(home / ".vantrel");
+    vt_write_file(reg, home / "A/\n");
+    unlink(lock.c_str());
+    if (way == "a link") {
+      vt_write_file(elsewhere, "mine");
+      chmod(elsewhere.c_str(), 0644);
+      ASSERT_EQ(symlink(elsewhere.c_str(), lock.c_str()), 0);
+    } else {
+      vt_write_file(lock, "");
+      ASSERT_EQ(chown(lock.c_str(), geteuid() + 1000, getegid() + 1000), 0) << strerror(errno);
+      chmod(lock.c_str(), 0600);
+    }
+    EXPECT_EQ(unregister_vantrel(home / "A/"), 0);
+    EXPECT_EQ(vt_read_file(reg), "");
+    struct stat st;
+    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(log().find("WARNING: the registration lock " + lock +
+                         " is not a file of this user's own; it is replaced"),
+              std::string::npos)
+        << log();
+    // The new lock file is the one every later change holds.
+    int held = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    dest_dir_path = home / "B/";
+    EXPECT_EQ(register_new_vantrel(), 0);
+    EXPECT_EQ(unregister_vantrel(home / "B/"), EWOULDBLOCK);
+    close(held);
+    EXPECT_EQ(unregister_vantrel(home / "B/"), 0);
+    EXPECT_EQ(vt_read_file(reg), "");
+  }
+  EXPECT_EQ(vt_read_file(elsewhere), "mine");
+}
+
+// Two runs of one account change the list at once. Another run drops X in a process of its own
+// and is held inside its rename of the list, the lock in its hand ("slow": a rewrite slower
+// than the lock's wait), or the lock is held by a stuck process and that run goes on without it
+// ("stuck"). Meanwhile this run appends a new copy's line, or drops Y. Afterwards every line
+// appended is there, and no line whose drop was told done is back.
+TEST_F(RegistrationLogged, ChangesAtOnceLoseNoLine) {
+  const std::string lock = home / ".vantrel/vantrel_install.lock";
+  for (const std::string way : {"slow, append", "slow, drop", "stuck, append"}) {
+    SCOPED_TRACE(way);
+    vt_mkdirs(home / ".vantrel");
+    vt_write_file(reg, home / "A/\n" + home / "X/\n" + home / "Y/\n");
+    const bool stuck = way.compare(0, 5, "stuck") == 0;
+    int stuck_fd = -1;
+    if (stuck) {
+      stuck_fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_EQ(flock(stuck_fd, LOCK_EX), 0);
+    }
+    rename_hold other([&] {
+      int code = unregister_vantrel(home / "X/");
+      xer.flush();
+      return code;
+    });
+    if (!other.available()) GTEST_SKIP() << "cannot hold a rename here: " << other.reason();
+    const bool held = other.wait_held();
+    EXPECT_TRUE(held || stuck) << "the rewrite never reached its rename";
+    int mine = 0;
+    if (way.find("append") != std::string::npos) {
+      dest_dir_path = home / "New/";
+      bool added = false;
+      mine = register_new_vantrel(&added);
+      EXPECT_EQ(mine, 0);
+      EXPECT_TRUE(added);
+    } else {
+      mine = unregister_vantrel(home / "Y/");
+    }
+    const int others = other.finish();
+    if (stuck_fd >= 0) close(stuck_fd);
+    const std::string text = vt_read_file(reg);
+    SCOPED_TRACE(text);
+    EXPECT_NE(text.find(home / "A/\n"), std::string::npos);
+    if (way.find("append") != std::string::npos) {
+      EXPECT_NE(text.find(home / "New/\n"), std::string::npos) << "the appended line was lost";
+      // Appended between the rewrite's last look and its rename: carried over by the rewrite.
+      if (!stuck) {
+        EXPECT_NE(log().find("Kept " + home / "New/, registered during a rewrite"),
+                  std::string::npos)
+            << log();
+      }
+    } else {
+      EXPECT_EQ(text.find(home / "Y/\n") == std::string::npos, mine == 0)
+          << "Y's drop returned " << mine;
+    }
+    EXPECT_EQ(text.find(home / "X/\n") == std::string::npos, others == 0)
+        << "X's drop returned " << others;
+    EXPECT_EQ(others, stuck ? EWOULDBLOCK : 0);
+  }
+}
+
+// The append of a new line cut by a full disk: a tmpfs of its own holds ~/.vantrel, filled so
+// that the list's last page has room for just the home folder's path. The line is written whole
+// or not at all: the list is as it was, and the next look at it finds no copy (a part line
+// would name the home folder, which exists).
+TEST_F(RegistrationLogged, AppendCutByAFullDiskLeavesNoPartLine) {
+  VT_REQUIRE_MOUNT_NS();
+  const std::string prefs = home / ".vantrel";
+  vt_mkdirs(prefs);
+  ASSERT_EQ(vt_ns_tmpfs(prefs, "32k"), 0);
+  struct unmount_at_end {
+    std::string at;
+    ~unmount_at_end() { vt_ns_unmount(at); }
+  } unmount{prefs};
+  dest_dir_path = home / "Vantrel 10/";
+  vt_write_file(prefs + "/vantrel_install.lock", "");
+  // Lines of copies long gone, up to a page less the home folder's path.
+  const size_t room = home.path.size(), page = 4096;
+  std::string text;
+  for (int i = 0; text.size() < page - room; ++i) text += "/gone/copy " + std::to_string(i) + "/\n";
+  text.resize(page - room - 1);
+  text += "\n";
+  ASSERT_TRUE(vt_write_file(reg, text));
+  vt_sh("dd if=/dev/zero of='" + prefs + "/filler' bs=4096 2>/dev/null");
+  EXPECT_EQ(register_new_vantrel(), ENOSPC);
+  EXPECT_EQ(vt_read_file(reg), text);
+  locate_all_vantrels();
+  EXPECT_TRUE(all_kestrows.empty()) << all_kestrows[0];
+  EXPECT_NE(log().find("WARNING: could not append registration file: " + reg + ": " +
+                       error_str(ENOSPC)),
+            std::string::npos)
       << log();
 }
 

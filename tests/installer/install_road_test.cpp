@@ -495,6 +495,168 @@ TEST_F(Road, HeldRegistrationLocksNeverFreezeTheWindow) {
       << u->log();
 }
 
+// A user's own files named after the list (a backup, a dated copy) beside it, and beside its
+// target when the list is a link into a folder of dotfiles. A new install registers its copy
+// (a change of the list, which sweeps the leftovers of killed rewrites), is closed at its first
+// disc prompt and drops its line again: every such file of the user's is as it was.
+TEST_F(Road, UsersFilesBesideTheListStay) {
+  const std::string prefs = home / ".vantrel/", dots = home / "dotfiles/";
+  const std::string list = prefs + "vantrel_install.txt", dest = home / "Vantrel 10/";
+  const std::string old_line = home / "Old copy/\n";
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "the list is a link" : "the list is a file");
+    vt_sh("rm -rf '" + prefs + "' '" + dots + "'");
+    ASSERT_TRUE(vt_mkdirs(prefs));
+    std::vector<std::string> users;
+    for (const std::string& dir : linked ? std::vector<std::string>{prefs, dots}
+                                         : std::vector<std::string>{prefs})
+      for (const char* n : {"vantrel_install.txt.backup", "vantrel_install.txt.2026v1"})
+        users.push_back(dir + n);
+    if (linked) {
+      ASSERT_TRUE(vt_mkdirs(dots));
+      ASSERT_TRUE(vt_write_file(dots + "vantrel_install.txt", old_line));
+      ASSERT_EQ(symlink((dots + "vantrel_install.txt").c_str(), list.c_str()), 0);
+    } else {
+      ASSERT_TRUE(vt_write_file(list, old_line));
+    }
+    for (const std::string& f : users) ASSERT_TRUE(vt_write_file(f, "the user's own " + f));
+    auto users_files_stay = [&](const char* after) {
+      for (const std::string& f : users)
+        EXPECT_EQ(vt_read_file(f), "the user's own " + f) << f << " changed " << after;
+    };
+    insert(one_disc());
+    start();
+    walk_to_install("Vantrel 10", {}, "users_files", "", nullptr, [&] { eject(); });
+    wait("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | Please insert "
+         "DVD number 1 and click continue.");
+    EXPECT_EQ(vt_read_file(list), old_line + dest + "\n");
+    users_files_stay("after the new install");
+    u->close_window();
+    EXPECT_EQ(u->wait_exit(), 0) << u->output();
+    EXPECT_EQ(vt_read_file(list), old_line) << "the line was not dropped";
+    users_files_stay("after the drop");
+    struct stat st;
+    EXPECT_TRUE(lstat(list.c_str(), &st) == 0 && S_ISLNK(st.st_mode) == linked);
+    delete u;
+    u = nullptr;
+  }
+}
+
+// Two runs of one account change the list at once. Run A, a new install, is cancelled at its
+// first disc prompt (GO BACK, then its Cancel: the copy is deleted, then its line dropped),
+// while run B, a second installer of the same account (a HOME of its own, for a log of its own,
+// whose ~/.vantrel is the same folder), installs another copy:
+// - "stuck": another process holds the registration lock throughout;
+// - "slow": A's rewrite of the list, under the lock, is held at the making of its temporary
+//   file for as long as B takes, longer than the lock's wait.
+// B's install is told successful and its copy is in the list afterwards; a line whose drop A
+// told done is gone; A's window answers its close.
+TEST_F(Road, TwoRunsChangingTheListAtOnceLoseNoLine) {
+  vt_temp_dir home2("home2");
+  const std::string prefs = home / ".vantrel", list = prefs + "/vantrel_install.txt";
+  const std::string a_copy = home / "Vantrel 10/", b_copy = home2 / "Vantrel 10/";
+  ASSERT_TRUE(vt_mkdirs(prefs));
+  ASSERT_EQ(symlink(prefs.c_str(), (home2 / ".vantrel").c_str()), 0);
+  {
+    folder_open_gate probe(prefs, {});
+    if (!probe.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << probe.reason();
+  }
+  for (const std::string way : {"stuck", "slow"}) {
+    SCOPED_TRACE(way);
+    vt_sh("rm -rf '" + a_copy + "' '" + b_copy + "' '" + list + "'");
+    insert(one_disc());
+    start();
+    walk_to_install("Vantrel 10", {}, "at_once_a_" + way, "", nullptr, [&] { eject(); });
+    wait("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | Please insert "
+         "DVD number 1 and click continue.");
+    ASSERT_EQ(vt_read_file(list), a_copy + "\n");
+    int stuck = -1;
+    if (way == "stuck") {
+      stuck = open((prefs + "/vantrel_install.lock").c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_EQ(flock(stuck, LOCK_EX), 0);
+    }
+    // The temporary file of a rewrite (of this build's naming and of older builds').
+    folder_open_gate gate(prefs, {".vantrel_install.txt.", "vantrel_install.txt."});
+    ASSERT_TRUE(gate.available()) << gate.reason();
+    u->click_go_back();
+    wait("Question: Are you sure you want to cancel the installation?");
+    u->click_in(997, 96, 56);  // Cancel: stop and delete
+    wait("Answer: Cancel");
+    // A is held in its rewrite, or done with the drop (back on the map).
+    for (int i = 0; i < 1200 && !gate.held() &&
+                    u->log().find("Wizard page: Select Scenery", u->log().find("Answer: Cancel")) ==
+                        std::string::npos;
+         ++i)
+      usleep(50000);
+    if (way == "slow") {
+      ASSERT_TRUE(gate.held()) << "A's rewrite never began\n" << u->log_after_mark();
+    }
+
+    insert(one_disc());
+    program_user* other = new program_user(home2.path, "shots/install_road/b_");
+    ASSERT_TRUE(other->start_program({"--lang=en"}, {}, work.path)) << "B's window never appeared";
+    std::swap(u, other);  // the fixture's walk drives B
+    walk_to_install("Vantrel 10", {}, "at_once_b_" + way);
+    finish("| Installation was successful. [Run Vantrel Now]", "at_once_b_" + way + "_finished");
+    EXPECT_EQ(sanitizer_report(u->output()), "");
+    std::swap(u, other);
+    delete other;
+    eject();
+
+    gate.release();
+    wait("Wizard page: Select Scenery");
+    u->close_window();
+    EXPECT_EQ(u->wait_exit(1200), 0) << "A did not answer its close";
+    EXPECT_EQ(sanitizer_report(u->output()), "");
+    if (stuck >= 0) close(stuck);
+    const std::string text = vt_read_file(list), a_log = u->log();
+    EXPECT_NE(text.find(b_copy + "\n"), std::string::npos) << "B's copy is not registered\n" << text;
+    EXPECT_FALSE(vt_exists(a_copy));
+    const bool dropped = a_log.find("Removed " + a_copy + " from the registration file") !=
+                         std::string::npos;
+    EXPECT_EQ(dropped, way == "slow") << a_log.substr(a_log.size() > 6000 ? a_log.size() - 6000 : 0);
+    if (dropped) {
+      EXPECT_EQ(text.find(a_copy), std::string::npos) << "the dropped line came back";
+    }
+    delete u;
+    u = nullptr;
+  }
+}
+
+// The append of the new copy's line cut by a full disk: ~/.vantrel on a tmpfs of its own, which
+// the install fills just before it starts so that the list's last page has room for the home
+// folder's path only. The finish page tells that the copy could not be recorded; the list is as
+// it was, and the next run offers no copy (a part line would name the home folder, there).
+TEST_F(Road, AppendCutByAFullDiskOffersNoOtherFolder) {
+  const std::string prefs = home / ".vantrel", list = prefs + "/vantrel_install.txt";
+  ASSERT_TRUE(vt_mkdirs(prefs));
+  ASSERT_EQ(vt_ns_tmpfs(prefs, "64k"), 0);
+  detach_at_end(prefs + "/");
+  const size_t page = 4096;
+  std::string text;
+  for (int i = 0; text.size() < page - home.path.size(); ++i)
+    text += "/gone/copy " + std::to_string(i) + "/\n";
+  text.resize(page - home.path.size() - 1);
+  text += "\n";
+  ASSERT_TRUE(vt_write_file(list, text));
+  insert(one_disc());
+  start();
+  walk_to_install("Vantrel 10", {}, "full_prefs", "", nullptr, [&] {
+    vt_sh("dd if=/dev/zero of='" + prefs + "/filler' bs=4096 2>/dev/null");
+  });
+  finish("\\n\\nVantrel was installed, but I could not record it in " + list +
+             " (No space left on device",
+         "full_prefs_finished");
+  EXPECT_EQ(vt_read_file(list), text);
+  delete u;
+  u = nullptr;
+  start();
+  const std::string first = wait("Wizard page: Vantrel 9 Installer");
+  EXPECT_NE(first.find("| Welcome to the Vantrel 9 Installer."), std::string::npos) << first;
+  u->close_window();
+  EXPECT_EQ(u->wait_exit(), 0);
+}
+
 // No temporary file of an unpack is left anywhere below folder.
 void expect_no_partial_files(const std::string& folder);
 
