@@ -152,7 +152,7 @@ struct FILE_delete_tally {
 // from its folder's descriptor, never through a path. A link is removed as a link and never
 // followed. A folder that is a mount point or lies on another file system is never entered:
 // it stays with all it holds (EXDEV), since a deletion never reaches beyond the file system it
-// started on. The walk goes on past entries it cannot remove; each failure is logged with
+// started on; so does a folder whose mount the system cannot tell (no mount id by any way). The walk goes on past entries it cannot remove; each failure is logged with
 // log_path (dir's path, ending in '/') before the entry's name. Returns 0 when dir is empty
 // now, else the first failure. tally (when given) counts what was removed. Any thread.
 int FILE_empty_folder_at(int dir, const std::string& log_path, FILE_delete_tally* tally = nullptr);
