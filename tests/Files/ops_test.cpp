@@ -585,6 +585,7 @@ TEST_F(WithLog, DeletionTellsAMountApartWhereStatxGivesNoMountId) {
     ASSERT_EQ(vt_ns_bind(users.path, t + "m_mounted", false), 0);
     const size_t logged = log().size();
     int code = in_child([&] { return recursive_delete_folder(t); });
+    if (code >= 200) vt_ns_unmount(t + "m_mounted");
     if (code == 201) GTEST_SKIP() << "seccomp filters are refused here";
     ASSERT_LT(code, 200) << "could not arrange the child (" << code << ")";
     EXPECT_EQ(code, EXDEV);
