@@ -588,33 +588,73 @@ static void log_delete_failure(const std::string& path, int code) {
       << error_str(code) << "\n";
 }
 
-// The mount a descriptor lies on: its device, and the kernel's mount id where the kernel tells
-// it (a bind mount of a folder of the same file system has the same device but a mount of its
-// own).
+// The mount a descriptor lies on: its device, and the kernel's mount id (a bind mount of a
+// folder of the same file system has the same device but a mount of its own). has_id is false
+// when no way below gave the id: such a folder may be a mount, and is treated as one.
 struct mount_of {
   dev_t dev = 0;
   uint64_t mnt_id = 0;
   bool has_id = false;
 };
 
+// The mount id from the descriptor's line in /proc/self/fdinfo ("mnt_id:"), or -1.
+static long long fdinfo_mount_id(int fd) {
+  char name[64];
+  snprintf(name, sizeof name, "/proc/self/fdinfo/%d", fd);
+  int in = open(name, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return -1;
+  char text[1024];
+  ssize_t n;
+  do {
+    n = read(in, text, sizeof text - 1);
+  } while (n < 0 && errno == EINTR);
+  ::close(in);
+  if (n <= 0) return -1;
+  text[n] = '\0';
+  const char* at = strstr(text, "\nmnt_id:");
+  if (!at) return -1;
+  char* end = nullptr;
+  errno = 0;
+  long long id = strtoll(at + 8, &end, 10);
+  return end == at + 8 || errno || id < 0 ? -1 : id;
+}
+
+// statx gives the mount id only from Linux 5.8, and fails outright where the call is refused.
+// name_to_handle_at gives it on every kernel since 2.6.39 (also with EOVERFLOW, which the empty
+// handle asked for here always brings), except on a file system without file handles;
+// /proc/self/fdinfo gives it since 3.15 wherever /proc is mounted.
 static int mount_of_fd(int fd, mount_of& m) {
   struct statx sx;
   if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_MNT_ID, &sx) == 0) {
     m.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     m.has_id = (sx.stx_mask & STATX_MNT_ID) != 0;
     m.mnt_id = m.has_id ? sx.stx_mnt_id : 0;
+  } else {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return errno;
+    m.dev = st.st_dev;
+    m.has_id = false;
+  }
+  if (m.has_id) return 0;
+  struct file_handle probe;
+  probe.handle_bytes = 0;
+  int id = -1;
+  int r = name_to_handle_at(fd, "", &probe, &id, AT_EMPTY_PATH);
+  if ((r == 0 || errno == EOVERFLOW) && id >= 0) {
+    m.has_id = true;
+    m.mnt_id = (uint64_t)id;
     return 0;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0) return errno;
-  m.dev = st.st_dev;
-  m.has_id = false;
+  long long from_proc = fdinfo_mount_id(fd);
+  m.has_id = from_proc >= 0;
+  m.mnt_id = m.has_id ? (uint64_t)from_proc : 0;
   return 0;
 }
 
+// True only when both are known to lie on one mount: a folder whose mount could not be told is
+// never taken for the one the walk stands on.
 static bool same_mount(const mount_of& a, const mount_of& b) {
-  if (a.dev != b.dev) return false;
-  return !(a.has_id && b.has_id) || a.mnt_id == b.mnt_id;
+  return a.dev == b.dev && a.has_id && b.has_id && a.mnt_id == b.mnt_id;
 }
 
 static int empty_folder(int dirfd, const mount_of& here, const std::string& path,
@@ -665,8 +705,13 @@ static int empty_folder(int dirfd, const mount_of& here, const std::string& path
     int e = mount_of_fd(sub, there);
     if (e == 0 && !same_mount(here, there)) {
       ::close(sub);
-      xer << "recursive_delete_folder: " << UTL_log_text(p + "/")
-          << " is another file system mounted there: it stays with all it holds\n";
+      if (here.dev == there.dev && !(here.has_id && there.has_id))
+        xer << "recursive_delete_folder: " << UTL_log_text(p + "/")
+            << " may have another folder mounted there (this system does not tell): it stays "
+               "with all it holds\n";
+      else
+        xer << "recursive_delete_folder: " << UTL_log_text(p + "/")
+            << " is another file system mounted there: it stays with all it holds\n";
       if (!first) first = EXDEV;
       continue;
     }

@@ -152,9 +152,10 @@ struct FILE_delete_tally {
 // from its folder's descriptor, never through a path. A link is removed as a link and never
 // followed. A folder that is a mount point or lies on another file system is never entered:
 // it stays with all it holds (EXDEV), since a deletion never reaches beyond the file system it
-// started on. The walk goes on past entries it cannot remove; each failure is logged with
-// log_path (dir's path, ending in '/') before the entry's name. Returns 0 when dir is empty
-// now, else the first failure. tally (when given) counts what was removed. Any thread.
+// started on; so does a folder whose mount the system cannot tell (no mount id by any way).
+// The walk goes on past entries it cannot remove; each failure is logged with log_path (dir's
+// path, ending in '/') before the entry's name. Returns 0 when dir is empty now, else the
+// first failure. tally (when given) counts what was removed. Any thread.
 int FILE_empty_folder_at(int dir, const std::string& log_path, FILE_delete_tally* tally = nullptr);
 
 // Removes the folder named name from the open folder parent, only while that entry still is the
@@ -166,9 +167,9 @@ int FILE_remove_folder_entry(int parent, const std::string& name, const struct s
 
 // Removes the empty folder rel (its path below the open folder base, with or without a final
 // '/') that a run made itself: the folders on the way are taken by their exact names and never
-// through a link (ENOTDIR) or into another file system or mount (EXDEV), since the run made
-// neither; the folder itself goes only when it is empty (rmdir's own rule). 0 or errno. Any
-// thread.
+// through a link (ENOTDIR) or into another file system or mount, or a folder whose mount the
+// system cannot tell (EXDEV), since the run made neither; the folder itself goes only when it
+// is empty (rmdir's own rule). 0 or errno. Any thread.
 int FILE_remove_made_folder(int base, const std::string& rel);
 
 // Deletes the folder held by the descriptor fd, whose path is path (ending in '/' or not): its

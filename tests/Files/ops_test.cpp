@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -9,11 +11,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 
 #include "FILE_errors.h"
 #include "FILE_ops.h"
 #include "harness/log_test.h"
 #include "harness/mount_ns.h"
+#include "harness/refused_calls.h"
 #include "harness/test_env.h"
 #include "hl_types.h"
 #include "md5.h"
@@ -528,6 +532,77 @@ TEST_F(WithLog, RecursiveDeleteLeavesAMountInsideTheTree) {
       EXPECT_EQ(make_folder(t + "m_mounted/new/"), EROFS);
       EXPECT_EQ(delete_file(t + "m_mounted/on_disc"), EROFS);
     }
+    EXPECT_EQ(vt_ns_unmount(t + "m_mounted"), 0);
+    EXPECT_EQ(recursive_delete_folder(t), 0);
+  }
+}
+
+// The same on a system whose statx gives no mount id: refused as by a kernel before 4.11 (the C
+// library emulates it, with no mount id, as kernels before 5.8 give none) or failing outright.
+// The deletion, run in a child under a real seccomp filter, still tells the bind mount apart (it
+// has the device of the tree) and leaves the user's files; so does the removal of a folder the
+// run made, through a folder that a mount now covers. Where no way tells a mount (the other
+// calls refused as well, /proc hidden), no folder is entered and every folder stays.
+TEST_F(WithLog, DeletionTellsAMountApartWhereStatxGivesNoMountId) {
+  VT_REQUIRE_MOUNT_NS();
+  const struct {
+    const char* name;
+    int err;
+    std::vector<std::string> calls;
+    bool hide_proc;
+  } rows[] = {
+      {"statx missing", ENOSYS, {"statx"}, false},
+      {"statx failing", EBUSY, {"statx"}, false},
+      {"no way tells a mount", ENOSYS, {"statx", "name_to_handle_at"}, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    // What the child's work returns, or 200 + a step that could not be arranged there.
+    auto in_child = [&](const std::function<int()>& work) {
+      xer.flush();
+      pid_t pid = fork();
+      if (pid == 0) {
+        if (r.hide_proc && (unshare(CLONE_NEWNS) != 0 ||
+                            mount("tmpfs", "/proc", "tmpfs", 0, "size=16k") != 0))
+          _exit(200);
+        if (vt_refuse_calls(r.calls, r.err) != 0) _exit(201);
+        int code = work();
+        xer.flush();
+        _exit(code);
+      }
+      int st = 0;
+      waitpid(pid, &st, 0);
+      return WIFEXITED(st) ? WEXITSTATUS(st) : 255;
+    };
+    vt_temp_dir users("users");
+    ASSERT_TRUE(vt_mkdirs(users / "sub") && vt_mkdirs(users / "plugins"));
+    ASSERT_TRUE(vt_write_file(users / "sub/thesis", "years of work"));
+    std::string t = dir / "tree/";
+    ASSERT_TRUE(vt_mkdirs(t + "plain"));
+    ASSERT_TRUE(vt_write_file(t + "a_first", "1"));
+    ASSERT_TRUE(vt_write_file(t + "plain/inner", "2"));
+    ASSERT_TRUE(vt_mkdirs(t + "m_mounted"));
+    ASSERT_EQ(vt_ns_bind(users.path, t + "m_mounted", false), 0);
+    const size_t logged = log().size();
+    int code = in_child([&] { return recursive_delete_folder(t); });
+    if (code >= 200) vt_ns_unmount(t + "m_mounted");
+    if (code == 201) GTEST_SKIP() << "seccomp filters are refused here";
+    ASSERT_LT(code, 200) << "could not arrange the child (" << code << ")";
+    EXPECT_EQ(code, EXDEV);
+    EXPECT_EQ(vt_read_file(users / "sub/thesis"), "years of work");
+    EXPECT_TRUE(vt_exists(users / "plugins"));
+    EXPECT_FALSE(vt_exists(t + "a_first"));
+    EXPECT_EQ(vt_exists(t + "plain/inner"), r.hide_proc);
+    EXPECT_NE(log().find(t + (r.hide_proc ? "plain/ may have another folder mounted there"
+                                          : "m_mounted/ is another file system mounted there"),
+                         logged),
+              std::string::npos)
+        << log();
+    int base = open(t.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(base, 0);
+    EXPECT_EQ(in_child([&] { return FILE_remove_made_folder(base, "m_mounted/plugins/"); }), EXDEV);
+    EXPECT_TRUE(vt_exists(users / "plugins"));
+    close(base);
     EXPECT_EQ(vt_ns_unmount(t + "m_mounted"), 0);
     EXPECT_EQ(recursive_delete_folder(t), 0);
   }

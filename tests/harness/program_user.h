@@ -38,10 +38,13 @@ class program_user : public wizard_driver {
                                 {"ASAN_OPTIONS=detect_leaks=0"});
   }
   // The program as it is, in the test's own mount namespace, with these arguments and
-  // environment entries, in cwd (default: the home folder).
+  // environment entries, in cwd (default: the home folder); through launcher (its words before
+  // the program's path: a program that sets something up and execs it) when given.
   bool start_program(const std::vector<std::string>& args,
-                     const std::vector<std::string>& env = {}, const std::string& cwd = "") {
-    std::vector<std::string> argv = {vt_program()};
+                     const std::vector<std::string>& env = {}, const std::string& cwd = "",
+                     const std::vector<std::string>& launcher = {}) {
+    std::vector<std::string> argv = launcher;
+    argv.push_back(vt_program());
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> e = {"ASAN_OPTIONS=detect_leaks=0"};
     e.insert(e.end(), env.begin(), env.end());

@@ -28,6 +28,7 @@
 #include "harness/mount_ns.h"
 #include "harness/open_gate.h"
 #include "harness/program_user.h"
+#include "harness/refused_calls.h"
 #include "FILE_compress.h"
 #include "FILE_errors.h"
 #include "ins_tasks.h"
@@ -125,10 +126,12 @@ class Road : public ::testing::Test {
     ASSERT_EQ(vt_ns_unmount(mounted_), 0);
     mounted_.clear();
   }
-  // The program with HOME at home_path (default: the test's home folder).
-  void start(const std::vector<std::string>& env = {}, const std::string& home_path = "") {
+  // The program with HOME at home_path (default: the test's home folder), through launcher
+  // when given.
+  void start(const std::vector<std::string>& env = {}, const std::string& home_path = "",
+             const std::vector<std::string>& launcher = {}) {
     u = new program_user(home_path.empty() ? home.path : home_path, "shots/install_road/");
-    ASSERT_TRUE(u->start_program({"--lang=en"}, env, work.path))
+    ASSERT_TRUE(u->start_program({"--lang=en"}, env, work.path, launcher))
         << "the program's window never appeared";
   }
   // Waits for the install's prompt for disc n (counted from 1), keeps its screen under
@@ -715,6 +718,9 @@ std::string files_below(const std::string& folder);
 // - "exchanged_empty": the same with an empty folder of the user's, which a removal of the top
 //   folder by its path would take;
 // - "mounted": a folder of the user's is bind-mounted inside the partial copy;
+// - "mounted_old_kernel": the same with the program's statx answering as a kernel before 4.11
+//   does (ENOSYS, under a seccomp filter): the C library's emulation gives no mount id, as no
+//   kernel before 5.8 gives one, and the bind mount has the device of the copy;
 // - "replaced": the copy folder is moved away and an empty folder of the user's takes its path,
 //   then the window is closed: the lock's release takes no folder that is not the one it made.
 // Every file of the user's stays as it was; a deletion that could not finish is told with its
@@ -727,12 +733,21 @@ TEST_F(Road, GoBackDeleteLeavesTheUsersFilesAlone) {
     open_gate probe(work.path, true);
     if (!probe.available()) no_gate = probe.reason();
   }
-  for (const std::string way : {"exchanged", "exchanged_empty", "mounted", "replaced"}) {
+  const std::vector<std::string> old_kernel = {vt_refuse_calls_launcher(),
+                                               std::to_string(ENOSYS), "statx"};
+  vt_run_result no_filter = vt_run({old_kernel[0], old_kernel[1], old_kernel[2], "/bin/true"});
+  for (const std::string way :
+       {"exchanged", "exchanged_empty", "mounted", "mounted_old_kernel", "replaced"}) {
     SCOPED_TRACE(way);
     const bool exchanged = way.compare(0, 9, "exchanged") == 0;
     if (exchanged && !no_gate.empty()) {
       std::cout << "[  SKIPPED ] the \"" << way
                 << "\" way: cannot hold a folder's opening here: " << no_gate << "\n";
+      continue;
+    }
+    if (way == "mounted_old_kernel" && no_filter.status != 0) {
+      std::cout << "[  SKIPPED ] the \"" << way << "\" way: cannot refuse statx here: "
+                << no_filter.output << "\n";
       continue;
     }
     vt_sh("rm -rf '" + dest + "' '" + mine + "' '" + home / ".vantrel" + "'");
@@ -743,8 +758,9 @@ TEST_F(Road, GoBackDeleteLeavesTheUsersFilesAlone) {
     const std::string before = files_below(mine);
     struct stat mine_st;
     ASSERT_EQ(stat(mine.c_str(), &mine_st), 0) << strerror(errno);
+    const bool mounted = way.compare(0, 7, "mounted") == 0;
     insert(one_disc());
-    start();
+    start({}, "", way == "mounted_old_kernel" ? old_kernel : std::vector<std::string>());
     walk_to_install("Vantrel 10", {}, "go_back_" + way, "", nullptr, [&] { eject(); });
     wait("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | Please insert "
          "DVD number 1 and click continue.");
@@ -758,7 +774,7 @@ TEST_F(Road, GoBackDeleteLeavesTheUsersFilesAlone) {
       EXPECT_TRUE(vt_exists(dest)) << "the lock's release removed the folder that took the path";
       vt_sh("rm -rf '" + home / ".bin" + "'");
     } else {
-      if (way == "mounted") {
+      if (mounted) {
         ASSERT_EQ(vt_ns_bind(mine, dest + "/Output", false), 0);
         detach_at_end(dest + "/Output/");
       }
@@ -800,7 +816,7 @@ TEST_F(Road, GoBackDeleteLeavesTheUsersFilesAlone) {
       EXPECT_EQ(vt_run({"find", mine, "-mindepth", "1"}).output, "")
           << "the copy (now where the user's folder was) was not emptied";
     }
-    if (way == "mounted") {
+    if (mounted) {
       // The partial copy is still at its path: its line stays, so that it can be found.
       EXPECT_NE(vt_read_file(home / ".vantrel/vantrel_install.txt").find(dest + "/\n"),
                 std::string::npos)
