@@ -178,7 +178,7 @@ void unpack_done(web_unpack_task& u, bool in_pass) {
   if (repeats) next.failures[u.entry] = next_class::kMaxRetries;
   std::string why = other_bytes
                         ? UTL_translate_string("The downloaded file does not match the directory file.")
-                    : gone ? copy_folder_gone_text(u.root->gone_folder())
+                    : gone ? copy_folder_gone_text(u.root.get(), dest_dir_path)
                            : UTL_translate_string("Error: ") + error_str(repeats ? u.cause : u.result);
   if (other_bytes)
     xer << "Downloaded file does not match its signature: " << u.destination
@@ -466,14 +466,18 @@ static void serve_stream(size_t s) {
   next_class::stream_info& st = next.streams[s];
   int count = (int)sim_info.size();
   if (st.wants_new) {
+    st.waits_for_room = false;
     if (st.pause_due) {
       st.pause_due = false;
       st.wait_until = clock_now() + next_class::kRetryPause;
       return;
     }
     temp_room room = temp_room_beside(s);
-    if (!room_holds(room) && !make_room_for(s, room)) return;
-    if (leave_to_a_faster_stream(s, room)) return;
+    if ((!room_holds(room) && !make_room_for(s, room)) || leave_to_a_faster_stream(s, room)) {
+      // A pool full of unpacks is no lack of room in the folder.
+      st.waits_for_room = !room.pool_full;
+      return;
+    }
     st.wants_new = 0;
     if (!next.retry_list.empty()) {
       st.entry_index = next.retry_list.front();
@@ -517,8 +521,8 @@ static void serve_stream(size_t s) {
       ++next.failed_deletions;
       next.failures[e] = next_class::kMaxRetries;
       std::string status = UTL_translate_string("The installer cannot extract a file.");
-      const std::string folder = pass_root ? pass_root->gone_folder() : dest_dir_path;
-      const std::string lines[4] = {status, copy_folder_gone_text(folder), "", ""};
+      const std::string lines[4] = {status, copy_folder_gone_text(pass_root.get(), dest_dir_path),
+                                    "", ""};
       entry_failed(s, e, status, lines, true, true);
     } else if (code != 0) {
       ++next.failed_deletions;

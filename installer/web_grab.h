@@ -32,6 +32,9 @@ class next_class {
     // A file it fetched failed its unpack after the stream had moved on: it pauses before it
     // takes another entry.
     bool pause_due = false;
+    // Free, but waiting for room in the temporary folder for its next download (or leaving it
+    // to a faster mirror, the room holding only one).
+    bool waits_for_room = false;
     std::string status_text; // translated text of its last failure, or empty
     // Stall watch of the entry in flight: the frame-clock time and the slot's byte count at the
     // start of the current window, and when bytes last arrived.

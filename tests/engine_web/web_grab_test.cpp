@@ -32,6 +32,7 @@
 #include "ins_tasks.h"
 #include "install_state.h"
 #include "web_grab.h"
+#include "web_texts.h"
 
 namespace {
 
@@ -596,7 +597,8 @@ TEST_F(WebGrab, RemovedTemporaryFolderEndsThePassWithItsCause) {
 }
 
 // With four mirrors and a temporary folder that holds two of the listed downloads, only two
-// streams start at once; the others wait for room, and every file still arrives.
+// streams start at once; the others wait for room, the install page says so of them (not that
+// they download at 0 kilobytes a second), and every file still arrives.
 TEST_F(WebGrab, DownloadsWaitForRoomInTheTemporaryFolder) {
   VT_REQUIRE_MOUNT_NS();
   ASSERT_NO_FATAL_FAILURE(small_temp_folder("room", "100k"));
@@ -621,6 +623,10 @@ TEST_F(WebGrab, DownloadsWaitForRoomInTheTemporaryFolder) {
   for (int s = 0; s < 4; ++s)
     if (http.connection(3 + s)) ++started;
   EXPECT_EQ(started, 2) << "40 KB each in a folder of 100 KB";
+  const std::string body = web_install_body(xtim.run_time);
+  const std::string waiting = "\n\n127.0.0.1 is waiting for room in the temporary folder.";
+  EXPECT_EQ(vt_occurrences(body, waiting), 2) << body;
+  EXPECT_EQ(vt_occurrences(body, "\n\nDownloading at "), 2) << body;
 
   server.release_held();
   EXPECT_EQ(run_pass(), 1);
@@ -1205,10 +1211,10 @@ void swapped_mid_pass(WebGrab& t, const std::function<int(const std::string&)>& 
   std::vector<std::string> names;
   std::vector<int> kinds;
   EXPECT_EQ(opensave_getitems(user, 0, names, kinds), 4) << "files were added to the user's folder";
-  const std::string gone = "The folder I am installing into, " + t.dest.path + "d/, is gone";
-  size_t at = out.find(gone);
-  EXPECT_NE(at, std::string::npos) << out;
-  EXPECT_EQ(out.find(gone, at + 1), std::string::npos) << "told once: " << out;
+  const std::string replaced = "The folder " + t.dest.path +
+                               "d/ was replaced while I was installing, so nothing is extracted "
+                               "there.";
+  EXPECT_EQ(vt_occurrences(out, replaced), 1) << "told once: " << out;
 }
 
 TEST_F(WebGrab, AFolderSwappedForALinkMidPassIsNotWrittenThrough) {
@@ -1227,40 +1233,68 @@ TEST_F(WebGrab, AFolderMountedOverMidPassIsNotWrittenThrough) {
   });
 }
 
-// A deletion through a folder of the copy that the user's folder was mounted over after the pass
-// met it: the user's file of that name stays, the skip is logged naming the folder, and the
-// pass ends with an error told in one notice.
+// A deletion through a folder of the copy that the user's folder was mounted over, or was put in
+// place of as a link, after the pass met it: the user's file of that name stays, the skip is
+// logged naming the folder, and the pass ends with an error told in one notice that says the
+// folder was replaced (it is still there: not removed, nor its disk taken away).
 TEST_F(WebGrab, ADeletionNeverReachesThroughAFolderReplacedSinceThePassMetIt) {
   VT_REQUIRE_MOUNT_NS();
-  directory({{"Root/d/old.txt", "", 0, 1}});
-  vt_mkdirs(dest / "d");
-  ASSERT_TRUE(vt_write_file(dest / "d/old.txt", "withdrawn"));
   const std::string user = work / "user/";
-  vt_mkdirs(user);
-  ASSERT_TRUE(vt_write_file(user + "old.txt", "the user's own"));
-  dvd_record_copy_folder();
-  folder_mount over{dest / "d", false};
-  ASSERT_EQ(vt_ns_bind(user.substr(0, user.size() - 1), over.path, false), 0);
-  stg.log_actions = 0;
-  add_servers(1);
-  testing::internal::CaptureStdout();
-  int r = run_pass();
-  std::string out = testing::internal::GetCapturedStdout();
-  dvd_forget_copy_folder();
-  EXPECT_EQ(r, 1);
-  EXPECT_EQ(stg.extract_failed, 1);
-  EXPECT_EQ(vt_read_file(user + "old.txt"), "the user's own");
-  EXPECT_EQ(vt_ns_unmount(over.path), 0);
-  EXPECT_EQ(vt_read_file(dest / "d/old.txt"), "withdrawn");
-  const std::string gone = "The folder I am installing into, " + dest.path + "d/, is gone";
-  size_t at = out.find(gone);
-  EXPECT_NE(at, std::string::npos) << out;
-  EXPECT_EQ(out.find(gone, at + 1), std::string::npos) << "told once: " << out;
-  EXPECT_NE(log().find("now we want to nuke a file: DELETING  file " + dest.path +
-                       "d/old.txt, with result=" + std::to_string(err_folder_replaced) +
-                       ". Skipped: the folder " + dest.path + "d/ is gone."),
-            std::string::npos)
-      << log();
+  const std::string moved = work / "moved";
+  std::unique_ptr<folder_mount> over;
+  const struct {
+    const char* how;
+    std::function<int()> replace;
+    std::function<void()> undo;
+  } rows[] = {
+      {"mounted over",
+       [&] {
+         over.reset(new folder_mount{dest / "d", false});
+         return vt_ns_bind(user.substr(0, user.size() - 1), over->path, false);
+       },
+       [&] { EXPECT_EQ(vt_ns_unmount(over->path), 0); }},
+      {"swapped for a link",
+       [&] {
+         return rename((dest / "d").c_str(), moved.c_str()) ||
+                symlink(user.c_str(), (dest / "d").c_str());
+       },
+       [&] {
+         EXPECT_EQ(unlink((dest / "d").c_str()), 0);
+         EXPECT_EQ(rename(moved.c_str(), (dest / "d").c_str()), 0);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.how);
+    SetUp();  // a pass of its own, and a log of its own
+    directory({{"Root/d/old.txt", "", 0, 1}});
+    vt_mkdirs(dest / "d");
+    ASSERT_TRUE(vt_write_file(dest / "d/old.txt", "withdrawn"));
+    vt_mkdirs(user);
+    ASSERT_TRUE(vt_write_file(user + "old.txt", "the user's own"));
+    dvd_record_copy_folder();
+    ASSERT_EQ(row.replace(), 0) << strerror(errno);
+    stg.log_actions = 0;
+    add_servers(1);
+    testing::internal::CaptureStdout();
+    int r = run_pass();
+    std::string out = testing::internal::GetCapturedStdout();
+    dvd_forget_copy_folder();
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(stg.extract_failed, 1);
+    EXPECT_EQ(vt_read_file(user + "old.txt"), "the user's own");
+    row.undo();
+    EXPECT_EQ(vt_read_file(dest / "d/old.txt"), "withdrawn");
+    const std::string replaced = "The folder " + dest.path +
+                                 "d/ was replaced while I was installing, so nothing is extracted "
+                                 "there.";
+    EXPECT_EQ(vt_occurrences(out, replaced), 1) << "told once: " << out;
+    EXPECT_EQ(out.find("is gone"), std::string::npos) << out;
+    EXPECT_NE(log().find("now we want to nuke a file: DELETING  file " + dest.path +
+                         "d/old.txt, with result=" + std::to_string(err_folder_replaced) +
+                         ". Skipped: the folder " + dest.path + "d/ is gone."),
+              std::string::npos)
+        << log();
+  }
 }
 
 // One mirror fails and one serves: the good one takes over what the failing one gave back, and

@@ -515,13 +515,6 @@ TEST_F(WebFlowProgram, DemoServersUnreachable) {
   EXPECT_LE(server.requests().size(), 6u);
 }
 
-// How often what occurs in text.
-int occurrences(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t p = 0; (p = text.find(what, p)) != std::string::npos; p += what.size()) ++n;
-  return n;
-}
-
 // The web update with a temporary folder too small for its largest file (a memory file system
 // of 1 MB on the program's own temporary folder, as a small /tmp): writing the download fails
 // for want of space, and that is what the user is told, once; the server is not blamed, the
@@ -552,11 +545,11 @@ TEST_F(WebFlowProgram, UpdateWithTemporaryFolderTooSmall) {
   u.shot("02_finished");
   std::string l = u.log();
   EXPECT_EQ(l.find("different server"), std::string::npos);
-  EXPECT_EQ(occurrences(l, "\nThe installer could not save a downloaded file.\nError: No space "
+  EXPECT_EQ(vt_occurrences(l, "\nThe installer could not save a downloaded file.\nError: No space "
                            "left on device"),
             1)
       << l;
-  EXPECT_EQ(occurrences(l, "Could not save the download "), 1) << l;
+  EXPECT_EQ(vt_occurrences(l, "Could not save the download "), 1) << l;
   EXPECT_EQ(l.find("I could not download this file after several attempts"), std::string::npos);
   std::vector<std::string> asked = server.requests();
   EXPECT_LE(std::count(asked.begin(), asked.end(), "/s0/" + big) +
@@ -572,7 +565,8 @@ TEST_F(WebFlowProgram, UpdateWithTemporaryFolderTooSmall) {
 // A folder of the copy is swapped for a link to a folder of the user's while the update runs
 // (the download of a file of that folder is held back until the swap is done), the user's
 // folder holding files of the names the update writes there: none of them changes and nothing
-// is added, one notice names the folder, and the finish page says there were problems.
+// is added, one notice says that the folder was replaced (naming it), and the finish page says
+// there were problems.
 TEST_F(WebFlowProgram, FolderSwappedForALinkMidUpdateIsNotWrittenThrough) {
   const std::string tile = "Global Scenery/-global terrain-/+40-080/";
   const std::string held = "/s0/Vantrel 10/Vantrel/" + tile + "+40-075.dsf.zip";
@@ -625,7 +619,8 @@ TEST_F(WebFlowProgram, FolderSwappedForALinkMidUpdateIsNotWrittenThrough) {
   u.shot("02_finished");
   std::string l = u.log();
   // Told once in a notice; the finish page names the same cause.
-  const std::string gone = "The folder I am installing into, " + copy + tile + ", is gone";
+  const std::string gone = "The folder " + copy + tile +
+                           " was replaced while I was installing, so nothing is extracted there.";
   std::string told;
   for (size_t at = 0; at < l.size();) {
     size_t end = l.find('\n', at);
@@ -638,7 +633,7 @@ TEST_F(WebFlowProgram, FolderSwappedForALinkMidUpdateIsNotWrittenThrough) {
       told += line + "\n";
     at = end + 1;
   }
-  EXPECT_EQ(occurrences(told, gone), 1) << l;
+  EXPECT_EQ(vt_occurrences(told, gone), 1) << l;
   EXPECT_EQ(l.find("I have finished updating"), std::string::npos);
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
@@ -670,7 +665,7 @@ TEST_F(WebFlowProgram, DirectoryAnsweredByAPortalPage) {
   u.shot("02_unreachable");
   ASSERT_TRUE(u.wait_log("Directory: attempt 4 failed ("));
   std::string l = u.log();
-  EXPECT_EQ(occurrences(l, "The installer cannot extract a file."), 1) << l;
+  EXPECT_EQ(vt_occurrences(l, "The installer cannot extract a file."), 1) << l;
   EXPECT_TRUE(u.running());
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
@@ -711,7 +706,7 @@ TEST_F(WebFlowProgram, DirectoryFromAnotherMirrorAfterAPortalPage) {
                          1200));
   u.shot("02_finished");
   std::string l = u.log();
-  EXPECT_EQ(occurrences(l, "The installer cannot extract a file."), 1) << l;
+  EXPECT_EQ(vt_occurrences(l, "The installer cannot extract a file."), 1) << l;
   std::vector<std::string> asked = server.requests();
   EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s0/Vantrel 10/directory.txt.zip"), 1);
   EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s1/Vantrel 10/directory.txt.zip"), 1);
