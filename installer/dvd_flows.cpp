@@ -265,8 +265,8 @@ std::string gone_folder() {
 void dvd_tell_copy_folder_gone(dvd_flow_t flow) {
   if (!dvd_run(flow).skipped_causes.insert(kCopyGoneKey).second) return;
   xer << "The copy folder " << gone_folder() << " is gone\n";
-  MACIBM_alert(0, dvd_texts(flow).error_heading, copy_folder_gone_text(gone_folder()), "", "",
-               t_notice);
+  MACIBM_alert(0, dvd_texts(flow).error_heading,
+               copy_folder_gone_text(pass_root.get(), dvd_state.copy_folder.path), "", "", t_notice);
 }
 
 bool dvd_copy_folder_gone_at_end(dvd_flow_t flow) {
@@ -357,7 +357,7 @@ int dvd_ask_failed_file(dvd_flow_t flow) {
   std::string detail = t.error_detail;
   if (cause == dvd_failure_copy_gone) {
     // Repairing the damaged files later means nothing here: the box says what happened instead.
-    detail = copy_folder_gone_text(gone_folder());
+    detail = copy_folder_gone_text(pass_root.get(), dvd_state.copy_folder.path);
     xer << "The copy folder " << gone_folder() << " is gone\n";
   }
   if (repeats)

@@ -462,7 +462,25 @@ bool failure_repeats(int err) {
   }
 }
 
-std::string copy_folder_gone_text(const std::string& folder) {
+// True when something stands at path (without a trailing '/') in place of the folder that was
+// there: a link, or the root of a file system mounted over it. A plain folder may be the one a
+// disk mounted there left behind when it was taken away, and tells nothing.
+static bool stands_in_its_place(const std::string& path) {
+  struct statx sx;
+  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0) return false;
+  if (S_ISLNK(sx.stx_mode)) return true;
+  return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+         (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
+std::string copy_folder_gone_text(const copy_root* root, const std::string& copy) {
+  const std::string folder = root ? root->gone_folder() : copy;
+  std::string entry = folder;
+  if (!entry.empty() && entry.back() == '/') entry.pop_back();
+  if (root && folder != root->path() && stands_in_its_place(entry))
+    return UTL_string_sub(UTL_translate_string("The folder %1:folder% was replaced while I was "
+                                               "installing, so nothing is extracted there."),
+                          folder);
   return UTL_string_sub(UTL_translate_string("The folder I am installing into, %1:folder%, is "
                                              "gone: it was removed, or the disk that holds it "
                                              "was disconnected."),

@@ -11,6 +11,8 @@
 
 #include "hl_types.h"  // dir_state_t
 
+class copy_root;
+
 // One version of one installable file.
 struct file_version_struct {
   int platform = 0;        // 0 every system; 1 APL, 2 IBM, 3 LIN; 6 also LIN; clamped 0..6
@@ -137,9 +139,12 @@ void log_file_action(file_action_t action, const std::string& path, int code,
 // passes ask about such a cause once. (Met reading a disc, the disk errors rather mean the disc
 // was pulled: the disc pass tells those apart by where the error was met.)
 bool failure_repeats(int err);
-// "The folder I am installing into, <folder>, is gone: ...", translated: why a pass whose copy
-// folder was removed, replaced or unmounted placed no more files.
-std::string copy_folder_gone_text(const std::string& folder);
+// Why a pass whose copy folder (or a folder inside it) went placed no more files, translated and
+// naming the folder: root's gone_folder(), or `copy` when no pass holds the copy open (root
+// null). A folder inside the copy that a link or a mounted file system now stands in for was
+// replaced, and nothing is extracted there; otherwise the copy's folder, or the folder inside it,
+// is gone (removed, or the disk that held it taken away).
+std::string copy_folder_gone_text(const copy_root* root, const std::string& copy);
 
 // The key of the copy folder gone in a set of told causes (delete_listed_file's `told`).
 const int kCopyGoneCause = INT_MIN;

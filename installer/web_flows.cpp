@@ -85,9 +85,9 @@ static void web_finish_pass() {
     stg.extract_failed = 1;
     xer << "The copy folder " << pass_root->gone_folder() << " is gone\n";
     MACIBM_alert(0, UTL_translate_string("The installer cannot extract a file."),
-                 copy_folder_gone_text(pass_root->gone_folder()), "", "", t_notice);
+                 copy_folder_gone_text(pass_root.get(), dest_dir_path), "", "", t_notice);
     if (update_local_cause.empty())
-      update_local_cause = copy_folder_gone_text(pass_root->gone_folder());
+      update_local_cause = copy_folder_gone_text(pass_root.get(), dest_dir_path);
   }
   if (sync_copy_writes() != 0) stg.extract_failed = 1;
   dvd_forget_copy_folder();

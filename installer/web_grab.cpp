@@ -178,7 +178,7 @@ void unpack_done(web_unpack_task& u, bool in_pass) {
   if (repeats) next.failures[u.entry] = next_class::kMaxRetries;
   std::string why = other_bytes
                         ? UTL_translate_string("The downloaded file does not match the directory file.")
-                    : gone ? copy_folder_gone_text(u.root->gone_folder())
+                    : gone ? copy_folder_gone_text(u.root.get(), dest_dir_path)
                            : UTL_translate_string("Error: ") + error_str(repeats ? u.cause : u.result);
   if (other_bytes)
     xer << "Downloaded file does not match its signature: " << u.destination
@@ -366,13 +366,15 @@ static bool room_for_one_only(const temp_room& room) {
          (unsigned long long)(room.to_come + 2 * room.wanted) > room.free_bytes;
 }
 
-// Whether stream t, when known, would fetch `bytes` sooner than stream s. A mirror that has
-// not been measured yet is given the chance before one known to need longer than the stall
-// time for the file.
+// Whether the free stream t should fetch `bytes` rather than stream s: t is known to be faster,
+// or s has been measured and t not yet. A mirror not tried yet is given its chance rather than
+// taken for slow: if it turns out slow, a mirror known to be faster takes its file back after
+// kPaceSeconds (make_room_for), so trying it costs little, and one slow mirror measured first
+// does not keep every file.
 static bool sooner(size_t t, size_t s, int64_t bytes) {
   float mine = seconds_for(s, bytes), theirs = seconds_for(t, bytes);
   if (mine < 0) return false;
-  if (theirs < 0) return mine > next_class::stall_seconds;
+  if (theirs < 0) return true;
   return theirs < mine;
 }
 
@@ -390,13 +392,29 @@ static bool leave_to_a_faster_stream(size_t s, const temp_room& room) {
   return false;
 }
 
+// What stream s, not measured yet, may be expected to need for `bytes` while stream o's
+// download holds the room: as long as the quickest other mirror measured (the untried mirror is
+// taken for one like them), or -1 when no mirror but o has been measured.
+static float expected_seconds(size_t s, size_t o, int64_t bytes) {
+  float best = -1;
+  for (size_t k = 0; k < next.streams.size(); ++k) {
+    if (k == s || k == o) continue;
+    float t = seconds_for(k, bytes);
+    if (t >= 0 && (best < 0 || t < best)) best = t;
+  }
+  return best;
+}
+
 // Stream s waits for room that the downloads in flight hold. The one that will hold its room the
 // longest gives way, as a stalled one does, when s would fetch its file in less than half the
-// time it still needs (or s has not been measured yet and it still needs more than the stall
-// time), and when its room then holds s's download: its transfer is dropped and its partial
-// archive removed, and its entry goes first in line for s. It is no failed attempt: the entry
-// counts no retry, and its stream is free at once (it now waits for a faster stream's turn).
-// A download is judged only after kPaceSeconds. True when the room now holds s's download.
+// time it still needs, and when its room then holds s's download: its transfer is dropped and
+// its partial archive removed, and its entry goes first in line for s. When s has not been
+// measured yet it is expected to fetch like the quickest other mirror measured; when no other
+// has been, it is given the chance only against a download that still needs longer than the
+// stall time. Giving way is no failed attempt: the entry counts no retry, and its stream is free
+// at once (it now waits for a faster stream's turn). A download is judged only after
+// kPaceSeconds, and an entry gives way once a pass: when every mirror is as slow, handing it on
+// again would only start it over. True when the room now holds s's download.
 static bool make_room_for(size_t s, const temp_room& room) {
   if (room.wanted == 0 || room.pool_full || !room.measured) return false;
   const int count = (int)sim_info.size();
@@ -407,6 +425,7 @@ static bool make_room_for(size_t s, const temp_room& room) {
     const next_class::stream_info& other = next.streams[o];
     if (o == s || other.wants_new || other.entry_index >= count) continue;
     if (now - other.file_start < next_class::kPaceSeconds) continue;
+    if (next.gave_way.count(other.entry_index)) continue;
     int64_t whole = archive_bytes(sim_info[other.entry_index].current());
     if (whole == 0) continue;
     down_class* c = http.connection(3 + (int)o);
@@ -420,6 +439,7 @@ static bool make_room_for(size_t s, const temp_room& room) {
   }
   if (longest < 0) return false;
   float mine = seconds_for(s, slowest_whole);
+  if (mine < 0) mine = expected_seconds(s, slowest, slowest_whole);
   if (mine < 0 ? longest <= next_class::stall_seconds : 2 * mine >= longest) return false;
   // Its entry becomes s's next download; the room freed is its part still to come and the part
   // already written.
@@ -436,6 +456,7 @@ static bool make_room_for(size_t s, const temp_room& room) {
   http.net_cancel(3 + (int)slowest);
   remove_stream_temp_file(slowest);
   next.retry_list.push_front(st.entry_index);
+  next.gave_way.insert(st.entry_index);
   st.wants_new = 1;
   return true;
 }
@@ -445,14 +466,18 @@ static void serve_stream(size_t s) {
   next_class::stream_info& st = next.streams[s];
   int count = (int)sim_info.size();
   if (st.wants_new) {
+    st.waits_for_room = false;
     if (st.pause_due) {
       st.pause_due = false;
       st.wait_until = clock_now() + next_class::kRetryPause;
       return;
     }
     temp_room room = temp_room_beside(s);
-    if (!room_holds(room) && !make_room_for(s, room)) return;
-    if (leave_to_a_faster_stream(s, room)) return;
+    if ((!room_holds(room) && !make_room_for(s, room)) || leave_to_a_faster_stream(s, room)) {
+      // A pool full of unpacks is no lack of room in the folder.
+      st.waits_for_room = !room.pool_full;
+      return;
+    }
     st.wants_new = 0;
     if (!next.retry_list.empty()) {
       st.entry_index = next.retry_list.front();
@@ -496,8 +521,8 @@ static void serve_stream(size_t s) {
       ++next.failed_deletions;
       next.failures[e] = next_class::kMaxRetries;
       std::string status = UTL_translate_string("The installer cannot extract a file.");
-      const std::string folder = pass_root ? pass_root->gone_folder() : dest_dir_path;
-      const std::string lines[4] = {status, copy_folder_gone_text(folder), "", ""};
+      const std::string lines[4] = {status, copy_folder_gone_text(pass_root.get(), dest_dir_path),
+                                    "", ""};
       entry_failed(s, e, status, lines, true, true);
     } else if (code != 0) {
       ++next.failed_deletions;
@@ -621,6 +646,7 @@ void next_class::reset_all_streams() {
   failures.clear();
   unpacking.clear();
   failed_deletions = 0;
+  gave_way.clear();
   told_causes.clear();
   notices = 0;
   for (std::string& l : error_lines) l.clear();

@@ -4,9 +4,10 @@
 // at a time: flagged files are downloaded, unpacked into the copy and checked against their
 // wanted MD5, withdrawn files deleted (delete_listed_file: a failed deletion is reported and its
 // entry kept, never retried), other failures retried on whichever stream is free next. While the
-// temporary folder has room for one more download only, the fastest free mirror gets it, and a
-// slow download gives way to a mirror that would fetch its file much sooner. Main thread only;
-// nothing here waits.
+// temporary folder has room for one more download only, a free mirror not known to be slower
+// than the others gets it (one not tried yet is given its chance), and a slow download gives way,
+// once, to a mirror known or expected to fetch its file much sooner. Main thread only; nothing
+// here waits.
 #include <list>
 #include <map>
 #include <set>
@@ -31,6 +32,9 @@ class next_class {
     // A file it fetched failed its unpack after the stream had moved on: it pauses before it
     // takes another entry.
     bool pause_due = false;
+    // Free, but waiting for room in the temporary folder for its next download (or leaving it
+    // to a faster mirror, the room holding only one).
+    bool waits_for_room = false;
     std::string status_text; // translated text of its last failure, or empty
     // Stall watch of the entry in flight: the frame-clock time and the slot's byte count at the
     // start of the current window, and when bytes last arrived.
@@ -59,6 +63,8 @@ class next_class {
   std::list<int> retry_list;        // failed entries, oldest first
   // Entries whose download is being unpacked on the pool, and the stream that fetched each.
   std::map<int, size_t> unpacking;
+  // Entries whose download gave way to a faster mirror in this pass (each does so once).
+  std::set<int> gave_way;
   // Deletions that failed in this pass: the pass ends as one with errors.
   int failed_deletions = 0;
   // Causes of failed deletions already told in a notice (each is told once a pass).

@@ -156,6 +156,9 @@ std::string web_install_body(float now) {
           host, without_final_stop(st.status_text), std::to_string(s));
     } else if (st.entry_index >= count) {
       body += UTL_string_sub(UTL_translate_string("\n\n%1:server% is finished."), host);
+    } else if (st.waits_for_room) {
+      body += UTL_string_sub(
+          UTL_translate_string("\n\n%1:server% is waiting for room in the temporary folder."), host);
     } else {
       body += UTL_string_sub(UTL_translate_string("\n\nDownloading at %1:rate% from %2:server%."),
                              rate_str(non_negative((st.progress + st.finished) / elapsed)), host);

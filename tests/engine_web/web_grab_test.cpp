@@ -32,6 +32,7 @@
 #include "ins_tasks.h"
 #include "install_state.h"
 #include "web_grab.h"
+#include "web_texts.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ struct entry_spec {
   int do_delete = 0;
   int up_to_date = 0;
   int download_kb = 10;  // the directory's download size
+  int installed_kb = 20;  // and its installed size
 };
 
 // Unmounts what a test mounted on a folder when it ends, and removes the folder when the test
@@ -145,8 +147,8 @@ struct WebGrab : vt_log_test {
   void directory(const std::vector<entry_spec>& entries) {
     std::string records;
     for (const entry_spec& e : entries)
-      records += "FILE 1 0 0 " + std::to_string(e.download_kb) + " 20 " + md5_of(e.content) + " " +
-                 e.path + "\n";
+      records += "FILE 1 0 0 " + std::to_string(e.download_kb) + " " +
+                 std::to_string(e.installed_kb) + " " + md5_of(e.content) + " " + e.path + "\n";
     ASSERT_EQ(read_directory_text(work, records), 3);
     for (size_t i = 0; i < entries.size(); ++i) {
       file_version_struct& v = sim_info[i].current();
@@ -177,6 +179,86 @@ struct WebGrab : vt_log_test {
     }
     return -1;
   }
+  // Runs the pass against mirrors paced by the held clock (routes with pace_bytes_per_second):
+  // the clock moves on by `step` seconds only once every download in flight has been sent and
+  // has received all its mirror owes it by then, and no unpack is outstanding. So the pass's
+  // clock time and the mirrors each stream asked follow from the mirrors' paces alone, however
+  // busy the machine is. grab_files' end, or -1 when the pass is still running after `limit`
+  // clock seconds.
+  int run_paced_pass(double step, double limit) {
+    const int count = (int)sim_info.size();
+    std::vector<int> seen_entry(servers.size(), -1);
+    std::vector<float> seen_start(servers.size(), -1);
+    std::vector<uint64_t> start_us(servers.size(), 0);
+    const float start = xtim.run_time;
+    server.pace_clock(fake_now);
+    for (long i = 0; i < 5000000; ++i) {
+      int r = grab_files();
+      if (r != 0) return r;
+      bool caught_up = next.unpacking.empty();
+      for (size_t s = 0; s < next.streams.size(); ++s) {
+        const next_class::stream_info& st = next.streams[s];
+        if (st.wants_new || st.entry_index >= count) continue;
+        const file_version_struct& v = sim_info[st.entry_index].current();
+        if (!v.install || v.do_delete) continue;
+        if (st.entry_index != seen_entry[s] || st.file_start != seen_start[s]) {
+          seen_entry[s] = st.entry_index;
+          seen_start[s] = st.file_start;
+          start_us[s] = fake_now;  // the request goes out at this reading of the clock
+        }
+        vt_paced_answer a = server.paced(route((int)s, v.path));
+        down_class* c = http.connection(3 + (int)s);
+        if (!a.found || a.start_us < start_us[s] || a.sent < a.due || !c || c->received != a.sent)
+          caught_up = false;
+      }
+      if (!caught_up) {
+        usleep(50);
+        continue;
+      }
+      if (xtim.run_time - start > limit) return -1;
+      advance(step);
+      server.pace_clock(fake_now);
+    }
+    return -1;
+  }
+  // Archives of incompressible bytes (each about `bytes` long), listed as `kb` kilobytes.
+  std::vector<entry_spec> noise_entries(int n, size_t bytes, int kb) {
+    std::vector<entry_spec> entries;
+    uint32_t lcg = 7;
+    for (int i = 0; i < n; ++i) {
+      std::string noise(bytes, '\0');
+      for (char& c : noise) c = (char)((lcg = lcg * 1103515245u + 12345u) >> 24);
+      entries.push_back({"Root/f" + std::to_string(i) + ".bin", noise, 1, 0, 0, kb, kb});
+    }
+    return entries;
+  }
+  // Every entry's archive on every mirror, each mirror at its pace (bytes a held-clock second).
+  void paced_mirrors(const std::vector<entry_spec>& entries, const std::vector<int>& paces) {
+    add_servers((int)paces.size());
+    for (const entry_spec& e : entries) {
+      vt_http_route r{200, archive_of(e.path, e.content)};
+      for (size_t m = 0; m < paces.size(); ++m) {
+        r.pace_bytes_per_second = paces[m];
+        server.set_route(route((int)m, e.path), r);
+      }
+    }
+  }
+  // Requests for the archives of mirror m so far.
+  int asked_of(int m) {
+    std::vector<std::string> asked = server.requests();
+    const std::string prefix = "/s" + std::to_string(m) + "/";
+    return (int)std::count_if(asked.begin(), asked.end(), [&](const std::string& a) {
+      return a.compare(0, prefix.size(), prefix) == 0;
+    });
+  }
+  void expect_all_in_place(const std::vector<entry_spec>& entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const file_version_struct& v = sim_info[i].current();
+      EXPECT_EQ(v.up_to_date, 1) << i;
+      EXPECT_EQ(md5_of(vt_read_file(dest / entries[i].path.substr(5))), v.wanted_md5) << i;
+    }
+  }
+
   // What the private temporary folder holds.
   std::vector<std::string> temp_files() {
     std::vector<std::string> names;
@@ -515,7 +597,8 @@ TEST_F(WebGrab, RemovedTemporaryFolderEndsThePassWithItsCause) {
 }
 
 // With four mirrors and a temporary folder that holds two of the listed downloads, only two
-// streams start at once; the others wait for room, and every file still arrives.
+// streams start at once; the others wait for room, the install page says so of them (not that
+// they download at 0 kilobytes a second), and every file still arrives.
 TEST_F(WebGrab, DownloadsWaitForRoomInTheTemporaryFolder) {
   VT_REQUIRE_MOUNT_NS();
   ASSERT_NO_FATAL_FAILURE(small_temp_folder("room", "100k"));
@@ -540,6 +623,10 @@ TEST_F(WebGrab, DownloadsWaitForRoomInTheTemporaryFolder) {
   for (int s = 0; s < 4; ++s)
     if (http.connection(3 + s)) ++started;
   EXPECT_EQ(started, 2) << "40 KB each in a folder of 100 KB";
+  const std::string body = web_install_body(xtim.run_time);
+  const std::string waiting = "\n\n127.0.0.1 is waiting for room in the temporary folder.";
+  EXPECT_EQ(vt_occurrences(body, waiting), 2) << body;
+  EXPECT_EQ(vt_occurrences(body, "\n\nDownloading at "), 2) << body;
 
   server.release_held();
   EXPECT_EQ(run_pass(), 1);
@@ -678,6 +765,72 @@ TEST_F(WebGrab, SlowMirrorDoesNotHoldATightTemporaryFolder) {
   EXPECT_GT(peak, 0);
   EXPECT_LE(peak, (int64_t)largest) << "one archive at a time";
   EXPECT_EQ(temp_files(), std::vector<std::string>());
+}
+
+// Room in the temporary folder for one archive, and the first of four mirrors slow though well
+// inside the stall time (a file takes it about 27 clock seconds; the others fetch one in under
+// 3): the slow mirror keeps the first file, which nothing measured yet could take sooner, and
+// from then on the files go to the mirrors not tried yet and to the quick ones, never back to
+// the slow one. The pass takes about its time with room plus one slow file.
+TEST_F(WebGrab, OneSlowMirrorCostsAboutOneSlowFileInATightTemporaryFolder) {
+  VT_REQUIRE_MOUNT_NS();
+  const std::vector<entry_spec> entries = noise_entries(8, 40000, 40);
+  const int slow = 1500, quick = 15000;
+  directory(entries);
+  paced_mirrors(entries, {slow, quick, quick, quick});
+  const size_t archive = archive_of(entries[0].path, entries[0].content).size();
+  const double slow_file = (double)archive / slow;
+  ASSERT_LT(slow_file, next_class::stall_seconds - 2) << "a stall, not a slow mirror";
+
+  // The same pass with room for every archive: the slow mirror's one file is its length.
+  float start = xtim.run_time;
+  ASSERT_EQ(run_paced_pass(0.1, 600), 1);
+  const double with_room = xtim.run_time - start;
+  EXPECT_EQ(stg.extract_failed, 0);
+  expect_all_in_place(entries);
+  next.reset_all_streams();
+  const int slow_asked_with_room = asked_of(0);
+
+  ASSERT_NO_FATAL_FAILURE(small_temp_folder("tight", "60k"));  // 40 KB fits once, not twice
+  directory(entries);
+  start = xtim.run_time;
+  int r = run_paced_pass(0.1, 600);
+  const double tight = xtim.run_time - start;
+  ASSERT_EQ(r, 1) << "the pass never ended";
+  EXPECT_EQ(stg.extract_failed, 0);
+  expect_all_in_place(entries);
+  EXPECT_LE(asked_of(0) - slow_asked_with_room, 2) << log();
+  EXPECT_LE(tight, 1.5 * (with_room + slow_file))
+      << "with room " << with_room << " s, one slow file " << slow_file << " s\n" << log();
+  EXPECT_EQ(temp_files(), std::vector<std::string>());
+}
+
+// Room for one archive and eight mirrors all as slow, each needing longer than the stall time
+// for a file: the first file, while no mirror but its own has been measured, is given to a
+// mirror not tried yet once; every other stays where it started, since the mirrors measured
+// show that the ones not tried would do no better. No file is asked for more than twice.
+TEST_F(WebGrab, EquallySlowMirrorsHandAFileOverAtMostOnce) {
+  VT_REQUIRE_MOUNT_NS();
+  ASSERT_NO_FATAL_FAILURE(small_temp_folder("equal", "60k"));
+  const std::vector<entry_spec> entries = noise_entries(4, 40000, 40);
+  directory(entries);
+  paced_mirrors(entries, std::vector<int>(8, 800));
+  const double file_time = 40000.0 / 800;
+  ASSERT_GT(file_time, next_class::stall_seconds + next_class::kPaceSeconds + 5);
+  const float start = xtim.run_time;
+  ASSERT_EQ(run_paced_pass(0.25, 2000), 1) << "the pass never ended";
+  EXPECT_EQ(stg.extract_failed, 0);
+  expect_all_in_place(entries);
+  std::vector<std::string> asked = server.requests();
+  for (const entry_spec& e : entries) {
+    int times = 0;
+    for (int m = 0; m < 8; ++m) times += (int)std::count(asked.begin(), asked.end(), route(m, e.path));
+    EXPECT_LE(times, 2) << e.path << "\n" << log();
+  }
+  // One hand-over costs the time the slow download ran before it.
+  EXPECT_LE(xtim.run_time - start,
+            entries.size() * (file_time + 2) + 2 * next_class::kPaceSeconds)
+      << log();
 }
 
 // Before a download's length is known its fraction is -0.01 ("not known yet"): it counts as
@@ -1058,10 +1211,10 @@ void swapped_mid_pass(WebGrab& t, const std::function<int(const std::string&)>& 
   std::vector<std::string> names;
   std::vector<int> kinds;
   EXPECT_EQ(opensave_getitems(user, 0, names, kinds), 4) << "files were added to the user's folder";
-  const std::string gone = "The folder I am installing into, " + t.dest.path + "d/, is gone";
-  size_t at = out.find(gone);
-  EXPECT_NE(at, std::string::npos) << out;
-  EXPECT_EQ(out.find(gone, at + 1), std::string::npos) << "told once: " << out;
+  const std::string replaced = "The folder " + t.dest.path +
+                               "d/ was replaced while I was installing, so nothing is extracted "
+                               "there.";
+  EXPECT_EQ(vt_occurrences(out, replaced), 1) << "told once: " << out;
 }
 
 TEST_F(WebGrab, AFolderSwappedForALinkMidPassIsNotWrittenThrough) {
@@ -1080,40 +1233,68 @@ TEST_F(WebGrab, AFolderMountedOverMidPassIsNotWrittenThrough) {
   });
 }
 
-// A deletion through a folder of the copy that the user's folder was mounted over after the pass
-// met it: the user's file of that name stays, the skip is logged naming the folder, and the
-// pass ends with an error told in one notice.
+// A deletion through a folder of the copy that the user's folder was mounted over, or was put in
+// place of as a link, after the pass met it: the user's file of that name stays, the skip is
+// logged naming the folder, and the pass ends with an error told in one notice that says the
+// folder was replaced (it is still there: not removed, nor its disk taken away).
 TEST_F(WebGrab, ADeletionNeverReachesThroughAFolderReplacedSinceThePassMetIt) {
   VT_REQUIRE_MOUNT_NS();
-  directory({{"Root/d/old.txt", "", 0, 1}});
-  vt_mkdirs(dest / "d");
-  ASSERT_TRUE(vt_write_file(dest / "d/old.txt", "withdrawn"));
   const std::string user = work / "user/";
-  vt_mkdirs(user);
-  ASSERT_TRUE(vt_write_file(user + "old.txt", "the user's own"));
-  dvd_record_copy_folder();
-  folder_mount over{dest / "d", false};
-  ASSERT_EQ(vt_ns_bind(user.substr(0, user.size() - 1), over.path, false), 0);
-  stg.log_actions = 0;
-  add_servers(1);
-  testing::internal::CaptureStdout();
-  int r = run_pass();
-  std::string out = testing::internal::GetCapturedStdout();
-  dvd_forget_copy_folder();
-  EXPECT_EQ(r, 1);
-  EXPECT_EQ(stg.extract_failed, 1);
-  EXPECT_EQ(vt_read_file(user + "old.txt"), "the user's own");
-  EXPECT_EQ(vt_ns_unmount(over.path), 0);
-  EXPECT_EQ(vt_read_file(dest / "d/old.txt"), "withdrawn");
-  const std::string gone = "The folder I am installing into, " + dest.path + "d/, is gone";
-  size_t at = out.find(gone);
-  EXPECT_NE(at, std::string::npos) << out;
-  EXPECT_EQ(out.find(gone, at + 1), std::string::npos) << "told once: " << out;
-  EXPECT_NE(log().find("now we want to nuke a file: DELETING  file " + dest.path +
-                       "d/old.txt, with result=" + std::to_string(err_folder_replaced) +
-                       ". Skipped: the folder " + dest.path + "d/ is gone."),
-            std::string::npos)
-      << log();
+  const std::string moved = work / "moved";
+  std::unique_ptr<folder_mount> over;
+  const struct {
+    const char* how;
+    std::function<int()> replace;
+    std::function<void()> undo;
+  } rows[] = {
+      {"mounted over",
+       [&] {
+         over.reset(new folder_mount{dest / "d", false});
+         return vt_ns_bind(user.substr(0, user.size() - 1), over->path, false);
+       },
+       [&] { EXPECT_EQ(vt_ns_unmount(over->path), 0); }},
+      {"swapped for a link",
+       [&] {
+         return rename((dest / "d").c_str(), moved.c_str()) ||
+                symlink(user.c_str(), (dest / "d").c_str());
+       },
+       [&] {
+         EXPECT_EQ(unlink((dest / "d").c_str()), 0);
+         EXPECT_EQ(rename(moved.c_str(), (dest / "d").c_str()), 0);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.how);
+    SetUp();  // a pass of its own, and a log of its own
+    directory({{"Root/d/old.txt", "", 0, 1}});
+    vt_mkdirs(dest / "d");
+    ASSERT_TRUE(vt_write_file(dest / "d/old.txt", "withdrawn"));
+    vt_mkdirs(user);
+    ASSERT_TRUE(vt_write_file(user + "old.txt", "the user's own"));
+    dvd_record_copy_folder();
+    ASSERT_EQ(row.replace(), 0) << strerror(errno);
+    stg.log_actions = 0;
+    add_servers(1);
+    testing::internal::CaptureStdout();
+    int r = run_pass();
+    std::string out = testing::internal::GetCapturedStdout();
+    dvd_forget_copy_folder();
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(stg.extract_failed, 1);
+    EXPECT_EQ(vt_read_file(user + "old.txt"), "the user's own");
+    row.undo();
+    EXPECT_EQ(vt_read_file(dest / "d/old.txt"), "withdrawn");
+    const std::string replaced = "The folder " + dest.path +
+                                 "d/ was replaced while I was installing, so nothing is extracted "
+                                 "there.";
+    EXPECT_EQ(vt_occurrences(out, replaced), 1) << "told once: " << out;
+    EXPECT_EQ(out.find("is gone"), std::string::npos) << out;
+    EXPECT_NE(log().find("now we want to nuke a file: DELETING  file " + dest.path +
+                         "d/old.txt, with result=" + std::to_string(err_folder_replaced) +
+                         ". Skipped: the folder " + dest.path + "d/ is gone."),
+              std::string::npos)
+        << log();
+  }
 }
 
 // One mirror fails and one serves: the good one takes over what the failing one gave back, and

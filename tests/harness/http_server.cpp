@@ -140,6 +140,34 @@ void vt_http_server::release_held() {
   }
 }
 
+void vt_http_server::pace_clock(uint64_t us) {
+  pace_us_ = us;
+  if (wake_[1] >= 0) {
+    char b = 0;
+    ssize_t w = write(wake_[1], &b, 1);
+    (void)w;
+  }
+}
+
+// Body bytes of a paced answer due at the held clock's reading now_us.
+static int64_t paced_due(uint64_t start_us, int64_t total, int bytes_per_second, uint64_t now_us) {
+  if (now_us <= start_us) return 0;
+  int64_t due = (int64_t)((now_us - start_us) * (uint64_t)bytes_per_second / 1000000u);
+  return due < total ? due : total;
+}
+
+vt_paced_answer vt_http_server::paced(const std::string& target) {
+  vt_paced_answer a;
+  std::lock_guard<std::mutex> g(mu_);
+  auto it = paced_.find(target);
+  if (it == paced_.end()) return a;
+  a.found = true;
+  a.start_us = it->second.start_us;
+  a.sent = it->second.sent;
+  a.due = paced_due(a.start_us, it->second.total, it->second.bytes_per_second, pace_us_);
+  return a;
+}
+
 int vt_http_server::connections_accepted() {
   std::lock_guard<std::mutex> g(mu_);
   return accepted_;
@@ -154,9 +182,9 @@ static const char* reason_of(int status) {
   }
 }
 
-std::string vt_http_server::answer(const std::string& request, bool* close_after,
-                                   vt_http_route* route) {
-  // "GET <target> HTTP/1.1"
+// The request target of a request's first line ("GET <target> HTTP/1.1"), without a scheme and
+// host, "%20" decoded.
+static std::string target_of(const std::string& request) {
   size_t a = request.find(' ');
   size_t b = a == std::string::npos ? a : request.find(' ', a + 1);
   std::string target = b == std::string::npos ? std::string() : request.substr(a + 1, b - a - 1);
@@ -165,6 +193,12 @@ std::string vt_http_server::answer(const std::string& request, bool* close_after
     target = slash == std::string::npos ? "/" : target.substr(slash);
   }
   for (size_t p; (p = target.find("%20")) != std::string::npos;) target.replace(p, 3, " ");
+  return target;
+}
+
+std::string vt_http_server::answer(const std::string& request, bool* close_after,
+                                   vt_http_route* route) {
+  std::string target = target_of(request);
   vt_http_route r;
   r.status = 404;
   r.body = "no such file";
@@ -190,6 +224,12 @@ void vt_http_server::run() {
     std::string slow;  // bytes of a trickling answer still to go, one at a time
     int trickle_ms = 0;
     clock::time_point next_byte;
+    // A paced answer's body, sent as the held clock allows (see pace_clock).
+    std::string paced_target;
+    std::string paced_body;
+    int64_t paced_sent = 0;
+    uint64_t paced_start = 0;
+    int paced_rate = 0;
   };
   std::vector<client> clients;
   while (!stop_) {
@@ -200,6 +240,15 @@ void vt_http_server::run() {
     clock::time_point now = clock::now();
     for (client& c : clients) {
       fds.push_back({c.fd, POLLIN, 0});
+      int64_t due = paced_due(c.paced_start, (int64_t)c.paced_body.size(), c.paced_rate, pace_us_);
+      if (c.paced_rate > 0 && due > c.paced_sent) {
+        // A peer gone (its download dropped) shows as a failed send, then as an end of stream.
+        vt_send_all(c.fd, c.paced_body.substr((size_t)c.paced_sent, (size_t)(due - c.paced_sent)));
+        c.paced_sent = due;
+        std::lock_guard<std::mutex> g(mu_);
+        paced_state& p = paced_[c.paced_target];
+        if (p.start_us == c.paced_start) p.sent = due;
+      }
       if (!c.slow.empty() && c.trickle_ms == 0 && released_) {
         vt_send_all(c.fd, c.slow);
         c.slow.clear();
@@ -224,7 +273,10 @@ void vt_http_server::run() {
     if (fds[0].revents & POLLIN) {
       int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) {
-        clients.push_back({fd, "", "", 0, clock::now()});
+        client c;
+        c.fd = fd;
+        c.next_byte = clock::now();
+        clients.push_back(c);
         std::lock_guard<std::mutex> g(mu_);
         accepted_++;
       }
@@ -248,7 +300,23 @@ void vt_http_server::run() {
         bool close_after = false;
         vt_http_route r;
         std::string reply = answer(request, &close_after, &r);
-        if (r.send_first >= 0 && !(r.trickle_ms == 0 && released_)) {
+        c.paced_rate = 0;
+        if (r.pace_bytes_per_second > 0) {
+          size_t head = reply.find("\r\n\r\n") + 4;
+          c.paced_body = reply.substr(head);
+          reply.resize(head);
+          c.paced_rate = r.pace_bytes_per_second;
+          c.paced_start = pace_us_;
+          c.paced_sent = 0;
+          c.paced_target = target_of(request);
+          std::lock_guard<std::mutex> g(mu_);
+          paced_state& p = paced_[c.paced_target];
+          p = paced_state();
+          p.start_us = c.paced_start;
+          p.total = (int64_t)c.paced_body.size();
+          p.bytes_per_second = c.paced_rate;
+          close_after = false;
+        } else if (r.send_first >= 0 && !(r.trickle_ms == 0 && released_)) {
           size_t head = reply.find("\r\n\r\n") + 4;
           size_t first = head + (size_t)r.send_first;
           if (first > reply.size()) first = reply.size();

@@ -9,6 +9,7 @@
 //   routes (absolute or plain request targets, "%20" decoded), keeps connections open unless a
 //   route says otherwise, answers 404 for anything else and records every request target.
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -54,6 +55,19 @@ struct vt_http_route {
   // release_held).
   int send_first = -1;
   int trickle_ms = 0;
+  // A mirror paced by the test's held clock (see pace_clock): when > 0, the head goes out at
+  // once and the body at this many bytes a held-clock second from the clock's reading when the
+  // request arrived; the rest waits for the clock to move on.
+  int pace_bytes_per_second = 0;
+};
+
+// The latest paced answer to a request target: when its request arrived (held-clock
+// microseconds), the body bytes sent so far and the body bytes due at the clock's reading now.
+struct vt_paced_answer {
+  bool found = false;
+  uint64_t start_us = 0;
+  int64_t sent = 0;
+  int64_t due = 0;
 };
 
 class vt_http_server {
@@ -69,6 +83,10 @@ class vt_http_server {
   // Sends the rest of every answer held back (send_first with trickle_ms 0) at once, and holds
   // back nothing from then on.
   void release_held();
+  // Sets the held clock that paced routes follow (microseconds; it only moves on), and sends
+  // what the paced answers owe by then.
+  void pace_clock(uint64_t us);
+  vt_paced_answer paced(const std::string& target);
 
  private:
   void run();
@@ -83,5 +101,12 @@ class vt_http_server {
   int accepted_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<bool> released_{false};
+  std::atomic<uint64_t> pace_us_{0};
+  struct paced_state {
+    uint64_t start_us = 0;
+    int64_t sent = 0, total = 0;
+    int bytes_per_second = 0;
+  };
+  std::map<std::string, paced_state> paced_;  // the latest paced answer by target, under mu_
   std::thread thread_;
 };

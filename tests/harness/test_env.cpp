@@ -57,6 +57,12 @@ bool vt_write_file(const std::string& path, const std::string& bytes) {
   return !f.fail();
 }
 
+int vt_occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t p = 0; (p = text.find(what, p)) != std::string::npos; p += what.size()) ++n;
+  return n;
+}
+
 bool vt_exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;

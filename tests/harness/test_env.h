@@ -16,6 +16,8 @@ struct vt_temp_dir {
 std::string vt_read_file(const std::string& path);
 bool vt_write_file(const std::string& path, const std::string& bytes);
 bool vt_exists(const std::string& path);
+// How often `what` occurs in text, not overlapping.
+int vt_occurrences(const std::string& text, const std::string& what);
 // Makes every folder of path (like mkdir -p).
 bool vt_mkdirs(const std::string& path);
 

@@ -188,7 +188,8 @@ class Road : public ::testing::Test {
     EXPECT_EQ(count_of(log, "Question: "), 1) << log.substr(0, 20000);
     return log;
   }
-  std::string copy_gone_answered(const std::string& dest, const std::string& tag);
+  std::string copy_gone_answered(const std::string& dest, const std::string& tag,
+                                 bool replaced_inside = false);
   // After a run whose new copy at dest was replaced: the registration file no longer names
   // dest, and a new run (on disc, whose welcome page it keeps as <tag>_next_run) greets as on a
   // computer without a copy, offering no folder to run or repair.
@@ -1097,9 +1098,13 @@ std::string files_below(const std::string& folder) {
 // What the user sees once the copy folder was removed or replaced while the pass of many_discs()
 // ran: one question names the folder (and nothing else does), Continue, disc 2 is still asked
 // for, every later file is skipped with a line of its own, and the finish page tells of errors,
-// never of success. Returns the log.
-std::string Road::copy_gone_answered(const std::string& dest, const std::string& tag) {
-  const std::string gone = "The folder I am installing into, " + dest + ", is gone";
+// never of success. A folder inside the copy that something now stands in for (replaced_inside)
+// is told as replaced, the copy's own folder as gone. Returns the log.
+std::string Road::copy_gone_answered(const std::string& dest, const std::string& tag,
+                                     bool replaced_inside) {
+  const std::string gone = replaced_inside
+                               ? "The folder " + dest + " was replaced while I was installing"
+                               : "The folder I am installing into, " + dest + ", is gone";
   const std::string log = continue_past_the_error({gone}, tag, many_discs());
   EXPECT_EQ(count_of(log, gone), 1) << log.substr(0, 20000);
   EXPECT_GT(count_of(log, "Skipped, as answered for this cause: "), kMany / 4)
@@ -1168,8 +1173,8 @@ TEST_F(Road, CopyDiskSwappedMidPassLeavesTheOtherDiskAlone) {
 
 // A disk of the user's is mounted over a folder of the copy while the pass runs (a memory file
 // system over Resources/filler/001, holding the user's own files at the paths the pass is about
-// to write): none of them changes and nothing is added there, one question names that folder,
-// and the run ends with errors, never "successful".
+// to write): none of them changes and nothing is added there, one question says that folder was
+// replaced, and the run ends with errors, never "successful".
 TEST_F(Road, DiskMountedOverAFolderOfTheCopyMidPassIsLeftAlone) {
   const int held = 100;
   open_gate gate(filler_archive(many_discs(), held));
@@ -1189,7 +1194,7 @@ TEST_F(Road, DiskMountedOverAFolderOfTheCopyMidPassIsLeftAlone) {
   const std::string before = files_below(folder);
   gate.release();
 
-  copy_gone_answered(folder, "mounted_over");
+  copy_gone_answered(folder, "mounted_over", true);
   EXPECT_EQ(files_below(folder), before) << "the disk mounted over the folder was written into";
   expect_no_partial_files(folder);
 }

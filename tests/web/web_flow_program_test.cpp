@@ -515,13 +515,6 @@ TEST_F(WebFlowProgram, DemoServersUnreachable) {
   EXPECT_LE(server.requests().size(), 6u);
 }
 
-// How often what occurs in text.
-int occurrences(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t p = 0; (p = text.find(what, p)) != std::string::npos; p += what.size()) ++n;
-  return n;
-}
-
 // The web update with a temporary folder too small for its largest file (a memory file system
 // of 1 MB on the program's own temporary folder, as a small /tmp): writing the download fails
 // for want of space, and that is what the user is told, once; the server is not blamed, the
@@ -552,11 +545,11 @@ TEST_F(WebFlowProgram, UpdateWithTemporaryFolderTooSmall) {
   u.shot("02_finished");
   std::string l = u.log();
   EXPECT_EQ(l.find("different server"), std::string::npos);
-  EXPECT_EQ(occurrences(l, "\nThe installer could not save a downloaded file.\nError: No space "
+  EXPECT_EQ(vt_occurrences(l, "\nThe installer could not save a downloaded file.\nError: No space "
                            "left on device"),
             1)
       << l;
-  EXPECT_EQ(occurrences(l, "Could not save the download "), 1) << l;
+  EXPECT_EQ(vt_occurrences(l, "Could not save the download "), 1) << l;
   EXPECT_EQ(l.find("I could not download this file after several attempts"), std::string::npos);
   std::vector<std::string> asked = server.requests();
   EXPECT_LE(std::count(asked.begin(), asked.end(), "/s0/" + big) +
@@ -569,10 +562,65 @@ TEST_F(WebFlowProgram, UpdateWithTemporaryFolderTooSmall) {
   EXPECT_EQ(sanitizer_report(r.output), "");
 }
 
+// Two good mirrors and a temporary folder (a memory file system on the program's own) that holds
+// either scenery archive of the tile but not both: the second waits until the first is
+// unpacked, and the page says that its mirror waits for room rather than that it downloads at
+// 0 kilobytes a second. The first archive is held back by both mirrors until the page has said
+// so; then the update ends with every file right.
+TEST_F(WebFlowProgram, MirrorWaitingForRoomInTheTemporaryFolderSaysSo) {
+  VT_REQUIRE_MOUNT_NS();
+  const std::string tile = "Vantrel 10/Vantrel/Global Scenery/-global terrain-/+40-080/";
+  const std::string first = tile + "+40-080.dsf.zip", second = tile + "+40-075.dsf.zip";
+  std::string root = set_->path + "web/s0/";
+  for (const auto& f : fs::recursive_directory_iterator(root))
+    if (f.is_regular_file())
+      server.set_route("/s1/" + f.path().string().substr(root.size()),
+                       {200, vt_read_file(f.path().string())});
+  for (const char* m : {"/s0/", "/s1/"}) {
+    vt_http_route hold{200, vt_read_file(root + first)};
+    hold.send_first = 0;
+    server.set_route(m + first, hold);
+  }
+  server.set_route("/serverlist9.txt", {200,
+                                        "I\n820 version\nSERVERS\n\n"
+                                        "FINAL Vantrel 10\n"
+                                        "INS_VERSION 20603 http://www.vantrel.example/updater.html "
+                                        "unused\n"
+                                        "SERVER good.mirror.example\n/s0/\nGood mirror\n"
+                                        "SERVER other.mirror.example\n/s1/\nOther mirror\n"
+                                        "ENDOFLIST\n"});
+  const size_t a = vt_read_file(root + first).size(), b = vt_read_file(root + second).size();
+  ASSERT_GT(std::min(a, b), 1u << 20);
+  // Either archive as listed (whole kilobytes) with a quarter of the smaller to spare, not both.
+  const size_t room_kb = std::max(a, b) / 1024 + 1 + std::min(a, b) / 4096;
+
+  vt_temp_dir home("webroom");
+  std::string copy = old_copy(home);
+  program_user u(home.path, "web_shots/room_");
+  ASSERT_TRUE(open_updater(u, copy));
+  const std::string tmp = small_temp_folder(u, std::to_string(room_kb) + "k");
+  ASSERT_FALSE(tmp.empty());
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Check Disk Space | next=1 back=1 | You are about to "
+                         "download "));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log(".mirror.example is waiting for room in the temporary folder."));
+  u.shot("01_waiting_for_room");
+  server.release_held();
+  ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | I have finished "
+                         "updating " + copy + ". [Fly Vantrel Now]",
+                         1200));
+  EXPECT_EQ(vt_ns_unmount(tmp), 0);
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+  expect_copy_state(copy, true);
+}
+
 // A folder of the copy is swapped for a link to a folder of the user's while the update runs
 // (the download of a file of that folder is held back until the swap is done), the user's
 // folder holding files of the names the update writes there: none of them changes and nothing
-// is added, one notice names the folder, and the finish page says there were problems.
+// is added, one notice says that the folder was replaced (naming it), and the finish page says
+// there were problems.
 TEST_F(WebFlowProgram, FolderSwappedForALinkMidUpdateIsNotWrittenThrough) {
   const std::string tile = "Global Scenery/-global terrain-/+40-080/";
   const std::string held = "/s0/Vantrel 10/Vantrel/" + tile + "+40-075.dsf.zip";
@@ -625,7 +673,8 @@ TEST_F(WebFlowProgram, FolderSwappedForALinkMidUpdateIsNotWrittenThrough) {
   u.shot("02_finished");
   std::string l = u.log();
   // Told once in a notice; the finish page names the same cause.
-  const std::string gone = "The folder I am installing into, " + copy + tile + ", is gone";
+  const std::string gone = "The folder " + copy + tile +
+                           " was replaced while I was installing, so nothing is extracted there.";
   std::string told;
   for (size_t at = 0; at < l.size();) {
     size_t end = l.find('\n', at);
@@ -638,7 +687,7 @@ TEST_F(WebFlowProgram, FolderSwappedForALinkMidUpdateIsNotWrittenThrough) {
       told += line + "\n";
     at = end + 1;
   }
-  EXPECT_EQ(occurrences(told, gone), 1) << l;
+  EXPECT_EQ(vt_occurrences(told, gone), 1) << l;
   EXPECT_EQ(l.find("I have finished updating"), std::string::npos);
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
@@ -670,7 +719,7 @@ TEST_F(WebFlowProgram, DirectoryAnsweredByAPortalPage) {
   u.shot("02_unreachable");
   ASSERT_TRUE(u.wait_log("Directory: attempt 4 failed ("));
   std::string l = u.log();
-  EXPECT_EQ(occurrences(l, "The installer cannot extract a file."), 1) << l;
+  EXPECT_EQ(vt_occurrences(l, "The installer cannot extract a file."), 1) << l;
   EXPECT_TRUE(u.running());
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
@@ -711,7 +760,7 @@ TEST_F(WebFlowProgram, DirectoryFromAnotherMirrorAfterAPortalPage) {
                          1200));
   u.shot("02_finished");
   std::string l = u.log();
-  EXPECT_EQ(occurrences(l, "The installer cannot extract a file."), 1) << l;
+  EXPECT_EQ(vt_occurrences(l, "The installer cannot extract a file."), 1) << l;
   std::vector<std::string> asked = server.requests();
   EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s0/Vantrel 10/directory.txt.zip"), 1);
   EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s1/Vantrel 10/directory.txt.zip"), 1);
