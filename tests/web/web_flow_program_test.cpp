@@ -208,6 +208,21 @@ class WebFlowProgram : public ::testing::Test {
     temp_mounts_.push_back(tmp);
     return tmp;
   }
+  // The updater opened on copy with its temporary folder a tmpfs of this size (the checks as
+  // open_updater and small_temp_folder do them), then on past the disk-space page into the
+  // downloads. Returns the temporary folder, or "" (with the failure reported) when it does not
+  // get there.
+  std::string update_with_small_temp_folder(program_user& u, const std::string& copy,
+                                            const std::string& size) {
+    if (!open_updater(u, copy)) return "";
+    const std::string tmp = small_temp_folder(u, size);
+    if (tmp.empty()) return "";
+    u.click_continue();
+    if (!u.wait_log("Wizard page: Check Disk Space | next=1 back=1 | You are about to download "))
+      return "";
+    u.click_continue();
+    return tmp;
+  }
   void TearDown() override {
     for (const std::string& m : temp_mounts_) {
       vt_ns_unmount(m);
@@ -527,13 +542,8 @@ TEST_F(WebFlowProgram, UpdateWithTemporaryFolderTooSmall) {
   vt_temp_dir home("webtmpfull");
   std::string copy = old_copy(home);
   program_user u(home.path, "web_shots/full_tmp_");
-  ASSERT_TRUE(open_updater(u, copy));
-  const std::string tmp = small_temp_folder(u, "1m");
+  const std::string tmp = update_with_small_temp_folder(u, copy, "1m");
   ASSERT_FALSE(tmp.empty());
-  u.click_continue();
-  ASSERT_TRUE(u.wait_log("Wizard page: Check Disk Space | next=1 back=1 | You are about to "
-                         "download "));
-  u.click_continue();
   // The log line comes just before the notice opens; the key goes to the notice.
   ASSERT_TRUE(u.wait_log("Could not save the download "));
   u.shot("01_notice");
@@ -597,13 +607,8 @@ TEST_F(WebFlowProgram, MirrorWaitingForRoomInTheTemporaryFolderSaysSo) {
   vt_temp_dir home("webroom");
   std::string copy = old_copy(home);
   program_user u(home.path, "web_shots/room_");
-  ASSERT_TRUE(open_updater(u, copy));
-  const std::string tmp = small_temp_folder(u, std::to_string(room_kb) + "k");
+  const std::string tmp = update_with_small_temp_folder(u, copy, std::to_string(room_kb) + "k");
   ASSERT_FALSE(tmp.empty());
-  u.click_continue();
-  ASSERT_TRUE(u.wait_log("Wizard page: Check Disk Space | next=1 back=1 | You are about to "
-                         "download "));
-  u.click_continue();
   ASSERT_TRUE(u.wait_log(".mirror.example is waiting for room in the temporary folder."));
   u.shot("01_waiting_for_room");
   server.release_held();
