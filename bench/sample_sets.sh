@@ -12,7 +12,7 @@ sample_set_args() {
     medium) gen=(--realistic --extra-files 300 --extra-kb 16384 --extra-dsf 60 --dsf-kb 32768) ;;
     large)  gen=(--realistic --extra-files 1500 --extra-kb 32768 --extra-dsf 300 --dsf-kb 32768) ;;
     many)   gen=(--realistic --extra-files 2000 --extra-kb 256 --extra-dsf 300 --dsf-kb 1024) ;;
-    deep)   gen=(--realistic --extra-files 2985 --extra-kb 16 --extra-depth 20 --dsf-kb 64) ;;
+    deep)   gen=(--realistic --extra-files 2975 --extra-kb 16 --extra-depth 20 --extra-dsf 10 --dsf-kb 2048) ;;
     *) return 1 ;;
   esac
 }
