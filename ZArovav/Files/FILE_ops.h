@@ -41,8 +41,11 @@ int delete_file(const std::string& path);
 // for a case variant once, not for every file. A folder met before is reached again by its path
 // as matched and compared as a whole (open and check), so its cost does not grow with its depth;
 // only a folder seen changed is looked at one level at a time again, to find which folder on
-// its way it was. Serves one base folder; any thread, and threads looking up folders met before
-// share the walk's lock (only a first meeting or a change takes it alone).
+// its way it was. (A folder on the way replaced while the folder met still stands at its path
+// through it, moved into the new one, is thus found by check_all rather than by open or check;
+// what is placed meanwhile lands in the folder met.) Serves one base folder; any thread, and
+// threads looking up folders met before share the walk's lock (only a first meeting or a change
+// takes it alone).
 class folder_walk {
  public:
   // Opens the folder rel below base ("" for base itself, else ending in '/') as above, and sets
