@@ -15,6 +15,7 @@
 #include "hl_alert.h"
 #include "hl_event.h"
 #include "hl_init.h"
+#include "hl_thread.h"
 #include "hl_types.h"
 #include "demo.h"
 #include "dvd_flows.h"
@@ -92,6 +93,9 @@ int main(int argc, char** argv) {
     }
 
   MACIBM_init(argc, args);
+  // A run told its number of workers unpacks with that many too (0: one per processor), so the
+  // install pass can be measured at one worker and at many.
+  install_unpack_workers = THREAD_workers_option();
 
   tman.load_texture(tex_fail_quit, 362, 0x48242, tex_load_now, installer_button_sheet(mnw.lang));
   log_os_folders();

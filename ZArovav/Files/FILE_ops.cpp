@@ -122,13 +122,27 @@ std::string without_slash(const std::string& rel) { return rel.substr(0, rel.siz
 }  // namespace
 
 std::string folder_walk::matched_of(const std::string& rel) const {
-  std::lock_guard<std::mutex> hold(mu_);
+  std::shared_lock<std::shared_mutex> hold(mu_);
   auto it = spelling_.find(rel);
   return it == spelling_.end() ? std::string() : it->second;
 }
 
+bool folder_walk::met(const std::string& rel, std::string& matched, identity& id) const {
+  std::shared_lock<std::shared_mutex> hold(mu_);
+  // Once a folder was seen replaced every look goes one level at a time, which refuses what
+  // lies at or below it.
+  if (!replaced_set_.empty()) return false;
+  auto s = spelling_.find(rel);
+  if (s == spelling_.end()) return false;
+  auto it = ids_.find(s->second);
+  if (it == ids_.end()) return false;
+  matched = s->second;
+  id = it->second;
+  return true;
+}
+
 int folder_walk::mark_replaced(const std::string& matched) {
-  std::lock_guard<std::mutex> hold(mu_);
+  std::unique_lock<std::shared_mutex> hold(mu_);
   replaced_set_.insert(matched);
   if (replaced_.empty()) replaced_ = matched;
   return err_folder_replaced;
@@ -136,7 +150,7 @@ int folder_walk::mark_replaced(const std::string& matched) {
 
 int folder_walk::note(const std::string& matched, const struct stat& st) {
   {
-    std::lock_guard<std::mutex> hold(mu_);
+    std::unique_lock<std::shared_mutex> hold(mu_);
     if (!replaced_set_.count(matched)) {
       auto it = ids_.find(matched);
       if (it == ids_.end()) {
@@ -149,30 +163,85 @@ int folder_walk::note(const std::string& matched, const struct stat& st) {
   return mark_replaced(matched);
 }
 
+namespace {
+
+// Opens a folder met before by its whole path below base as matched, links and mount points
+// followed as when it was met, and returns the descriptor while it is still the folder met
+// (device dev, inode ino); else -1. Two calls however deep the folder lies, where a look at
+// each folder on the way would cost two for every level. The one thing the whole path cannot
+// show is a folder on the way replaced while the folder met still stands at its path through
+// it (its contents moved into a new folder of the same name): the file then lands in the very
+// folder the pass met, at its path, and the end's look at every folder met (check_all) finds
+// the folder on the way replaced.
+int open_as_met(int base, const std::string& matched, dev_t dev, ino_t ino) {
+  int fd = openat(base, without_slash(matched).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino) return fd;
+  close(fd);
+  return -1;
+}
+
+}  // namespace
+
 int folder_walk::open(int base, const std::string& rel, int& fd, std::string* matched) {
   fd = -1;
+  std::string here;
+  identity id;
+  // A folder met before is opened as a whole (open_as_met). Only when it is not there as met
+  // does the walk below go from the base one level at a time, to find which folder on the way
+  // changed.
+  bool known = !rel.empty() && met(rel, here, id);
+  if (known) {
+    fd = open_as_met(base, here, id.dev, id.ino);
+    if (fd >= 0) {
+      if (matched) *matched = here;
+      return 0;
+    }
+  }
   std::vector<std::string> comps;
   if (!folder_components(rel, comps)) return EINVAL;
   if (base < 0) return EBADF;
-  int dir = fcntl(base, F_DUPFD_CLOEXEC, 0);
-  if (dir < 0) return errno;
+  int dir = -1;
+  size_t first = 0;
   std::string asked, done;
-  for (const std::string& c : comps) {
+  if (!known && comps.size() > 1) {
+    // A first meeting starts below the deepest folder on the way met before, opened as a
+    // whole, so the folders above it are not opened again: the folders of a pass are met in
+    // turn at its start, each one level below one met already.
+    size_t end = rel.size() - 1;
+    for (size_t k = comps.size() - 1; k > 0; --k) {
+      end = rel.rfind('/', end - 1);
+      std::string up = rel.substr(0, end + 1);
+      if (!met(up, here, id)) continue;
+      dir = open_as_met(base, here, id.dev, id.ino);
+      if (dir >= 0) {
+        first = k;
+        asked = up;
+        done = here;
+      }
+      break;
+    }
+  }
+  if (dir < 0) dir = fcntl(base, F_DUPFD_CLOEXEC, 0);
+  if (dir < 0) return errno;
+  for (size_t i = first; i < comps.size(); ++i) {
+    const std::string& c = comps[i];
     asked += c + '/';
     // A spelling matched before is taken as it was: the folder is read once for its case
     // variants, not for every file placed in it.
-    std::string here = matched_of(asked);
+    here = matched_of(asked);
     if (here.size() <= done.size() + 1 || here.compare(0, done.size(), done) != 0)
       here = done + spelling_at(dir, c) + '/';
     std::string name = here.substr(done.size(), here.size() - done.size() - 1);
-    bool known;
+    bool seen;
     {
-      std::lock_guard<std::mutex> hold(mu_);
+      std::shared_lock<std::shared_mutex> hold(mu_);
       if (replaced_set_.count(here)) {
         close(dir);
         return err_folder_replaced;
       }
-      known = ids_.count(here) != 0;
+      seen = ids_.count(here) != 0;
     }
     // Links and mount points are followed: as first met they are the user's arrangement, and
     // the identity the folder had then is what every later open must find.
@@ -185,13 +254,13 @@ int folder_walk::open(int base, const std::string& rel, int& fd, std::string* ma
       next = -1;
     }
     close(dir);
-    if (next < 0) return known && FILE_identity_lost(e) ? mark_replaced(here) : e;
+    if (next < 0) return seen && FILE_identity_lost(e) ? mark_replaced(here) : e;
     if (int rc = note(here, st)) {
       close(next);
       return rc;
     }
     {
-      std::lock_guard<std::mutex> hold(mu_);
+      std::unique_lock<std::shared_mutex> hold(mu_);
       spelling_.emplace(asked, here);
     }
     dir = next;
@@ -210,16 +279,26 @@ int folder_walk::meet(int base, const std::string& rel) {
 }
 
 int folder_walk::check(int base, const std::string& rel) {
+  // A folder met before is looked at as a whole, as open_as_met opens it: one call however deep
+  // it lies. Only when it is not there as met is each folder on the way looked at, to find
+  // which of them changed.
+  std::string here;
+  identity id;
+  if (!rel.empty() && met(rel, here, id)) {
+    struct stat st;
+    if (fstatat(base, without_slash(here).c_str(), &st, 0) == 0 && st.st_dev == id.dev &&
+        st.st_ino == id.ino)
+      return 0;
+  }
   std::vector<std::string> comps;
   if (!folder_components(rel, comps)) return 0;
   std::string asked;
   for (const std::string& c : comps) {
     asked += c + '/';
-    std::string here = matched_of(asked);
+    here = matched_of(asked);
     if (here.empty()) break;  // never opened: nothing was placed through it
-    identity id;
     {
-      std::lock_guard<std::mutex> hold(mu_);
+      std::shared_lock<std::shared_mutex> hold(mu_);
       if (replaced_set_.count(here)) return err_folder_replaced;
       auto it = ids_.find(here);
       if (it == ids_.end()) break;
@@ -238,7 +317,7 @@ int folder_walk::check(int base, const std::string& rel) {
 std::string folder_walk::check_all(int base) {
   std::map<std::string, identity> ids;
   {
-    std::lock_guard<std::mutex> hold(mu_);
+    std::shared_lock<std::shared_mutex> hold(mu_);
     ids = ids_;
   }
   for (const auto& f : ids) {
@@ -253,12 +332,12 @@ std::string folder_walk::check_all(int base) {
 }
 
 std::string folder_walk::replaced() const {
-  std::lock_guard<std::mutex> hold(mu_);
+  std::shared_lock<std::shared_mutex> hold(mu_);
   return replaced_;
 }
 
 std::vector<std::string> folder_walk::one_per_other_device(dev_t dev) const {
-  std::lock_guard<std::mutex> hold(mu_);
+  std::shared_lock<std::shared_mutex> hold(mu_);
   std::set<dev_t> seen = {dev};
   std::vector<std::string> out;
   for (const auto& f : ids_)
@@ -267,7 +346,7 @@ std::vector<std::string> folder_walk::one_per_other_device(dev_t dev) const {
 }
 
 void folder_walk::forget(const std::string& rel) {
-  std::lock_guard<std::mutex> hold(mu_);
+  std::unique_lock<std::shared_mutex> hold(mu_);
   auto it = ids_.lower_bound(rel);
   while (it != ids_.end() && it->first.compare(0, rel.size(), rel) == 0) it = ids_.erase(it);
   for (auto s = spelling_.begin(); s != spelling_.end();) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,14 @@ int delete_file(const std::string& path);
 // it; a folder whose identity differs at a later open or check (replaced, turned into a link,
 // mounted over, unmounted, removed) is replaced: from then on nothing is opened through it, and
 // it is kept as the first replaced folder. Spellings are kept once matched, so a folder is read
-// for a case variant once, not for every file. Serves one base folder; any thread.
+// for a case variant once, not for every file. A folder met before is reached again by its path
+// as matched and compared as a whole (open and check), so its cost does not grow with its depth;
+// only a folder seen changed is looked at one level at a time again, to find which folder on
+// its way it was. (A folder on the way replaced while the folder met still stands at its path
+// through it, moved into the new one, is thus found by check_all rather than by open or check;
+// what is placed meanwhile lands in the folder met.) Serves one base folder; any thread, and
+// threads looking up folders met before share the walk's lock (only a first meeting or a change
+// takes it alone).
 class folder_walk {
  public:
   // Opens the folder rel below base ("" for base itself, else ending in '/') as above, and sets
@@ -72,11 +80,14 @@ class folder_walk {
   };
   // The spelling of the folder asked as rel, as matched; "" when not matched yet.
   std::string matched_of(const std::string& rel) const;
+  // The folder asked as rel as matched, and its identity as met, while no folder has been seen
+  // replaced; false when rel was never opened (or once one was seen replaced).
+  bool met(const std::string& rel, std::string& matched, identity& id) const;
   // Compares (or records) the identity st of the folder matched; err_folder_replaced or 0.
   int note(const std::string& matched, const struct stat& st);
   int mark_replaced(const std::string& matched);
 
-  mutable std::mutex mu_;
+  mutable std::shared_mutex mu_;
   std::map<std::string, identity> ids_;              // folder as matched -> identity
   std::map<std::string, std::string> spelling_;   // folder as asked -> as matched
   std::set<std::string> replaced_set_;

@@ -92,14 +92,19 @@ int THREAD_is_inited() { return threads_inited.load(); }
 
 int THREAD_is_main_thread() { return UTL_get_current_thread() == main_thread.load() ? 1 : 0; }
 
-int THREAD_pool_size(int processors) {
-  int n = processors;
-  if (!glExt.threaded_avail) return 0;
-  if (!cmdline.has_option("--num_workers")) return n - 1 < 1 ? 1 : n - 1;
+int THREAD_workers_option() {
+  if (!cmdline.has_option("--num_workers")) return 0;
   // Outside input: read wide and clamped, so no value overflows or asks for absurd thread counts.
   long long want = strtoll(cmdline.get_option("--num_workers").c_str(), nullptr, 10);
   if (want < 1) return 1;
   return want > kMaxPoolThreads ? kMaxPoolThreads : (int)want;
+}
+
+int THREAD_pool_size(int processors) {
+  int n = processors;
+  if (!glExt.threaded_avail) return 0;
+  if (int asked = THREAD_workers_option()) return asked;
+  return n - 1 < 1 ? 1 : n - 1;
 }
 
 void THREAD_make_workers() {

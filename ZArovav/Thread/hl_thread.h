@@ -43,6 +43,9 @@ void THREAD_make_workers();
 // or the "--num_workers" value, at least 1 and at most kMaxPoolThreads.
 int THREAD_pool_size(int processors);
 const int kMaxPoolThreads = 256;
+// The "--num_workers" value read as THREAD_pool_size reads it (at least 1, at most
+// kMaxPoolThreads); 0 without the option. Any thread, once cmdline is set.
+int THREAD_workers_option();
 // Starts a thread on THREAD_launch (handles as UTL_thread_create) and returns once it runs.
 // want_gl asks for a GL loader context. Main thread.
 void THREAD_create(void* (*fn)(void*), void* arg, unsigned long* h1, unsigned long* h2,

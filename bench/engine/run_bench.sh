@@ -2,7 +2,7 @@
 # Builds bench_engine (Release), generates a one-disc sample set (bench/sample_sets.sh: files that
 # compress like real content) and runs the benchmark with 1, 2, 4 ... processors workers on both
 # sides.
-#   bench/engine/run_bench.sh [small|medium|large|many] [workers ...]
+#   bench/engine/run_bench.sh [small|medium|large|many|deep] [workers ...]
 #     small about 200 MB, medium (default) about 1 GB, large about 6 GB (the long run)
 # The set and the trees go to $BENCH_WORK (default: a new folder under /tmp, removed after; give
 # BENCH_WORK to keep the generated set between runs). BENCH_TMPFS=1 puts both sides' trees on a
@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 size=${1:-medium}
 shift || true
 . "$root/bench/sample_sets.sh"
-sample_set_args "$size" || { echo "usage: $0 [small|medium|large|many] [workers ...]" >&2; exit 2; }
+sample_set_args "$size" || { echo "usage: $0 [small|medium|large|many|deep] [workers ...]" >&2; exit 2; }
 SEVENZIP=${SEVENZIP:-$(command -v 7zz || command -v 7z)}
 export SEVENZIP
 build="$root/build/bench"

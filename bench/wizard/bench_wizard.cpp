@@ -114,7 +114,7 @@ double engine_pass(const std::string& disc, const std::string& trees, int* files
 // The same disc through the program: welcome, destination, licence, SELECT ALL on the map,
 // install. Returns the pass's line from the program's log, or "" on failure.
 std::string wizard_pass(const std::string& program, const std::string& disc,
-                        const std::string& work, const std::string& trees) {
+                        const std::string& work, const std::string& trees, int workers) {
   std::string home = trees + "home/", mnt = work + "mnt/";
   shell("rm -rf '" + home + "' && mkdir -p '" + home + "' '" + mnt + "'");
   if (shell("mount --bind '" + disc + "' '" + mnt + "' && mount -o remount,bind,ro '" + mnt + "'") != 0)
@@ -122,8 +122,9 @@ std::string wizard_pass(const std::string& program, const std::string& disc,
   std::string line;
   {
     wizard_driver u(home);
-    if (!u.start({program, "--lang=en", "--os=ALL"}, {}, work, work + "program_output.txt"))
-      return "";
+    std::vector<std::string> args = {program, "--lang=en", "--os=ALL"};
+    if (workers > 0) args.push_back("--num_workers=" + std::to_string(workers));
+    if (!u.start(args, {}, work, work + "program_output.txt")) return "";
     if (!u.wait_line("Wizard page: Vantrel 9 Installer | next=1").empty()) {
       u.click_continue();
       // The page's disk-space text is logged before the page itself.
@@ -169,7 +170,14 @@ int main(int argc, char** argv) {
   int files = 0;
   int rounds = getenv("BENCH_ROUNDS") ? atoi(getenv("BENCH_ROUNDS")) : 5;
   if (rounds < 1) rounds = 1;
-  printf("%d paired rounds; %s at the start\n", rounds, load_text().c_str());
+  // Both sides unpack with the same number of workers: the engine's pass as told here, the
+  // program as told by its --num_workers; 0 leaves both at one per processor.
+  int workers = getenv("BENCH_WORKERS") ? std::max(0, atoi(getenv("BENCH_WORKERS"))) : 0;
+  install_unpack_workers = workers;
+  printf("%d paired rounds, %s; %s at the start\n", rounds,
+         workers ? (std::to_string(workers) + " unpack workers on each side").c_str()
+                 : "one unpack worker per processor on each side",
+         load_text().c_str());
   fflush(stdout);
   double longest = 0;
   int wfiles = 0;
@@ -185,7 +193,7 @@ int main(int argc, char** argv) {
         }
         continue;
       }
-      std::string line = wizard_pass(program, disc, work, trees);
+      std::string line = wizard_pass(program, disc, work, trees, workers);
       size_t p = line.find("Install pass done: ");
       if (p == std::string::npos ||
           sscanf(line.c_str() + p,

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The install of a sample disc driven through the program's wizard against the engine's own
 # install pass on the same disc, in the same run.
-#   bench/wizard/run_bench.sh [small|medium|large|many]     (default medium: the sample set of
-#   bench/sample_sets.sh that bench/engine installs too, about 1 GB of files)
+#   bench/wizard/run_bench.sh [small|medium|large|many|deep]     (default medium: the sample set
+#   of bench/sample_sets.sh that bench/engine installs too, about 1 GB of files; deep: about
+#   3,000 small files in folders 20 levels deep)
 #   BENCH_ROUNDS=n (default 5): paired rounds; the medians of each side and of the per-round
 #   ratios are printed with the rounds and the load
+#   BENCH_WORKERS=n: both sides unpack with n workers (the program told by --num_workers);
+#   default one per processor
 #   BENCH_DISK=1: both sides install into this machine's disk instead of a fresh tmpfs (below)
 # Prints both throughputs, their ratio and the longest frame of the wizard's install. The set and
 # the trees go to $BENCH_WORK (default: a new folder under /tmp, removed after).
@@ -12,7 +15,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 size=${1:-medium}
 . "$root/bench/sample_sets.sh"
-sample_set_args "$size" || { echo "usage: $0 [small|medium|large|many]" >&2; exit 2; }
+sample_set_args "$size" || { echo "usage: $0 [small|medium|large|many|deep]" >&2; exit 2; }
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVT_TESTS=OFF -DVT_BENCH=ON >/dev/null
 cmake --build "$build" -j3 --target bench_wizard vantrel_installer >/dev/null

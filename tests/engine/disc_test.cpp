@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "disc_fixture.h"
+#include "harness/file_calls.h"
 #include "harness/mount_ns.h"
 #include "hl_thread.h"
 #include "ins_tasks.h"
@@ -898,6 +899,58 @@ TEST(ListedFile, FoldersInsideTheCopyAsThePassMetThem) {
   }
   vt_ns_unmount(copy + "sub");
   pass_root.reset();
+}
+
+// Placing a file costs the same calls however deep its folder lies, once the pass has met its
+// folders: the folders on the way are not each opened and looked at again for every file. The
+// kernel counts the calls (the placements run in a child process this test traces), the same
+// file placed again in a folder one level below the copy and in one twenty levels below.
+TEST(ListedFile, PlacingAFileCostsTheSameCallsHoweverDeepItsFolder) {
+  vt_temp_dir dir("deep");
+  vt_mkdirs(dir / "stage");
+  ASSERT_TRUE(vt_write_file(dir / "stage/f.bin", "the listed bytes"));
+  ASSERT_EQ(vt_sh("cd '" + dir / "stage" + "' && zip -q ../f.bin.zip f.bin"), 0);
+  const std::string bytes = vt_read_file(dir / "f.bin.zip");
+  file_version_struct v;
+  ASSERT_EQ(calc_file_md5(dir / "stage/f.bin", v.wanted_md5), 0);
+  v.installed_size = 1;
+  const std::string copy = dir / "copy/";
+  std::string deep;
+  for (int level = 1; level <= 20; ++level) deep += "level" + std::to_string(level) + "/";
+  vt_mkdirs(copy + "top");
+  vt_mkdirs(copy + deep);
+  pass_root = copy_root::open(copy);
+  ASSERT_TRUE(pass_root);
+  pass_root->meet({"top/", deep});
+  auto place = [&](const std::string& folder) {
+    return install_listed_file(v, dir / "f.bin.zip", "f.bin.zip", copy + folder + "f.bin",
+                               nullptr, &bytes, pass_root.get());
+  };
+  std::vector<vt_file_calls> calls;
+  int status = -1;
+  std::string why;
+  bool traced = vt_count_file_calls(
+      [&](const std::function<void()>& mark) {
+        int failed = 0;
+        for (const std::string& folder : {std::string("top/"), deep}) {
+          // The first file of a folder is new there; the one counted replaces it, in both.
+          failed |= place(folder);
+          mark();
+          failed |= place(folder);
+          mark();
+        }
+        return failed ? 1 : 0;
+      },
+      calls, status, why);
+  pass_root.reset();
+  if (!traced) GTEST_SKIP() << "cannot trace a child process here: " << why;
+  ASSERT_EQ(status, 0) << "a placement failed";
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_FALSE(calls[0].empty());
+  EXPECT_EQ(vt_file_calls_text(calls[1]), vt_file_calls_text(calls[0]))
+      << "twenty levels deep against one level";
+  EXPECT_EQ(vt_read_file(copy + deep + "f.bin"), "the listed bytes");
+  EXPECT_EQ(hidden_leftovers(copy + deep), std::vector<std::string>());
 }
 
 TEST_F(Discs, DiscPulledMidPass) {

@@ -13,13 +13,16 @@ versions, and files the new release withdraws), for tests that start from a part
 copy. Archives are made with the `zip` and `7z` command-line tools.
 
   make_sample_discs.py --out DIR [--discs 2] [--file-kb 4] [--dsf-kb 8]
-                       [--extra-files N --extra-kb K] [--extra-dsf N] [--jobs N]
-                       [--realistic]
+                       [--extra-files N --extra-kb K] [--extra-depth D] [--extra-dsf N]
+                       [--jobs N] [--realistic]
 
 With --realistic (for benchmarks) the extra files and the scenery compress like real content:
 text, structured binary records and already-compressed images in realistic shares, with sizes
 spread from a few KB up to --extra-kb (extra files) and --dsf-kb (scenery), so that unpacking
 really decompresses. Without it the extra files and scenery are random bytes (quick to make).
+The extra files lie in folders of 100, Resources/filler/NNN/ (3 levels below the copy); with
+--extra-depth D (3 or more) in folders of 50, D levels below the copy, each group's chain of
+folders of its own, where the cost of a folder's depth shows.
 """
 import argparse
 import array
@@ -163,7 +166,12 @@ def build_entries(args):
         Entry("Aircraft/General Aviation/Trainer/Trainer.acf", 1, versions=2, kb=kb * 2),
     ]
     for i in range(args.extra_files):
-        e.append(Entry("Resources/filler/%03d/file_%05d.bin" % (i // 100, i), 1, kb=args.extra_kb))
+        if args.extra_depth > 3:
+            chain = "/".join("level%02d" % d for d in range(4, args.extra_depth + 1))
+            folder = "Resources/filler/%03d/%s" % (i // 50, chain)
+        else:
+            folder = "Resources/filler/%03d" % (i // 100)
+        e.append(Entry("%s/file_%05d.bin" % (folder, i), 1, kb=args.extra_kb))
     e.append(Entry("Aircraft/Heavy/Liner/Liner.acf", d2, kb=kb * 2))
     scenery = ["+40-080/+40-080.dsf", "+40-080/+40-075.dsf", "-34+150/-34+151.dsf",
                "+50+000/+51+000.dsf", "+30+130/+35+139.dsf"]
@@ -209,6 +217,8 @@ def main():
     ap.add_argument("--dsf-kb", type=int, default=8)
     ap.add_argument("--extra-files", type=int, default=0)
     ap.add_argument("--extra-kb", type=int, default=64)
+    ap.add_argument("--extra-depth", type=int, default=3,
+                    help="folder depth of the extra files below the copy (3 or more)")
     ap.add_argument("--extra-dsf", type=int, default=0)
     ap.add_argument("--seed", default="vantrel")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
@@ -217,6 +227,8 @@ def main():
     args = ap.parse_args()
     if args.discs < 1:
         sys.exit("make_sample_discs: --discs must be 1 or more")
+    if args.extra_depth < 3:
+        sys.exit("make_sample_discs: --extra-depth must be 3 or more")
     sevenz = seven_zip()
     out = os.path.abspath(args.out)
     staging = os.path.join(out, ".staging")
