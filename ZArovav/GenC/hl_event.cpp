@@ -123,9 +123,9 @@ void MACIBM_event_proc() {
     wins.start_win(wins.cur_win);
   }
 
-  // Wait for input at most 16 ms (40 ms while the application polls work, up to a quarter
-  // second on a still page, once nothing has come from the server for a second); any input ends
-  // the wait at once.
+  // Wait for input at most 16 ms (40 ms while the application polls work and no mouse button
+  // is held; up to a quarter second on a still page once nothing has come from the server for
+  // a second); any input ends the wait at once.
   if (cons.display) {
     int fd = ConnectionNumber(cons.display);
     fd_set rd;
@@ -133,24 +133,24 @@ void MACIBM_event_proc() {
     FD_SET(fd, &rd);
     if (int (*work)() = frame_idle_work) {
       // The application has work to poll (the install pools' queues): the wait is cut into
-      // quarter milliseconds with the work between them, so the pools never wait for a frame.
-      // While nothing comes from the server the page is drawn at a lower pace: its drawing
-      // would only compete with the workers for the processors. Input still ends the wait at
-      // once, and so does news from the work. The pace counts from the end of the previous
-      // frame's wait, so a frame's own drawing does not lengthen the time between frames.
-      static uint64_t last_input = 0;
+      // tenths of a millisecond with the work between them, so the pools never wait for a
+      // frame. Small files go through a pool's queue within a millisecond: with longer slices
+      // the workers waited for the next poll (3,000 small files took 7 % longer).
+      // The page is drawn at a lower pace: its drawing would only compete with the workers for
+      // the processors (with a software renderer a frame costs a few milliseconds of every
+      // processor). Input still ends the wait at once, so a quicker pace after input would only
+      // draw the same page again; only a held mouse button changes the page by itself. News
+      // from the work ends the wait too. The pace counts from the end of the previous frame's
+      // wait, so a frame's own drawing does not lengthen the time between frames.
       frame_idle_work = nullptr;
       uint64_t start = xtim_class::microsecs();
-      uint64_t pace = start - last_input < 1000000 ? 16000 : 40000;
+      uint64_t pace = mnw.mouse_held ? 16000 : 40000;
       uint64_t end = last_wake && start - last_wake < pace ? last_wake + pace : start;
       // Events Xlib already holds would not wake the wait below.
-      if (XEventsQueued(cons.display, QueuedAlready) > 0) last_input = end = start;
+      if (XEventsQueued(cons.display, QueuedAlready) > 0) end = start;
       for (;;) {
-        struct timeval slice = {0, 250};
-        if (select(fd + 1, &rd, nullptr, nullptr, &slice) > 0) {
-          last_input = xtim_class::microsecs();
-          break;
-        }
+        struct timeval slice = {0, 100};
+        if (select(fd + 1, &rd, nullptr, nullptr, &slice) > 0) break;
         if (work()) break;
         if (xtim_class::microsecs() >= end) break;
         FD_ZERO(&rd);

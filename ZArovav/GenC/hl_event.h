@@ -62,7 +62,7 @@ extern qtim_class qtim;
 
 // Work the application wants polled while the frame is away from it (null: none): once just
 // before the buffer swap, which can block for milliseconds on a software renderer, and between
-// waits of a quarter millisecond while the next frame waits for X input. It is taken for one
+// waits of a tenth of a millisecond while the next frame waits for X input. It is taken for one
 // frame: the pump clears it before the wait. It must return quickly; a non-zero result ends the
 // wait at once (the application has something for its next frame). Main thread.
 extern int (*frame_idle_work)();
