@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "../program_pass.h"
 #include "hl_types.h"
 #include "ins_globals.h"
 #include "ins_tasks.h"
@@ -174,10 +175,12 @@ static void make_peer_folders(const std::vector<archive_job>& jobs, const std::s
   shell("xargs -0 mkdir -p < " + quoted(list));
 }
 
+// The largest install pass's process (each runs in a child of its own), and this one's.
+static long engine_pass_peak_kb = 0;
 static long peak_rss_kb() {
-  struct rusage ru;
-  getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_maxrss;
+  struct rusage self;
+  getrusage(RUSAGE_SELF, &self);
+  return std::max(self.ru_maxrss, engine_pass_peak_kb);
 }
 
 // The peer's peak memory: the largest zip and the largest 7z archive unpacked once more (not
@@ -262,36 +265,54 @@ int main(int argc, char** argv) {
   double bytes = 0;
   // The engine's side of one round: a fresh tree, its folders made (the wizard's make_dirs
   // step), then the pass polled as the wizard polls it (without the frame wait, which is the
-  // window's cost, not the engine's). Seconds, or a negative value on failure.
+  // window's cost, not the engine's), in a process of its own and with every file placed
+  // checked against the copy folder, as in the program. Seconds, or a negative value on
+  // failure; bad and bytes get the files the pass left not up to date and the bytes installed.
   std::vector<double> ours_sync, peer_sync;  // the sync after each side's pass, per round
   auto engine_side = [&](int workers) -> double {
     shell("rm -rf " + quoted(work + "engine"));
-    for (auto& h : sim_info) h.current().up_to_date = 0;
-    if (make_dirs() != 0) return -1;
-    shell(warm + " && sync");
-    install_unpack_workers = workers;
-    double t0 = now_s();
-    int cursor = 0;
-    install_poll_t r;
-    while ((r = install_files(cursor, 0)) != install_done) {
-      if (r == install_failed) {
-        std::string msg;
-        install_files_get_error(msg);
-        fprintf(stderr, "bench_engine: %s\n", msg.c_str());
-      } else if (r == install_other_disc) {
-        fprintf(stderr, "bench_engine: the set spans more than one disc; make it with --discs 1\n");
-        return -1;
-      } else {
-        usleep(200);
-      }
-    }
-    double pass = now_s() - t0;
-    // The pass then makes its writes durable before the wizard reports it (not part of the
-    // pass's time, so the throughput stays comparable; its cost prints on its own line).
-    double sync_s = 0;
-    sync_copy_writes(&sync_s);
-    ours_sync.push_back(sync_s);
-    return pass;
+    // The pass, its sync, the files not up to date, the bytes of the files installed.
+    std::vector<double> r = {-1, 0, 0, 0};
+    long peak_kb = 0;
+    if (!in_fresh_process(
+            [&](std::vector<double>& out) {
+              for (auto& h : sim_info) h.current().up_to_date = 0;
+              if (make_dirs() != 0) return;
+              watch_copy_folder_as_the_program_does();
+              shell(warm + " && sync");
+              install_unpack_workers = workers;
+              double t0 = now_s();
+              int cursor = 0;
+              install_poll_t p;
+              while ((p = install_files(cursor, 0)) != install_done) {
+                if (p == install_failed) {
+                  std::string msg;
+                  install_files_get_error(msg);
+                  fprintf(stderr, "bench_engine: %s\n", msg.c_str());
+                } else if (p == install_other_disc) {
+                  fprintf(stderr,
+                          "bench_engine: the set spans more than one disc; make it with --discs 1\n");
+                  return;
+                } else {
+                  usleep(200);
+                }
+              }
+              out[0] = now_s() - t0;
+              // The pass then makes its writes durable before the wizard reports it (not part
+              // of the pass's time, so the throughput stays comparable; its cost prints on its
+              // own line).
+              sync_copy_writes(&out[1]);
+              for (auto& h : sim_info) out[2] += h.current().install && !h.current().up_to_date;
+              out[3] = tree_bytes();
+              pass_root.reset();
+            },
+            r, &peak_kb))
+      return -1;
+    engine_pass_peak_kb = std::max(engine_pass_peak_kb, peak_kb);
+    ours_sync.push_back(r[1]);
+    bad = (int)r[2];
+    bytes = r[3];
+    return r[0];
   };
   // The peer's side: a fresh tree with the same folders made beforehand, one tool process per
   // archive, largest first.
@@ -328,9 +349,6 @@ int main(int argc, char** argv) {
           double t = engine_side(workers);
           if (t < 0) return 1;
           ours.push_back(t);
-          bytes = tree_bytes();
-          bad = 0;
-          for (auto& h : sim_info) bad += h.current().install && !h.current().up_to_date;
         } else {
           peer.push_back(peer_side(workers));
         }

@@ -5,10 +5,11 @@
 // a fresh tree, and the side that goes first changes every round; the figures are the medians
 // of each side and the median of the per-round ratios, printed with the number of rounds and
 // the machine's load. Run by run_bench.sh inside a private mount namespace and a private Xvfb.
-// Both sides are timed from the pass's first queued file to its last: the engine's side starts
-// with its disc known and its folders made; the wizard's pass time starts once its disc is found
-// and checked (its folders are made before that), and the time with the disc check is printed
-// beside it.
+// Both sides are timed from the pass's first queued file to its last, and both do the same work:
+// the engine's side runs in a fresh process each round and checks every file placed against the
+// copy folder as the program does. The engine's side starts with its disc known and its folders
+// made; the wizard's pass time starts once its disc is found and checked (its folders are made
+// before that), and the time with the disc check is printed beside it.
 //   bench_wizard <program> <disc folder> <work folder> [<tree folder>]
 // Both sides install into <tree folder>/home/ (default: the work folder) and keep their copies in
 // a private folder directly under /tmp, as the program does.
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "../../tools/wizard_driver/wizard_driver.h"
+#include "../program_pass.h"
 #include "FILE_compress.h"
 #include "FILE_ops.h"
 #include "hl_types.h"
@@ -93,6 +95,7 @@ double engine_pass(const std::string& disc, const std::string& trees, int* files
     *files += h.current().install;
   }
   if (make_dirs() != 0) return fail("cannot make the install's folders");
+  watch_copy_folder_as_the_program_does();
   shell("sync");
   double t0 = now_s();
   int cursor = 0;
@@ -107,6 +110,7 @@ double engine_pass(const std::string& disc, const std::string& trees, int* files
     usleep(200);
   }
   double t = now_s() - t0;
+  pass_root.reset();
   shell("rm -rf '" + home + "' '" + temp_path + "'");
   return t;
 }
@@ -186,7 +190,20 @@ int main(int argc, char** argv) {
     double e = 0, sec = 0, whole = 0, frame = 0;
     for (int side = 0; side < 2; ++side) {
       if ((side + round) % 2 == 0) {
-        e = engine_pass(disc, trees, &files);
+        // A process of its own, as the program's pass has.
+        std::vector<double> r = {-1, 0};
+        if (in_fresh_process(
+                [&](std::vector<double>& out) {
+                  int n = 0;
+                  out[0] = engine_pass(disc, trees, &n);
+                  out[1] = n;
+                },
+                r)) {
+          e = r[0];
+          files = (int)r[1];
+        } else {
+          e = -1;
+        }
         if (e < 0) {
           fprintf(stderr, "bench_wizard: the engine's pass failed\n");
           return 1;
