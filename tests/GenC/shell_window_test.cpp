@@ -274,6 +274,43 @@ TEST(ShellWindow, IdleWorkFedBeforeSwapAndDuringTheWait) {
   }
 }
 
+// While work is polled the page is drawn at the slower pace even right after input (input ends
+// a wait by itself, so a quicker pace would only draw the same page again and take processor
+// time from the workers); a held mouse button keeps the quick pace. Counted in polls of the
+// held clock, a millisecond each.
+TEST(ShellWindow, IdleWorkPaceIsSlowUnlessAButtonIsHeld) {
+  move_to(400, 300);
+  frames_until([] { return false; }, 2);
+  clock_held_by_test clock;
+  g_idle_result = 0;
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "button held" : "after a key");
+    // The input comes while the work is polled: it ends that frame's wait.
+    g_app_extra = [] { frame_idle_work = count_idle; };
+    MACIBM_event_proc();
+    if (held) {
+      button(1, true);
+      ASSERT_TRUE(frames_until([] { return mnw.mouse_held != 0; }));
+    } else {
+      key(XK_a, true);
+      key(XK_a, false);
+      ASSERT_TRUE(frames_until([] { return mnw.key_hit_now == 1; }));
+    }
+    MACIBM_event_proc();  // the rest of the input's events
+    g_app_extra = nullptr;
+    g_idle_calls = 0;
+    MACIBM_event_proc();  // the wait: one poll per millisecond until the pace has passed
+    if (held) {
+      EXPECT_GE(g_idle_calls, 13);
+      EXPECT_LE(g_idle_calls, 17);
+    } else {
+      EXPECT_GE(g_idle_calls, 37);
+    }
+    if (held) button(1, false);
+    frames_until([] { return false; }, 2);
+  }
+}
+
 TEST(ShellWindow, KeysReachTheFramework) {
   key(XK_Return, true);
   EXPECT_TRUE(frames_until([] { return return_hit == 1; }));
