@@ -13,6 +13,10 @@
 #include "ins_tasks.h"
 #include "utils.h"
 
+// How often the program's frame pump polls the pass while it waits for input (microseconds):
+// the engine's side polls as often, so that both hand tasks between the pools alike.
+const useconds_t program_poll_us = 100;
+
 // The copy folder watched as the program's own pass watches it (from its folders made on): each
 // file placed is checked against the folders as they stood when the pass began. Without it the
 // engine's side would skip calls the program makes for every file.

@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
                           "bench_engine: the set spans more than one disc; make it with --discs 1\n");
                   return;
                 } else {
-                  usleep(200);
+                  usleep(program_poll_us);
                 }
               }
               out[0] = now_s() - t0;

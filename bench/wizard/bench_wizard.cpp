@@ -107,7 +107,7 @@ double engine_pass(const std::string& disc, const std::string& trees, int* files
       install_files_kill();
       return fail("the install pass ended with " + std::to_string(r) + " " + msg);
     }
-    usleep(200);
+    usleep(program_poll_us);
   }
   double t = now_s() - t0;
   pass_root.reset();
