@@ -9,13 +9,14 @@
 #include <functional>
 #include <vector>
 
+#include "hl_event.h"
 #include "ins_globals.h"
 #include "ins_tasks.h"
 #include "utils.h"
 
 // How often the program's frame pump polls the pass while it waits for input (microseconds):
 // the engine's side polls as often, so that both hand tasks between the pools alike.
-const useconds_t program_poll_us = 100;
+const useconds_t program_poll_us = (useconds_t)frame_idle_work_slice_us;
 
 // The copy folder watched as the program's own pass watches it (from its folders made on): each
 // file placed is checked against the folders as they stood when the pass began. Without it the
@@ -26,9 +27,10 @@ inline void watch_copy_folder_as_the_program_does() {
 }
 
 // Runs pass in a child process of its own, which fills results (sized by the caller); true with
-// the child's results copied back. peak_kb, when given, gets the child's peak resident size. A pass run after others in one process finds the memory they
-// left in the allocator and skips page faults the program pays for in every run: the later
-// rounds gained up to a tenth from that alone.
+// the child's results copied back. peak_kb, when given, gets the child's peak resident size. A
+// pass run after others in one process finds the memory they left in the allocator and skips
+// page faults the program pays for in every run: the later rounds gained up to a tenth from
+// that alone.
 inline bool in_fresh_process(const std::function<void(std::vector<double>&)>& pass,
                              std::vector<double>& results, long* peak_kb = nullptr) {
   int fd[2];

@@ -149,7 +149,7 @@ void MACIBM_event_proc() {
       // Events Xlib already holds would not wake the wait below.
       if (XEventsQueued(cons.display, QueuedAlready) > 0) end = start;
       for (;;) {
-        struct timeval slice = {0, 100};
+        struct timeval slice = {0, frame_idle_work_slice_us};
         if (select(fd + 1, &rd, nullptr, nullptr, &slice) > 0) break;
         if (work()) break;
         if (xtim_class::microsecs() >= end) break;

@@ -62,10 +62,12 @@ extern qtim_class qtim;
 
 // Work the application wants polled while the frame is away from it (null: none): once just
 // before the buffer swap, which can block for milliseconds on a software renderer, and between
-// waits of a tenth of a millisecond while the next frame waits for X input. It is taken for one
+// waits of frame_idle_work_slice_us while the next frame waits for X input. It is taken for one
 // frame: the pump clears it before the wait. It must return quickly; a non-zero result ends the
 // wait at once (the application has something for its next frame). Main thread.
 extern int (*frame_idle_work)();
+// The wait between two polls of frame_idle_work (microseconds).
+const long frame_idle_work_slice_us = 100;
 
 // The application's page in this frame is still: nothing it drew changes unless input comes
 // (no work polled, no progress, no page change). APP_update says so each frame; the pump takes
