@@ -149,6 +149,13 @@ void dvd_drop_line_of_replaced_copy() {
   made_copy_t& m = dvd_state.made_copy;
   if (!m.registered || m.path.empty() || (m.copy_dev == 0 && m.copy_ino == 0)) return;
   if (!folder_gone(m.path, m.copy_dev, m.copy_ino)) return;
+  // A copy that is only away (moved, or its disk unmounted) may come back with its files: its
+  // line stays, and the list's reader passes over it meanwhile. Only a line that would name
+  // something else goes.
+  if (!folder_replaced(m.path, m.copy_dev, m.copy_ino)) {
+    xer << "The copy " << m.path << " is not at its path; its line stays in the registration file\n";
+    return;
+  }
   xer << "The copy " << m.path << " was replaced: its line goes from the registration file\n";
   if (unregister_vantrel(m.path) == 0) m.registered = false;
 }

@@ -150,11 +150,13 @@ void dvd_record_run_dest(bool existed);
 // Registers the starting install's copy (register_new_vantrel), noting why it could not be
 // (dvd_state.unrecorded) and whether this run added its line (made_copy.registered).
 void dvd_register_run_copy();
-// When the path of the new copy (made_copy) no longer names the folder the run installed into
-// (another folder in its place, or nothing there), the line this run added for it would offer
-// whatever holds the path now as a copy to run or repair: that line goes (unregister_vantrel).
-// A line the run did not add stays. Every end of an install run calls it while the record of
-// its copy is still there.
+// When something else stands at the path of the new copy (made_copy) in place of the folder the
+// run installed into (another folder, a file, a link that leads elsewhere), the line this run
+// added for it would offer whatever holds the path now as a copy to run or repair: that line goes
+// (unregister_vantrel). A copy that is only away (nothing at its path: moved, or its disk
+// unmounted; or a path that cannot be looked at) keeps its line, to be found again once it is
+// back. A line the run did not add stays. Every end of an install run calls it while the record
+// of its copy is still there.
 void dvd_drop_line_of_replaced_copy();
 // The program ends while the install flow's run is on (closed, QUIT, an end signal, at a disc
 // prompt or in the pass), once the pools are stopped: when no file of the run was placed, the

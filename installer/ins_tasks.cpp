@@ -256,6 +256,17 @@ bool folder_gone(const std::string& path, dev_t dev, ino_t ino) {
   return st.st_dev != dev || st.st_ino != ino;
 }
 
+bool folder_replaced(const std::string& path, dev_t dev, ino_t ino) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  struct stat st;
+  if (lstat(p.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) return st.st_dev != dev || st.st_ino != ino;
+  // A link or a file: only a link that still leads to the folder keeps it.
+  struct stat to;
+  return stat(p.c_str(), &to) != 0 || to.st_dev != dev || to.st_ino != ino;
+}
+
 // Entries whose copy failed because their disc was gone: queued again, before the cursor's
 // entries, once their disc is back. A pass that ends or is stopped forgets them.
 static std::vector<int> install_again;

@@ -73,6 +73,11 @@ class copy_root {
 // another folder in its place, or the mount point of a file system unmounted under it. A path
 // that cannot be looked at for another reason (no permission) is not taken for gone.
 bool folder_gone(const std::string& path, dev_t dev, ino_t ino);
+// True when something else stands at path in place of the folder dev/ino: another folder, a
+// file, or a link that leads elsewhere or nowhere. False when the path still leads to that
+// folder, when nothing stands there (the folder moved away, or its disk unmounted: it may come
+// back) and when the path cannot be looked at.
+bool folder_replaced(const std::string& path, dev_t dev, ino_t ino);
 // The copy folder of the running disc or web pass, whose tasks take it when they are made (on
 // the main thread); null when no pass recorded one, and files are then placed by their paths.
 extern std::shared_ptr<const copy_root> pass_root;

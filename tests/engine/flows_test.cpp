@@ -479,6 +479,46 @@ TEST_F(Flows, ACopyThatCannotBeLookedAtIsNotTakenForGone) {
   dvd_end_run(dvd_flow_install);
 }
 
+// The line a new install added, as its run ends with the copy's path changed under it: a copy
+// that is only away (moved, the path unreadable, reached again through a link) keeps its line,
+// to be found once it is back; one whose path now leads to something else loses it.
+TEST_F(Flows, ALineStaysWhileItsCopyIsOnlyAway) {
+  const std::string dest = strip_slash(dest_dir_path), moved = dest + ".moved";
+  struct way {
+    const char* name;
+    std::function<void()> change;  // after the copy was moved to `moved`, or in its place
+    bool kept;
+  };
+  const way ways[] = {
+      {"moved away", [] {}, true},
+      {"moved, a link to it in its place",
+       [&] { ASSERT_EQ(symlink(moved.c_str(), dest.c_str()), 0); }, true},
+      {"under a loop of links", [&] {
+         ASSERT_EQ(rename((home / "Parent").c_str(), (home / "Parent.real").c_str()), 0);
+         ASSERT_EQ(symlink((home / "Parent").c_str(), (home / "Parent").c_str()), 0);
+       }, true},
+      {"another folder", [&] { ASSERT_EQ(mkdir(dest.c_str(), 0755), 0); }, false},
+      {"a file", [&] { ASSERT_TRUE(vt_write_file(dest, "mine")); }, false},
+      {"a link elsewhere", [&] { ASSERT_EQ(symlink(home.path.c_str(), dest.c_str()), 0); }, false},
+      {"a link to nothing", [&] {
+         ASSERT_EQ(symlink((home / "none").c_str(), dest.c_str()), 0);
+       }, false},
+  };
+  for (const way& w : ways) {
+    SCOPED_TRACE(w.name);
+    vt_sh("rm -rf '" + home / "Parent" + "' '" + home / "Parent.real" + "' && mkdir '" +
+          home / "Parent" + "'");
+    vt_write_file(reg, "");
+    ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
+    ASSERT_EQ(vt_read_file(reg), dest_dir_path + "\n");
+    ASSERT_EQ(rename(dest.c_str(), moved.c_str()), 0);
+    w.change();
+    dvd_end_run(dvd_flow_install);
+    EXPECT_EQ(vt_read_file(reg), w.kept ? dest_dir_path + "\n" : "");
+  }
+  vt_sh("rm -rf '" + home / "Parent.real" + "' '" + home / "Parent" + "'");
+}
+
 // A write that runs out of space in the middle of an unpacked file keeps the code its callers
 // know, and the system's "no space left" behind it, for zip and 7z archives, from a file or from
 // memory; nothing is left under the file's name or beside it.

@@ -210,6 +210,26 @@ class Road : public ::testing::Test {
     EXPECT_EQ(u->wait_exit(), 0) << u->output();
     eject();
   }
+  // After a run whose new copy at dest was away at its end and is back now: the registration
+  // file still names dest, and a new run (on disc, whose welcome page it keeps as
+  // <tag>_next_run) offers the copy to run or repair.
+  void expect_copy_offered_again(const std::string& dest, const std::string& disc,
+                                 const std::string& tag) {
+    const std::string reg = vt_read_file(home / ".vantrel/vantrel_install.txt");
+    EXPECT_NE(reg.find(dest + "\n"), std::string::npos) << reg;
+    delete u;
+    u = nullptr;
+    if (!mounted_.empty()) eject();
+    insert(disc);
+    start();
+    const std::string page = wait("Wizard page: Vantrel 9 Installer | ");
+    EXPECT_NE(page.find("You already have Vantrel 9 installed"), std::string::npos) << page;
+    EXPECT_NE(page.find("Repair Vantrel"), std::string::npos) << page;
+    shot(tag + "_next_run");
+    u->close_window();
+    EXPECT_EQ(u->wait_exit(), 0) << u->output();
+    eject();
+  }
   // The needed size of the last disk-space text in the log.
   std::string needed() { return u->disk_need(); }
   void shot(const std::string& name) { u->shot(name); }
@@ -1085,8 +1105,40 @@ TEST_F(Road, CopyFolderRemovedMidPassAsksOnce) {
   ASSERT_EQ(rename(strip_slash(dest).c_str(), (home / ".bin").c_str()), 0) << strerror(errno);
   gate.release();
 
-  copy_gone_answered(dest, "gone");
+  const std::string log = copy_gone_answered(dest, "gone");
   EXPECT_FALSE(vt_exists(dest)) << "the removed folder was made again";
+  // Only moved away: once it is back, its line still finds it.
+  EXPECT_NE(log.find("The copy " + dest + " is not at its path; its line stays"),
+            std::string::npos) << log.substr(0, 20000);
+  ASSERT_EQ(rename((home / ".bin").c_str(), strip_slash(dest).c_str()), 0) << strerror(errno);
+  expect_copy_offered_again(dest, many_discs() + "disc1/", "gone");
+}
+
+// The disk the copy is on is unmounted while the pass runs (lazily: the program still has files
+// open on it), the user answers Continue, and the disk is mounted again after the run: the copy
+// is back with what the pass placed, and its line still finds it.
+TEST_F(Road, CopyDiskUnmountedMidPassKeepsItsLine) {
+  const int held = 100;
+  open_gate gate(filler_archive(many_discs(), held));
+  if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
+  const std::string parent = chooser_parent(), disk = work / "disk";
+  vt_mkdirs(disk);
+  ASSERT_EQ(vt_ns_tmpfs(disk, "64m"), 0);
+  detach_at_end(disk + "/");
+  ASSERT_EQ(vt_ns_bind(disk, strip_slash(parent), false), 0);
+  detach_at_end(parent);
+  insert(many_discs() + "disc1/");
+  start();
+  walk_to_install("Vantrel 10", {}, "unmounted", parent);
+  ASSERT_TRUE(gate.wait_held()) << "the pass never reached the held file";
+  ASSERT_EQ(umount2(strip_slash(parent).c_str(), MNT_DETACH), 0) << strerror(errno);
+  gate.release();
+
+  const std::string dest = parent + "Vantrel 10/";
+  copy_gone_answered(dest, "unmounted");
+  ASSERT_EQ(vt_ns_bind(disk, strip_slash(parent), false), 0);
+  EXPECT_NE(files_below(dest), "") << "the disk mounted again holds what the pass placed";
+  expect_copy_offered_again(dest, many_discs() + "disc1/", "unmounted");
 }
 
 // The files below folder with the MD5 of each, one a line, sorted by path.
