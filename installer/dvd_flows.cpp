@@ -453,11 +453,10 @@ int dvd_delete_partial_copy() {
   if (another_entry_at_copy_path(path)) {
     // What stands there now is the user's, not the copy: it was kept on purpose, and the copy
     // is not to be looked for at that path.
-    MACIBM_alert(0,
-                 UTL_translate_string(
-                     "The folder at this location is no longer the one I was installing Vantrel "
-                     "into:"),
-                 dest_dir_path, UTL_translate_string("I have left it as it is."), "", t_notice);
+    MACIBM_alert(0, UTL_translate_string("I have left the folder at this location as it is:"),
+                 dest_dir_path,
+                 UTL_translate_string("It is no longer the one I was installing Vantrel into."), "",
+                 t_notice);
     return code;
   }
   MACIBM_alert(0, UTL_translate_string("I could not delete the partially installed copy of Vantrel."),

@@ -124,7 +124,7 @@ std::string web_action_text() {
 }
 
 // The pass's rate and time left are told only once it has run this long (frame-clock seconds):
-// before, the bytes of the first moments, while the connections open, would make the rate far
+// before, the bytes of its first moments, while the connections open, would make the rate far
 // too low and the time left hours for an install of minutes.
 static const float kRateSeconds = 3;
 
@@ -138,10 +138,10 @@ std::string web_install_body(float now) {
   // A rate is never below zero, whatever the sums hold.
   float rate = non_negative(downloaded / elapsed);
   int n = (int)servers.size();
-  // With nothing left to download the time left is known whatever the rate; else it needs a
-  // rate of a whole kilobyte a second at least, which the summary can tell as one.
+  // Once measured, nothing left to download is 0 seconds whatever the rate; else the time left
+  // needs a rate of a whole kilobyte a second at least, which the summary can tell as one.
   std::string body;
-  if (remaining == 0 || (measured && rate >= 1))
+  if (measured && (remaining == 0 || rate >= 1))
     body = UTL_string_sub(
         UTL_translate_plural(n,
                              "About %1:time% left in the install, downloading at %2:rate% with "

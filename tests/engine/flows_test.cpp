@@ -155,8 +155,7 @@ TEST_F(Flows, CancelledCopyIsDeletedAndNothingBesideIt) {
 }
 
 // What the notice of a kept copy says when another folder, a link or a file stands at its path.
-const char kNotTheCopy[] =
-    "The folder at this location is no longer the one I was installing Vantrel into:";
+const char kNotTheCopy[] = "It is no longer the one I was installing Vantrel into.";
 
 // Folders the run did not make, or reached through a link, are never deleted. The user is told
 // the copy is still there, or, when something else has taken its path (a link to the user's

@@ -158,8 +158,8 @@ TEST_F(InstallTexts, ServerParagraphs) {
 // The summary tells a time left only once the pass has measured a rate: not before anything
 // has arrived, nor in its first seconds (however much has come), nor below a kilobyte a second
 // (which would read as 0 beside hours left); a mirror's line gives no rate while its own is not
-// measured so. With nothing left to download the time left is 0 seconds from the start; sums
-// below zero (a download whose length was not known yet, after a failed one) give no rate.
+// measured so. Once measured, nothing left to download is 0 seconds; sums below zero (a
+// download whose length was not known yet, after a failed one) give no rate.
 TEST_F(InstallTexts, SummaryEdges) {
   const std::string unknown = "The time left in the install is not known yet.";
   struct row {
@@ -182,9 +182,11 @@ TEST_F(InstallTexts, SummaryEdges) {
        "About 6 seconds left in the install, downloading at 30 kilobytes/second with 2 "
        "simultaneous servers.\n\nDownloading at 30 kilobytes/second from h0.\n\nDownloading "
        "from h1."},
-      {"nothing to download", 100.5f, 0, 0, 0, {stream(0, 0, 0, 0)},
-       "About 0 seconds left in the install, downloading at 0 kilobytes/second with 1 download "
-       "stream.\n\nDownloading from h0."},
+      {"nothing to download, at the start", 100.5f, 0, 0, 0, {stream(0, 0, 0, 0)},
+       "\n\nDownloading from h0."},
+      {"nothing left to download", 110, 300, 300, 0, {stream(2, 0, 300, 0)},
+       "About 0 seconds left in the install, downloading at 30 kilobytes/second with 1 download "
+       "stream.\n\nh0 is finished."},
       {"sums below zero", 110, 500, 0, -6, {stream(0, -6, 0, 0)}, "\n\nDownloading from h0."},
   };
   for (const row& r : rows) {
