@@ -415,6 +415,18 @@ int partial_copy_deletable(const std::string& dest, int& fd) {
   return 0;
 }
 
+// True when something other than the folder the run installed into stands at its path (the
+// entry itself, never what a link there points to): another folder, a link or a file. A path
+// that cannot be looked at, or a run that knows no identity of its folder, tells nothing.
+bool another_entry_at_copy_path(const std::string& path) {
+  const made_copy_t& m = dvd_state.made_copy;
+  dev_t dev = m.copy_dev || m.copy_ino ? m.copy_dev : m.dev;
+  ino_t ino = m.copy_dev || m.copy_ino ? m.copy_ino : m.ino;
+  struct stat st;
+  if ((dev == 0 && ino == 0) || lstat(path.c_str(), &st) != 0) return false;
+  return !S_ISDIR(st.st_mode) || st.st_dev != dev || st.st_ino != ino;
+}
+
 }  // namespace
 
 int dvd_delete_partial_copy() {
@@ -445,6 +457,15 @@ int dvd_delete_partial_copy() {
                     std::to_string(tally.folders) + " folders of it were deleted)"
               : std::string())
       << "\n";
+  if (another_entry_at_copy_path(path)) {
+    // What stands there now is the user's, not the copy: it was kept on purpose, and the copy
+    // is not to be looked for at that path.
+    MACIBM_alert(0, UTL_translate_string("I have left the folder at this location as it is:"),
+                 dest_dir_path,
+                 UTL_translate_string("It is no longer the one I was installing Vantrel into."), "",
+                 t_notice);
+    return code;
+  }
   MACIBM_alert(0, UTL_translate_string("I could not delete the partially installed copy of Vantrel."),
                UTL_translate_string("It is still on your disk:"), dest_dir_path,
                UTL_translate_string("Please choose another install location."), t_notice);

@@ -233,7 +233,8 @@ dvd_stop_t dvd_ask_stop_run(dvd_flow_t flow);
 // symbolic link. The deletion goes from the descriptor the copy's lock holds, never by path
 // (FILE_delete_held_folder): what a link points to, a mount inside the copy and a folder that
 // has taken the copy's path stay. 0 when the folder is gone afterwards (the log counts what
-// went), else an error code, after the notice that the copy is still there.
+// went), else an error code, after a notice: that the copy is still there, or, when another
+// folder, a link or a file has taken its path, that what stands there was left as it is.
 int dvd_delete_partial_copy();
 
 // --- Disc-change steps -----------------------------------------------------------------------

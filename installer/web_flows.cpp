@@ -48,9 +48,9 @@ static int web_install_pass(wizard_screen& s) {
   totl_inst_rat = web_smooth(totl_inst_rat, web_fraction(next.finished_installed, stg.size_sum_2),
                              xtim.frame_time);
   s.progress_text = web_action_text();
-  // A failing mirror is shown at once, not only once something has been installed.
-  bool show = totl_inst_rat > 0.01f || web_streams_troubled(xtim.run_time);
-  s.body = show ? web_install_body(xtim.run_time) : std::string();
+  // From the pass's start: what each mirror does (one failing, one waiting for room in the
+  // temporary folder while the first file holds it) matters before anything is installed.
+  s.body = web_install_body(xtim.run_time);
   s.progress = totl_inst_rat;
   s.idle_until = web_streams_idle_until(xtim.run_time);
   return 0;

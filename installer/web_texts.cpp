@@ -123,22 +123,34 @@ std::string web_action_text() {
   }
 }
 
+// The pass's rate and time left are told only once it has run this long (frame-clock seconds):
+// before, the bytes of its first moments, while the connections open, would make the rate far
+// too low and the time left hours for an install of minutes.
+static const float kRateSeconds = 3;
+
 std::string web_install_body(float now) {
   float downloaded = next.finished_download + next.progress_sum;
-  float elapsed = now - next.time_stamp;
-  if (!(elapsed >= 1)) elapsed = 1;
+  float since = now - next.time_stamp;
+  bool measured = since >= kRateSeconds;
+  float elapsed = since >= 1 ? since : 1;
   float remaining = stg.size_sum_1 - downloaded;
   if (!(remaining > 0)) remaining = 0;
   // A rate is never below zero, whatever the sums hold.
   float rate = non_negative(downloaded / elapsed);
   int n = (int)servers.size();
-  std::string body = UTL_string_sub(
-      UTL_translate_plural(n,
-                           "About %1:time% left in the install, downloading at %2:rate% with "
-                           "%3:number% download stream.",
-                           "About %1:time% left in the install, downloading at %2:rate% with "
-                           "%3:number% simultaneous servers."),
-      web_time_left(remaining, rate), rate_str(rate), std::to_string(n));
+  // Once measured, nothing left to download is 0 seconds whatever the rate; else the time left
+  // needs a rate of a whole kilobyte a second at least, which the summary can tell as one.
+  std::string body;
+  if (measured && (remaining == 0 || rate >= 1))
+    body = UTL_string_sub(
+        UTL_translate_plural(n,
+                             "About %1:time% left in the install, downloading at %2:rate% with "
+                             "%3:number% download stream.",
+                             "About %1:time% left in the install, downloading at %2:rate% with "
+                             "%3:number% simultaneous servers."),
+        web_time_left(remaining, rate), rate_str(rate), std::to_string(n));
+  else
+    body = UTL_translate_string("The time left in the install is not known yet.");
   const int count = (int)sim_info.size();
   for (int i = 0; i < n; ++i) {
     const std::string& host = servers[i].host;
@@ -160,17 +172,18 @@ std::string web_install_body(float now) {
       body += UTL_string_sub(
           UTL_translate_string("\n\n%1:server% is waiting for room in the temporary folder."), host);
     } else {
-      body += UTL_string_sub(UTL_translate_string("\n\nDownloading at %1:rate% from %2:server%."),
-                             rate_str(non_negative((st.progress + st.finished) / elapsed)), host);
+      // As the summary, a mirror's rate is told once measured and of a kilobyte a second at
+      // least: one that has sent nothing yet (or nothing lately) is at its download, not
+      // downloading at 0 kilobytes a second.
+      float own = non_negative((st.progress + st.finished) / elapsed);
+      if (measured && own >= 1)
+        body += UTL_string_sub(UTL_translate_string("\n\nDownloading at %1:rate% from %2:server%."),
+                               rate_str(own), host);
+      else
+        body += UTL_string_sub(UTL_translate_string("\n\nDownloading from %1:server%."), host);
     }
   }
   return body;
-}
-
-bool web_streams_troubled(float now) {
-  for (const next_class::stream_info& st : next.streams)
-    if (now < st.wait_until || !st.status_text.empty()) return true;
-  return false;
 }
 
 float web_streams_idle_until(float now) {

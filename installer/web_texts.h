@@ -37,11 +37,10 @@ std::string web_directory_progress_text(int percent);
 // What the scheduler does now, by stg's current action, with crnt_file_name.
 std::string web_action_text();
 // The install summary (time left, rate, servers) and one paragraph per server, at clock time
-// now (seconds).
+// now (seconds). The page shows it from the pass's start: while no rate is measured (the pass's
+// first seconds, or less than a kilobyte a second) the summary says that the time left is not
+// known yet, and a mirror's line gives no rate while its own is not measured in that sense.
 std::string web_install_body(float now);
-// True when a stream is paused after a failure or its server has failed since the pass began:
-// the install page then shows the per-server lines whatever share is installed.
-bool web_streams_troubled(float now);
 // When every stream only waits (paused after a failure, or run out with nothing left to take
 // over), the clock time at which the page next changes by itself: the end of the first pause
 // or the next step of its countdown. -1 while any stream has work.

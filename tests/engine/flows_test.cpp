@@ -154,8 +154,12 @@ TEST_F(Flows, CancelledCopyIsDeletedAndNothingBesideIt) {
   EXPECT_TRUE(vt_exists(home / "Parent"));
 }
 
-// Folders the run did not make, or reached through a link, are never deleted; the user is
-// told the copy is still there.
+// What the notice of a kept copy says when another folder, a link or a file stands at its path.
+const char kNotTheCopy[] = "It is no longer the one I was installing Vantrel into.";
+
+// Folders the run did not make, or reached through a link, are never deleted. The user is told
+// the copy is still there, or, when something else has taken its path (a link to the user's
+// folder, a parent swapped for a link to another place), that what stands there is not the copy.
 TEST_F(Flows, CopyNotMadeByThisRunOrReachedThroughALinkStays) {
   // The destination already existed: this run made nothing to take back.
   vt_mkdirs(dest_dir_path);
@@ -179,7 +183,8 @@ TEST_F(Flows, CopyNotMadeByThisRunOrReachedThroughALinkStays) {
   ASSERT_EQ(symlink((home / "Documents").c_str(), dest.c_str()), 0);
   testing::internal::CaptureStdout();
   EXPECT_NE(dvd_delete_partial_copy(), 0);
-  testing::internal::GetCapturedStdout();
+  notice = testing::internal::GetCapturedStdout();
+  EXPECT_NE(notice.find(kNotTheCopy), std::string::npos) << notice;
   EXPECT_EQ(vt_read_file(home / "Documents/thesis.txt"), "years of work");
 
   // A parent reached through a link: the copy's real path is not below the chosen parent.
@@ -190,7 +195,8 @@ TEST_F(Flows, CopyNotMadeByThisRunOrReachedThroughALinkStays) {
         "Elsewhere' '" + home.path + "Parent'");
   testing::internal::CaptureStdout();
   EXPECT_NE(dvd_delete_partial_copy(), 0);
-  testing::internal::GetCapturedStdout();
+  notice = testing::internal::GetCapturedStdout();
+  EXPECT_NE(notice.find(kNotTheCopy), std::string::npos) << notice;
   EXPECT_EQ(vt_read_file(home / "Elsewhere/Vantrel 10/f"), "keep\n");
 }
 
@@ -235,8 +241,9 @@ TEST_F(Flows, DemoStopDeletesItsCopyAndClearsItsRecord) {
   EXPECT_FALSE(dvd_state.made_copy.made);
   EXPECT_EQ(demo_install_is_running, 0);
 
-  // Swapped for another folder after it was recorded: it stays, the user is told, and the
-  // record is gone all the same.
+  // Swapped for another folder after it was recorded: it stays, the user is told that the folder
+  // at the path is not the copy (never that the copy is still there), and the record is gone all
+  // the same.
   vt_mkdirs(dest_dir_path);
   ASSERT_EQ(run_lock.take(dest_dir_path), 0);
   dvd_record_run_dest(false);
@@ -247,8 +254,9 @@ TEST_F(Flows, DemoStopDeletesItsCopyAndClearsItsRecord) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(demo_stop_run(), dvd_copy_kept);
   std::string notice = testing::internal::GetCapturedStdout();
-  EXPECT_NE(notice.find("I could not delete the partially installed copy of Vantrel."),
-            std::string::npos) << notice;
+  EXPECT_NE(notice.find(kNotTheCopy), std::string::npos) << notice;
+  EXPECT_EQ(notice.find("I could not delete the partially installed copy"), std::string::npos)
+      << notice;
   EXPECT_EQ(vt_read_file(dest_dir_path + "f"), "keep\n");
   EXPECT_FALSE(dvd_state.made_copy.made);
   EXPECT_EQ(demo_install_is_running, 0);

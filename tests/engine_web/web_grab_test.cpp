@@ -626,7 +626,8 @@ TEST_F(WebGrab, DownloadsWaitForRoomInTheTemporaryFolder) {
   const std::string body = web_install_body(xtim.run_time);
   const std::string waiting = "\n\n127.0.0.1 is waiting for room in the temporary folder.";
   EXPECT_EQ(vt_occurrences(body, waiting), 2) << body;
-  EXPECT_EQ(vt_occurrences(body, "\n\nDownloading at "), 2) << body;
+  // The two that started are downloading (with no rate yet, in the pass's first moment).
+  EXPECT_EQ(vt_occurrences(body, "\n\nDownloading from 127.0.0.1."), 2) << body;
 
   server.release_held();
   EXPECT_EQ(run_pass(), 1);

@@ -745,7 +745,8 @@ std::string files_below(const std::string& folder);
 // - "replaced": the copy folder is moved away and an empty folder of the user's takes its path,
 //   then the window is closed: the lock's release takes no folder that is not the one it made.
 // Every file of the user's stays as it was; a deletion that could not finish is told with its
-// notice, and the wizard goes back to the choice of the destination.
+// notice (that the folder at the path was left as it is, once the user's folder holds it), and
+// the wizard goes back to the choice of the destination.
 TEST_F(Road, GoBackDeleteLeavesTheUsersFilesAlone) {
   const std::string dest = home / "Vantrel 10";
   const std::string mine = home / "Mine";
@@ -822,7 +823,11 @@ TEST_F(Road, GoBackDeleteLeavesTheUsersFilesAlone) {
       wait("Could not delete the partial copy " + dest + "/: ");
       shot("go_back_" + way + "_notice");
       u->click_in(994, 210, 18);  // "Understood"
-      wait("\nI could not delete the partially installed copy of Vantrel.\n");
+      // The user's folder that holds the path now is told as left there, never as the copy; a
+      // copy that could not be emptied is told as still there.
+      wait(exchanged ? "\nI have left the folder at this location as it is:\n" + dest +
+                           "/\nIt is no longer the one I was installing Vantrel into.\n"
+                     : "\nI could not delete the partially installed copy of Vantrel.\n");
       wait("Wizard page: Pick Install Destination");
       u->close_window();
       EXPECT_EQ(u->wait_exit(), 0) << u->output();

@@ -302,10 +302,12 @@ TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
   ASSERT_TRUE(u.wait_log("Wizard page: Installing | next=0 back=1 | "));
   ASSERT_TRUE(u.wait_log("\\n\\nbroken.mirror.example: Server is not responding normally.  Will "
                          "retry in 2"));
+  // Once the pass has measured its rate, the summary tells it, and so does the good mirror's
+  // line (it has fetched files while the other failed).
+  ASSERT_TRUE(u.wait_log("simultaneous servers.\\n\\nDownloading at "));
+  ASSERT_TRUE(u.wait_log(" kilobytes/second from good.mirror.example.\\n\\nbroken.mirror.example: "
+                         "Server is not responding normally.  Will retry in "));
   u.shot("03_retry_line");
-  std::string l = u.log();
-  EXPECT_NE(l.find("simultaneous servers.\\n\\nDownloading at "), std::string::npos);
-  EXPECT_NE(l.find(" kilobytes/second from good.mirror.example."), std::string::npos);
 
   // QUIT while the other mirror waits: the question, then Continue.
   u.click_quit();
@@ -321,7 +323,7 @@ TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
   // The pass's log line tells its longest frame: the large scenery files were unpacked off the
   // frame.
   std::smatch m;
-  l = u.log();
+  std::string l = u.log();
   EXPECT_TRUE(std::regex_search(l, m, std::regex("Web update pass done: ([0-9]+) files in [0-9.e+-]+ s, "
                                                  "longest frame [0-9.e+-]+ ms\n")))
       << l;
@@ -436,8 +438,10 @@ TEST_F(WebFlowProgram, DemoInstall) {
                          "Vantrel 9 Demo/. [Fly Vantrel 9 Now]"));
   u.shot("03_finished");
   std::string l = u.log();
+  // One server is one download stream, in the summary of any page that told a rate (a mirror's
+  // own line then depends on whether it still downloads).
   if (l.find("Wizard page: Installing | next=0 back=1 | About ") != std::string::npos) {
-    EXPECT_NE(l.find("with 1 download stream.\\n\\nDownloading at "), std::string::npos);
+    EXPECT_NE(l.find("with 1 download stream.\\n\\n"), std::string::npos);
   }
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
@@ -485,7 +489,9 @@ TEST_F(WebFlowProgram, OnlyMirrorFailingShowsItsRetryLine) {
   int later = seconds_in(u.wait_line(line));
   EXPECT_GE(later, 0);
   EXPECT_LT(later, first);
-  EXPECT_NE(u.log().find("with 1 download stream." + line), std::string::npos);
+  // Nothing has come from the only mirror: no rate, and so no time left, has been measured.
+  EXPECT_NE(u.log().find("| The time left in the install is not known yet." + line),
+            std::string::npos);
   EXPECT_EQ(server.requests().size(), 3u);  // the list, the directory, one file: then the pause
 
   // QUIT while it waits: the question, then Cancel ends the program and the partial copy.
@@ -618,6 +624,75 @@ TEST_F(WebFlowProgram, MirrorWaitingForRoomInTheTemporaryFolderSaysSo) {
   EXPECT_EQ(vt_ns_unmount(tmp), 0);
   vt_run_result r = u.finish();
   EXPECT_EQ(r.status, 0) << r.output;
+  expect_copy_state(copy, true);
+}
+
+// An update whose first file to fetch is a large one, with two good mirrors and a temporary
+// folder (a memory file system on the program's own) that holds one such archive but not two:
+// the second mirror waits for room while the first file holds it, before anything is installed,
+// and the page says so from the start, with no time left and no rate while none is measured.
+// The copy lacks only the two scenery files of its tile, which both mirrors hold back until the
+// page has been seen; then the update ends with every file right.
+TEST_F(WebFlowProgram, WaitForRoomIsShownBeforeAnythingIsInstalled) {
+  VT_REQUIRE_MOUNT_NS();
+  const std::string tile = "Global Scenery/-global terrain-/+40-080/";
+  const std::string web = set_->path + "web/s0/Vantrel 10/Vantrel/";
+  vt_temp_dir home("webroomstart");
+  const std::string copy = home / "Vantrel 10/";
+  std::string made = "set -e; mkdir -p '" + copy + "Output' '" + copy + tile + "'";
+  std::vector<std::string> held;
+  for (const dir_entry& e : read_entries(*directory_)) {
+    if (!wanted_in_copy(e, true)) continue;
+    if (e.global) {
+      held.push_back("Vantrel 10/Vantrel/" + e.rel + ".zip");
+      continue;
+    }
+    std::string folder = fs::path(copy + e.rel).parent_path().string();
+    made += "; mkdir -p '" + folder + "'; unzip -q -o '" + web + e.rel + ".zip' -d '" + folder + "'";
+  }
+  // The tile's older scenery file: the copy has the tile, so the update brings its scenery.
+  made += "; cp '" + set_->path + "discs/old/" + tile + "+40-080.dsf' '" + copy + tile + "'";
+  ASSERT_EQ(vt_sh(made), 0);
+  ASSERT_EQ(held.size(), 2u);
+  const std::string root = set_->path + "web/s0/";
+  for (const auto& f : fs::recursive_directory_iterator(root))
+    if (f.is_regular_file())
+      server.set_route("/s1/" + f.path().string().substr(root.size()),
+                       {200, vt_read_file(f.path().string())});
+  for (const char* m : {"/s0/", "/s1/"})
+    for (const std::string& h : held) {
+      vt_http_route hold{200, vt_read_file(root + h)};
+      hold.send_first = 0;
+      server.set_route(m + h, hold);
+    }
+  server.set_route("/serverlist9.txt", {200,
+                                        "I\n820 version\nSERVERS\n\n"
+                                        "FINAL Vantrel 10\n"
+                                        "INS_VERSION 20603 http://www.vantrel.example/updater.html "
+                                        "unused\n"
+                                        "SERVER good.mirror.example\n/s0/\nGood mirror\n"
+                                        "SERVER other.mirror.example\n/s1/\nOther mirror\n"
+                                        "ENDOFLIST\n"});
+  const size_t a = vt_read_file(root + held[0]).size(), b = vt_read_file(root + held[1]).size();
+  ASSERT_GT(std::min(a, b), 1u << 20);
+  // Either archive as listed (whole kilobytes) with a quarter of the smaller to spare, not both.
+  const size_t room_kb = std::max(a, b) / 1024 + 1 + std::min(a, b) / 4096;
+
+  program_user u(home.path, "web_shots/room_start_");
+  const std::string tmp = update_with_small_temp_folder(u, copy, std::to_string(room_kb) + "k");
+  ASSERT_FALSE(tmp.empty());
+  ASSERT_TRUE(u.wait_log("Wizard page: Installing | next=0 back=1 | The time left in the install "
+                         "is not known yet.\\n\\nDownloading from good.mirror.example.\\n\\n"
+                         "other.mirror.example is waiting for room in the temporary folder.\n"));
+  u.shot("01_waiting_for_room");
+  server.release_held();
+  ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | I have finished "
+                         "updating " + copy + ". [Fly Vantrel Now]",
+                         1200));
+  EXPECT_EQ(vt_ns_unmount(tmp), 0);
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(sanitizer_report(r.output), "");
   expect_copy_state(copy, true);
 }
 
@@ -883,6 +958,42 @@ TEST_F(WebFlowProgram, DemoEndedBeforeItPlacedAFileLeavesNothing) {
     EXPECT_EQ(vt_read_file(reg).find(copy), std::string::npos) << vt_read_file(reg);
     EXPECT_EQ(vt_read_file(home / "Beside/keep.txt"), "keep");
   }
+}
+
+// QUIT, then Cancel, on a demo whose folder the user has replaced by a folder of their own while
+// the downloads stall: that folder stays as it is, and the notice says that the folder at the
+// copy's path is no longer the one the install made and was left as it is, never that the copy
+// could not be deleted and is still there.
+TEST_F(WebFlowProgram, CancelledDemoWhoseFolderWasReplacedSaysItWasLeftAsItIs) {
+  stall_downloads();
+  vt_temp_dir home("demoswap");
+  const std::string copy = home / "Vantrel 9 Demo/";
+  program_user u(home.path, "web_shots/demo_replaced_");
+  ASSERT_TRUE(start_demo(u, "good.mirror.example/s0/"));
+  ASSERT_TRUE(u.wait_log("Wizard page: Installing | next=0 back=1 | "));
+  ASSERT_TRUE(vt_exists(copy + "Output")) << "the demo made no folders";
+  ASSERT_EQ(rename(copy.substr(0, copy.size() - 1).c_str(), (home / ".bin").c_str()), 0)
+      << strerror(errno);
+  ASSERT_TRUE(vt_mkdirs(copy + "Mine"));
+  ASSERT_TRUE(vt_write_file(copy + "Mine/keep.txt", "the user's own"));
+
+  u.click_quit();
+  ASSERT_TRUE(u.wait_log("Question: Are you sure you want to cancel the installation?"));
+  u.click_in(997, 96, 56);  // the question's first button
+  ASSERT_TRUE(u.wait_log("Answer: Cancel"));
+  // The line comes just before the notice opens (its own lines reach the log once it is
+  // dismissed); the key goes to the notice.
+  ASSERT_TRUE(u.wait_log("Could not delete the partial copy " + copy + ": "));
+  u.shot("01_notice");
+  u.key(XK_Return);
+  ASSERT_TRUE(u.wait_log("\nI have left the folder at this location as it is:\n" + copy +
+                         "\nIt is no longer the one I was installing Vantrel into.\n"));
+  vt_run_result r = u.wait_end();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(sanitizer_report(r.output), "");
+  EXPECT_EQ(u.log().find("I could not delete the partially installed copy"), std::string::npos)
+      << u.log();
+  EXPECT_EQ(vt_read_file(copy + "Mine/keep.txt"), "the user's own");
 }
 
 // A second installer, run from another home folder (another account, or sudo), on a copy the

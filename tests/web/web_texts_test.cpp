@@ -155,60 +155,79 @@ TEST_F(InstallTexts, ServerParagraphs) {
   EXPECT_NE(ru.find("Повторная попытка через 2 секунды."), std::string::npos) << ru;
 }
 
-// The summary before anything has arrived has no rate to estimate with; a reset just now counts
-// as one second; one server is one download stream; nothing left is 0 seconds.
+// The summary tells a time left only once the pass has measured a rate: not before anything
+// has arrived, nor in its first seconds (however much has come), nor below a kilobyte a second
+// (which would read as 0 beside hours left); a mirror's line gives no rate while its own is not
+// measured so. Once measured, nothing left to download is 0 seconds; sums below zero (a
+// download whose length was not known yet, after a failed one) give no rate.
 TEST_F(InstallTexts, SummaryEdges) {
-  hosts(1);
-  next.time_stamp = 100;
-  stg.size_sum_1 = 500;
-  next.streams = {stream(0, 0, 0, 0)};
-  EXPECT_EQ(web_install_body(100.2f),
-            "About an unknown time left in the install, downloading at 0 kilobytes/second with 1 "
-            "download stream.\n\nDownloading at 0 kilobytes/second from h0.");
-  next.finished_download = 30;
-  EXPECT_EQ(web_install_body(100.5f),
-            "About 15 seconds left in the install, downloading at 30 kilobytes/second with 1 "
-            "download stream.\n\nDownloading at 0 kilobytes/second from h0.");
-  stg.size_sum_1 = 0;
-  EXPECT_EQ(web_install_body(100.5f).substr(0, 22), "About 0 seconds left i");
-  // Sums below zero (a download whose length was not known yet, after a failed one) show no
-  // rate below zero.
-  stg.size_sum_1 = 500;
-  next.finished_download = 0;
-  next.progress_sum = -6;
-  next.streams = {stream(0, -6, 0, 0)};
-  EXPECT_EQ(web_install_body(100.5f),
-            "About an unknown time left in the install, downloading at 0 kilobytes/second with 1 "
-            "download stream.\n\nDownloading at 0 kilobytes/second from h0.");
+  const std::string unknown = "The time left in the install is not known yet.";
+  struct row {
+    const char* what;
+    float now;  // the pass began at 100
+    float size, finished, progress;
+    std::vector<next_class::stream_info> streams;
+    const char* want;
+  };
+  const row rows[] = {
+      {"nothing arrived at the start", 100.2f, 500, 0, 0, {stream(0, 0, 0, 0)},
+       "\n\nDownloading from h0."},
+      {"30 KB in the first half second", 100.5f, 500, 30, 0, {stream(0, 0, 30, 0)},
+       "\n\nDownloading from h0."},
+      {"nothing arrived in 20 s", 120, 500, 0, 0, {stream(0, 0, 0, 0)},
+       "\n\nDownloading from h0."},
+      {"5 KB in 10 s", 110, 500, 5, 0, {stream(0, 0, 5, 0)}, "\n\nDownloading from h0."},
+      {"300 KB in 10 s, one mirror silent", 110, 500, 200, 100,
+       {stream(0, 100, 200, 0), stream(1, 0, 0, 0)},
+       "About 6 seconds left in the install, downloading at 30 kilobytes/second with 2 "
+       "simultaneous servers.\n\nDownloading at 30 kilobytes/second from h0.\n\nDownloading "
+       "from h1."},
+      {"nothing to download, at the start", 100.5f, 0, 0, 0, {stream(0, 0, 0, 0)},
+       "\n\nDownloading from h0."},
+      {"nothing left to download", 110, 300, 300, 0, {stream(2, 0, 300, 0)},
+       "About 0 seconds left in the install, downloading at 30 kilobytes/second with 1 download "
+       "stream.\n\nh0 is finished."},
+      {"sums below zero", 110, 500, 0, -6, {stream(0, -6, 0, 0)}, "\n\nDownloading from h0."},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    servers.clear();
+    hosts((int)r.streams.size());
+    next.time_stamp = 100;
+    stg.size_sum_1 = r.size;
+    next.finished_download = r.finished;
+    next.progress_sum = r.progress;
+    next.streams = r.streams;
+    const std::string want = r.want;
+    EXPECT_EQ(web_install_body(r.now), want.compare(0, 5, "About") == 0 ? want : unknown + want);
+  }
 }
 
-// Whether the install page must show the per-server lines (a stream paused, or its server
-// failed since the pass began), and until when the page only waits: every stream paused or run
-// out with nothing to take over; the next change is the first pause's end or the next step of
-// its once-a-second countdown. Two entries here (the directory's files).
-TEST_F(InstallTexts, TroubleAndWaiting) {
+// Until when the install page only waits: every stream paused or run out with nothing to take
+// over; the next change is the first pause's end or the next step of its once-a-second
+// countdown. Two entries here (the directory's files).
+TEST_F(InstallTexts, Waiting) {
   struct row {
     const char* what;
     std::vector<next_class::stream_info> streams;
     int next_entry;
     bool retry;  // an entry given back waits on the retry list
-    bool troubled;
     float idle_until;
   };
   const char* failed = "Server is not responding normally.";
   const row rows[] = {
-      {"one stream downloading", {stream(0, 0, 0, 0)}, 1, false, false, -1},
-      {"a stream not started yet", {}, 0, false, false, -1},
-      {"the only mirror paused", {stream(0, 0, 0, 112.3f, failed)}, 1, false, true, 110.3f},
-      {"the pause ends within the second", {stream(0, 0, 0, 110.4f, failed)}, 1, false, true,
+      {"one stream downloading", {stream(0, 0, 0, 0)}, 1, false, -1},
+      {"a stream not started yet", {}, 0, false, -1},
+      {"the only mirror paused", {stream(0, 0, 0, 112.3f, failed)}, 1, false, 110.3f},
+      {"the pause ends within the second", {stream(0, 0, 0, 110.4f, failed)}, 1, false,
        110.4f},
-      {"failed before, downloading again", {stream(0, 0, 0, 0, failed)}, 1, false, true, -1},
+      {"failed before, downloading again", {stream(0, 0, 0, 0, failed)}, 1, false, -1},
       {"one paused, one downloading",
-       {stream(0, 0, 0, 115, failed), stream(1, 0, 0, 0)}, 2, false, true, -1},
+       {stream(0, 0, 0, 115, failed), stream(1, 0, 0, 0)}, 2, false, -1},
       {"one paused, one run out", {stream(0, 0, 0, 111.5f, failed), stream(2, 0, 0, 0)}, 2,
-       false, true, 110.5f},
+       false, 110.5f},
       {"one paused, one run out while an entry waits to be taken over",
-       {stream(0, 0, 0, 115, failed), stream(2, 0, 0, 0)}, 2, true, true, -1},
+       {stream(0, 0, 0, 115, failed), stream(2, 0, 0, 0)}, 2, true, -1},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -218,7 +237,6 @@ TEST_F(InstallTexts, TroubleAndWaiting) {
     next.next_entry = r.next_entry;
     next.retry_list.clear();
     if (r.retry) next.retry_list.push_back(0);
-    EXPECT_EQ(web_streams_troubled(110), r.troubled);
     EXPECT_NEAR(web_streams_idle_until(110), r.idle_until, 1e-3);
   }
 }
