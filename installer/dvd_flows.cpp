@@ -415,16 +415,14 @@ int partial_copy_deletable(const std::string& dest, int& fd) {
   return 0;
 }
 
-// True when something other than the folder the run installed into stands at its path (the
-// entry itself, never what a link there points to): another folder, a link or a file. A path
-// that cannot be looked at, or a run that knows no identity of its folder, tells nothing.
+// True when something other than the folder the run installed into stands at its path:
+// another folder, a file, or a link that leads elsewhere (folder_replaced). A path that cannot
+// be looked at, or a run that knows no identity of its folder, tells nothing.
 bool another_entry_at_copy_path(const std::string& path) {
   const made_copy_t& m = dvd_state.made_copy;
   dev_t dev = m.copy_dev || m.copy_ino ? m.copy_dev : m.dev;
   ino_t ino = m.copy_dev || m.copy_ino ? m.copy_ino : m.ino;
-  struct stat st;
-  if ((dev == 0 && ino == 0) || lstat(path.c_str(), &st) != 0) return false;
-  return !S_ISDIR(st.st_mode) || st.st_dev != dev || st.st_ino != ino;
+  return (dev != 0 || ino != 0) && folder_replaced(path, dev, ino);
 }
 
 }  // namespace
