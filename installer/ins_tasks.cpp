@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "hl_event.h"
 #include "hl_types.h"
 #include "ins_globals.h"
 #include "utils.h"
@@ -440,8 +441,11 @@ int stretch_cursor() {
 install_poll_t install_files(int& cursor, int disk) {
   // The one copy worker feeds every unpacker: it keeps the owner's priority, so a frame being
   // drawn never stalls the whole chain behind it.
+  // Both pools wake the frame pump as they retire a task: the pass is polled when a task is
+  // ready to be handed on or collected, not on a timer (hl_event.h, frame_idle_work).
   if (!copy_pool) {
     copy_pool = new UTL_worker_threads(1, 30, 0);
+    copy_pool->set_retire_wake(frame_wake_fd());
     stretch = install_stretch();
     // Only this pass writes into the installation while it runs: its unpacks share one listing
     // of each folder instead of reading the folder again for every new file.
@@ -450,6 +454,7 @@ install_poll_t install_files(int& cursor, int disk) {
   if (!unzip_pool) {
     int n = install_unpack_workers > 0 ? install_unpack_workers : UTL_count_processors();
     unzip_pool = new UTL_worker_threads(n, 30);
+    unzip_pool->set_retire_wake(frame_wake_fd());
   }
   int n = (int)sim_info.size();
   // Without a known mount point a source path would name a file below the working folder:
