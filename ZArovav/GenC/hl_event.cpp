@@ -77,6 +77,9 @@ static uint64_t last_x_event = 0;
 static uint64_t redraw_due = 0;
 // When the last frame's wait for input ended (microseconds of the frame clock).
 static uint64_t last_wake = 0;
+// The application's work answered its poll before the swap with news: the next frame's wait,
+// which takes the same work, does not wait.
+static bool work_news = false;
 
 void frame_redraw_within(float seconds) {
   uint64_t due = xtim_class::microsecs() + (uint64_t)(seconds > 0 ? seconds * 1e6f : 0);
@@ -97,7 +100,7 @@ long frame_wait_us(uint64_t now) {
 
 long frame_work_wait_us(uint64_t now) {
   uint64_t pace = mnw.mouse_held ? 16000 : frame_work_pace_us;
-  if (!last_wake || now - last_wake >= pace) return 0;
+  if (work_news || !last_wake || now - last_wake >= pace) return 0;
   return (long)(last_wake + pace - now);
 }
 
@@ -206,6 +209,7 @@ void MACIBM_event_proc() {
       // Events Xlib already holds would not wake the wait below.
       if (XEventsQueued(cons.display, QueuedAlready) > 0) wait = 0;
       wait_with_work(fd, wait, work);
+      work_news = false;
     } else {
       // A still page is drawn only when something on it can change: input, or a redraw that
       // is due. Events Xlib already holds would not wake the wait, so they skip it.
@@ -268,7 +272,8 @@ void MACIBM_event_proc() {
   if (wins.modal == 0) APP_update();
   standard_gui();
   // The swap may block while the renderer finishes the frame: the work is fed just before it.
-  if (int (*work)() = frame_idle_work) work();
+  // News it answers with is the next frame's at once: no wake would tell the wait of it.
+  if (int (*work)() = frame_idle_work) work_news = work() != 0;
   // The press time this frame's press left behind (the clock's, a menu's or a pop-up owner's).
   if (press_pending) {
     press_pending = false;

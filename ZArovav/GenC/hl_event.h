@@ -68,21 +68,22 @@ extern qtim_class qtim;
 // threads (the install pools) has them write the wake, so a wait without news costs nothing and
 // news is taken at once. It is taken for one frame: the pump clears it before the wait. It must
 // return quickly; a non-zero result ends the wait at once (the application has something for its
-// next frame). Main thread.
+// next frame), and one before the swap skips the next frame's wait. Main thread.
 extern int (*frame_idle_work)();
-// The pump's wake: an eventfd (non-blocking) that any thread may write, made on first use and
-// kept for the run. While work is polled the frame's wait ends on it as on X input, empties it,
-// then polls the work, so a write that comes after that emptying wakes the wait again: whoever
-// writes it writes after the news it tells of is there to be found. Any thread.
+// The pump's wake: an eventfd (non-blocking; a write adds to its count) that any thread may
+// write, made on first use and kept for the run (-1 when the system gives none: the waits then
+// last their pace). While work is polled the frame's wait wakes on it beside X input, empties it,
+// then polls the work; a write that comes after the emptying wakes the wait again. So a writer
+// writes after its news can be found by a poll, and no news is missed. Any thread.
 int frame_wake_fd();
-// Empties the wake; true when it had been written since it was last emptied. Its waiter's
-// thread.
+// Empties the wake; true when it had been written since it was last emptied. The thread that
+// waits on it (the main thread).
 bool frame_wake_take();
 // How long the next frame may wait while work is polled, at frame-clock time `now`
 // (microseconds): until the pace has passed since the previous frame's wait ended, 40 ms, or
 // 16 ms while a mouse button is held (the only input that changes the page by itself); 0 once it
-// has passed. Input and news from the work end the wait sooner. The frame pump's rule, open to
-// tests. Main thread.
+// has passed, or when the work answered its poll before this frame's swap with news. Input and
+// news from the work end the wait sooner. The frame pump's rule, open to tests. Main thread.
 long frame_work_wait_us(uint64_t now);
 // The pace of frames while work is polled and no mouse button is held (microseconds).
 const long frame_work_pace_us = 40000;

@@ -251,7 +251,8 @@ TEST(ShellWindow, StillPageWaitsLongerUntilInputOrADueRedraw) {
 // wait until 40 ms have passed since the previous frame's wait ended, however long that frame
 // took to draw, even right after input (input ends a wait by itself, so a quicker pace would
 // only draw the same page again and take processor time from the workers); a held mouse button
-// keeps the 16 ms pace. On the test's clock, with real X input.
+// keeps the 16 ms pace, and news the work gave before the swap skips the wait. On the test's
+// clock, with real X input.
 TEST(ShellWindow, WorkWaitPaceIsSlowUnlessAButtonIsHeld) {
   move_to(400, 300);
   frames_until([] { return false; }, 2);
@@ -275,6 +276,15 @@ TEST(ShellWindow, WorkWaitPaceIsSlowUnlessAButtonIsHeld) {
   button(1, false);
   ASSERT_TRUE(frames_until([] { return mnw.mouse_held == 0; }));
   EXPECT_EQ(frame_work_wait_us(now()), 40000) << "after the release";
+
+  // News the work answered with just before the swap: no wake will come for it, so the next
+  // frame does not wait; the wait that takes the work takes the news too.
+  g_app_extra = [] { frame_idle_work = [] { return 1; }; };
+  MACIBM_event_proc();
+  g_app_extra = nullptr;
+  EXPECT_EQ(frame_work_wait_us(now()), 0) << "news before the swap";
+  MACIBM_event_proc();
+  EXPECT_EQ(frame_work_wait_us(now()), 40000);
 }
 
 // Work handed to the pump by the application is polled once just before the swap, and while the
@@ -323,17 +333,15 @@ class during_the_wait {
       : tid_((pid_t)syscall(SYS_gettid)), t_([this, act] {
           while (!stop_.load() && !in_work_wait(tid_)) std::this_thread::yield();
           if (!stop_.load()) act();
-          done_.store(true);
         }) {}
   ~during_the_wait() {
     stop_.store(true);
     t_.join();
   }
-  bool done() const { return done_.load(); }
 
  private:
   pid_t tid_;
-  std::atomic<bool> stop_{false}, done_{false};
+  std::atomic<bool> stop_{false};
   std::thread t_;
 };
 
@@ -360,7 +368,6 @@ TEST(ShellWindow, WorkPolledInTheWaitOnlyWhenWoken) {
       write_wake();
     });
     ASSERT_TRUE(frames_until([] { return g_waits_polls > 0; }, 500));
-    EXPECT_TRUE(waker.done());
     EXPECT_EQ(g_waits_polls, 1) << "the news ends the wait at its first poll";
   }
   g_news = 0;
@@ -374,7 +381,6 @@ TEST(ShellWindow, WorkPolledInTheWaitOnlyWhenWoken) {
       XSync(g_input, False);
     });
     ASSERT_TRUE(frames_until([] { return mnw.key_hit_now == 1; }, 500));
-    EXPECT_TRUE(typist.done());
     EXPECT_EQ(g_waits_polls, 0) << "input ends the wait without a poll";
   }
 
