@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmarks need to time the engine's install pass as the program runs it: the same
 // checks on every file placed, and a process of its own for each pass.
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,9 +15,15 @@
 #include "ins_tasks.h"
 #include "utils.h"
 
-// How often the program's frame pump polls the pass while it waits for input (microseconds):
-// the engine's side polls as often, so that both hand tasks between the pools alike.
-const useconds_t program_poll_us = (useconds_t)frame_idle_work_slice_us;
+// Waits between two polls of the pass as the program's frame pump does while it waits for input:
+// until one of the pass's pools has retired a task (the pump's wake, which the pools write), or
+// at most a frame's pace; the wake is emptied before the next poll. So both sides hand tasks
+// between the pools alike.
+inline void wait_as_the_program_does() {
+  struct pollfd p = {frame_wake_fd(), POLLIN, 0};
+  poll(&p, 1, (int)(frame_work_pace_us / 1000));
+  frame_wake_take();
+}
 
 // The copy folder watched as the program's own pass watches it (from its folders made on): each
 // file placed is checked against the folders as they stood when the pass began. Without it the

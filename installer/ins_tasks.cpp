@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "hl_event.h"
 #include "hl_types.h"
 #include "ins_globals.h"
 #include "utils.h"
@@ -448,11 +449,25 @@ int stretch_cursor() {
 
 }  // namespace
 
+// The unpack queue (tasks handed to the unpack pool and not yet collected) takes tasks while
+// their weight stays below its budget: an archive held in memory weighs its bytes, one copied to
+// the temporary folder install_memory_archive_max, so no more such copies wait than the 30 the
+// queue always took. A pass of small files queues up to unpack_queue_max of them instead: the
+// main thread hands tasks over between its frames, and a frame can hold it for 10 ms (the swap
+// of a software renderer on busy processors), while 30 small files last eight unpackers a
+// millisecond or two.
+const size_t unpack_queue_budget = 30 * install_memory_archive_max;
+const int unpack_queue_max = 256;
+static size_t unpack_queue_weight = 0;
+
 install_poll_t install_files(int& cursor, int disk) {
   // The one copy worker feeds every unpacker: it keeps the owner's priority, so a frame being
   // drawn never stalls the whole chain behind it.
+  // Both pools wake the frame pump as they retire a task: the pass is polled when a task is
+  // ready to be handed on or collected, not on a timer (hl_event.h, frame_idle_work).
   if (!copy_pool) {
     copy_pool = new UTL_worker_threads(1, 30, 0);
+    copy_pool->set_retire_wake(frame_wake_fd());
     stretch = install_stretch();
     // Only this pass writes into the installation while it runs: its unpacks share one listing
     // of each folder instead of reading the folder again for every new file.
@@ -460,7 +475,9 @@ install_poll_t install_files(int& cursor, int disk) {
   }
   if (!unzip_pool) {
     int n = install_unpack_workers > 0 ? install_unpack_workers : UTL_count_processors();
-    unzip_pool = new UTL_worker_threads(n, 30);
+    unzip_pool = new UTL_worker_threads(n, unpack_queue_max);
+    unzip_pool->set_retire_wake(frame_wake_fd());
+    unpack_queue_weight = 0;
   }
   int n = (int)sim_info.size();
   // Without a known mount point a source path would name a file below the working folder:
@@ -491,12 +508,15 @@ install_poll_t install_files(int& cursor, int disk) {
   }
   if (cursor < n) cursor = stretch_cursor();
   stretch.cursor = cursor;
-  while (unzip_pool->has_free_slot()) {
-    UTL_work_task* t = copy_pool->check_retired_tasks();
+  while (unpack_queue_weight < unpack_queue_budget && unzip_pool->has_free_slot()) {
+    auto* t = static_cast<dvd_unpack_task*>(copy_pool->check_retired_tasks());
     if (!t) break;
+    t->weight = t->in_memory ? t->bytes.size() : install_memory_archive_max;
+    unpack_queue_weight += t->weight;
     unzip_pool->enqueue_task(t);
   }
   while (UTL_work_task* t = unzip_pool->check_retired_tasks()) {
+    unpack_queue_weight -= static_cast<dvd_unpack_task*>(t)->weight;
     install_err_num = t->check_error(install_err_msg);
     install_err_entry = static_cast<dvd_unpack_task*>(t)->entry;
     install_err_cause = static_cast<dvd_unpack_task*>(t)->cause;

@@ -159,11 +159,13 @@ class dvd_unpack_task : public UTL_work_task {
   int result = 0;
   bool in_memory = false;  // the archive's bytes are in `bytes`, not at tmp_path
   std::string bytes;
+  size_t weight = 0;  // its share of the unpack queue's budget while it is queued there
 };
 
 // Archives up to this size are read into memory instead of copied to the temporary folder: a
 // pass of many small files would otherwise spend more on making, reading and deleting the
-// copies than on unpacking. With both pools' task limits the copies in memory stay below 64 MB.
+// copies than on unpacking. With the copy pool's task limit and the unpack queue's budget
+// (install_files) the copies in memory stay below 64 MB.
 const size_t install_memory_archive_max = 1u << 20;
 
 // Installs the listed file of version v from its archive, for the disc and web passes alike:

@@ -4,9 +4,14 @@
 #include "hl_event.h"
 
 #include <X11/XKBlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/select.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +77,9 @@ static uint64_t last_x_event = 0;
 static uint64_t redraw_due = 0;
 // When the last frame's wait for input ended (microseconds of the frame clock).
 static uint64_t last_wake = 0;
+// The application's work answered its poll before the swap with news: the next frame's wait,
+// which takes the same work, does not wait.
+static bool work_news = false;
 
 void frame_redraw_within(float seconds) {
   uint64_t due = xtim_class::microsecs() + (uint64_t)(seconds > 0 ? seconds * 1e6f : 0);
@@ -88,6 +96,63 @@ long frame_wait_us(uint64_t now) {
   long wait = still_page_wait_us;
   if (due) wait = due <= now ? 0 : (long)std::min<uint64_t>(due - now, (uint64_t)wait);
   return std::max(wait, normal);
+}
+
+long frame_work_wait_us(uint64_t now) {
+  uint64_t pace = mnw.mouse_held ? 16000 : frame_work_pace_us;
+  if (work_news || !last_wake || now - last_wake >= pace) return 0;
+  return (long)(last_wake + pace - now);
+}
+
+int frame_wake_fd() {
+  // Made once for the run, by whichever thread asks first (a pool's owner may ask before the
+  // first frame); never closed, so a late writer never writes into a reused descriptor.
+  static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return fd;
+}
+
+bool frame_wake_take() {
+  uint64_t count = 0;
+  // One read takes the whole count; an empty eventfd fails with EAGAIN.
+  return read(frame_wake_fd(), &count, sizeof count) == (ssize_t)sizeof count && count > 0;
+}
+
+static uint64_t monotonic_us() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (uint64_t)ts.tv_sec * 1000000ull + (uint64_t)ts.tv_nsec / 1000;
+}
+
+// The wait of a frame while the application's work is polled: until X input, news from the
+// work, an end signal, or `wait` microseconds. The work is polled only after a write of the
+// pump's wake, which is emptied first: a write that comes while the work is polled wakes the
+// wait again, so no news is missed, and a wait without news makes no polls at all. The time is
+// counted on the system's monotonic clock from the frame clock's figure taken once: a frame
+// clock that a test holds still cannot keep the wait going.
+static void wait_with_work(int x_fd, long wait, int (*work)()) {
+  const uint64_t until = monotonic_us() + (uint64_t)std::max(wait, 0L);
+  for (bool first = true;; first = false) {
+    uint64_t now = monotonic_us();
+    // Past the end, wakes that keep coming (a pass of small files) must not hold the frame:
+    // they are polled once more, before the swap.
+    if ((!first && now >= until) || end_signal) return;
+    uint64_t left = until > now ? until - now : 0;
+    struct timespec ts = {(time_t)(left / 1000000), (long)(left % 1000000) * 1000};
+    struct pollfd fds[2] = {{x_fd, POLLIN, 0}, {frame_wake_fd(), POLLIN, 0}};
+    int n = ppoll(fds, 2, &ts, nullptr);
+    if (n < 0) {
+      // A signal: an end signal ends the wait (the frame turns it into a close request); any
+      // other only cuts the sleep short.
+      if (errno == EINTR && !end_signal) continue;
+      return;
+    }
+    if (n == 0) return;  // the pace has passed
+    if (fds[0].revents) return;  // input (or the connection gone: the frame finds out)
+    if (fds[1].revents & POLLIN) {
+      frame_wake_take();
+      if (work()) return;
+    }
+  }
 }
 
 // A press or release of buttons 1 to 3 (the wheel's 4 and 5 only count steps).
@@ -128,40 +193,32 @@ void MACIBM_event_proc() {
   // a second); any input ends the wait at once.
   if (cons.display) {
     int fd = ConnectionNumber(cons.display);
-    fd_set rd;
-    FD_ZERO(&rd);
-    FD_SET(fd, &rd);
     if (int (*work)() = frame_idle_work) {
-      // The application has work to poll (the install pools' queues): the wait is cut into
-      // tenths of a millisecond with the work between them, so the pools never wait for a
-      // frame. Small files go through a pool's queue within a millisecond: with longer slices
-      // the workers waited for the next poll (3,000 small files took 7 % longer).
+      // The application has work that other threads move on (the install pools): the wait
+      // ends as soon as the work has news, and the work is polled only when a pool has woken
+      // the pump, so a ready task is handed on at once and a pass that waits on its reads
+      // costs no polls.
       // The page is drawn at a lower pace: its drawing would only compete with the workers for
       // the processors (with a software renderer a frame costs a few milliseconds of every
       // processor). Input still ends the wait at once, so a quicker pace after input would only
-      // draw the same page again; only a held mouse button changes the page by itself. News
-      // from the work ends the wait too. The pace counts from the end of the previous frame's
-      // wait, so a frame's own drawing does not lengthen the time between frames.
+      // draw the same page again; only a held mouse button changes the page by itself. The pace
+      // counts from the end of the previous frame's wait, so a frame's own drawing does not
+      // lengthen the time between frames.
       frame_idle_work = nullptr;
-      uint64_t start = xtim_class::microsecs();
-      uint64_t pace = mnw.mouse_held ? 16000 : 40000;
-      uint64_t end = last_wake && start - last_wake < pace ? last_wake + pace : start;
+      long wait = frame_work_wait_us(xtim_class::microsecs());
       // Events Xlib already holds would not wake the wait below.
-      if (XEventsQueued(cons.display, QueuedAlready) > 0) end = start;
-      for (;;) {
-        struct timeval slice = {0, frame_idle_work_slice_us};
-        if (select(fd + 1, &rd, nullptr, nullptr, &slice) > 0) break;
-        if (work()) break;
-        if (xtim_class::microsecs() >= end) break;
-        FD_ZERO(&rd);
-        FD_SET(fd, &rd);
-      }
+      if (XEventsQueued(cons.display, QueuedAlready) > 0) wait = 0;
+      wait_with_work(fd, wait, work);
+      work_news = false;
     } else {
       // A still page is drawn only when something on it can change: input, or a redraw that
       // is due. Events Xlib already holds would not wake the wait, so they skip it.
       uint64_t now = xtim_class::microsecs();
       long wait = frame_wait_us(now);
       if (XEventsQueued(cons.display, QueuedAlready) > 0) wait = 0;
+      fd_set rd;
+      FD_ZERO(&rd);
+      FD_SET(fd, &rd);
       struct timeval tv = {wait / 1000000, wait % 1000000};
       select(fd + 1, &rd, nullptr, nullptr, &tv);
     }
@@ -215,7 +272,8 @@ void MACIBM_event_proc() {
   if (wins.modal == 0) APP_update();
   standard_gui();
   // The swap may block while the renderer finishes the frame: the work is fed just before it.
-  if (int (*work)() = frame_idle_work) work();
+  // News it answers with is the next frame's at once: no wake would tell the wait of it.
+  if (int (*work)() = frame_idle_work) work_news = work() != 0;
   // The press time this frame's press left behind (the clock's, a menu's or a pop-up owner's).
   if (press_pending) {
     press_pending = false;

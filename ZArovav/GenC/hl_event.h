@@ -1,10 +1,11 @@
 #pragma once
 // The frame pump and the X11 event translation. MACIBM_event_proc runs exactly one frame: it waits
-// up to 16 ms for X input, hands the pending events to LIN_handleevt (at most one press or release
+// for X input (up to 16 ms; while work is polled, or on a still page, see frame_idle_work and
+// frame_page_still), hands the pending events to LIN_handleevt (at most one press or release
 // of buttons 1-3 per frame: a further one waits at the head of the queue for the next frame,
 // which does not wait for input), advances the clock, calls
 // APP_update unless a modal sub-window is current, draws the framework's overlays and swaps the
-// buffers. main and every modal dialog loop on it. Main thread only.
+// buffers. main and every modal dialog loop on it. Main thread only, unless said otherwise.
 #include <X11/Xlib.h>
 
 #include <cstdint>
@@ -61,13 +62,31 @@ class qtim_class {
 extern qtim_class qtim;
 
 // Work the application wants polled while the frame is away from it (null: none): once just
-// before the buffer swap, which can block for milliseconds on a software renderer, and between
-// waits of frame_idle_work_slice_us while the next frame waits for X input. It is taken for one
-// frame: the pump clears it before the wait. It must return quickly; a non-zero result ends the
-// wait at once (the application has something for its next frame). Main thread.
+// before the buffer swap, which can block for milliseconds on a software renderer, and while the
+// next frame waits for X input, each time the pump's wake (frame_wake_fd) has been written since
+// the last poll. The wait does not poll the work otherwise: work whose state changes on other
+// threads (the install pools) has them write the wake, so a wait without news costs nothing and
+// news is taken at once. It is taken for one frame: the pump clears it before the wait. It must
+// return quickly; a non-zero result ends the wait at once (the application has something for its
+// next frame), and one before the swap skips the next frame's wait. Main thread.
 extern int (*frame_idle_work)();
-// The wait between two polls of frame_idle_work (microseconds).
-const long frame_idle_work_slice_us = 100;
+// The pump's wake: an eventfd (non-blocking; a write adds to its count) that any thread may
+// write, made on first use and kept for the run (-1 when the system gives none: the waits then
+// last their pace). While work is polled the frame's wait wakes on it beside X input, empties it,
+// then polls the work; a write that comes after the emptying wakes the wait again. So a writer
+// writes after its news can be found by a poll, and no news is missed. Any thread.
+int frame_wake_fd();
+// Empties the wake; true when it had been written since it was last emptied. The thread that
+// waits on it (the main thread).
+bool frame_wake_take();
+// How long the next frame may wait while work is polled, at frame-clock time `now`
+// (microseconds): until the pace has passed since the previous frame's wait ended, 40 ms, or
+// 16 ms while a mouse button is held (the only input that changes the page by itself); 0 once it
+// has passed, or when the work answered its poll before this frame's swap with news. Input and
+// news from the work end the wait sooner. The frame pump's rule, open to tests. Main thread.
+long frame_work_wait_us(uint64_t now);
+// The pace of frames while work is polled and no mouse button is held (microseconds).
+const long frame_work_pace_us = 40000;
 
 // The application's page in this frame is still: nothing it drew changes unless input comes
 // (no work polled, no progress, no page change). APP_update says so each frame; the pump takes

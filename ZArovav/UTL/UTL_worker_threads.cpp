@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <set>
 
 #include "hl_thread.h"
@@ -43,9 +44,20 @@ static int take_all(std::vector<void*>& items, void* out) {
   return n;
 }
 
+void UTL_worker_threads::wake_owner() {
+  int fd = retire_wake_.load();
+  if (fd < 0) return;
+  // Adds to the count; an eventfd refuses a write only when its count would overflow, and then
+  // a wake is pending anyway.
+  uint64_t one = 1;
+  ssize_t n = write(fd, &one, sizeof one);
+  (void)n;
+}
+
 void UTL_worker_threads::retire_unrun(UTL_work_task* task) {
   task->not_run();
   UTL_message_queue_write(done_q_, (void*)task);
+  wake_owner();
 }
 
 void UTL_worker_threads::stop_workers(int at_front) {
@@ -145,6 +157,8 @@ void UTL_worker_threads::worker_ended(UTL_worker_threads* pool, UTL_work_task* l
     pool->lost_list_.push_back(lost);
     UTL_critical_section_unlock(&pool->lost_lock_);
     pool->lost_tasks_.fetch_add(1);
+    // The owner's next poll writes it off.
+    pool->wake_owner();
   }
   // Last: a wait that sees no worker left also sees every loss and every retired task.
   pool->live_workers_.fetch_sub(1);
@@ -175,5 +189,6 @@ void* UTL_worker_threads::thread_func(void* arg) {
     task->do_it();
     watch.running = nullptr;
     UTL_message_queue_write(pool->done_q_, item);
+    pool->wake_owner();
   }
 }

@@ -2,7 +2,8 @@
 // A pool of a fixed number of plain worker threads that run long file jobs (checksums, archive
 // copies, unpacking) off the main thread. One owning thread creates the pool, allocates every
 // task, enqueues it, collects finished tasks by polling, reads each result and deletes the task.
-// The pool never reports anything by itself and never deletes a task.
+// The pool never reports anything by itself and never deletes a task; an owner that sleeps
+// between its polls may have the pool write an eventfd as tasks are retired (set_retire_wake).
 //
 // A worker that dies inside a task (a fatal alert ends its thread) loses that task: it never
 // reaches the done queue. The waits notice such losses, and a stopped pool retires the tasks it
@@ -56,6 +57,13 @@ class UTL_worker_threads {
   // shows pending worker errors on the main thread (a fatal one ends the program). Owner.
   UTL_work_task* wait_retired_tasks();
 
+  // From now on every task retired (finished, retired unrun, or lost with its worker) adds 1 to
+  // the eventfd wake_fd (-1: none, the default), so that the owner can sleep on it, beside its
+  // other descriptors, instead of polling. The write comes after the task is in the done queue:
+  // an owner that empties the descriptor before it collects misses no task. The descriptor must
+  // stay open while the pool lives. Owner.
+  void set_retire_wake(int wake_fd) { retire_wake_.store(wake_fd); }
+
   // Body of every worker.
   static void* thread_func(void* pool);
   // Called as a worker ends, normally or unwound inside a task (lost: that task, else null).
@@ -77,6 +85,8 @@ class UTL_worker_threads {
  private:
   void stop_workers(int at_front);
   void retire_unrun(UTL_work_task* task);
+  // Writes the retire wake, if the owner set one. Any thread.
+  void wake_owner();
 
   UTL_message_queue<void*>* job_q_;
   UTL_message_queue<void*>* done_q_;
@@ -92,4 +102,5 @@ class UTL_worker_threads {
   std::vector<UTL_work_task*> lost_list_;
   std::atomic<bool> stopped_{false};
   std::atomic<bool> stop_queued_{false};
+  std::atomic<int> retire_wake_{-1};
 };

@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
                           "bench_engine: the set spans more than one disc; make it with --discs 1\n");
                   return;
                 } else {
-                  usleep(program_poll_us);
+                  wait_as_the_program_does();
                 }
               }
               out[0] = now_s() - t0;

@@ -107,7 +107,7 @@ double engine_pass(const std::string& disc, const std::string& trees, int* files
       install_files_kill();
       return fail("the install pass ended with " + std::to_string(r) + " " + msg);
     }
-    usleep(program_poll_us);
+    wait_as_the_program_does();
   }
   double t = now_s() - t0;
   pass_root.reset();

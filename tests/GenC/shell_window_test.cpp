@@ -9,7 +9,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <sys/syscall.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -242,73 +247,151 @@ TEST(ShellWindow, StillPageWaitsLongerUntilInputOrADueRedraw) {
   EXPECT_EQ(frame_wait_us(now()), 16000);
 }
 
-// Work handed to the pump by the application is fed once just before the swap, then while the
-// next frame waits: with no news, until the pace has passed since the previous frame's wait
-// ended (at least 16 ms of the frame clock, however long that frame took to draw); work that has
-// news ends that wait at its first poll, and the pump takes the hook for one frame only. Each
-// poll moves the test's clock on a millisecond.
-int g_idle_calls = 0, g_idle_result = 0;
-int count_idle() {
-  ++g_idle_calls;
-  clock_held_by_test::advance(1000);
-  return g_idle_result;
-}
-TEST(ShellWindow, IdleWorkFedBeforeSwapAndDuringTheWait) {
-  frames_until([] { return false; }, 2);
-  clock_held_by_test clock;
-  for (int result : {0, 1}) {
-    g_idle_result = result;
-    g_app_extra = [] { frame_idle_work = count_idle; };
-    g_idle_calls = 0;
-    MACIBM_event_proc();  // the hook is set in this frame's update: one call before its swap
-    EXPECT_EQ(g_idle_calls, 1) << result;
-    g_app_extra = nullptr;
-    g_idle_calls = 0;
-    MACIBM_event_proc();  // the wait: a poll each millisecond of the pace, or one with news
-    if (result) EXPECT_EQ(g_idle_calls, 1);
-    else EXPECT_GE(g_idle_calls, 15);
-    EXPECT_EQ(frame_idle_work, nullptr);
-    g_idle_calls = 0;
-    MACIBM_event_proc();  // taken for one frame
-    EXPECT_EQ(g_idle_calls, 0) << result;
-  }
-}
-
-// While work is polled the page is drawn at the slower pace even right after input (input ends
-// a wait by itself, so a quicker pace would only draw the same page again and take processor
-// time from the workers); a held mouse button keeps the quick pace. Counted in polls of the
-// held clock, a millisecond each.
-TEST(ShellWindow, IdleWorkPaceIsSlowUnlessAButtonIsHeld) {
+// While the application's work is polled the page is drawn at a slower pace: the next frame may
+// wait until 40 ms have passed since the previous frame's wait ended, however long that frame
+// took to draw, even right after input (input ends a wait by itself, so a quicker pace would
+// only draw the same page again and take processor time from the workers); a held mouse button
+// keeps the 16 ms pace, and news the work gave before the swap skips the wait. On the test's
+// clock, with real X input.
+TEST(ShellWindow, WorkWaitPaceIsSlowUnlessAButtonIsHeld) {
   move_to(400, 300);
   frames_until([] { return false; }, 2);
   clock_held_by_test clock;
-  g_idle_result = 0;
-  for (bool held : {false, true}) {
-    SCOPED_TRACE(held ? "button held" : "after a key");
-    // The input comes while the work is polled: it ends that frame's wait.
-    g_app_extra = [] { frame_idle_work = count_idle; };
-    MACIBM_event_proc();
-    if (held) {
-      button(1, true);
-      ASSERT_TRUE(frames_until([] { return mnw.mouse_held != 0; }));
-    } else {
-      key(XK_a, true);
-      key(XK_a, false);
-      ASSERT_TRUE(frames_until([] { return mnw.key_hit_now == 1; }));
-    }
-    MACIBM_event_proc();  // the rest of the input's events
-    g_app_extra = nullptr;
-    g_idle_calls = 0;
-    MACIBM_event_proc();  // the wait: one poll per millisecond until the pace has passed
-    if (held) {
-      EXPECT_GE(g_idle_calls, 13);
-      EXPECT_LE(g_idle_calls, 17);
-    } else {
-      EXPECT_GE(g_idle_calls, 37);
-    }
-    if (held) button(1, false);
-    frames_until([] { return false; }, 2);
+  auto now = [] { return xtim_class::microsecs(); };
+  MACIBM_event_proc();  // its wait ends at the held clock's reading
+  const uint64_t woke = now();
+  const struct { uint64_t drawn; long want; } cases[] = {
+      {0, 40000}, {1000, 39000}, {39999, 1}, {40000, 0}, {250000, 0}};
+  for (const auto& c : cases) EXPECT_EQ(frame_work_wait_us(woke + c.drawn), c.want) << c.drawn;
+
+  key(XK_a, true);
+  key(XK_a, false);
+  ASSERT_TRUE(frames_until([] { return mnw.key_hit_now == 1; }));
+  EXPECT_EQ(frame_work_wait_us(now()), 40000) << "right after a key";
+  button(1, true);
+  ASSERT_TRUE(frames_until([] { return mnw.mouse_held != 0; }));
+  EXPECT_EQ(frame_work_wait_us(now()), 16000) << "a held button";
+  EXPECT_EQ(frame_work_wait_us(now() + 10000), 6000);
+  EXPECT_EQ(frame_work_wait_us(now() + 16000), 0);
+  button(1, false);
+  ASSERT_TRUE(frames_until([] { return mnw.mouse_held == 0; }));
+  EXPECT_EQ(frame_work_wait_us(now()), 40000) << "after the release";
+
+  // News the work answered with just before the swap: no wake will come for it, so the next
+  // frame does not wait; the wait that takes the work takes the news too.
+  g_app_extra = [] { frame_idle_work = [] { return 1; }; };
+  MACIBM_event_proc();
+  g_app_extra = nullptr;
+  EXPECT_EQ(frame_work_wait_us(now()), 0) << "news before the swap";
+  MACIBM_event_proc();
+  EXPECT_EQ(frame_work_wait_us(now()), 40000);
+}
+
+// Work handed to the pump by the application is polled once just before the swap, and while the
+// next frame waits only after the pump's wake was written: a wait without news makes no polls.
+// A wake written by another thread while the frame waits gives one poll, which ends the wait when
+// the work has news (the work here writes the wake again as it answers, so a wait that went on
+// would poll again). X input ends the wait without a poll. The hook is taken for one frame.
+// The polls of a wait are told from the one before the swap by the frame's update between them.
+std::atomic<int> g_news{0};
+int g_swap_polls = 0, g_wait_polls = 0, g_waits_polls = 0;
+bool g_updated = false;
+void write_wake() {
+  uint64_t one = 1;
+  ASSERT_EQ(write(frame_wake_fd(), &one, sizeof one), (ssize_t)sizeof one);
+}
+int polled_work() {
+  ++(g_updated ? g_swap_polls : g_wait_polls);
+  g_updated = false;
+  if (!g_news.load()) return 0;
+  write_wake();
+  return 1;
+}
+// The frame's update: the polls of its wait are counted in g_waits_polls.
+void note_update() {
+  g_waits_polls = g_wait_polls;
+  g_wait_polls = 0;
+  g_updated = true;
+}
+// True while the thread tid sleeps in ppoll, as the pump's wait does while work is polled (Xlib
+// waits in poll, the frame without work in select).
+bool in_work_wait(pid_t tid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/self/task/%d/syscall", (int)tid);
+  FILE* f = fopen(path, "r");
+  if (!f) return false;
+  long nr = -1;
+  bool got = fscanf(f, "%ld", &nr) == 1;
+  fclose(f);
+  return got && nr == SYS_ppoll;
+}
+// Does act on a thread of its own once the main thread waits with work polled; gives up when
+// told to stop (the frames that would have waited are over).
+class during_the_wait {
+ public:
+  explicit during_the_wait(std::function<void()> act)
+      : tid_((pid_t)syscall(SYS_gettid)), t_([this, act] {
+          while (!stop_.load() && !in_work_wait(tid_)) std::this_thread::yield();
+          if (!stop_.load()) act();
+        }) {}
+  ~during_the_wait() {
+    stop_.store(true);
+    t_.join();
   }
+
+ private:
+  pid_t tid_;
+  std::atomic<bool> stop_{false};
+  std::thread t_;
+};
+
+TEST(ShellWindow, WorkPolledInTheWaitOnlyWhenWoken) {
+  frames_until([] { return false; }, 2);
+  frame_wake_take();
+  g_news = 0;
+  g_swap_polls = g_wait_polls = g_waits_polls = 0;
+  g_app_extra = [] {
+    note_update();
+    frame_idle_work = polled_work;
+  };
+  MACIBM_event_proc();  // the hook is set in this frame's update: one poll before its swap
+  EXPECT_EQ(g_swap_polls, 1);
+  for (int i = 0; i < 3; ++i) {
+    MACIBM_event_proc();
+    EXPECT_EQ(g_waits_polls, 0) << "a wait without news, frame " << i;
+  }
+  EXPECT_EQ(g_swap_polls, 4);
+
+  {
+    during_the_wait waker([] {
+      g_news = 1;
+      write_wake();
+    });
+    ASSERT_TRUE(frames_until([] { return g_waits_polls > 0; }, 500));
+    EXPECT_EQ(g_waits_polls, 1) << "the news ends the wait at its first poll";
+  }
+  g_news = 0;
+  MACIBM_event_proc();  // the wake the last poll wrote
+  EXPECT_EQ(g_waits_polls, 1);
+
+  {
+    during_the_wait typist([] {
+      XTestFakeKeyEvent(g_input, XKeysymToKeycode(g_input, XK_b), True, 0);
+      XTestFakeKeyEvent(g_input, XKeysymToKeycode(g_input, XK_b), False, 0);
+      XSync(g_input, False);
+    });
+    ASSERT_TRUE(frames_until([] { return mnw.key_hit_now == 1; }, 500));
+    EXPECT_EQ(g_waits_polls, 0) << "input ends the wait without a poll";
+  }
+
+  g_app_extra = note_update;  // no hook from now on
+  int swaps = g_swap_polls;
+  MACIBM_event_proc();  // the last hook's wait takes it
+  EXPECT_EQ(frame_idle_work, nullptr);
+  MACIBM_event_proc();
+  EXPECT_EQ(g_swap_polls, swaps) << "taken for one frame";
+  EXPECT_EQ(g_waits_polls, 0);
+  g_app_extra = nullptr;
 }
 
 TEST(ShellWindow, KeysReachTheFramework) {

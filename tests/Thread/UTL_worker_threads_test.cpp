@@ -1,6 +1,8 @@
 // The fixed worker pool, driven the way the install engine drives it: a checksum pool, a copy
 // pool and an unpack pool fed and collected once per simulated frame.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -327,6 +329,70 @@ TEST(WorkerPool, StoppedPoolRetiresWhatItWillNeverRun) {
   EXPECT_EQ(pool->count_total_tasks(), 0);
   delete pool;
   EXPECT_EQ(started.load(), 1);
+}
+
+// An owner that sleeps between its polls (the frame pump, beside its X connection): a pool told
+// to wake it adds 1 to its eventfd for each task retired, written once the task is in the done
+// queue, so the owner that wakes collects it at once; tasks retired unrun by a stopped pool wake
+// it too. A pool not told writes nothing.
+TEST(WorkerPool, RetiredTasksWriteTheOwnersWake) {
+  int wake = eventfd(0, EFD_CLOEXEC);  // blocking: a read waits for the next write
+  ASSERT_GE(wake, 0);
+  auto readable = [wake] {
+    pollfd p = {wake, POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
+  };
+  std::atomic<int> started{0}, open{0};
+  auto* pool = new UTL_worker_threads(2, 30);
+  pool->set_retire_wake(wake);
+  pool->enqueue_task(new gate_task(&started, &open));
+  while (started.load() == 0) UTL_sleep(1);
+  EXPECT_FALSE(readable()) << "a task still running";
+  open.store(1);
+  uint64_t count = 0;
+  ASSERT_EQ(read(wake, &count, sizeof count), (ssize_t)sizeof count);
+  EXPECT_EQ(count, 1u);
+  UTL_work_task* t = pool->check_retired_tasks();
+  ASSERT_NE(t, nullptr) << "woken before the task was in the done queue";
+  delete t;
+
+  // Each retire adds its own 1; once the owner has been woken for every task, every one of
+  // them waits in the done queue.
+  const uint64_t n = 5;
+  for (uint64_t i = 0; i < n; ++i) pool->enqueue_task(new gate_task(&started, &open));
+  uint64_t woken = 0;
+  while (woken < n) {
+    ASSERT_EQ(read(wake, &count, sizeof count), (ssize_t)sizeof count);
+    woken += count;
+  }
+  EXPECT_EQ(woken, n);
+  uint64_t collected = 0;
+  while (UTL_work_task* done = pool->check_retired_tasks()) {
+    ++collected;
+    delete done;
+  }
+  EXPECT_EQ(collected, n);
+  EXPECT_FALSE(readable());
+
+  // Not told: no write.
+  auto* quiet = new UTL_worker_threads(1, 30);
+  quiet->enqueue_task(new gate_task(&started, &open));
+  t = quiet->wait_retired_tasks();
+  ASSERT_NE(t, nullptr);
+  delete t;
+  delete quiet;
+  EXPECT_FALSE(readable());
+
+  // Stopped: a task handed over is retired unrun at once, on the owner's thread, with its wake.
+  UTL_worker_threads::stop_all();
+  pool->enqueue_task(new gate_task(&started, &open));
+  EXPECT_TRUE(readable());
+  t = pool->check_retired_tasks();
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(static_cast<gate_task*>(t)->skipped);
+  delete t;
+  delete pool;
+  close(wake);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // disc discovery, the whole road of a two-disc install, and its failure paths.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include "disc_fixture.h"
 #include "harness/file_calls.h"
 #include "harness/mount_ns.h"
+#include "harness/open_gate.h"
+#include "hl_event.h"
 #include "hl_thread.h"
 #include "ins_tasks.h"
 
@@ -489,6 +492,51 @@ TEST_F(Discs, LargestWorkFirstWithinEachDisc) {
   }
   EXPECT_EQ((int)costs.size(), flagged);
   EXPECT_TRUE(std::is_sorted(costs.rbegin(), costs.rend()));
+}
+
+// A pass of small files hands its unpackers a deep queue: the main thread hands tasks over
+// between its frames, and a frame can hold it longer than thirty small files last the workers.
+// The one unpacker is held at its first write into the folder of the small files (a fanotify
+// mark on the folder), so what waits for it is what the pass handed over: every file still to
+// come, where the queue once stopped at thirty and left the rest with the copy stage.
+TEST_F(Discs, SmallFilesQueueDeepForTheUnpackers) {
+  vt_temp_dir own("own");
+  ASSERT_NO_FATAL_FAILURE(many_files_ready(own));
+  std::string folder;
+  int small = 0;
+  for (const auto& h : sim_info) {
+    const auto& v = h.current();
+    if (!v.install || v.path.find("/filler/000/") == std::string::npos) continue;
+    std::string dest = listed_file_path(v.path);
+    folder = dest.substr(0, dest.rfind('/') + 1);
+    ++small;
+  }
+  ASSERT_GT(small, 30);
+  folder_open_gate gate(folder, {"."});
+  if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
+  install_unpack_workers = 1;
+  int cursor = 0;
+  bool all_handed_over = false;
+  for (int look = 0; look < 600 && !all_handed_over; ++look) {
+    ASSERT_EQ(install_files(cursor, 0), install_running);
+    all_handed_over = gate.held() && cursor == (int)sim_info.size() &&
+                      copy_pool->count_total_tasks() == 0;
+    if (!all_handed_over) {
+      // The pools wake the pass's owner as they retire a task (bounded: 50 ms a look).
+      pollfd p = {frame_wake_fd(), POLLIN, 0};
+      poll(&p, 1, 50);
+      frame_wake_take();
+    }
+  }
+  EXPECT_TRUE(all_handed_over) << "unpack queue " << unzip_pool->count_total_tasks()
+                               << ", copy stage " << copy_pool->count_total_tasks();
+  EXPECT_GE(unzip_pool->count_total_tasks(), small);
+  gate.release();
+  EXPECT_EQ(run_install(cursor, 0), install_done);
+  install_unpack_workers = 0;
+  int flagged = 0;
+  for (const auto& h : sim_info) flagged += h.current().install;
+  EXPECT_EQ(installed_whole(sim_info.size()), flagged);
 }
 
 // ---- Failure paths ---------------------------------------------------------------------------
