@@ -51,6 +51,9 @@ static void entry_failed(size_t s, int e, const std::string& status, const std::
     st.pause_due = true;
   }
   st.status_text = status;
+  // A hand-over never brings it back: a mirror that fails at once is never judged, and would
+  // otherwise stay a mirror to try, each try another failure of the entry's.
+  next.left_mirrors[e].insert(s);
   int& tries = next.failures[e];
   if (++tries <= next_class::kMaxRetries) {
     next.retry_list.push_back(e);

@@ -70,8 +70,8 @@ class next_class {
   std::list<int> retry_list;        // failed entries, oldest first
   // Entries whose download is being unpacked on the pool, and the stream that fetched each.
   std::map<int, size_t> unpacking;
-  // The mirrors (stream indexes) each entry's download gave way from in this pass: the entry is
-  // never handed back to one of them.
+  // The mirrors (stream indexes) each entry left in this pass, giving way there or failing: the
+  // entry is never handed over to one of them again.
   std::map<int, std::set<size_t>> left_mirrors;
   // Deletions that failed in this pass: the pass ends as one with errors.
   int failed_deletions = 0;
