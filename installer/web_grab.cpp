@@ -51,6 +51,9 @@ static void entry_failed(size_t s, int e, const std::string& status, const std::
     st.pause_due = true;
   }
   st.status_text = status;
+  // A hand-over never brings it back: a mirror that fails at once is never judged, and would
+  // otherwise stay a mirror to try, each try another failure of the entry's.
+  next.left_mirrors[e].insert(s);
   int& tries = next.failures[e];
   if (++tries <= next_class::kMaxRetries) {
     next.retry_list.push_back(e);
@@ -272,8 +275,10 @@ static int64_t archive_bytes(const file_version_struct& v) {
   return (int64_t)v.download_size * 1024;
 }
 
-// Adds what the transfer of stream s moved since its last turn to the pace of its mirror; r is
-// the slot's answer this turn.
+// Adds what the transfer of stream s moved since its last turn to its open window; r is the
+// slot's answer this turn. A window of kPaceSeconds closes and becomes its mirror's pace; a whole
+// file does too, with the last window it closed when it had one, so a mirror is judged by what it
+// showed lately.
 static void measure_pace(size_t s, int r) {
   next_class::stream_info& st = next.streams[s];
   down_class* c = http.connection(3 + (int)s);
@@ -283,18 +288,31 @@ static void measure_pace(size_t s, int r) {
   int64_t moved = started ? c->response_bytes : 0;
   float now = clock_now();
   if (moved < st.pace_mark_bytes) st.pace_mark_bytes = 0;  // a new connection started over
-  st.pace_bytes += moved - st.pace_mark_bytes;
-  st.pace_seconds += now - st.pace_mark_time;
+  st.run_bytes += moved - st.pace_mark_bytes;
+  st.run_seconds += now - st.pace_mark_time;
   st.pace_mark_bytes = moved;
   st.pace_mark_time = now;
-  if (r == 1) st.fetched_whole = true;
+  if (r == 1) {
+    // Its tail, shorter than a window, counts with the window before it.
+    if (st.own_window) {
+      st.run_bytes += st.pace_bytes;
+      st.run_seconds += st.pace_seconds;
+    }
+  } else if (st.run_seconds < next_class::kPaceSeconds) {
+    return;
+  }
+  st.pace_bytes = st.run_bytes;
+  st.pace_seconds = st.run_seconds;
+  st.paced = st.own_window = true;
+  st.run_bytes = 0;
+  st.run_seconds = 0;
 }
 
-// Frame-clock seconds stream s would take to fetch `bytes` at the pace its mirror has shown, or
-// -1 while that pace is not known.
+// Frame-clock seconds stream s would take to fetch `bytes` at the pace its mirror has shown
+// lately, or -1 while that pace is not known.
 static float seconds_for(size_t s, int64_t bytes) {
   const next_class::stream_info& st = next.streams[s];
-  if (!st.fetched_whole && st.pace_seconds < next_class::kPaceSeconds) return -1;
+  if (!st.paced) return -1;
   if (st.pace_bytes <= 0) return 1e30f;
   return (float)((double)bytes * st.pace_seconds / (double)st.pace_bytes);
 }
@@ -368,9 +386,9 @@ static bool room_for_one_only(const temp_room& room) {
 
 // Whether the free stream t should fetch `bytes` rather than stream s: t is known to be faster,
 // or s has been measured and t not yet. A mirror not tried yet is given its chance rather than
-// taken for slow: if it turns out slow, a mirror known to be faster takes its file back after
-// kPaceSeconds (make_room_for), so trying it costs little, and one slow mirror measured first
-// does not keep every file.
+// taken for slow: if it turns out slow, a mirror known to be faster or not tried yet takes its
+// file over once its transfer has shown a window (make_room_for), so trying it costs little, and
+// one slow mirror measured first does not keep every file.
 static bool sooner(size_t t, size_t s, int64_t bytes) {
   float mine = seconds_for(s, bytes), theirs = seconds_for(t, bytes);
   if (mine < 0) return false;
@@ -406,41 +424,52 @@ static float expected_seconds(size_t s, size_t o, int64_t bytes) {
 }
 
 // Stream s waits for room that the downloads in flight hold. The one that will hold its room the
-// longest gives way, as a stalled one does, when s would fetch its file in less than half the
-// time it still needs, and when its room then holds s's download: its transfer is dropped and
-// its partial archive removed, and its entry goes first in line for s. When s has not been
-// measured yet it is expected to fetch like the quickest other mirror measured; when no other
-// has been, it is given the chance only against a download that still needs longer than the
-// stall time. Giving way is no failed attempt: the entry counts no retry, and its stream is free
-// at once (it now waits for a faster stream's turn). A download is judged only after
-// kPaceSeconds, and an entry gives way once a pass: when every mirror is as slow, handing it on
-// again would only start it over. True when the room now holds s's download.
+// longest (by the pace its own transfer has shown lately) gives way, as a stalled one does, and
+// its room then holds s's download, when
+//  - s has been measured and would fetch its file in less than half the time it still needs; or
+//  - s has not been tried yet and that download still needs longer than the stall time: only a
+//    try tells a slow mirror from a quick one, and it costs one judging time; or
+//  - s has not been tried yet and the quickest other mirror measured (what s is expected to be
+//    like) would fetch it in less than half that time.
+// Its transfer is dropped and its partial archive removed, and its entry goes first in line for
+// s. Giving way is no failed attempt: the entry counts no retry, and its stream is free at once
+// (it now waits for a faster stream's turn). A download is judged only once its own transfer
+// has closed a window of kPaceSeconds. An entry may give way again, but never back to a mirror
+// it left; so hand-overs end by themselves: a mirror is untried only until its first window or
+// file, so a pass hands over on trial at most about once a mirror, and every other hand-over goes
+// to a mirror measured much faster. True when the room now holds s's download.
 static bool make_room_for(size_t s, const temp_room& room) {
   if (room.wanted == 0 || room.pool_full || !room.measured) return false;
   const int count = (int)sim_info.size();
-  float now = clock_now(), longest = -1;
+  float longest = -1;
   size_t slowest = 0;
   int64_t slowest_whole = 0;
   for (size_t o = 0; o < next.streams.size(); ++o) {
     const next_class::stream_info& other = next.streams[o];
-    if (o == s || other.wants_new || other.entry_index >= count) continue;
-    if (now - other.file_start < next_class::kPaceSeconds) continue;
-    if (next.gave_way.count(other.entry_index)) continue;
+    if (o == s || other.wants_new || other.entry_index >= count || !other.own_window) continue;
+    auto left = next.left_mirrors.find(other.entry_index);
+    if (left != next.left_mirrors.end() && left->second.count(s)) continue;
     int64_t whole = archive_bytes(sim_info[other.entry_index].current());
     if (whole == 0) continue;
     down_class* c = http.connection(3 + (int)o);
     int64_t got = c ? c->received : 0;
-    float left = seconds_for(o, whole > got ? whole - got : 0);
-    if (left > longest) {
-      longest = left;
+    float left_seconds = seconds_for(o, whole > got ? whole - got : 0);
+    if (left_seconds > longest) {
+      longest = left_seconds;
       slowest = o;
       slowest_whole = whole;
     }
   }
   if (longest < 0) return false;
   float mine = seconds_for(s, slowest_whole);
-  if (mine < 0) mine = expected_seconds(s, slowest, slowest_whole);
-  if (mine < 0 ? longest <= next_class::stall_seconds : 2 * mine >= longest) return false;
+  bool sooner_here;
+  if (mine >= 0) {
+    sooner_here = 2 * mine < longest;
+  } else {
+    float expected = expected_seconds(s, slowest, slowest_whole);
+    sooner_here = longest > next_class::stall_seconds || (expected >= 0 && 2 * expected < longest);
+  }
+  if (!sooner_here) return false;
   // Its entry becomes s's next download; the room freed is its part still to come and the part
   // already written.
   int64_t written = std::min(written_bytes(slowest), slowest_whole);
@@ -456,7 +485,7 @@ static bool make_room_for(size_t s, const temp_room& room) {
   http.net_cancel(3 + (int)slowest);
   remove_stream_temp_file(slowest);
   next.retry_list.push_front(st.entry_index);
-  next.gave_way.insert(st.entry_index);
+  next.left_mirrors[st.entry_index].insert(slowest);
   st.wants_new = 1;
   return true;
 }
@@ -489,7 +518,9 @@ static void serve_stream(size_t s) {
     st.window_start = st.last_data = clock_now();
     st.window_bytes = st.seen_bytes = 0;
     st.file_start = st.pace_mark_time = st.window_start;
-    st.pace_mark_bytes = 0;
+    st.pace_mark_bytes = st.run_bytes = 0;
+    st.run_seconds = 0;
+    st.own_window = false;
   }
   if (st.entry_index >= count) {
     // Run out, but still free: it takes over an entry that another stream gives back.
@@ -646,7 +677,7 @@ void next_class::reset_all_streams() {
   failures.clear();
   unpacking.clear();
   failed_deletions = 0;
-  gave_way.clear();
+  left_mirrors.clear();
   told_causes.clear();
   notices = 0;
   for (std::string& l : error_lines) l.clear();

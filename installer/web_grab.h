@@ -5,9 +5,10 @@
 // wanted MD5, withdrawn files deleted (delete_listed_file: a failed deletion is reported and its
 // entry kept, never retried), other failures retried on whichever stream is free next. While the
 // temporary folder has room for one more download only, a free mirror not known to be slower
-// than the others gets it (one not tried yet is given its chance), and a slow download gives way,
-// once, to a mirror known or expected to fetch its file much sooner. Main thread only; nothing
-// here waits.
+// than the others gets it (one not tried yet is given its chance), and a download that a mirror
+// fetches slowly gives way to a mirror known or expected to fetch its file much sooner, or to one
+// not tried yet while it still needs longer than the stall time; it never goes back to a mirror
+// it left. Main thread only; nothing here waits.
 #include <list>
 #include <map>
 #include <set>
@@ -42,13 +43,19 @@ class next_class {
     int64_t window_bytes = 0;
     int64_t seen_bytes = 0;
     float last_data = 0;
-    // The pace its mirror has shown in this pass: the bytes its transfers moved and the
-    // frame-clock seconds they took; known once it has fetched a whole file or spent
-    // kPaceSeconds at it. pace_mark_* is where the count of the transfer in flight stands;
-    // file_start is when that transfer began.
+    // The pace its mirror has shown lately: the bytes and frame-clock seconds of its latest
+    // closed window (kPaceSeconds or more of one transfer), or of its latest whole file; known
+    // (paced) once it has shown either. A mirror quick earlier in the pass whose current
+    // transfer crawls is judged by the crawl, not by a sum over the pass. run_* is the open
+    // window of the transfer in flight, judged (own_window) once that transfer has closed one;
+    // pace_mark_* is where the transfer's count stood at its last turn; file_start is when the
+    // transfer began.
     int64_t pace_bytes = 0;
     float pace_seconds = 0;
-    bool fetched_whole = false;
+    bool paced = false;
+    int64_t run_bytes = 0;
+    float run_seconds = 0;
+    bool own_window = false;
     int64_t pace_mark_bytes = 0;
     float pace_mark_time = 0;
     float file_start = 0;
@@ -63,8 +70,9 @@ class next_class {
   std::list<int> retry_list;        // failed entries, oldest first
   // Entries whose download is being unpacked on the pool, and the stream that fetched each.
   std::map<int, size_t> unpacking;
-  // Entries whose download gave way to a faster mirror in this pass (each does so once).
-  std::set<int> gave_way;
+  // The mirrors (stream indexes) each entry left in this pass, giving way there or failing: the
+  // entry is never handed over to one of them again.
+  std::map<int, std::set<size_t>> left_mirrors;
   // Deletions that failed in this pass: the pass ends as one with errors.
   int failed_deletions = 0;
   // Causes of failed deletions already told in a notice (each is told once a pass).
@@ -85,7 +93,8 @@ class next_class {
   static float stall_seconds;
   static int64_t stall_bytes;
   // A mirror's pace (which decides who gets a download the temporary folder has room for only
-  // once) is judged only after this many frame-clock seconds of transfers, or a whole file.
+  // once) is judged by a window of this many frame-clock seconds of one transfer, or a whole
+  // file; a download in flight only once its own transfer has closed such a window.
   static constexpr float kPaceSeconds = 5;
   // A body may pass the directory's download size (whole kilobytes, the archive's own framing)
   // by this much before the transfer fails.

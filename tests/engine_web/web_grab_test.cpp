@@ -234,12 +234,19 @@ struct WebGrab : vt_log_test {
   }
   // Every entry's archive on every mirror, each mirror at its pace (bytes a held-clock second).
   void paced_mirrors(const std::vector<entry_spec>& entries, const std::vector<int>& paces) {
+    std::vector<std::vector<int>> by_file;
+    for (int pace : paces) by_file.emplace_back(entries.size(), pace);
+    paced_mirrors_by_file(entries, by_file);
+  }
+  // The same with a pace for each file: mirror m sends entry i at paces[m][i].
+  void paced_mirrors_by_file(const std::vector<entry_spec>& entries,
+                             const std::vector<std::vector<int>>& paces) {
     add_servers((int)paces.size());
-    for (const entry_spec& e : entries) {
-      vt_http_route r{200, archive_of(e.path, e.content)};
+    for (size_t i = 0; i < entries.size(); ++i) {
+      vt_http_route r{200, archive_of(entries[i].path, entries[i].content)};
       for (size_t m = 0; m < paces.size(); ++m) {
-        r.pace_bytes_per_second = paces[m];
-        server.set_route(route((int)m, e.path), r);
+        r.pace_bytes_per_second = paces[m][i];
+        server.set_route(route((int)m, entries[i].path), r);
       }
     }
   }
@@ -806,16 +813,72 @@ TEST_F(WebGrab, OneSlowMirrorCostsAboutOneSlowFileInATightTemporaryFolder) {
   EXPECT_EQ(temp_files(), std::vector<std::string>());
 }
 
+// Room in the temporary folder for one archive, and two mirrors that need far longer than the
+// stall time for a file ahead of two quick ones: slow from the start; or the quickest of all for
+// the first files (so all four are measured quick first, and later files go to these two) and
+// slow for the later ones, where a pace summed over the pass would still show them quick. Only a
+// try tells a slow mirror from a quick one, so a file may go from one slow mirror to the other;
+// from there it goes on to a quick one, never back, and the later files go to the quick ones.
+// The pass takes about what the two quick mirrors alone take in the same folder, plus one
+// judging time for each slow mirror. (The pass with room is no measure here: there the slow
+// mirrors keep their own files.)
+TEST_F(WebGrab, NoFileStaysOnASecondSlowMirrorInATightTemporaryFolder) {
+  VT_REQUIRE_MOUNT_NS();
+  ASSERT_NO_FATAL_FAILURE(small_temp_folder("tight", "60k"));  // 40 KB fits once, not twice
+  const int slow = 500;
+  ASSERT_GT(40000.0 / slow, next_class::stall_seconds + 2 * next_class::kPaceSeconds);
+  ASSERT_GT(slow * next_class::stall_seconds, next_class::stall_bytes) << "a stall, not slow";
+  const std::vector<int> slow_all(8, slow), quick_all(8, 15000), steady(6, 5000);
+  const std::vector<int> turns_slow = {80000, 80000, 80000, 80000, slow, slow};
+  const struct {
+    const char* name;
+    std::vector<std::vector<int>> paces;  // per mirror, per file; the last two are the quick ones
+  } cases[] = {
+      {"slow from the start", {slow_all, slow_all, quick_all, quick_all}},
+      {"measured quick, then slow", {turns_slow, turns_slow, steady, steady}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<entry_spec> entries = noise_entries((int)c.paces[0].size(), 40000, 40);
+    servers.clear();
+    paced_mirrors_by_file(entries, {c.paces[2], c.paces[3]});
+    directory(entries);
+    float start = xtim.run_time;
+    ASSERT_EQ(run_paced_pass(0.1, 600), 1);
+    const double alone = xtim.run_time - start;
+    EXPECT_EQ(stg.extract_failed, 0);
+    expect_all_in_place(entries);
+    next.reset_all_streams();
+
+    servers.clear();
+    paced_mirrors_by_file(entries, c.paces);
+    directory(entries);
+    start = xtim.run_time;
+    int r = run_paced_pass(0.1, 600);
+    const double tight = xtim.run_time - start;
+    ASSERT_EQ(r, 1) << "the pass never ended";
+    EXPECT_EQ(stg.extract_failed, 0);
+    expect_all_in_place(entries);
+    EXPECT_LE(tight, 1.5 * alone + 2 * next_class::kPaceSeconds)
+        << "the quick mirrors alone " << alone << " s\n" << log();
+    EXPECT_EQ(temp_files(), std::vector<std::string>());
+    next.reset_all_streams();
+  }
+}
+
 // Room for one archive and eight mirrors all as slow, each needing longer than the stall time
-// for a file: the first file, while no mirror but its own has been measured, is given to a
-// mirror not tried yet once; every other stays where it started, since the mirrors measured
-// show that the ones not tried would do no better. No file is asked for more than twice.
-TEST_F(WebGrab, EquallySlowMirrorsHandAFileOverAtMostOnce) {
+// for a file. Slow mirrors ahead of quick ones look the same until tried, so a file may go on
+// to each mirror not tried yet; but each is tried once, after which they are known as slow as
+// the rest and every file stays where it is: the pass ends, with at most one hand-over for each
+// mirror but the first, each costing one judging time, and no file asked again of a mirror it
+// left.
+TEST_F(WebGrab, EquallySlowMirrorsHandOverAtMostOnceEachInAPass) {
   VT_REQUIRE_MOUNT_NS();
   ASSERT_NO_FATAL_FAILURE(small_temp_folder("equal", "60k"));
   const std::vector<entry_spec> entries = noise_entries(4, 40000, 40);
+  const int mirrors = 8;
   directory(entries);
-  paced_mirrors(entries, std::vector<int>(8, 800));
+  paced_mirrors(entries, std::vector<int>(mirrors, 800));
   const double file_time = 40000.0 / 800;
   ASSERT_GT(file_time, next_class::stall_seconds + next_class::kPaceSeconds + 5);
   const float start = xtim.run_time;
@@ -823,15 +886,19 @@ TEST_F(WebGrab, EquallySlowMirrorsHandAFileOverAtMostOnce) {
   EXPECT_EQ(stg.extract_failed, 0);
   expect_all_in_place(entries);
   std::vector<std::string> asked = server.requests();
-  for (const entry_spec& e : entries) {
-    int times = 0;
-    for (int m = 0; m < 8; ++m) times += (int)std::count(asked.begin(), asked.end(), route(m, e.path));
-    EXPECT_LE(times, 2) << e.path << "\n" << log();
-  }
-  // One hand-over costs the time the slow download ran before it.
-  EXPECT_LE(xtim.run_time - start,
-            entries.size() * (file_time + 2) + 2 * next_class::kPaceSeconds)
-      << log();
+  for (const entry_spec& e : entries)
+    for (int m = 0; m < mirrors; ++m)
+      EXPECT_LE(std::count(asked.begin(), asked.end(), route(m, e.path)), 1)
+          << e.path << " of mirror " << m << "\n" << log();
+  const std::string l = log(), gives_way = "Download gives way";
+  int hand_overs = 0;
+  for (size_t at = l.find(gives_way); at != std::string::npos; at = l.find(gives_way, at + 1))
+    ++hand_overs;
+  EXPECT_LE(hand_overs, mirrors - 1) << l;
+  // A hand-over costs the judging time the download ran before it.
+  EXPECT_LE(xtim.run_time - start, entries.size() * (file_time + 2) +
+                                       (2 + mirrors) * next_class::kPaceSeconds)
+      << l;
 }
 
 // Before a download's length is known its fraction is -0.01 ("not known yet"): it counts as

@@ -696,6 +696,75 @@ TEST_F(WebFlowProgram, WaitForRoomIsShownBeforeAnythingIsInstalled) {
   expect_copy_state(copy, true);
 }
 
+// Two slow mirrors (a byte a millisecond at most: each scenery archive would take them the
+// best part of an hour) ahead of two quick ones, and a temporary folder that holds either
+// scenery archive of the tile but not both; the copy is up to date but for those two archives,
+// so they are the update's downloads. The first goes to the first slow mirror, which nothing
+// measured yet could beat; it is handed on to the second, not tried yet, and from there to a
+// quick one, never back; the second archive goes to a quick mirror. The update ends with every
+// file right, long before a slow mirror could have sent either archive.
+TEST_F(WebFlowProgram, TwoSlowMirrorsAheadOfQuickOnesHoldNoArchive) {
+  VT_REQUIRE_MOUNT_NS();
+  const std::string tile = "Vantrel 10/Vantrel/Global Scenery/-global terrain-/+40-080/";
+  const std::string first = tile + "+40-080.dsf.zip", second = tile + "+40-075.dsf.zip";
+  const std::string root = set_->path + "web/s0/";
+  for (const auto& f : fs::recursive_directory_iterator(root)) {
+    if (!f.is_regular_file()) continue;
+    const std::string path = f.path().string().substr(root.size());
+    vt_http_route route{200, vt_read_file(f.path().string())};
+    for (const char* m : {"/s0/", "/s1/", "/s2/", "/s3/"}) server.set_route(m + path, route);
+  }
+  for (const std::string& big : {first, second}) {
+    vt_http_route slow{200, vt_read_file(root + big)};
+    slow.send_first = 0;
+    slow.trickle_ms = 1;
+    for (const char* m : {"/s0/", "/s1/"}) server.set_route(m + big, slow);
+  }
+  server.set_route("/serverlist9.txt", {200,
+                                        "I\n820 version\nSERVERS\n\n"
+                                        "FINAL Vantrel 10\n"
+                                        "INS_VERSION 20603 http://www.vantrel.example/updater.html "
+                                        "unused\n"
+                                        "SERVER slow.mirror.example\n/s0/\nSlow mirror\n"
+                                        "SERVER slower.mirror.example\n/s1/\nSlower mirror\n"
+                                        "SERVER quick.mirror.example\n/s2/\nQuick mirror\n"
+                                        "SERVER quicker.mirror.example\n/s3/\nQuicker mirror\n"
+                                        "ENDOFLIST\n"});
+  const size_t a = vt_read_file(root + first).size(), b = vt_read_file(root + second).size();
+  ASSERT_GT(std::min(a, b), 1u << 20);
+  const size_t room_kb = std::max(a, b) / 1024 + 1 + std::min(a, b) / 4096;
+
+  // The copy holds every other file of the release already.
+  vt_temp_dir home("webslow");
+  std::string copy = old_copy(home);
+  ASSERT_EQ(vt_sh("cd '" + root + "Vantrel 10/Vantrel' && find . -name '*.zip' ! -path "
+                  "'./Global Scenery/*' | while read -r z; do d=\"" + copy +
+                  "${z%/*}\" && mkdir -p \"$d\" && unzip -o -q \"$z\" -d \"$d\" || exit 1; "
+                  "done"),
+            0);
+  program_user u(home.path, "web_shots/slow_");
+  const std::string tmp = update_with_small_temp_folder(u, copy, std::to_string(room_kb) + "k");
+  ASSERT_FALSE(tmp.empty());
+  ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | I have finished "
+                         "updating " + copy + ". [Fly Vantrel Now]",
+                         6000));
+  u.shot("01_finished");
+  std::vector<std::string> asked = server.requests();
+  for (const std::string& big : {first, second})
+    for (const char* m : {"/s0/", "/s1/", "/s2/", "/s3/"})
+      EXPECT_LE(std::count(asked.begin(), asked.end(), m + big), 1) << m << big;
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s0/" + second) +
+                std::count(asked.begin(), asked.end(), "/s1/" + second),
+            0);
+  // A hand-over at most to each mirror but the first.
+  EXPECT_LE(vt_occurrences(u.log(), "Download gives way to a faster server"), 3) << u.log();
+  EXPECT_EQ(vt_ns_unmount(tmp), 0);
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(sanitizer_report(r.output), "");
+  expect_copy_state(copy, true);
+}
+
 // A folder of the copy is swapped for a link to a folder of the user's while the update runs
 // (the download of a file of that folder is held back until the swap is done), the user's
 // folder holding files of the names the update writes there: none of them changes and nothing
