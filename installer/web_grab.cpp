@@ -338,12 +338,11 @@ static int64_t written_bytes(size_t o) {
   return (int64_t)st.st_size;
 }
 
-static temp_room temp_room_beside(size_t s) {
+// What the folder holds beside a download of `wanted` bytes by stream s.
+static temp_room temp_room_for(size_t s, int64_t wanted) {
   temp_room room;
   const int count = (int)sim_info.size();
-  int e = !next.retry_list.empty() ? next.retry_list.front() : next.next_entry;
-  if (e >= count) return room;
-  room.wanted = archive_bytes(sim_info[e].current());
+  room.wanted = wanted;
   if (room.wanted == 0) return room;  // deleted or skipped: nothing is downloaded
   room.pool_full = unpack_pool && !unpack_pool->has_free_slot();
   room.busy = !next.unpacking.empty();
@@ -359,6 +358,12 @@ static temp_room temp_room_beside(size_t s) {
   unsigned long long total = 0;
   room.measured = get_free_space(temp_path + "0.zip", &total, &room.free_bytes) == 0;
   return room;
+}
+
+static temp_room temp_room_beside(size_t s) {
+  const int count = (int)sim_info.size();
+  int e = !next.retry_list.empty() ? next.retry_list.front() : next.next_entry;
+  return temp_room_for(s, e < count ? archive_bytes(sim_info[e].current()) : 0);
 }
 
 // Stream s starts another download only when
@@ -490,6 +495,24 @@ static bool make_room_for(size_t s, const temp_room& room) {
   return true;
 }
 
+// Nothing is left to hand out, and stream s is free while the last downloads run. In a
+// temporary folder that could not hold a second download as large as the largest of them, the
+// room rule holds to the pass's end: the slowest of them gives way to s as it would for a next
+// download of s's (make_room_for), so a slow mirror holds the last files no longer than it may
+// hold any other.
+static void take_over_a_last_download(size_t s) {
+  const int count = (int)sim_info.size();
+  int64_t largest = 0;
+  for (size_t o = 0; o < next.streams.size(); ++o) {
+    const next_class::stream_info& other = next.streams[o];
+    if (o == s || other.wants_new || other.entry_index >= count) continue;
+    largest = std::max(largest, archive_bytes(sim_info[other.entry_index].current()));
+  }
+  if (largest == 0) return;
+  temp_room room = temp_room_for(s, largest);
+  if (!room_holds(room)) make_room_for(s, room);
+}
+
 // One turn of stream s.
 static void serve_stream(size_t s) {
   next_class::stream_info& st = next.streams[s];
@@ -501,6 +524,7 @@ static void serve_stream(size_t s) {
       st.wait_until = clock_now() + next_class::kRetryPause;
       return;
     }
+    if (next.retry_list.empty() && next.next_entry >= count) take_over_a_last_download(s);
     temp_room room = temp_room_beside(s);
     if ((!room_holds(room) && !make_room_for(s, room)) || leave_to_a_faster_stream(s, room)) {
       // A pool full of unpacks is no lack of room in the folder.

@@ -818,8 +818,9 @@ TEST_F(WebGrab, OneSlowMirrorCostsAboutOneSlowFileInATightTemporaryFolder) {
 // the first files (so all four are measured quick first, and later files go to these two) and
 // slow for the later ones, where a pace summed over the pass would still show them quick. Only a
 // try tells a slow mirror from a quick one, so a file may go from one slow mirror to the other;
-// from there it goes on to a quick one, never back, and the later files go to the quick ones.
-// The pass takes about what the two quick mirrors alone take in the same folder, plus one
+// from there it goes on to a quick one, never back, and the later files go to the quick ones;
+// so does the pass's last file, though nothing is left to hand out when it is judged. The pass
+// takes about what the two quick mirrors alone take in the same folder, plus one
 // judging time for each slow mirror. (The pass with room is no measure here: there the slow
 // mirrors keep their own files.)
 TEST_F(WebGrab, NoFileStaysOnASecondSlowMirrorInATightTemporaryFolder) {
@@ -830,12 +831,16 @@ TEST_F(WebGrab, NoFileStaysOnASecondSlowMirrorInATightTemporaryFolder) {
   ASSERT_GT(slow * next_class::stall_seconds, next_class::stall_bytes) << "a stall, not slow";
   const std::vector<int> slow_all(8, slow), quick_all(8, 15000), steady(6, 5000);
   const std::vector<int> turns_slow = {80000, 80000, 80000, 80000, slow, slow};
+  // The slow file the pass's last: nothing is left to hand out when it is judged.
+  const std::vector<int> last_slow = {80000, 80000, 80000, 80000, slow}, last_steady(5, 5000);
   const struct {
     const char* name;
     std::vector<std::vector<int>> paces;  // per mirror, per file; the last two are the quick ones
   } cases[] = {
       {"slow from the start", {slow_all, slow_all, quick_all, quick_all}},
       {"measured quick, then slow", {turns_slow, turns_slow, steady, steady}},
+      {"measured quick, then slow for the last file",
+       {last_slow, last_slow, last_steady, last_steady}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
