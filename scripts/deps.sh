@@ -14,7 +14,7 @@ PACKAGES=(
   x11-xkb-utils xkb-data libx11-data
   zip unzip 7zip util-linux python3 coreutils findutils
   fonts-dejavu-core xplanet-images
-  imagemagick openssl
+  imagemagick openssl strace
 )
 
 missing=()
