@@ -221,6 +221,21 @@ struct WebGrab : vt_log_test {
     }
     return -1;
   }
+  // The directory of entries read again, and a paced pass over it (a tenth of a second a step)
+  // that ends within ten minutes of the clock with every file in place and the streams reset:
+  // the clock seconds it took, or -1 (reported) when it never ended.
+  double timed_paced_pass(const std::vector<entry_spec>& entries) {
+    directory(entries);
+    const float start = xtim.run_time;
+    const int r = run_paced_pass(0.1, 600);
+    const double took = xtim.run_time - start;
+    EXPECT_EQ(r, 1) << "the pass never ended\n" << log();
+    EXPECT_EQ(stg.extract_failed, 0);
+    expect_all_in_place(entries);
+    EXPECT_EQ(temp_files(), std::vector<std::string>()) << "left by the pass";
+    next.reset_all_streams();
+    return r == 1 ? took : -1;
+  }
   // Archives of incompressible bytes (each about `bytes` long), listed as `kb` kilobytes.
   std::vector<entry_spec> noise_entries(int n, size_t bytes, int kb) {
     std::vector<entry_spec> entries;
@@ -791,26 +806,16 @@ TEST_F(WebGrab, OneSlowMirrorCostsAboutOneSlowFileInATightTemporaryFolder) {
   ASSERT_LT(slow_file, next_class::stall_seconds - 2) << "a stall, not a slow mirror";
 
   // The same pass with room for every archive: the slow mirror's one file is its length.
-  float start = xtim.run_time;
-  ASSERT_EQ(run_paced_pass(0.1, 600), 1);
-  const double with_room = xtim.run_time - start;
-  EXPECT_EQ(stg.extract_failed, 0);
-  expect_all_in_place(entries);
-  next.reset_all_streams();
+  const double with_room = timed_paced_pass(entries);
+  ASSERT_GT(with_room, 0);
   const int slow_asked_with_room = asked_of(0);
 
   ASSERT_NO_FATAL_FAILURE(small_temp_folder("tight", "60k"));  // 40 KB fits once, not twice
-  directory(entries);
-  start = xtim.run_time;
-  int r = run_paced_pass(0.1, 600);
-  const double tight = xtim.run_time - start;
-  ASSERT_EQ(r, 1) << "the pass never ended";
-  EXPECT_EQ(stg.extract_failed, 0);
-  expect_all_in_place(entries);
+  const double tight = timed_paced_pass(entries);
+  ASSERT_GT(tight, 0);
   EXPECT_LE(asked_of(0) - slow_asked_with_room, 2) << log();
   EXPECT_LE(tight, 1.5 * (with_room + slow_file))
       << "with room " << with_room << " s, one slow file " << slow_file << " s\n" << log();
-  EXPECT_EQ(temp_files(), std::vector<std::string>());
 }
 
 // Room in the temporary folder for one archive, and two mirrors that need far longer than the
@@ -847,27 +852,15 @@ TEST_F(WebGrab, NoFileStaysOnASecondSlowMirrorInATightTemporaryFolder) {
     const std::vector<entry_spec> entries = noise_entries((int)c.paces[0].size(), 40000, 40);
     servers.clear();
     paced_mirrors_by_file(entries, {c.paces[2], c.paces[3]});
-    directory(entries);
-    float start = xtim.run_time;
-    ASSERT_EQ(run_paced_pass(0.1, 600), 1);
-    const double alone = xtim.run_time - start;
-    EXPECT_EQ(stg.extract_failed, 0);
-    expect_all_in_place(entries);
-    next.reset_all_streams();
+    const double alone = timed_paced_pass(entries);
+    ASSERT_GT(alone, 0);
 
     servers.clear();
     paced_mirrors_by_file(entries, c.paces);
-    directory(entries);
-    start = xtim.run_time;
-    int r = run_paced_pass(0.1, 600);
-    const double tight = xtim.run_time - start;
-    ASSERT_EQ(r, 1) << "the pass never ended";
-    EXPECT_EQ(stg.extract_failed, 0);
-    expect_all_in_place(entries);
+    const double tight = timed_paced_pass(entries);
+    ASSERT_GT(tight, 0);
     EXPECT_LE(tight, 1.5 * alone + 2 * next_class::kPaceSeconds)
         << "the quick mirrors alone " << alone << " s\n" << log();
-    EXPECT_EQ(temp_files(), std::vector<std::string>());
-    next.reset_all_streams();
   }
 }
 

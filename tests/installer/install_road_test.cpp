@@ -190,45 +190,36 @@ class Road : public ::testing::Test {
   }
   std::string copy_gone_answered(const std::string& dest, const std::string& tag,
                                  bool replaced_inside = false);
-  // After a run whose new copy at dest was replaced: the registration file no longer names
-  // dest, and a new run (on disc, whose welcome page it keeps as <tag>_next_run) greets as on a
-  // computer without a copy, offering no folder to run or repair.
-  void expect_replaced_copy_forgotten(const std::string& dest, const std::string& disc,
-                                      const std::string& tag) {
+  // After a run whose new copy at dest was replaced (offered false), or was away at the run's
+  // end and is back now (offered true): the registration file names dest or no longer does, and
+  // a new run (on disc, whose welcome page it keeps as <tag>_next_run) offers the copy to run or
+  // repair, or greets as on a computer without a copy.
+  void expect_next_run(const std::string& dest, const std::string& disc, const std::string& tag,
+                       bool offered) {
     const std::string reg = vt_read_file(home / ".vantrel/vantrel_install.txt");
-    EXPECT_EQ(reg.find(dest), std::string::npos) << reg;
+    EXPECT_EQ(reg.find(dest + "\n") != std::string::npos, offered) << reg;
     delete u;
     u = nullptr;
     if (!mounted_.empty()) eject();
     insert(disc);
     start();
     const std::string page = wait("Wizard page: Vantrel 9 Installer | ");
-    EXPECT_NE(page.find("| next=1"), std::string::npos) << page;
-    EXPECT_EQ(page.find("You already have Vantrel 9 installed"), std::string::npos) << page;
+    EXPECT_EQ(page.find("You already have Vantrel 9 installed") != std::string::npos, offered)
+        << page;
+    EXPECT_EQ(page.find("Repair Vantrel") != std::string::npos, offered) << page;
+    if (!offered) EXPECT_NE(page.find("| next=1"), std::string::npos) << page;
     shot(tag + "_next_run");
     u->close_window();
     EXPECT_EQ(u->wait_exit(), 0) << u->output();
     eject();
   }
-  // After a run whose new copy at dest was away at its end and is back now: the registration
-  // file still names dest, and a new run (on disc, whose welcome page it keeps as
-  // <tag>_next_run) offers the copy to run or repair.
+  void expect_replaced_copy_forgotten(const std::string& dest, const std::string& disc,
+                                      const std::string& tag) {
+    expect_next_run(dest, disc, tag, false);
+  }
   void expect_copy_offered_again(const std::string& dest, const std::string& disc,
                                  const std::string& tag) {
-    const std::string reg = vt_read_file(home / ".vantrel/vantrel_install.txt");
-    EXPECT_NE(reg.find(dest + "\n"), std::string::npos) << reg;
-    delete u;
-    u = nullptr;
-    if (!mounted_.empty()) eject();
-    insert(disc);
-    start();
-    const std::string page = wait("Wizard page: Vantrel 9 Installer | ");
-    EXPECT_NE(page.find("You already have Vantrel 9 installed"), std::string::npos) << page;
-    EXPECT_NE(page.find("Repair Vantrel"), std::string::npos) << page;
-    shot(tag + "_next_run");
-    u->close_window();
-    EXPECT_EQ(u->wait_exit(), 0) << u->output();
-    eject();
+    expect_next_run(dest, disc, tag, true);
   }
   // The needed size of the last disk-space text in the log.
   std::string needed() { return u->disk_need(); }

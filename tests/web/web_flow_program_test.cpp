@@ -223,6 +223,42 @@ class WebFlowProgram : public ::testing::Test {
     u.click_continue();
     return tmp;
   }
+  // The maker's server list naming mirrors /s0/, /s1/, ... in turn: each is (name, title), as
+  // "<name>.mirror.example" and "<title> mirror".
+  void serve_mirrors(const std::vector<std::pair<std::string, std::string>>& mirrors) {
+    std::string list = "I\n820 version\nSERVERS\n\nFINAL Vantrel 10\n"
+                       "INS_VERSION 20603 http://www.vantrel.example/updater.html unused\n";
+    for (size_t i = 0; i < mirrors.size(); ++i)
+      list += "SERVER " + mirrors[i].first + ".mirror.example\n/s" + std::to_string(i) + "/\n" +
+              mirrors[i].second + " mirror\n";
+    server.set_route("/serverlist9.txt", {200, list + "ENDOFLIST\n"});
+  }
+  // A temporary folder's size (as tmpfs takes it) that holds either archive as listed (whole
+  // kilobytes) with a quarter of the smaller to spare, not both; "" (reported) when either is
+  // too small for that to tell.
+  std::string room_for_one_of(const std::string& archive_a, const std::string& archive_b) {
+    const size_t a = vt_read_file(archive_a).size(), b = vt_read_file(archive_b).size();
+    if (std::min(a, b) <= 1u << 20) {
+      ADD_FAILURE() << "archives of " << a << " and " << b << " bytes";
+      return "";
+    }
+    return std::to_string(std::max(a, b) / 1024 + 1 + std::min(a, b) / 4096) + "k";
+  }
+  // The update of copy ends on its finish page within `looks`, the program with status 0 and no
+  // sanitizer report once its small temporary folder tmp is gone, and the copy is up to date.
+  // The finish page is kept as shot when given.
+  void update_ends_right(program_user& u, const std::string& copy, const std::string& tmp,
+                         int looks, const std::string& shot = "") {
+    EXPECT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | I have finished "
+                           "updating " + copy + ". [Fly Vantrel Now]",
+                           looks));
+    if (!shot.empty()) u.shot(shot);
+    EXPECT_EQ(vt_ns_unmount(tmp), 0);
+    vt_run_result r = u.finish();
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(sanitizer_report(r.output), "");
+    expect_copy_state(copy, true);
+  }
   void TearDown() override {
     for (const std::string& m : temp_mounts_) {
       vt_ns_unmount(m);
@@ -597,34 +633,19 @@ TEST_F(WebFlowProgram, MirrorWaitingForRoomInTheTemporaryFolderSaysSo) {
     hold.send_first = 0;
     server.set_route(m + first, hold);
   }
-  server.set_route("/serverlist9.txt", {200,
-                                        "I\n820 version\nSERVERS\n\n"
-                                        "FINAL Vantrel 10\n"
-                                        "INS_VERSION 20603 http://www.vantrel.example/updater.html "
-                                        "unused\n"
-                                        "SERVER good.mirror.example\n/s0/\nGood mirror\n"
-                                        "SERVER other.mirror.example\n/s1/\nOther mirror\n"
-                                        "ENDOFLIST\n"});
-  const size_t a = vt_read_file(root + first).size(), b = vt_read_file(root + second).size();
-  ASSERT_GT(std::min(a, b), 1u << 20);
-  // Either archive as listed (whole kilobytes) with a quarter of the smaller to spare, not both.
-  const size_t room_kb = std::max(a, b) / 1024 + 1 + std::min(a, b) / 4096;
+  serve_mirrors({{"good", "Good"}, {"other", "Other"}});
+  const std::string room = room_for_one_of(root + first, root + second);
+  ASSERT_FALSE(room.empty());
 
   vt_temp_dir home("webroom");
   std::string copy = old_copy(home);
   program_user u(home.path, "web_shots/room_");
-  const std::string tmp = update_with_small_temp_folder(u, copy, std::to_string(room_kb) + "k");
+  const std::string tmp = update_with_small_temp_folder(u, copy, room);
   ASSERT_FALSE(tmp.empty());
   ASSERT_TRUE(u.wait_log(".mirror.example is waiting for room in the temporary folder."));
   u.shot("01_waiting_for_room");
   server.release_held();
-  ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | I have finished "
-                         "updating " + copy + ". [Fly Vantrel Now]",
-                         1200));
-  EXPECT_EQ(vt_ns_unmount(tmp), 0);
-  vt_run_result r = u.finish();
-  EXPECT_EQ(r.status, 0) << r.output;
-  expect_copy_state(copy, true);
+  update_ends_right(u, copy, tmp, 1200);
 }
 
 // An update whose first file to fetch is a large one, with two good mirrors and a temporary
@@ -665,35 +686,19 @@ TEST_F(WebFlowProgram, WaitForRoomIsShownBeforeAnythingIsInstalled) {
       hold.send_first = 0;
       server.set_route(m + h, hold);
     }
-  server.set_route("/serverlist9.txt", {200,
-                                        "I\n820 version\nSERVERS\n\n"
-                                        "FINAL Vantrel 10\n"
-                                        "INS_VERSION 20603 http://www.vantrel.example/updater.html "
-                                        "unused\n"
-                                        "SERVER good.mirror.example\n/s0/\nGood mirror\n"
-                                        "SERVER other.mirror.example\n/s1/\nOther mirror\n"
-                                        "ENDOFLIST\n"});
-  const size_t a = vt_read_file(root + held[0]).size(), b = vt_read_file(root + held[1]).size();
-  ASSERT_GT(std::min(a, b), 1u << 20);
-  // Either archive as listed (whole kilobytes) with a quarter of the smaller to spare, not both.
-  const size_t room_kb = std::max(a, b) / 1024 + 1 + std::min(a, b) / 4096;
+  serve_mirrors({{"good", "Good"}, {"other", "Other"}});
+  const std::string room = room_for_one_of(root + held[0], root + held[1]);
+  ASSERT_FALSE(room.empty());
 
   program_user u(home.path, "web_shots/room_start_");
-  const std::string tmp = update_with_small_temp_folder(u, copy, std::to_string(room_kb) + "k");
+  const std::string tmp = update_with_small_temp_folder(u, copy, room);
   ASSERT_FALSE(tmp.empty());
   ASSERT_TRUE(u.wait_log("Wizard page: Installing | next=0 back=1 | The time left in the install "
                          "is not known yet.\\n\\nDownloading from good.mirror.example.\\n\\n"
                          "other.mirror.example is waiting for room in the temporary folder.\n"));
   u.shot("01_waiting_for_room");
   server.release_held();
-  ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | I have finished "
-                         "updating " + copy + ". [Fly Vantrel Now]",
-                         1200));
-  EXPECT_EQ(vt_ns_unmount(tmp), 0);
-  vt_run_result r = u.finish();
-  EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(sanitizer_report(r.output), "");
-  expect_copy_state(copy, true);
+  update_ends_right(u, copy, tmp, 1200);
 }
 
 // Two slow mirrors (a byte a millisecond at most: each scenery archive would take them the
@@ -720,19 +725,10 @@ TEST_F(WebFlowProgram, TwoSlowMirrorsAheadOfQuickOnesHoldNoArchive) {
     slow.trickle_ms = 1;
     for (const char* m : {"/s0/", "/s1/"}) server.set_route(m + big, slow);
   }
-  server.set_route("/serverlist9.txt", {200,
-                                        "I\n820 version\nSERVERS\n\n"
-                                        "FINAL Vantrel 10\n"
-                                        "INS_VERSION 20603 http://www.vantrel.example/updater.html "
-                                        "unused\n"
-                                        "SERVER slow.mirror.example\n/s0/\nSlow mirror\n"
-                                        "SERVER slower.mirror.example\n/s1/\nSlower mirror\n"
-                                        "SERVER quick.mirror.example\n/s2/\nQuick mirror\n"
-                                        "SERVER quicker.mirror.example\n/s3/\nQuicker mirror\n"
-                                        "ENDOFLIST\n"});
-  const size_t a = vt_read_file(root + first).size(), b = vt_read_file(root + second).size();
-  ASSERT_GT(std::min(a, b), 1u << 20);
-  const size_t room_kb = std::max(a, b) / 1024 + 1 + std::min(a, b) / 4096;
+  serve_mirrors({{"slow", "Slow"}, {"slower", "Slower"}, {"quick", "Quick"},
+                 {"quicker", "Quicker"}});
+  const std::string room = room_for_one_of(root + first, root + second);
+  ASSERT_FALSE(room.empty());
 
   // The copy holds every other file of the release already.
   vt_temp_dir home("webslow");
@@ -743,12 +739,9 @@ TEST_F(WebFlowProgram, TwoSlowMirrorsAheadOfQuickOnesHoldNoArchive) {
                   "done"),
             0);
   program_user u(home.path, "web_shots/slow_");
-  const std::string tmp = update_with_small_temp_folder(u, copy, std::to_string(room_kb) + "k");
+  const std::string tmp = update_with_small_temp_folder(u, copy, room);
   ASSERT_FALSE(tmp.empty());
-  ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | I have finished "
-                         "updating " + copy + ". [Fly Vantrel Now]",
-                         6000));
-  u.shot("01_finished");
+  update_ends_right(u, copy, tmp, 6000, "01_finished");
   std::vector<std::string> asked = server.requests();
   for (const std::string& big : {first, second})
     for (const char* m : {"/s0/", "/s1/", "/s2/", "/s3/"})
@@ -758,11 +751,6 @@ TEST_F(WebFlowProgram, TwoSlowMirrorsAheadOfQuickOnesHoldNoArchive) {
             0);
   // A hand-over at most to each mirror but the first.
   EXPECT_LE(vt_occurrences(u.log(), "Download gives way to a faster server"), 3) << u.log();
-  EXPECT_EQ(vt_ns_unmount(tmp), 0);
-  vt_run_result r = u.finish();
-  EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(sanitizer_report(r.output), "");
-  expect_copy_state(copy, true);
 }
 
 // A folder of the copy is swapped for a link to a folder of the user's while the update runs
