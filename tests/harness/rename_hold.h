@@ -134,10 +134,14 @@ class rename_hold {
     memcpy(&fd, CMSG_DATA(c), sizeof fd);
     return fd;
   }
-  // Takes one held call when one comes within 50 ms.
+  // Takes one held call when one comes within 50 ms. Once the child has let its filter go (it is
+  // ending) the listener reports a hang-up at once: the look still takes its 50 ms, or a bound of
+  // looks would run out within microseconds, before the ending child can be waited for.
   bool take_one() {
     struct pollfd p = {listener_, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0 || !(p.revents & POLLIN)) return false;
+    int ready = poll(&p, 1, 50);
+    if (ready > 0 && !(p.revents & POLLIN)) usleep(50 * 1000);
+    if (ready <= 0 || !(p.revents & POLLIN)) return false;
     struct seccomp_notif n;
     memset(&n, 0, sizeof n);
     if (ioctl(listener_, SECCOMP_IOCTL_NOTIF_RECV, &n) != 0) return false;
