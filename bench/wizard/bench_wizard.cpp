@@ -60,6 +60,15 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The q-quantile of v (0 <= q <= 1), between its nearest two values.
+double quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  double at = q * (double)(v.size() - 1);
+  size_t i = (size_t)at;
+  if (i + 1 >= v.size()) return v.back();
+  return v[i] + (v[i + 1] - v[i]) * (at - (double)i);
+}
+
 // The engine's own pass over every platform's files and every tile, as bench_engine runs it.
 // Returns seconds, or a negative value on failure; files gets the number installed.
 double engine_pass(const std::string& disc, const std::string& trees, int* files) {
@@ -172,7 +181,7 @@ int main(int argc, char** argv) {
   free(disc_full);
   std::string trees = argc == 5 ? std::string(argv[4]) + "/" : work;
   int files = 0;
-  int rounds = getenv("BENCH_ROUNDS") ? atoi(getenv("BENCH_ROUNDS")) : 5;
+  int rounds = getenv("BENCH_ROUNDS") ? atoi(getenv("BENCH_ROUNDS")) : 15;
   if (rounds < 1) rounds = 1;
   // Both sides unpack with the same number of workers: the engine's pass as told here, the
   // program as told by its --num_workers; 0 leaves both at one per processor.
@@ -235,6 +244,11 @@ int main(int argc, char** argv) {
   printf("install pass   engine %8.2f s (%7.1f files/s)   wizard %8.2f s (%7.1f files/s)   "
          "wizard/engine throughput %.3f (target >= 0.97)   (medians of %d paired rounds, %s)\n",
          me, files / me, mw, wfiles / mw, median(ratios), rounds, load_text().c_str());
+  // The same work takes up to a tenth more or less processor time from one pass to the next on
+  // a shared machine, on both sides alike: the spread of the rounds' ratios tells how far the
+  // median can be read.
+  printf("per-round ratios: middle half %.3f to %.3f, all %.3f to %.3f\n", quantile(ratios, 0.25),
+         quantile(ratios, 0.75), quantile(ratios, 0), quantile(ratios, 1));
   printf("longest frame of the wizard's install passes: %.1f ms (target <= 50 ms)\n", longest);
   return 0;
 }

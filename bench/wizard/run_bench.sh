@@ -4,8 +4,8 @@
 #   bench/wizard/run_bench.sh [small|medium|large|many|deep]     (default medium: the sample set
 #   of bench/sample_sets.sh that bench/engine installs too, about 1 GB of files; deep: about
 #   3,000 small files in folders 20 levels deep)
-#   BENCH_ROUNDS=n (default 5): paired rounds; the medians of each side and of the per-round
-#   ratios are printed with the rounds and the load
+#   BENCH_ROUNDS=n (default 15): paired rounds; the medians of each side and of the per-round
+#   ratios are printed with the rounds, the spread of the ratios and the load
 #   BENCH_WORKERS=n: both sides unpack with n workers (the program told by --num_workers);
 #   default one per processor
 #   BENCH_DISK=1: both sides install into this machine's disk instead of a fresh tmpfs (below)
