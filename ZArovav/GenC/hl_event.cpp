@@ -81,10 +81,21 @@ static uint64_t last_wake = 0;
 // which takes the same work, does not wait.
 static bool work_news = false;
 
-void frame_redraw_within(float seconds) {
+// A redraw whose drawing changes by the time alone was asked for in this frame, and in the
+// previous one; X events handled in this frame; frames begun.
+static bool drawn_by_time_asked = false, drawn_by_time_last = false;
+static bool input_now = false;
+static uint64_t frames_begun = 0;
+
+void frame_redraw_within(float seconds, bool drawn) {
   uint64_t due = xtim_class::microsecs() + (uint64_t)(seconds > 0 ? seconds * 1e6f : 0);
   if (redraw_due == 0 || due < redraw_due) redraw_due = due;
+  if (drawn) drawn_by_time_asked = true;
 }
+
+bool frame_drawn_by_time() { return drawn_by_time_last; }
+bool frame_had_input() { return input_now; }
+uint64_t frame_number() { return frames_begun; }
 
 long frame_wait_us(uint64_t now) {
   const long normal = 16000;
@@ -176,6 +187,8 @@ void MACIBM_event_proc() {
   static int win_started = 0;
   xtim_class::profile_chart("init", 0);
 
+  ++frames_begun;
+  input_now = false;
   mnw.cursor_kind = 0;
   return_hit = escape_hit = delete_hit = 0;
   mnw.mouse_down_now = 0;
@@ -225,6 +238,8 @@ void MACIBM_event_proc() {
     last_wake = xtim_class::microsecs();
     frame_page_still = 0;
     redraw_due = 0;
+    drawn_by_time_last = drawn_by_time_asked;
+    drawn_by_time_asked = false;
 
     // The input method sees every event first: the keys of a dead-key or Compose sequence are
     // its own, and the character they make comes back as a key press of its own.
@@ -252,6 +267,7 @@ void MACIBM_event_proc() {
       }
     }
     if (any) last_x_event = xtim_class::microsecs();
+    input_now = any;
   }
   // An end signal ends the run as closing the window does: every loop that pumps frames (the
   // main loop, modal boxes, dialogs) sees app_done, and main then stops the pools, writes the

@@ -99,8 +99,20 @@ extern int frame_page_still;
 const int still_page_wait_us = 250000;
 // Something drawn in this frame changes by itself after `seconds` (a caret's next pulse step,
 // a lit label's pulse: 0, a tool-tip or a pointer change that is due): the next frame comes by
-// then even on a still page, at most 16 ms after this one's wait would have ended. Main thread.
-void frame_redraw_within(float seconds);
+// then even on a still page, at most 16 ms after this one's wait would have ended. drawn: what
+// the redraw draws differs from this frame's drawing by the time alone; false when the redraw
+// only runs code (the system pointer hidden) or the page compares what it draws itself. Main
+// thread.
+void frame_redraw_within(float seconds, bool drawn = true);
+// The previous frame drew something that changes by the time alone (it asked a redraw with
+// drawn set): this frame's drawing may differ from it anywhere. Main thread.
+bool frame_drawn_by_time();
+// X events were handled in this frame (input, exposure, a new size). Main thread.
+bool frame_had_input();
+// The number of frames begun in the run, this one included: a frame that finds it moved on by
+// more than one since its own last frame knows that others (a modal box's) were shown between.
+// Main thread.
+uint64_t frame_number();
 // How long the next frame may wait for input at frame-clock time `now` (microseconds): 16 ms,
 // or on a still page without input for a second up to still_page_wait_us or until the earliest
 // redraw asked for is due, never less than 16 ms. Takes the words: frame_page_still and the

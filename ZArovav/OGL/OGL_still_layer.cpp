@@ -69,6 +69,14 @@ void OGL_still_layer::draw(const std::string& key, const std::function<void()>& 
   key_ = key;
 }
 
+bool OGL_still_layer::holds(const std::string& key) const {
+  if (!tex_ || key != key_ || glXGetCurrentContext() != context_ || OGL_framebuffer::mObjNow)
+    return false;
+  GLint view[4];
+  glGetIntegerv(GL_VIEWPORT, view);
+  return view[0] == view_[0] && view[1] == view_[1] && view[2] == view_[2] && view[3] == view_[3];
+}
+
 // The texture over the viewport, one texel per pixel: the fragment at the centre of window
 // pixel x samples the centre of texel x.
 void OGL_still_layer::put() const {

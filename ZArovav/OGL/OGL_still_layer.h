@@ -24,6 +24,8 @@ class OGL_still_layer {
   // painting depends on besides the viewport (positions, colours, the pictures' GL names).
   // Inside an off-screen pass, or where textures must be powers of two, paint runs every time.
   void draw(const std::string& key, const std::function<void()>& paint);
+  // A draw with this key here and now would put the kept painting back without painting.
+  bool holds(const std::string& key) const;
   // The next draw paints again.
   void forget() { key_.clear(); }
   // How many times paint ran to be kept.

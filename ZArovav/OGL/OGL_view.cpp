@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 
+#include <cstring>
+
 #include "OGL_camera.h"
 #include "colr.h"
 #include "cons.h"
@@ -84,6 +86,34 @@ void OGL_screensize(int type, float x0, float y0, float x1, float y1) {
   glViewport((int)x0, (int)y0, (int)(x1 - x0), (int)(y1 - y0));
 }
 
+// The part of the window the next OGL_sbuff shows, when one was asked for.
+static bool show_part = false;
+static int part_box[4];
+
+typedef void (*copy_sub_buffer_fn)(Display*, GLXDrawable, int, int, int, int);
+
+// glXCopySubBufferMESA of this display, or null where the server or the library lacks it.
+static copy_sub_buffer_fn copy_sub_buffer() {
+  static Display* looked_at = nullptr;
+  static copy_sub_buffer_fn fn = nullptr;
+  if (cons.display && cons.display != looked_at) {
+    looked_at = cons.display;
+    fn = nullptr;
+    const char* ext = glXQueryExtensionsString(cons.display, DefaultScreen(cons.display));
+    if (ext && strstr(ext, "GLX_MESA_copy_sub_buffer"))
+      fn = reinterpret_cast<copy_sub_buffer_fn>(
+          glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+  }
+  return fn;
+}
+
+bool OGL_can_show_part() { return copy_sub_buffer() != nullptr; }
+
+void OGL_show_part(int x, int y, int w, int h) {
+  show_part = true;
+  part_box[0] = x, part_box[1] = y, part_box[2] = w, part_box[3] = h;
+}
+
 void OGL_sbuff() {
   float r = 1, g = 1, b = 1;
   if (colr.darkness > 0) {
@@ -97,7 +127,16 @@ void OGL_sbuff() {
   if (a > 0.99f) glColor3f(r, g, b);
   else glColor4f(r, g, b, a);
   xtim_class::profile_chart("sb1", 0);
-  if (cons.display && cons.windows[cons.cur_console])
-    glXSwapBuffers(cons.display, cons.windows[cons.cur_console]);
+  bool part = show_part;
+  show_part = false;
+  if (cons.display && cons.windows[cons.cur_console]) {
+    // The part is copied to the window and the back buffer stays as drawn; the rest of the
+    // window keeps what the last swap showed.
+    if (part && copy_sub_buffer())
+      copy_sub_buffer()(cons.display, cons.windows[cons.cur_console], part_box[0], part_box[1],
+                        part_box[2], part_box[3]);
+    else
+      glXSwapBuffers(cons.display, cons.windows[cons.cur_console]);
+  }
   xtim_class::profile_chart("sb2", 0);
 }

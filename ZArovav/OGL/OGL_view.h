@@ -18,5 +18,13 @@ void OGL_viewport(int type, float left, float view_x0, float bottom, float view_
 // Only the GL viewport: type 2 the whole window, type 3 scaled by the pixel scale.
 void OGL_screensize(int type, float x0, float y0, float x1, float y1);
 // Ends a frame: current colour from the palette's night/monochrome state and the global alpha,
-// then swaps the buffers of the current console window.
+// then swaps the buffers of the current console window, or shows only the part asked for with
+// OGL_show_part.
 void OGL_sbuff();
+// The next OGL_sbuff shows only this rectangle of the back buffer (window pixels from the
+// bottom left), where OGL_can_show_part: the rest of the window keeps what it shows. For a frame
+// that knows it changed nothing else since the window was last shown whole or in part; the
+// rectangle must hold everything it changed.
+void OGL_show_part(int x, int y, int w, int h);
+// The display can show part of a frame (GLX_MESA_copy_sub_buffer).
+bool OGL_can_show_part();
