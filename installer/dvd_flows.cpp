@@ -28,6 +28,7 @@
 #include "ins_tasks.h"
 #include "sub_wins.h"
 #include "utils.h"
+#include "wizard.h"
 #include "xtim.h"
 
 dvd_state_t dvd_state;
@@ -40,7 +41,10 @@ int& want_file_disk = dvd_state.want_file_disk;
 
 dvd_run_t& dvd_run(dvd_flow_t flow) { return dvd_state.runs[flow]; }
 
-void pass_clock::begin() { start = last = xtim_class::microsecs(), longest = 0, on_disc = 0; }
+void pass_clock::begin() {
+  start = last = xtim_class::microsecs(), longest = 0, on_disc = 0;
+  band_frames = wizard_band_frames();
+}
 
 void pass_clock::disc_found() {
   if (!on_disc) on_disc = xtim_class::microsecs();
@@ -61,7 +65,8 @@ void pass_clock::report(const char* what) const {
   if (on_disc) with_disc << " (" << (double)(now - start) / 1e6 << " s with finding the disc)";
   xer << what << " pass done: " << files << " files in "
       << (double)(now - (on_disc ? on_disc : start)) / 1e6 << " s" << with_disc.str()
-      << ", longest frame " << (double)longest / 1000.0 << " ms\n";
+      << ", longest frame " << (double)longest / 1000.0 << " ms, "
+      << wizard_band_frames() - band_frames << " frames showed only the bar's band\n";
 }
 
 // ============================================================================================

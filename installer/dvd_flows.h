@@ -22,6 +22,7 @@ enum dvd_flow_t { dvd_flow_install = 0, dvd_flow_repair = 1, dvd_flow_scenery = 
 struct pass_clock {
   uint64_t start = 0, last = 0, longest = 0;
   uint64_t on_disc = 0;  // when the pass first ran with its disc found (0: not yet)
+  int band_frames = 0;   // the run's frames that showed only the bar's band, at the begin
   void begin();
   void frame();
   void pause() { last = 0; }

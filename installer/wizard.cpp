@@ -2,11 +2,15 @@
 // frame follows.
 #include "wizard.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "OGL_draw.h"
 #include "OGL_font.h"
+#include "OGL_view.h"
 #include "OGL_still_layer.h"
 #include "TEX_obj.h"
 #include "app_hooks.h"
@@ -262,24 +266,62 @@ static std::string ground_key(float W, float H) {
   return k.str();
 }
 
+static int band_frames = 0;
+
 void APP_update() {
   colr.col_assign(113, 1, 1, 1);
   float W = (float)wins.pix_dx, H = (float)wins.pix_dy;
   // The ground and the two panels are the same on every page: painted once, then put back as
   // one quad per frame.
   static OGL_still_layer ground;
-  ground.draw(ground_key(W, H), [W, H] {
-    OGL_2dquad(364, 113, 1.0f, 0, 0, 0, 0, 0, H, 0, H / 1024.0f, W, H, W / 1024.0f, H / 1024.0f,
-               W, 0, W / 1024.0f, 0, 1, al_none, 0);
-    BTN_frame2(23, 10, 50, 190, 453, "", 1.0f);
-    BTN_frame2(23, 210, 50, 580, 453, "", 1.0f);
-  });
-  // One row per step: a second row would land between two steps.
-  for (size_t i = 0; i < step_names.size(); ++i) {
-    bool marked = i < step_funcs.size() && step_funcs[i] == g_wizard;
-    sidebar_row row = wizard_sidebar_row(step_names[i], marked);
-    OGL_string(marked ? 73 : 50, kSidebarTextLeft, 480 - 20.0f * i, row.text, 9999, row.style, 0);
-  }
+  const std::string gkey = ground_key(W, H);
+  auto draw_ground = [&] {
+    ground.draw(gkey, [W, H] {
+      OGL_2dquad(364, 113, 1.0f, 0, 0, 0, 0, 0, H, 0, H / 1024.0f, W, H, W / 1024.0f,
+                 H / 1024.0f, W, 0, W / 1024.0f, 0, 1, al_none, 0);
+      BTN_frame2(23, 10, 50, 190, 453, "", 1.0f);
+      BTN_frame2(23, 210, 50, 580, 453, "", 1.0f);
+    });
+    // One row per step: a second row would land between two steps.
+    for (size_t i = 0; i < step_names.size(); ++i) {
+      bool marked = i < step_funcs.size() && step_funcs[i] == g_wizard;
+      sidebar_row row = wizard_sidebar_row(step_names[i], marked);
+      OGL_string(marked ? 73 : 50, kSidebarTextLeft, 480 - 20.0f * i, row.text, 9999, row.style,
+                 0);
+    }
+  };
+
+  // While an install runs, a frame whose page is the previous frame's but for the bar and its
+  // line draws and shows only their band. Everything else the page shows is compared after the
+  // step; a page that differs is drawn and shown whole.
+  static uint64_t last_frame = 0;
+  static int last_bar_page = 0;
+  static std::string last_page;
+  const uint64_t frame = frame_number();
+  wizard_band_facts facts;
+  facts.last_was_bar_page = last_bar_page && last_frame + 1 == frame;
+  facts.input = frame_had_input();
+  facts.drawn_by_time = frame_drawn_by_time();
+  facts.mouse_held = mnw.mouse_held;
+  facts.can_show_part = OGL_can_show_part();
+  facts.ground_kept = ground.holds(gkey);
+  bool band = wizard_band_only(facts) != 0;
+  last_bar_page = 0;
+  last_frame = frame;
+  const int band_y = (int)std::floor(wizard_band_bottom * wins.pix_scale);
+  const int band_h = (int)std::ceil(wizard_band_top * wins.pix_scale) - band_y;
+  auto clip_to_band = [&](bool on) {
+    if (!on) {
+      glDisable(GL_SCISSOR_TEST);
+      return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, band_y, wins.pix_dx, band_h);
+  };
+  clip_to_band(band);
+  draw_ground();
+  // The step may show a box of its own, whose frames are drawn whole.
+  clip_to_band(false);
 
   if (!g_wizard) {
     app_done = 1;
@@ -291,6 +333,23 @@ void APP_update() {
   int result = wizard_call_step(screen);
   std::string shown = page_line(screen);
   wizard_log_shown("Wizard page", shown);
+
+  // All the page shows outside the band: the ground, the step, its texts and buttons, and where
+  // the pointer is (buttons light up under it).
+  std::ostringstream page;
+  page << gkey << '\n'
+       << (const void*)step << ' ' << (const void*)g_wizard << ' ' << (screen.next == wizard_quit)
+       << ' ' << (screen.quit_callback != nullptr) << ' ' << mnw.mouse_x << ' ' << mnw.mouse_y
+       << '\n'
+       << shown;
+  const std::string page_now = page.str();
+  if (band && (frame_number() != frame || result || page_now != last_page || !screen.working ||
+               screen.progress < 0)) {
+    band = false;
+    draw_ground();
+  }
+  last_page = page_now;
+  clip_to_band(band);
 
   OGL_string(12, 500, 480, screen.title, 540, 1, 1);
   const wizard_layout lay = wizard_page_layout(screen);
@@ -323,6 +382,12 @@ void APP_update() {
   bool back_on = screen.back != nullptr;
   int back = interface_rect(760.0f - w, 12, pic_go_back, -1, nullptr, back_on ? 1 : 0,
                             back_on ? 0 : 2);
+  if (band) {
+    clip_to_band(false);
+    OGL_show_part(0, band_y, wins.pix_dx, band_h);
+    ++band_frames;
+  }
+  last_bar_page = screen.working && screen.progress >= 0 && !result && frame_number() == frame;
   g_wizard = wizard_after_frame(g_wizard, screen, choice, right, back, result);
   // The same page as in the previous frame, with nothing that changes by itself: the frame pump
   // may wait longer for input before it draws the page again.
@@ -332,7 +397,17 @@ void APP_update() {
   frame_page_still = wizard_page_still(screen, result, g_wizard == step, drawn == last_drawn,
                                        frame_idle_work != nullptr);
   last_drawn = drawn;
-  if (screen.idle_until >= 0) frame_redraw_within(screen.idle_until - xtim.run_time);
+  // What the page shows then is compared with what it shows now.
+  if (screen.idle_until >= 0) frame_redraw_within(screen.idle_until - xtim.run_time, false);
+}
+
+int wizard_band_frames() { return band_frames; }
+
+int wizard_band_only(const wizard_band_facts& f) {
+  return f.last_was_bar_page && !f.input && !f.drawn_by_time && !f.mouse_held &&
+                 f.can_show_part && f.ground_kept
+             ? 1
+             : 0;
 }
 
 int wizard_page_still(const wizard_screen& s, int result, int same_step, int same_text,

@@ -143,6 +143,29 @@ void wizard_forget_last();
 int wizard_page_still(const wizard_screen& screen, int result, int same_step, int same_text,
                       int work_pending);
 
+// The band of a working page that its bar and the bar's line lie in, in UI units from the
+// window's bottom, across the whole window.
+const float wizard_band_bottom = 95, wizard_band_top = 180;
+
+// What a frame knows of itself before it draws, for wizard_band_only.
+struct wizard_band_facts {
+  int last_was_bar_page = 0;   // this page's previous frame, just before this one, showed a
+                               // working page with its bar and did not move on
+  int input = 0;               // X events were handled in this frame
+  int drawn_by_time = 0;       // the previous frame drew something that changes by time alone
+  int mouse_held = 0;          // a mouse button is held (a press changes the page by itself)
+  int can_show_part = 0;       // the display can show part of a frame
+  int ground_kept = 0;         // the page's ground is put back as kept, without painting
+};
+// 1 when a frame may draw only the band and show only it, as long as its page then turns out
+// the same as in the previous frame outside the band (the caller compares, after the step):
+// while an install runs, only the bar and its line move, and the software renderer of many
+// machines would otherwise spend a few milliseconds of every processor on each frame, which the
+// install's workers want.
+int wizard_band_only(const wizard_band_facts& f);
+// The frames of the run that drew and showed only the band.
+int wizard_band_frames();
+
 // The step that is current after a frame: from `now`, a pressed choice (index, or -1), then the
 // right-hand button, then GO BACK, then the step's result, each applied when its target is set
 // (a pressed choice applies even with a null target), so the later one wins.

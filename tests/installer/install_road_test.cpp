@@ -15,6 +15,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -1016,6 +1017,49 @@ TEST_F(Road, QuitMidPassQueuesNothingMore) {
     if (h.current().is_global) h.current().wanted_md5 = "GONE";
   // Every file before the held one was copied ahead of it and unpacked before the end.
   EXPECT_GE(check_copy(dest, true), (int)held_at);
+}
+
+// While a pass runs without input, its frames draw and show only the band of the bar and its
+// line; the window then shows what a frame drawn whole shows. The pass is held twice: the
+// pointer is moved to an empty spot while it waits on the first file (a frame drawn whole), and
+// the bar and its line then move on to the second held file in frames that show only the band.
+TEST_F(Road, BarOnlyFramesShowWhatAWholeFrameShows) {
+  open_gate first(filler_archive(many_discs(), 100)), second(filler_archive(many_discs(), 200));
+  if (!first.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << first.reason();
+  insert(many_discs() + "disc1/");
+  start();
+  walk_to_install("Vantrel 10", {}, "band");
+  ASSERT_TRUE(first.wait_held()) << "the pass never reached the first held file";
+  wait("Wizard page: Installing Vantrel | next=0 back=1");
+  u->move(500, 300);  // the body's empty middle: no button lights up, no tip comes
+  usleep(1500000);
+  const std::string before = u->window_rgb();
+  first.release();
+  ASSERT_TRUE(second.wait_held()) << "the pass never reached the second held file";
+  // Frames come every 40 ms while the pass is polled: the last band is on the screen by then.
+  usleep(300000);
+  const std::string banded = u->window_rgb();
+  // A key with no meaning here is input: the next frame is drawn and shown whole, and nothing on
+  // the page changes for it.
+  u->key(XK_Shift_L);
+  usleep(300000);
+  const std::string whole = u->window_rgb();
+  ASSERT_FALSE(banded.empty());
+  ASSERT_EQ(banded.size(), whole.size());
+  EXPECT_NE(before, banded) << "the bar and its line did not move between the held files";
+  size_t differ = 0, first_row = 0;
+  for (size_t i = 0; i < banded.size(); ++i)
+    if (banded[i] != whole[i] && differ++ == 0) first_row = i / (800 * 3);
+  EXPECT_EQ(differ, 0u) << "the first at pixel row " << first_row << " from the top";
+  shot("band_whole");
+  second.release();
+  change_disc(many_discs(), 2, "");
+  std::smatch m;
+  std::string line = wait("Install pass done: ");
+  std::regex band_count("longest frame [0-9.e+-]+ ms, ([0-9]+) frames showed only the bar's band");
+  ASSERT_TRUE(std::regex_search(line, m, band_count)) << line;
+  EXPECT_GT(std::stoi(m[1]), 0) << "no frame of the pass showed only its band";
+  finish("| Installation was successful.");
 }
 
 // A destination that fills up during the pass (a small file system: it has the bytes the page

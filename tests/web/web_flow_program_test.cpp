@@ -361,7 +361,8 @@ TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
   std::smatch m;
   std::string l = u.log();
   EXPECT_TRUE(std::regex_search(l, m, std::regex("Web update pass done: ([0-9]+) files in [0-9.e+-]+ s, "
-                                                 "longest frame [0-9.e+-]+ ms\n")))
+                                                 "longest frame [0-9.e+-]+ ms, [0-9]+ frames showed only "
+                                                 "the bar's band\n")))
       << l;
   if (!m.empty()) {
     EXPECT_GT(std::stoi(m[1]), 40);

@@ -108,6 +108,31 @@ TEST(WizardEngine, StillPageRule) {
         << c.what;
 }
 
+// A frame draws only the bar's band when it follows a frame of the same working page with no
+// input, nothing drawn that changes by itself, no button held, a display that can show a part,
+// and a ground that is put back as kept (painting it under a clip would keep a clipped ground).
+TEST(WizardEngine, BandOnlyRule) {
+  const wizard_band_facts all = {1, 0, 0, 0, 1, 1};
+  EXPECT_EQ(wizard_band_only(all), 1);
+  const struct {
+    int wizard_band_facts::*fact;
+    int value;
+    const char* what;
+  } cases[] = {
+      {&wizard_band_facts::last_was_bar_page, 0, "the previous frame showed another page"},
+      {&wizard_band_facts::input, 1, "input came"},
+      {&wizard_band_facts::drawn_by_time, 1, "something drawn changes by itself"},
+      {&wizard_band_facts::mouse_held, 1, "a button is held"},
+      {&wizard_band_facts::can_show_part, 0, "the display cannot show a part"},
+      {&wizard_band_facts::ground_kept, 0, "the ground must be painted"},
+  };
+  for (const auto& c : cases) {
+    wizard_band_facts f = all;
+    f.*c.fact = c.value;
+    EXPECT_EQ(wizard_band_only(f), 0) << c.what;
+  }
+}
+
 std::vector<int> g_firsts;
 int record_first(int first, wizard_screen& s) {
   g_firsts.push_back(first);

@@ -301,6 +301,19 @@ class wizard_driver {
                  std::to_string(wx_) + "+" + std::to_string(wy_) + " +repage '" + png +
                  "'; s=$?; rm -f '" + xwd + "'; exit $s") == 0;
   }
+  // The window's pixels as the screen shows them, 800 x 600 RGB bytes from the top left ("" on
+  // failure).
+  std::string window_rgb() {
+    char dir[] = "/tmp/vt_window.XXXXXX";
+    if (!mkdtemp(dir)) return "";
+    std::string d = dir, xwd = d + "/w.xwd", rgb = d + "/w.rgb";
+    std::string b;
+    if (shell("xwd -root -silent -out '" + xwd + "' && convert '" + xwd + "' -crop 800x600+" +
+              std::to_string(wx_) + "+" + std::to_string(wy_) + " -depth 8 'rgb:" + rgb + "'") == 0)
+      b = read_file(rgb);
+    shell("rm -rf '" + d + "'");
+    return b.size() == 800u * 600u * 3u ? b : std::string();
+  }
   // The colour of the window's pixel at a point of the design area, as "r,g,b" ("" on failure).
   std::string pixel(float ux, float uy) {
     char dir[] = "/tmp/vt_pixel.XXXXXX";
