@@ -249,6 +249,10 @@ int main(int argc, char** argv) {
   // median can be read.
   printf("per-round ratios: middle half %.3f to %.3f, all %.3f to %.3f\n", quantile(ratios, 0.25),
          quantile(ratios, 0.75), quantile(ratios, 0), quantile(ratios, 1));
+  // Each side's quickest round: the least the machine took from it.
+  double be = quantile(engine_times, 0), bw = quantile(wizard_times, 0);
+  printf("quickest rounds: engine %.2f s, wizard %.2f s, wizard/engine throughput %.3f\n", be, bw,
+         (wfiles / bw) / (files / be));
   printf("longest frame of the wizard's install passes: %.1f ms (target <= 50 ms)\n", longest);
   return 0;
 }
