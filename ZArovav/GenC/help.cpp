@@ -91,9 +91,9 @@ void help_tip_place(size_t bytes, float mx, float my, float* x, float* y, float*
 void help_class::mouse_help_per_wind(int win_id) {
   // A tip and the hidden pointer come after a second and ten seconds without mouse activity:
   // a still page asks for the frame that shows them.
-  // The hidden pointer changes the drawing only where the pointer is a drawn sprite.
   float still_for = xtim.run_time - mnw.mouse_active_time;
   if (!tip_text.empty() && still_for <= 1.0f) frame_redraw_within(1.0f - still_for);
+  // The hidden pointer changes the drawing only where the pointer is a drawn sprite.
   if (wins.cur_win == 0 && still_for <= 10.0f)
     frame_redraw_within(10.0f - still_for, mnw.cursor_kind >= 3);
   if (!tip_text.empty() && xtim.run_time - mnw.mouse_active_time > 1.0f) {

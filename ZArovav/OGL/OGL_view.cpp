@@ -132,9 +132,10 @@ void OGL_sbuff() {
   if (cons.display && cons.windows[cons.cur_console]) {
     // The part is copied to the window and the back buffer stays as drawn; the rest of the
     // window keeps what the last swap showed.
-    if (part && copy_sub_buffer())
-      copy_sub_buffer()(cons.display, cons.windows[cons.cur_console], part_box[0], part_box[1],
-                        part_box[2], part_box[3]);
+    copy_sub_buffer_fn copy = part ? copy_sub_buffer() : nullptr;
+    if (copy)
+      copy(cons.display, cons.windows[cons.cur_console], part_box[0], part_box[1], part_box[2],
+           part_box[3]);
     else
       glXSwapBuffers(cons.display, cons.windows[cons.cur_console]);
   }
