@@ -722,6 +722,7 @@ TEST_F(Road, NewInstallEndedAtItsFirstDiscPromptLeavesNothing) {
 
 // The files below folder with the MD5 of each, one a line, sorted by path.
 std::string files_below(const std::string& folder);
+bool wait_for_a_placed_file(const std::string& folder);
 
 // GO BACK and its Cancel at the first disc prompt of a new install delete the copy the run made,
 // and never a folder of the user's:
@@ -1171,14 +1172,28 @@ TEST_F(Road, CopyDiskUnmountedMidPassKeepsItsLine) {
   start();
   walk_to_install("Vantrel 10", {}, "unmounted", parent);
   ASSERT_TRUE(gate.wait_held()) << "the pass never reached the held file";
+  const std::string dest = parent + "Vantrel 10/";
+  // The files read before the held one are still being unpacked: on a busy machine the reader is
+  // far ahead of the unpackers. The disk goes once one of them is in place under its own name.
+  ASSERT_TRUE(wait_for_a_placed_file(dest)) << "no file was placed while the disc was held";
   ASSERT_EQ(umount2(strip_slash(parent).c_str(), MNT_DETACH), 0) << strerror(errno);
   gate.release();
 
-  const std::string dest = parent + "Vantrel 10/";
   copy_gone_answered(dest, "unmounted");
   ASSERT_EQ(vt_ns_bind(disk, strip_slash(parent), false), 0);
   EXPECT_NE(files_below(dest), "") << "the disk mounted again holds what the pass placed";
   expect_copy_offered_again(dest, many_discs() + "disc1/", "unmounted");
+}
+
+// Waits until a file stands under its own name somewhere below folder (not a partial ".vt~"
+// file of an unpack in progress); false when none came within two minutes.
+bool wait_for_a_placed_file(const std::string& folder) {
+  for (int i = 0; i < 2400; ++i) {
+    vt_run_result r = vt_run({"find", folder, "-type", "f", "!", "-name", ".vt~*", "-print", "-quit"});
+    if (!r.output.empty()) return true;
+    usleep(50000);
+  }
+  return false;
 }
 
 // The files below folder with the MD5 of each, one a line, sorted by path.
