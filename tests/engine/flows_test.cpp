@@ -566,7 +566,6 @@ TEST_F(Flows, ALineStaysWhileItsCopyIsOnlyAway) {
       ASSERT_TRUE(vt_mkdirs(home / ".vantrel"));
       ASSERT_TRUE(vt_write_file(reg, other + (found ? dest_dir_path + "\n" : "")));
       ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
-      ASSERT_EQ(dvd_state.made_copy.line_found, found);
       ASSERT_EQ(vt_read_file(reg), other + dest_dir_path + "\n");
       ASSERT_TRUE(vt_write_file(dest_dir_path + "Resources/a.txt", "placed"));
       ASSERT_EQ(rename(dest.c_str(), moved.c_str()), 0);
@@ -623,7 +622,7 @@ TEST_F(Flows, AnInstallEndedEarlyOwnsTheLineItFound) {
       left = tree_of(dest);
     }
     ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
-    ASSERT_TRUE(dvd_state.made_copy.line_found);
+    ASSERT_EQ(vt_read_file(reg), other + dest_dir_path + "\n") << "the line is not found once";
     if (w.at_path == another_copy || w.at_path == users_folder) {
       ASSERT_EQ(rename(dest.c_str(), moved.c_str()), 0);
       if (w.at_path == another_copy) {
