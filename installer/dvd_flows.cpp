@@ -137,7 +137,7 @@ void dvd_record_run_dest(bool existed) {
   m.dev = m.made ? st.st_dev : 0;
   m.ino = m.made ? st.st_ino : 0;
   m.folders.clear();
-  m.registered = false;
+  m.registered = m.line_found = false;
   // The folder the pass was recorded on just before, as the copy's lock holds it.
   const copy_folder_t& c = dvd_state.copy_folder;
   m.copy_dev = c.path == m.path ? c.dev : 0;
@@ -146,8 +146,22 @@ void dvd_record_run_dest(bool existed) {
 
 void dvd_register_run_copy() {
   bool added = false;
+  made_copy_t& m = dvd_state.made_copy;
   dvd_state.unrecorded = register_new_vantrel(&added);
-  dvd_state.made_copy.registered = added;
+  // A line found there names the path this run installs into just as one it adds: whatever
+  // left it, this run's end decides whether it still names a copy.
+  m.registered = dvd_state.unrecorded == 0;
+  m.line_found = m.registered && !added;
+}
+
+bool copy_of_the_sim_at(const std::string& path) {
+  if (path.empty() || !path_is_to_a_sim(path)) return false;
+  for (const file_history_struct& h : sim_info) {
+    std::string rel = h.current().path;
+    trim_dest_folder(rel);
+    if (!rel.empty() && file_exists(path + rel)) return true;
+  }
+  return false;
 }
 
 void dvd_drop_line_of_replaced_copy() {
@@ -159,6 +173,12 @@ void dvd_drop_line_of_replaced_copy() {
   // something else goes.
   if (!folder_replaced(m.path, m.copy_dev, m.copy_ino)) {
     xer << "The copy " << m.path << " is not at its path; its line stays in the registration file\n";
+    return;
+  }
+  // Another run's copy, or this one back under a new identity: the line names a copy still.
+  if (copy_of_the_sim_at(m.path)) {
+    xer << "The copy " << m.path << " was replaced by a copy of Vantrel; its line stays in the "
+        << "registration file\n";
     return;
   }
   xer << "The copy " << m.path << " was replaced: its line goes from the registration file\n";
@@ -516,7 +536,8 @@ dvd_stop_t dvd_ask_stop_run(dvd_flow_t flow) {
 dvd_stop_t dvd_stop_made_copy(copy_lock& lock) {
   // The partial copy is deleted while the lock is still held: no other run may start on it.
   int code = dvd_delete_partial_copy();
-  // A copy that is gone is nothing to find later: the line this run added goes with it.
+  // A copy that is gone is nothing to find later: the path's line goes with it, whether this run
+  // added it or found it there.
   const made_copy_t& m = dvd_state.made_copy;
   if (code == 0 && m.registered) unregister_vantrel(m.path);
   // A copy that could not be deleted because another folder has taken its path: the line
@@ -561,7 +582,10 @@ void dvd_take_back_unplaced_copy() {
         int e = FILE_remove_made_folder(fd, rel);
         if (e != 0 && e != ENOENT) ++kept;
       }
-      if (m.registered) unregister_vantrel(m.path);
+      // The run placed nothing: a copy standing at the path now was there before it, and a line
+      // the run found for it still names it.
+      if (m.registered && !(m.line_found && copy_of_the_sim_at(m.path)))
+        unregister_vantrel(m.path);
       xer << "The install into " << m.path << " ended before it placed a file: the folders it "
           << "made were removed" << (kept ? " but " + std::to_string(kept) + ", not empty" : "")
           << "\n";

@@ -55,11 +55,14 @@ struct made_copy_t {
   bool made = false;  // the run created the folder; nothing is deleted otherwise
   dev_t dev = 0;
   ino_t ino = 0;
-  // The folders the run made inside it (parents first), and whether the run added the copy's
-  // line to the registration file: an install that ends before it placed a file takes both
-  // away again.
+  // The folders the run made inside it (parents first), and whether the copy's line in the
+  // registration file is this run's: it added the line, or found it there (left by an earlier
+  // run whose copy was away at its end, or by a copy deleted by hand). An install that ends
+  // before it placed a file takes both away again; a line it found stays while a copy of the
+  // simulator stands at the path.
   std::vector<std::string> folders;
   bool registered = false;
+  bool line_found = false;  // the line was in the list before the run: registered, not added
   // The identity of the folder the run installs into (made or found), as its lock took it:
   // whether the path still names the copy the line was added for.
   dev_t copy_dev = 0;
@@ -149,25 +152,36 @@ void dvd_end_run(dvd_flow_t flow);
 // cancel. The web demo install records its copy the same way.
 void dvd_record_run_dest(bool existed);
 // Registers the starting install's copy (register_new_vantrel), noting why it could not be
-// (dvd_state.unrecorded) and whether this run added its line (made_copy.registered).
+// (dvd_state.unrecorded) and whether the path's line is this run's (made_copy.registered: added
+// now or found there, made_copy.line_found).
 void dvd_register_run_copy();
 // When something else stands at the path of the new copy (made_copy) in place of the folder the
-// run installed into (another folder, a file, a link that leads elsewhere), the line this run
-// added for it would offer whatever holds the path now as a copy to run or repair: that line goes
-// (unregister_vantrel). A copy that is only away (nothing at its path: moved, or its disk
-// unmounted; or a path that cannot be looked at) keeps its line, to be found again once it is
-// back. A line the run did not add stays. Every end of an install run calls it while the record
-// of its copy is still there.
+// run installed into (another folder, a file, a link that leads elsewhere), the path's line would
+// offer whatever holds the path now as a copy to run or repair: that line goes
+// (unregister_vantrel), whether the run added it or found it. It stays when what stands there is
+// itself a copy of the simulator (copy_of_the_sim_at: another run's, or this copy back under a
+// new identity, its disk mounted again or the folder copied back), and when the copy is only
+// away (nothing at its path: moved, or its disk unmounted; or a path that cannot be looked at),
+// to be found again once it is back. A line that is not the run's (it could not be written)
+// is left alone. Every end of an install run calls it while the record of its copy is still
+// there.
 void dvd_drop_line_of_replaced_copy();
+// True when the folder at path (ending in '/'; a link is followed) is a copy of the simulator:
+// it has a copy's folders, as "Find It" tells a copy (path_is_to_a_sim), and holds at least one
+// file the directory lists. Folders alone are no copy: a user who remakes a moved copy's folders
+// has put nothing there that a repair should fill. Main thread (reads sim_info).
+bool copy_of_the_sim_at(const std::string& path);
 // The program ends while the install flow's run is on (closed, QUIT, an end signal, at a disc
 // prompt or in the pass), once the pools are stopped: when no file of the run was placed, the
-// empty folders the run made and the line it added to the registration file go, while the
-// copy's lock still holds (nothing goes without the lock, from a folder that holds a file, or
-// from a copy folder replaced since); then the run ends.
+// empty folders the run made and the path's line in the registration file go (a line the run
+// found stays while a copy of the simulator stands at the path), while the copy's lock still
+// holds (nothing goes without the lock, from a folder that holds a file, or from a copy folder
+// replaced since); then the run ends.
 void dvd_end_unfinished_install();
 // The part of dvd_end_unfinished_install that the web demo install shares: when no file of the
 // new copy (made_copy) was placed, its empty folders go (reached from the held copy folder) and
-// its registration line, while the copy's lock still holds; the record of the copy is cleared.
+// its registration line, added or found (a found one stays while a copy of the simulator stands
+// at the path), while the copy's lock still holds; the record of the copy is cleared.
 void dvd_take_back_unplaced_copy();
 // The stop of an install that may have made its copy, once the user chose to stop and the
 // run's transfers are stopped: the partial copy is deleted while the run still holds the

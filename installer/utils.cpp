@@ -1129,10 +1129,12 @@ void locate_all_vantrels() {
     if (dir_exists(l.folder)) all_kestrows.push_back(l.folder);
 }
 
-int path_is_to_a_sim() {
+int path_is_to_a_sim() { return path_is_to_a_sim(dest_dir_path); }
+
+int path_is_to_a_sim(const std::string& folder) {
   std::vector<std::string> names;
   std::vector<int> kinds;
-  opensave_getitems(dest_dir_path, 0, names, kinds);
+  opensave_getitems(folder, 0, names, kinds);
   static const char* words[] = {"Airfoils", "Instructions", "Output", "Resources"};
   bool seen[4] = {false, false, false, false};
   for (size_t i = 0; i < names.size(); ++i) {

@@ -185,8 +185,10 @@ std::string registration_file_path();
 // Rebuilds all_kestrows from the registration file (existing folders only).
 void locate_all_vantrels();
 // 1 when dest_dir_path holds folders named with "Airfoils", "Instructions", "Output" and
-// "Resources", else 0.
+// "Resources", else 0: how "Find It" and the -path rule tell an installed copy.
 int path_is_to_a_sim();
+// The same test of folder (ending in '/'); a link to a folder is followed.
+int path_is_to_a_sim(const std::string& folder);
 
 // --- Install and delete decisions ------------------------------------------------------------
 // The question choose_files asks about a locally modified file: select_alert, unless a test

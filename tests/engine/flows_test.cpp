@@ -6,12 +6,15 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 
 #include "FILE_compress.h"
 #include "copy_lock.h"
@@ -36,6 +39,13 @@ int count_of(const std::string& hay, const std::string& needle) {
   int n = 0;
   for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
   return n;
+}
+
+// Every entry below folder, one a line, sorted, then the contents of its files in that order.
+std::string tree_of(const std::string& folder) {
+  return vt_run({"sh", "-c", "cd '" + folder + "' && find . | sort && find . -type f | sort | "
+                                                "xargs -r -d '\\n' cat"})
+      .output;
 }
 
 int g_answer = 0;
@@ -487,15 +497,28 @@ TEST_F(Flows, ACopyThatCannotBeLookedAtIsNotTakenForGone) {
   dvd_end_run(dvd_flow_install);
 }
 
-// The line a new install added, as its run ends with the copy's path changed under it: a copy
-// that is only away (moved, the path unreadable, reached again through a link) keeps its line,
-// to be found once it is back; one whose path now leads to something else loses it.
+// The path's line as an install run ends with the copy's path changed under it, whether the run
+// added the line or found it there (an earlier run whose copy was away at its end left it, or a
+// copy deleted by hand): a copy that is only away (moved, the path unreadable, reached again
+// through a link) keeps its line, to be found once it is back, and so does a copy of the
+// simulator standing at the path (another run's, or this copy back under a new identity); a
+// path that now leads to anything else loses it. Every other line of the list stays.
 TEST_F(Flows, ALineStaysWhileItsCopyIsOnlyAway) {
+  // The copy's folders as "Find It" knows a copy; each way starts with one of its files placed.
+  add_entry("Airfoils/c.afl", "NONE");
+  add_entry("Instructions/d.txt", "NONE");
   const std::string dest = strip_slash(dest_dir_path), moved = dest + ".moved";
+  const std::string other = "/elsewhere/Vantrel 9/\n";
+  const std::string users = home / "Users folder";
+  vt_mkdirs(users + "/sub");
+  for (int i = 0; i < 5; ++i)
+    vt_write_file(users + "/sub/letter_" + std::to_string(i) + ".txt", "the user's own");
+  const bool can_mount = vt_ns_active();
   struct way {
     const char* name;
     std::function<void()> change;  // after the copy was moved to `moved`, or in its place
     bool kept;
+    bool on_a_disk = false;  // the path is a disk's mount point afterwards
   };
   const way ways[] = {
       {"moved away", [] {}, true},
@@ -511,20 +534,126 @@ TEST_F(Flows, ALineStaysWhileItsCopyIsOnlyAway) {
       {"a link to nothing", [&] {
          ASSERT_EQ(symlink((home / "none").c_str(), dest.c_str()), 0);
        }, false},
+      {"a user's folder", [&] { ASSERT_EQ(vt_sh("cp -a '" + users + "' '" + dest + "'"), 0); },
+       false},
+      // What a user remaking the layout of a moved copy has: nothing a repair should fill.
+      {"a copy's folders without its files", [&] {
+         ASSERT_EQ(vt_sh("cd '" + moved + "' && find . -type d -exec mkdir -p '" + dest +
+                         "/{}' ';'"), 0);
+       }, false},
+      {"another copy", [&] {
+         for (const char* f : {"Airfoils", "Instructions", "Output", "Resources"})
+           ASSERT_TRUE(vt_mkdirs(dest + "/" + f));
+         ASSERT_TRUE(vt_write_file(dest + "/Resources/a.txt", "another run's"));
+       }, true},
+      {"this copy copied back in place",
+       [&] { ASSERT_EQ(vt_sh("cp -a '" + moved + "' '" + dest + "'"), 0); }, true},
+      {"this copy back on a disk with another device number", [&] {
+         ASSERT_EQ(mkdir(dest.c_str(), 0755), 0);
+         ASSERT_EQ(vt_ns_tmpfs(dest, "8m"), 0);
+         ASSERT_EQ(vt_sh("cp -a '" + moved + "/.' '" + dest + "/'"), 0);
+       }, true, true},
+  };
+  for (const bool found : {false, true}) {
+    for (const way& w : ways) {
+      SCOPED_TRACE(std::string(w.name) + (found ? ", a line found" : ", a line written"));
+      if (w.on_a_disk && !can_mount) {
+        std::cout << "[  SKIPPED ] \"" << w.name << "\": " << vt_ns_reason() << "\n";
+        continue;
+      }
+      vt_sh("rm -rf '" + home / "Parent" + "' '" + home / "Parent.real" + "' && mkdir '" +
+            home / "Parent" + "'");
+      ASSERT_TRUE(vt_mkdirs(home / ".vantrel"));
+      ASSERT_TRUE(vt_write_file(reg, other + (found ? dest_dir_path + "\n" : "")));
+      ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
+      ASSERT_EQ(vt_read_file(reg), other + dest_dir_path + "\n");
+      ASSERT_TRUE(vt_write_file(dest_dir_path + "Resources/a.txt", "placed"));
+      ASSERT_EQ(rename(dest.c_str(), moved.c_str()), 0);
+      w.change();
+      dvd_end_run(dvd_flow_install);
+      EXPECT_EQ(vt_read_file(reg), other + (w.kept ? dest_dir_path + "\n" : ""));
+      if (w.on_a_disk) {
+        EXPECT_EQ(umount2(dest.c_str(), MNT_DETACH), 0) << strerror(errno);
+      }
+    }
+  }
+  vt_sh("rm -rf '" + home / "Parent.real" + "' '" + home / "Parent" + "'");
+}
+
+// An install that ends early owns the path's line it found as much as one it added, and still
+// deletes only what it made: closed before it placed a file, it takes back the folder it made and
+// the line, but leaves a whole copy it found at the path with its line; cancelled, it deletes the
+// partial copy it made and drops the line, while a folder that has taken the copy's path is left
+// as it is, with the line when that folder is a copy of the simulator and without it otherwise.
+TEST_F(Flows, AnInstallEndedEarlyOwnsTheLineItFound) {
+  add_entry("Airfoils/c.afl", "NONE");
+  add_entry("Instructions/d.txt", "NONE");
+  const std::string dest = strip_slash(dest_dir_path), moved = dest + ".moved";
+  const std::string other = "/elsewhere/Vantrel 9/\n";
+  enum end_t { closed, cancelled };
+  enum at_path_t { made_folder, found_copy, another_copy, users_folder };
+  struct way {
+    const char* name;
+    at_path_t at_path;
+    end_t end;
+    bool kept;
+  };
+  const way ways[] = {
+      {"closed, nothing placed in the folder it made", made_folder, closed, false},
+      {"closed, nothing placed in a copy it found", found_copy, closed, true},
+      {"cancelled, its partial copy deleted", made_folder, cancelled, false},
+      {"cancelled, another copy in its place", another_copy, cancelled, true},
+      {"cancelled, a user's folder in its place", users_folder, cancelled, false},
+  };
+  // A copy's folders and one of its files, at folder.
+  auto make_copy = [](const std::string& folder, const std::string& text) {
+    for (const char* f : {"Airfoils", "Instructions", "Output", "Resources"})
+      ASSERT_TRUE(vt_mkdirs(folder + "/" + f));
+    ASSERT_TRUE(vt_write_file(folder + "/Resources/a.txt", text));
   };
   for (const way& w : ways) {
     SCOPED_TRACE(w.name);
-    vt_sh("rm -rf '" + home / "Parent" + "' '" + home / "Parent.real" + "' && mkdir '" +
-          home / "Parent" + "'");
-    vt_write_file(reg, "");
+    vt_sh("rm -rf '" + home / "Parent" + "' && mkdir '" + home / "Parent" + "'");
+    ASSERT_TRUE(vt_mkdirs(home / ".vantrel"));
+    ASSERT_TRUE(vt_write_file(reg, other + dest_dir_path + "\n"));
+    std::string left;  // what stands at the path, not the run's: as it must stay
+    if (w.at_path == found_copy) {
+      make_copy(dest, "found");
+      left = tree_of(dest);
+    }
     ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
-    ASSERT_EQ(vt_read_file(reg), dest_dir_path + "\n");
-    ASSERT_EQ(rename(dest.c_str(), moved.c_str()), 0);
-    w.change();
-    dvd_end_run(dvd_flow_install);
-    EXPECT_EQ(vt_read_file(reg), w.kept ? dest_dir_path + "\n" : "");
+    ASSERT_EQ(vt_read_file(reg), other + dest_dir_path + "\n") << "the line is not found once";
+    if (w.at_path == another_copy || w.at_path == users_folder) {
+      ASSERT_EQ(rename(dest.c_str(), moved.c_str()), 0);
+      if (w.at_path == another_copy) {
+        make_copy(dest, "another run's");
+      } else {
+        ASSERT_TRUE(vt_mkdirs(dest + "/sub"));
+        ASSERT_TRUE(vt_write_file(dest + "/sub/letter.txt", "the user's own"));
+      }
+    }
+    if (w.at_path == another_copy || w.at_path == users_folder) left = tree_of(dest);
+    testing::internal::CaptureStdout();  // a notice, drawn as text without a window
+    if (w.end == closed) {
+      dvd_end_unfinished_install();
+    } else {
+      dvd_stop_made_copy(dvd_run(dvd_flow_install).lock);
+      dvd_end_run(dvd_flow_install);
+    }
+    const std::string notice = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(vt_read_file(reg), other + (w.kept ? dest_dir_path + "\n" : ""));
+    if (w.at_path == made_folder) {
+      EXPECT_FALSE(vt_exists(dest)) << "the folder the run made stayed";
+    } else {
+      EXPECT_EQ(tree_of(dest), left) << "what stood at the path changed";
+    }
+    if (w.at_path == another_copy || w.at_path == users_folder) {
+      EXPECT_NE(notice.find("I have left the folder at this location as it is:"),
+                std::string::npos) << notice;
+    }
+    EXPECT_EQ(dvd_install_is_running, 0);
   }
-  vt_sh("rm -rf '" + home / "Parent.real" + "' '" + home / "Parent" + "'");
+  vt_sh("rm -rf '" + home / "Parent" + "'");
 }
 
 // A write that runs out of space in the middle of an unpacked file keeps the code its callers

@@ -1245,6 +1245,134 @@ TEST_F(Road, CopyFolderReplacedMidPassWritesNothingIntoTheNewOne) {
   expect_replaced_copy_forgotten(dest, many_discs() + "disc1/", "replaced");
 }
 
+// The folders below folder, one a line, sorted by path, then its files with the MD5 of each.
+std::string tree_below(const std::string& folder) {
+  return vt_run({"sh", "-c", "cd '" + folder + "' && find . -type d | sort"}).output +
+         files_below(folder);
+}
+
+// A new install into HOME/VT whose path already has its line in the list finds it there as its
+// own: left by an earlier run (a new install into the same path whose folder was moved away for
+// good at its disc-2 prompt, then closed: its line stays), or there before the install for any
+// other reason. A folder of the user's (five files in a subfolder) takes the copy's path while
+// the pass runs: the run's end drops the line, the next run greets as on a computer without a
+// copy (so no repair is offered for the user's folder), and nothing is ever written into it.
+TEST_F(Road, AUsersFolderInAListedCopysPlaceIsNeverOfferedAsTheCopy) {
+  const std::string dest = home / "VT/", mine = home / "Mine";
+  const std::string list = home / ".vantrel/vantrel_install.txt";
+  struct way {
+    const char* tag;
+    bool earlier_run;  // else the list names the path before the install
+  };
+  for (const way w : {way{"listed_by_an_earlier_run", true}, way{"listed_before", false}}) {
+    SCOPED_TRACE(w.tag);
+    vt_sh("rm -rf '" + dest + "' '" + mine + "' '" + home / ".vantrel" + "' '" + home / ".bin" +
+          "'");
+    ASSERT_TRUE(vt_mkdirs(mine + "/sub"));
+    for (int i = 0; i < 5; ++i)
+      ASSERT_TRUE(vt_write_file(mine + "/sub/letter_" + std::to_string(i) + ".txt",
+                                "the user's own " + std::to_string(i)));
+    const std::string before = tree_below(mine);
+    if (w.earlier_run) {
+      insert(two_discs() + "disc1/");
+      start();
+      walk_to_install("VT", {}, std::string(w.tag) + "_first");
+      wait("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | Please insert "
+           "DVD number 2 and click continue.");
+      ASSERT_EQ(rename(strip_slash(dest).c_str(), (home / ".bin").c_str()), 0) << strerror(errno);
+      u->close_window();
+      EXPECT_EQ(u->wait_exit(), 0) << u->output();
+      vt_sh("rm -rf '" + home / ".bin" + "'");
+      delete u;
+      u = nullptr;
+      eject();
+    } else {
+      ASSERT_TRUE(vt_mkdirs(home / ".vantrel"));
+      ASSERT_TRUE(vt_write_file(list, dest + "\n"));
+    }
+    ASSERT_EQ(vt_read_file(list), dest + "\n") << "the path's line is not in the list";
+
+    const int held = 100;
+    open_gate gate(filler_archive(many_discs(), held));
+    if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
+    insert(many_discs() + "disc1/");
+    start();
+    walk_to_install("VT", {}, w.tag);
+    ASSERT_TRUE(gate.wait_held()) << "the pass never reached the held file";
+    ASSERT_EQ(rename(strip_slash(dest).c_str(), (home / ".bin").c_str()), 0) << strerror(errno);
+    ASSERT_EQ(rename(mine.c_str(), strip_slash(dest).c_str()), 0) << strerror(errno);
+    gate.release();
+
+    copy_gone_answered(dest, w.tag);
+    EXPECT_EQ(tree_below(dest), before) << "the pass wrote into the user's folder";
+    expect_replaced_copy_forgotten(dest, many_discs() + "disc1/", w.tag);
+    EXPECT_EQ(tree_below(dest), before) << "the user's folder changed";
+    delete u;
+    u = nullptr;
+  }
+}
+
+// Two new installs into one path, HOME/Other/VT. Run A (a HOME of its own there, whose
+// ~/.vantrel is the same folder) waits at its disc-2 prompt when its folder is moved away; run B
+// (picking HOME/Other in the folder chooser) then installs a whole copy at the same path and is
+// told it was successful. A then goes on (its disc-2 files fail: its folder is gone), is closed,
+// or is cancelled with GO BACK (the folder at the path is told as left as it is). A's end leaves
+// B's copy as it was and its line in the list: the next run offers it.
+TEST_F(Road, ARunEndedAfterAnotherInstalledAtItsPathKeepsThatCopysLine) {
+  const std::string parent = chooser_parent(), dest = parent + "VT/";
+  const std::string prefs = home / ".vantrel", list = prefs + "/vantrel_install.txt";
+  ASSERT_TRUE(vt_mkdirs(prefs));
+  ASSERT_EQ(symlink(prefs.c_str(), (parent + ".vantrel").c_str()), 0);
+  for (const std::string way : {"goes_on", "closed", "cancelled"}) {
+    SCOPED_TRACE(way);
+    vt_sh("rm -rf '" + dest + "' '" + home / ".bin" + "' '" + list + "'");
+    const std::string tag = "a_then_b_" + way;
+    insert(two_discs() + "disc1/");
+    start({}, parent);
+    walk_to_install("VT", {}, tag + "_a");
+    wait("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | Please insert "
+         "DVD number 2 and click continue.");
+    ASSERT_EQ(rename(strip_slash(dest).c_str(), (home / ".bin").c_str()), 0) << strerror(errno);
+
+    program_user* other = new program_user(home.path, "shots/install_road/b_");
+    ASSERT_TRUE(other->start_program({"--lang=en"}, {}, work.path)) << "B's window never appeared";
+    std::swap(u, other);  // the fixture's steps drive B
+    walk_to_install("VT", {}, tag + "_b", parent);
+    change_disc(two_discs(), 2);
+    finish("| Installation was successful. [Run Vantrel Now]", tag + "_b_finished");
+    EXPECT_EQ(sanitizer_report(u->output()), "");
+    std::swap(u, other);
+    delete other;
+    ASSERT_NE(vt_read_file(list).find(dest + "\n"), std::string::npos) << vt_read_file(list);
+    const std::string b_copy = tree_below(dest);
+
+    if (way == "goes_on") {
+      u->click_continue();  // disc 2 is in the drive
+      continue_past_the_error({"The folder I am installing into, " + dest + ", is gone"}, tag);
+    } else if (way == "closed") {
+      u->close_window();
+      EXPECT_EQ(u->wait_exit(), 0) << u->output();
+    } else {
+      u->click_go_back();
+      wait("Question: Are you sure you want to cancel the installation?");
+      u->click_in(997, 96, 56);  // Cancel: stop and delete
+      wait("Answer: Cancel");
+      wait("Could not delete the partial copy " + dest + ": ");
+      u->click_in(994, 210, 18);  // "Understood"
+      wait("\nI have left the folder at this location as it is:\n" + dest +
+           "\nIt is no longer the one I was installing Vantrel into.\n");
+      wait("Wizard page: Pick Install Destination");
+      u->close_window();
+      EXPECT_EQ(u->wait_exit(), 0) << u->output();
+    }
+    EXPECT_EQ(sanitizer_report(u->output()), "");
+    EXPECT_EQ(tree_below(dest), b_copy) << "B's copy changed";
+    expect_copy_offered_again(dest, two_discs() + "disc1/", tag);
+    delete u;
+    u = nullptr;
+  }
+}
+
 // The copy's disk is taken away while the pass runs (lazily: the program still has files open
 // on it) and another disk is put at the same place, holding a folder of the copy's name with
 // the user's own files at the paths the pass is writing: after the swap none of them changes
