@@ -40,7 +40,10 @@ static void remove_stream_temp_file(size_t s) {
 // An attempt at entry e, fetched by stream s, failed: the entry goes back for another stream,
 // and the stream pauses (at once when the attempt was its transfer in flight; before its next
 // entry when it was an unpack that ended after the stream had moved on). After too many
-// attempts the pass ends with the error in `lines`.
+// attempts the pass ends with the error in `lines`. A failure is no leave for slowness: once
+// its pause is over the mirror may take the entry again, from the retry list or by a hand-over
+// (make_room_for bounds those), and the retry limit bounds the failures. A stall is a failure
+// too: the windows its transfer closed before it already show its mirror's crawl.
 static void entry_failed(size_t s, int e, const std::string& status, const std::string (&lines)[4],
                          bool in_flight, bool local) {
   next_class::stream_info& st = next.streams[s];
@@ -51,9 +54,6 @@ static void entry_failed(size_t s, int e, const std::string& status, const std::
     st.pause_due = true;
   }
   st.status_text = status;
-  // A hand-over never brings it back: a mirror that fails at once is never judged, and would
-  // otherwise stay a mirror to try, each try another failure of the entry's.
-  next.left_mirrors[e].insert(s);
   int& tries = next.failures[e];
   if (++tries <= next_class::kMaxRetries) {
     next.retry_list.push_back(e);
@@ -440,9 +440,14 @@ static float expected_seconds(size_t s, size_t o, int64_t bytes) {
 // s. Giving way is no failed attempt: the entry counts no retry, and its stream is free at once
 // (it now waits for a faster stream's turn). A download is judged only once its own transfer
 // has closed a window of kPaceSeconds. An entry may give way again, but never back to a mirror
-// it left; so hand-overs end by themselves: a mirror is untried only until its first window or
-// file, so a pass hands over on trial at most about once a mirror, and every other hand-over goes
-// to a mirror measured much faster. True when the room now holds s's download.
+// it left for slowness, nor again to one it was handed over to; and each mirror is tried on
+// expectation (before it is measured) once a pass. So hand-overs end by themselves: every
+// hand-over but those trials goes to a mirror measured much faster, at most once to each. A
+// failure is no leave: after its pause the mirror may take the file over like any other. But a
+// mirror that fails at once is never measured, and one that lacks a file may be quick: without
+// those two bounds they would take files over again and again, each try a failure counted
+// against the file (up to failing the pass) while the slow mirror that would deliver it starts
+// over each time. True when the room now holds s's download.
 static bool make_room_for(size_t s, const temp_room& room) {
   if (room.wanted == 0 || room.pool_full || !room.measured) return false;
   const int count = (int)sim_info.size();
@@ -454,6 +459,8 @@ static bool make_room_for(size_t s, const temp_room& room) {
     if (o == s || other.wants_new || other.entry_index >= count || !other.own_window) continue;
     auto left = next.left_mirrors.find(other.entry_index);
     if (left != next.left_mirrors.end() && left->second.count(s)) continue;
+    auto handed = next.handed_to.find(other.entry_index);
+    if (handed != next.handed_to.end() && handed->second.count(s)) continue;
     int64_t whole = archive_bytes(sim_info[other.entry_index].current());
     if (whole == 0) continue;
     down_class* c = http.connection(3 + (int)o);
@@ -470,6 +477,8 @@ static bool make_room_for(size_t s, const temp_room& room) {
   bool sooner_here;
   if (mine >= 0) {
     sooner_here = 2 * mine < longest;
+  } else if (next.streams[s].tried_on_expectation) {
+    sooner_here = false;
   } else {
     float expected = expected_seconds(s, slowest, slowest_whole);
     sooner_here = longest > next_class::stall_seconds || (expected >= 0 && 2 * expected < longest);
@@ -491,6 +500,8 @@ static bool make_room_for(size_t s, const temp_room& room) {
   remove_stream_temp_file(slowest);
   next.retry_list.push_front(st.entry_index);
   next.left_mirrors[st.entry_index].insert(slowest);
+  next.handed_to[st.entry_index].insert(s);
+  if (mine < 0) next.streams[s].tried_on_expectation = true;
   st.wants_new = 1;
   return true;
 }
@@ -702,6 +713,7 @@ void next_class::reset_all_streams() {
   unpacking.clear();
   failed_deletions = 0;
   left_mirrors.clear();
+  handed_to.clear();
   told_causes.clear();
   notices = 0;
   for (std::string& l : error_lines) l.clear();

@@ -7,8 +7,10 @@
 // temporary folder has room for one more download only, a free mirror not known to be slower
 // than the others gets it (one not tried yet is given its chance), and a download that a mirror
 // fetches slowly gives way to a mirror known or expected to fetch its file much sooner, or to one
-// not tried yet while it still needs longer than the stall time; it never goes back to a mirror
-// it left. Main thread only; nothing here waits.
+// not tried yet while it still needs longer than the stall time (each mirror is tried so once a
+// pass); it is never handed back to a mirror it left for slowness, nor again to one it was handed
+// over to. A failure is no such leave: after its pause, the mirror may take the file again. Main
+// thread only; nothing here waits.
 #include <list>
 #include <map>
 #include <set>
@@ -59,6 +61,10 @@ class next_class {
     int64_t pace_mark_bytes = 0;
     float pace_mark_time = 0;
     float file_start = 0;
+    // It has taken a download over on expectation (before it was measured) in this pass: a
+    // mirror gets that trial once, so one that fails at once, and so is never measured, does
+    // not take files over again and again, each try a failure counted against the file.
+    bool tried_on_expectation = false;
   };
 
   int next_entry = 0;               // index into sim_info to hand out next
@@ -70,9 +76,16 @@ class next_class {
   std::list<int> retry_list;        // failed entries, oldest first
   // Entries whose download is being unpacked on the pool, and the stream that fetched each.
   std::map<int, size_t> unpacking;
-  // The mirrors (stream indexes) each entry left in this pass, giving way there or failing: the
-  // entry is never handed over to one of them again.
+  // The mirrors (stream indexes) each entry left in this pass because they fetched it slowly
+  // (it gave way there to a faster mirror): the entry is never handed over to one of them
+  // again. A failure is no such leave: the entry goes to the retry list and may come back to
+  // that mirror once its pause is over (the retry limit bounds that).
   std::map<int, std::set<size_t>> left_mirrors;
+  // The mirrors each entry was handed over to in this pass: never again by a hand-over, so a
+  // mirror that fails a file it took over (one it lacks) is not handed it over and over, each
+  // time a failure counted against it while the mirror it left starts again. It may still take
+  // the file from the retry list.
+  std::map<int, std::set<size_t>> handed_to;
   // Deletions that failed in this pass: the pass ends as one with errors.
   int failed_deletions = 0;
   // Causes of failed deletions already told in a notice (each is told once a pass).

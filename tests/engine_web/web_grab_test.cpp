@@ -899,6 +899,98 @@ TEST_F(WebGrab, EquallySlowMirrorsHandOverAtMostOnceEachInAPass) {
       << l;
 }
 
+// Room in the temporary folder for one archive, a quick mirror that fails the first file once
+// (a 404, or the connection reset halfway through the body) and serves from then on, and a slow
+// mirror (2,000 bytes a second: a file takes it over eight minutes). The failure tells nothing
+// of the quick mirror's pace and bars it from nothing: once its retry pause is over it takes the
+// file over from the slow mirror, on trial, and fetches the rest. The pass takes the pause plus
+// about what the quick mirror alone takes in the same folder, never the slow mirror's file.
+TEST_F(WebGrab, QuickMirrorThatFailedAFileOnceTakesItOverFromASlowOne) {
+  VT_REQUIRE_MOUNT_NS();
+  ASSERT_NO_FATAL_FAILURE(small_temp_folder("tight", "1500k"));  // 1000 KB fits once, not twice
+  const std::vector<entry_spec> entries = noise_entries(4, 1000000, 1000);
+  const int quick = 4000000, slow = 2000;
+  const double slow_file = 1000000.0 / slow;
+  ASSERT_GT(slow_file, next_class::kRetryPause + next_class::stall_seconds) << "not slow here";
+
+  paced_mirrors(entries, {quick});
+  const double alone = timed_paced_pass(entries);
+  ASSERT_GT(alone, 0);
+  const double bound = next_class::kRetryPause + 2 * alone + next_class::kPaceSeconds;
+  ASSERT_LT(bound, slow_file / 4);
+
+  const struct {
+    const char* name;
+    int fail_status;  // 0: the connection reset halfway through the body
+  } cases[] = {{"a 404", 404}, {"a reset halfway", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    stg.extract_failed = 0;
+    servers.clear();
+    paced_mirrors(entries, {quick, slow});
+    vt_http_route failing{200, archive_of(entries[0].path, entries[0].content)};
+    failing.pace_bytes_per_second = quick;
+    failing.fail_times = 1;
+    failing.fail_status = c.fail_status;
+    server.set_route(route(0, entries[0].path), failing);
+    const int asked_before = (int)server.requests().size();
+    directory(entries);
+    const int r = run_paced_pass(0.1, bound);
+    EXPECT_EQ(r, 1) << "still running after " << bound << " s (the quick mirror alone took "
+                    << alone << " s)\n" << log();
+    if (r == 1) {
+      EXPECT_EQ(stg.extract_failed, 0);
+      expect_all_in_place(entries);
+      EXPECT_EQ(temp_files(), std::vector<std::string>()) << "left by the pass";
+      // The quick mirror failed the file once, and then fetched it.
+      std::vector<std::string> asked = server.requests();
+      asked.erase(asked.begin(), asked.begin() + asked_before);
+      EXPECT_EQ(std::count(asked.begin(), asked.end(), route(0, entries[0].path)), 2);
+      EXPECT_EQ(next.streams[0].status_text, "Server is not responding normally.");
+    }
+    next.reset_all_streams();
+  }
+}
+
+// Room for one archive, a slow mirror that delivers (2,000 bytes a second) and a quick one that
+// fails: every file (404), so it is never measured; or only the second file, one it lacks,
+// after the first showed it quick. A failure bars neither mirror from the file, but hand-overs
+// do not bring a file to the failing mirror again and again, each time one more failure counted
+// against the file while the slow mirror starts it over (a mirror is tried on expectation once
+// a pass, and a file is handed over to a mirror once): the pass ends with every file right.
+TEST_F(WebGrab, MirrorThatKeepsFailingBesideASlowOneFailsNoFile) {
+  VT_REQUIRE_MOUNT_NS();
+  ASSERT_NO_FATAL_FAILURE(small_temp_folder("tight", "300k"));  // 200 KB fits once, not twice
+  const std::vector<entry_spec> entries = noise_entries(4, 200000, 200);
+  const int quick = 100000, slow = 2000;
+  // A file outlasts the failing mirror's pause by more than the stall time: the slow mirror's
+  // download may be taken over, on trial, when the pause ends.
+  ASSERT_GT(200000.0 / slow, next_class::kRetryPause + next_class::stall_seconds + 5);
+  const struct {
+    const char* name;
+    std::vector<int> fails;  // per file, the failing mirror's 404s
+  } cases[] = {{"fails every file", {1000, 1000, 1000, 1000}},
+               {"lacks the second file", {0, 1000, 0, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    stg.extract_failed = 0;
+    servers.clear();
+    paced_mirrors(entries, {quick, slow});
+    for (size_t i = 0; i < entries.size(); ++i) {
+      vt_http_route r{200, archive_of(entries[i].path, entries[i].content)};
+      r.pace_bytes_per_second = quick;
+      r.fail_times = c.fails[i];
+      server.set_route(route(0, entries[i].path), r);
+    }
+    directory(entries);
+    ASSERT_EQ(run_paced_pass(0.25, 2000), 1) << "the pass never ended\n" << log();
+    EXPECT_EQ(stg.extract_failed, 0) << next.error_lines[0] << "\n" << log();
+    expect_all_in_place(entries);
+    EXPECT_EQ(temp_files(), std::vector<std::string>()) << "left by the pass";
+    next.reset_all_streams();
+  }
+}
+
 // Before a download's length is known its fraction is -0.01 ("not known yet"): it counts as
 // nothing in the sums the rates are made from, never as less.
 TEST_F(WebGrab, UnknownLengthCountsAsNothing) {

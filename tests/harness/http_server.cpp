@@ -197,16 +197,29 @@ static std::string target_of(const std::string& request) {
 }
 
 std::string vt_http_server::answer(const std::string& request, bool* close_after,
-                                   vt_http_route* route) {
+                                   vt_http_route* route, bool* reset_halfway) {
   std::string target = target_of(request);
   vt_http_route r;
   r.status = 404;
   r.body = "no such file";
+  *reset_halfway = false;
   {
     std::lock_guard<std::mutex> g(mu_);
-    requests_.push_back(target);
     auto it = routes_.find(target);
     if (it != routes_.end()) r = it->second;
+    if (r.fail_times > 0) {
+      // One of its failing answers: nothing of it is paced or held back.
+      --it->second.fail_times;
+      if (r.fail_status != 0) {
+        r.status = r.fail_status;
+        r.body = "failed on purpose";
+      } else {
+        *reset_halfway = true;
+      }
+      r.pace_bytes_per_second = 0;
+      r.send_first = -1;
+    }
+    requests_.push_back(target);
   }
   *close_after = r.close;
   *route = r;
@@ -221,8 +234,9 @@ void vt_http_server::run() {
   struct client {
     int fd;
     std::string in;
-    std::string slow;  // bytes of a trickling answer still to go, one at a time
+    std::string slow;  // bytes of a trickling answer still to go, a trickle at a time
     int trickle_ms = 0;
+    int trickle_bytes = 1;
     clock::time_point next_byte;
     // A paced answer's body, sent as the held clock allows (see pace_clock).
     std::string paced_target;
@@ -255,8 +269,8 @@ void vt_http_server::run() {
       }
       if (!c.slow.empty() && c.trickle_ms > 0) {
         if (now >= c.next_byte) {
-          vt_send_all(c.fd, c.slow.substr(0, 1));
-          c.slow.erase(0, 1);
+          vt_send_all(c.fd, c.slow.substr(0, (size_t)c.trickle_bytes));
+          c.slow.erase(0, (size_t)c.trickle_bytes);
           c.next_byte = now + std::chrono::milliseconds(c.trickle_ms);
         }
         int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(c.next_byte - now)
@@ -299,8 +313,20 @@ void vt_http_server::run() {
         c.in.erase(0, end + 4);
         bool close_after = false;
         vt_http_route r;
-        std::string reply = answer(request, &close_after, &r);
+        bool reset_halfway = false;
+        std::string reply = answer(request, &close_after, &r, &reset_halfway);
         c.paced_rate = 0;
+        if (reset_halfway) {
+          // The head and half the body, then a reset (RST, not an orderly end) as a connection
+          // broken halfway.
+          size_t head = reply.find("\r\n\r\n") + 4;
+          reply.resize(head + (reply.size() - head) / 2);
+          vt_send_all(c.fd, reply);
+          linger hard = {1, 0};
+          setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+          open = false;
+          break;
+        }
         if (r.pace_bytes_per_second > 0) {
           size_t head = reply.find("\r\n\r\n") + 4;
           c.paced_body = reply.substr(head);
@@ -322,6 +348,7 @@ void vt_http_server::run() {
           if (first > reply.size()) first = reply.size();
           c.slow = reply.substr(first);
           c.trickle_ms = r.trickle_ms;
+          c.trickle_bytes = r.trickle_bytes > 0 ? r.trickle_bytes : 1;
           c.next_byte = clock::now() + std::chrono::milliseconds(r.trickle_ms);
           reply.resize(first);
           close_after = false;

@@ -51,14 +51,21 @@ struct vt_http_route {
   std::string body;
   bool close = false;  // "Connection: close" and the connection closed after the answer
   // A slow mirror: when >= 0, only the head and this many body bytes go out at once; the rest
-  // follows one byte every trickle_ms milliseconds (never, when trickle_ms is 0, until
-  // release_held).
+  // follows trickle_bytes bytes every trickle_ms milliseconds (never, when trickle_ms is 0,
+  // until release_held).
   int send_first = -1;
   int trickle_ms = 0;
+  int trickle_bytes = 1;
   // A mirror paced by the test's held clock (see pace_clock): when > 0, the head goes out at
   // once and the body at this many bytes a held-clock second from the clock's reading when the
   // request arrived; the rest waits for the clock to move on.
   int pace_bytes_per_second = 0;
+  // A mirror that fails this target the next fail_times times it is asked (from set_route on),
+  // and answers as above from then on: with the status fail_status (a 404, say), or, when
+  // fail_status is 0, with the head and half the body at once and then a reset of the
+  // connection.
+  int fail_times = 0;
+  int fail_status = 404;
 };
 
 // The latest paced answer to a request target: when its request arrived (held-clock
@@ -90,7 +97,8 @@ class vt_http_server {
 
  private:
   void run();
-  std::string answer(const std::string& request, bool* close, vt_http_route* route);
+  std::string answer(const std::string& request, bool* close, vt_http_route* route,
+                     bool* reset_halfway);
 
   int listen_fd_ = -1;
   int wake_[2] = {-1, -1};

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -27,6 +28,7 @@
 #include "harness/program_user.h"
 #include "harness/test_env.h"
 #include "md5.h"
+#include "web_grab.h"  // next_class::kRetryPause
 
 namespace {
 
@@ -246,12 +248,14 @@ class WebFlowProgram : public ::testing::Test {
   }
   // The update of copy ends on its finish page within `looks`, the program with status 0 and no
   // sanitizer report once its small temporary folder tmp is gone, and the copy is up to date.
-  // The finish page is kept as shot when given.
+  // The finish page is kept as shot when given; when it was seen goes to *shown when given.
   void update_ends_right(program_user& u, const std::string& copy, const std::string& tmp,
-                         int looks, const std::string& shot = "") {
+                         int looks, const std::string& shot = "",
+                         std::chrono::steady_clock::time_point* shown = nullptr) {
     EXPECT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | I have finished "
                            "updating " + copy + ". [Fly Vantrel Now]",
                            looks));
+    if (shown) *shown = std::chrono::steady_clock::now();
     if (!shot.empty()) u.shot(shot);
     EXPECT_EQ(vt_ns_unmount(tmp), 0);
     vt_run_result r = u.finish();
@@ -752,6 +756,65 @@ TEST_F(WebFlowProgram, TwoSlowMirrorsAheadOfQuickOnesHoldNoArchive) {
             0);
   // A hand-over at most to each mirror but the first.
   EXPECT_LE(vt_occurrences(u.log(), "Download gives way to a faster server"), 3) << u.log();
+}
+
+// A quick mirror that answers the first scenery archive with a 404 once and serves from then
+// on, a slow mirror (2 bytes a millisecond at most: either archive would take it over half an
+// hour), and a temporary folder that holds either scenery archive of the tile but not both; the
+// copy is up to date but for those two archives. The 404 tells nothing of the quick mirror's
+// pace and bars it from nothing: once its retry pause is over it takes the archive over from the
+// slow mirror and fetches the other one too. The update ends with every file right within the
+// pause and a generous allowance for the quick mirror's two archives, not after the slow
+// mirror's half hour.
+TEST_F(WebFlowProgram, QuickMirrorThatFailedAnArchiveOnceTakesItOverFromASlowOne) {
+  VT_REQUIRE_MOUNT_NS();
+  const std::string tile = "Vantrel 10/Vantrel/Global Scenery/-global terrain-/+40-080/";
+  const std::string first = tile + "+40-080.dsf.zip", second = tile + "+40-075.dsf.zip";
+  const std::string root = set_->path + "web/s0/";
+  for (const auto& f : fs::recursive_directory_iterator(root)) {
+    if (!f.is_regular_file()) continue;
+    const std::string path = f.path().string().substr(root.size());
+    vt_http_route route{200, vt_read_file(f.path().string())};
+    for (const char* m : {"/s0/", "/s1/"}) server.set_route(m + path, route);
+  }
+  vt_http_route failing{200, vt_read_file(root + first)};
+  failing.fail_times = 1;
+  failing.fail_status = 404;
+  server.set_route("/s0/" + first, failing);
+  for (const std::string& big : {first, second}) {
+    vt_http_route slow{200, vt_read_file(root + big)};
+    slow.send_first = 0;
+    slow.trickle_ms = 1;
+    slow.trickle_bytes = 2;
+    server.set_route("/s1/" + big, slow);
+  }
+  serve_mirrors({{"quick", "Quick"}, {"slow", "Slow"}});
+  const std::string room = room_for_one_of(root + first, root + second);
+  ASSERT_FALSE(room.empty());
+
+  // The copy holds every other file of the release already.
+  vt_temp_dir home("webfailedonce");
+  std::string copy = old_copy(home);
+  ASSERT_EQ(vt_sh("cd '" + root + "Vantrel 10/Vantrel' && find . -name '*.zip' ! -path "
+                  "'./Global Scenery/*' | while read -r z; do d=\"" + copy +
+                  "${z%/*}\" && mkdir -p \"$d\" && unzip -o -q \"$z\" -d \"$d\" || exit 1; "
+                  "done"),
+            0);
+  program_user u(home.path, "web_shots/failed_once_");
+  const std::string tmp = update_with_small_temp_folder(u, copy, room);
+  ASSERT_FALSE(tmp.empty());
+  const auto start = std::chrono::steady_clock::now();
+  // The pause, and a minute and a half for the quick mirror's two archives of a few MB, their
+  // unpacks and the frames of a loaded sanitizer build.
+  const double bound = next_class::kRetryPause + 90;
+  auto shown = start;
+  update_ends_right(u, copy, tmp, (int)(bound * 20), "01_finished", &shown);
+  EXPECT_LT(std::chrono::duration<double>(shown - start).count(), bound) << u.log();
+  // The quick mirror failed the archive once, and then took it over from the slow one.
+  std::vector<std::string> asked = server.requests();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s0/" + first), 2);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s0/" + second), 1);
+  EXPECT_EQ(vt_occurrences(u.log(), "Download gives way to a faster server"), 1) << u.log();
 }
 
 // A folder of the copy is swapped for a link to a folder of the user's while the update runs
