@@ -8,6 +8,8 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr)
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
+# The window tests watch what the program shows through the server's DAMAGE reports.
+pkg_check_modules(XDAMAGE REQUIRED IMPORTED_TARGET xdamage)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
 find_package(LAPACK REQUIRED)
 find_library(SQUISH_LIBRARY squish REQUIRED)

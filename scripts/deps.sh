@@ -9,7 +9,7 @@ PACKAGES=(
   zlib1g-dev libminizip-dev libarchive-dev
   libpng-dev libfreetype-dev libsquish-dev
   liblapack-dev libblas-dev
-  libx11-dev libxrandr-dev libxtst-dev libgl-dev libglx-dev libgl1-mesa-dri mesa-utils
+  libx11-dev libxrandr-dev libxtst-dev libxdamage-dev libgl-dev libglx-dev libgl1-mesa-dri mesa-utils
   xvfb xauth xdotool x11-utils x11-apps
   x11-xkb-utils xkb-data libx11-data
   zip unzip 7zip util-linux python3 coreutils findutils

@@ -142,8 +142,10 @@ int cons_class::cons_make(int index) {
   std::memset(&attr, 0, sizeof attr);
   attr.border_pixel = 0;
   attr.colormap = cmap;
+  // Exposures too: with no background the server leaves what covered the window in the part
+  // it exposes, and a frame that shows only part of the window must know of it.
   attr.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                    PointerMotionMask | ButtonMotionMask | VisibilityChangeMask |
+                    PointerMotionMask | ButtonMotionMask | VisibilityChangeMask | ExposureMask |
                     StructureNotifyMask | SubstructureNotifyMask;
   windows[index] = XCreateWindow(display, root, x, y, (unsigned)w, (unsigned)h, 0, visual->depth,
                                  InputOutput, visual->visual,

@@ -166,6 +166,12 @@ static void wait_with_work(int x_fd, long wait, int (*work)()) {
   }
 }
 
+// The server's word that part of a window lost what it showed (or that a copy found nothing
+// to lose): no input.
+static bool is_exposure_event(const XEvent& ev) {
+  return ev.type == Expose || ev.type == GraphicsExpose || ev.type == NoExpose;
+}
+
 // A press or release of buttons 1 to 3 (the wheel's 4 and 5 only count steps).
 static bool is_click_button_event(const XEvent& ev) {
   return (ev.type == ButtonPress || ev.type == ButtonRelease) && ev.xbutton.button >= 1 &&
@@ -254,7 +260,9 @@ void MACIBM_event_proc() {
     int drains = cons.num_cons(-1) == 2 ? 2 : 1;
     for (int index = 0; index < drains && !held_back; ++index) {
       while (XCheckIfEvent(cons.display, &ev, LIN_handlewin, nullptr)) {
-        any = true;
+        // An exposure only makes the next frame whole (OGL_can_show_part): it is no input, so
+        // a still page's longer wait and the application's word of input stay as they were.
+        if (!is_exposure_event(ev)) any = true;
         if (is_click_button_event(ev)) {
           if (took_button) {
             XPutBackEvent(cons.display, &ev);
@@ -413,6 +421,9 @@ static void handle_key_release(XKeyEvent* ev) {
 }
 
 static void handle_configure(XConfigureEvent* ev) {
+  // The window's pixels are unknown at a new size until a whole frame is shown at it; a move
+  // keeps them.
+  if (ev->width != wins.pix_dx || ev->height != wins.pix_dy) OGL_window_disturbed();
   if (app_done) return;
   ++resize_recurse;
   if (resize_recurse == 1 && !(ev->width == wins.pix_dx && ev->height == wins.pix_dy)) {
@@ -469,6 +480,14 @@ void LIN_handleevt(XEvent* ev, int) {
       break;
     case VisibilityNotify:
       wins.start_win(wins.cur_win);
+      break;
+    case Expose:
+    case GraphicsExpose:
+      // Part of the window shows what was there before (a window that covered it left, or the
+      // window grew): the next frames are drawn and shown whole.
+      OGL_window_disturbed();
+      break;
+    case NoExpose:
       break;
     case DestroyNotify:
       wins.start_win(0);

@@ -107,7 +107,8 @@ void frame_redraw_within(float seconds, bool drawn = true);
 // The previous frame drew something that changes by the time alone (it asked a redraw with
 // drawn set): this frame's drawing may differ from it anywhere. Main thread.
 bool frame_drawn_by_time();
-// X events were handled in this frame (input, exposure, a new size). Main thread.
+// X events were handled in this frame (input, a new size); an exposure is not counted (it makes
+// OGL_can_show_part false until a frame has been shown whole). Main thread.
 bool frame_had_input();
 // The number of frames begun in the run, this one included: a frame that finds it moved on by
 // more than one since its own last frame knows that others (a modal box's) were shown between.

@@ -7,6 +7,7 @@
 #include "OGL_extensions.h"
 #include "OGL_framebuffer.h"
 #include "OGL_state.h"
+#include "OGL_view.h"
 #include "TEX_bind.h"
 
 OGL_still_layer::~OGL_still_layer() {
@@ -40,6 +41,10 @@ void OGL_still_layer::draw(const std::string& key, const std::function<void()>& 
     return;
   }
   paint();
+  // A back buffer that may still have an older size of the window does not hold what the
+  // window shows at its size (the window was resized since it was sized): the painting is not
+  // kept, and the next frame paints again.
+  if (OGL_back_buffer_may_be_old()) return;
   int width = view[0] + view[2], height = view[1] + view[3];
   if (!tex_) {
     GLuint n = 0;

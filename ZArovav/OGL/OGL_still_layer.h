@@ -20,7 +20,8 @@ class OGL_still_layer {
   OGL_still_layer& operator=(const OGL_still_layer&) = delete;
 
   // Puts the layer on the window: from the texture when it holds a painting for this key and
-  // this viewport, else by calling paint and keeping what it drew. key names everything the
+  // this viewport, else by calling paint and keeping what it drew (not while the back buffer
+  // may have an older size of the window: OGL_back_buffer_may_be_old). key names everything the
   // painting depends on besides the viewport (positions, colours, the pictures' GL names).
   // Inside an off-screen pass, or where textures must be powers of two, paint runs every time.
   void draw(const std::string& key, const std::function<void()>& paint);

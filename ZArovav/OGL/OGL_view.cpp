@@ -107,7 +107,35 @@ static copy_sub_buffer_fn copy_sub_buffer() {
   return fn;
 }
 
-bool OGL_can_show_part() { return copy_sub_buffer() != nullptr; }
+// The window shows the last whole frame wherever no part was shown since: false from the
+// start and after each disturbance until a whole frame has been shown at the drawable's size.
+static bool window_known = false;
+// A part was shown since the last buffer swap.
+static bool part_since_swap = false;
+
+bool OGL_can_show_part() { return window_known && copy_sub_buffer() != nullptr; }
+
+void OGL_window_disturbed() { window_known = false; }
+
+bool OGL_back_buffer_may_be_old() { return part_since_swap; }
+
+// After a whole frame was swapped to the window: while the window is disturbed, the frame makes
+// it known again when it was drawn into a back buffer of the window's size. That holds for a
+// frame that followed a swap (OGL_back_buffer_may_be_old), and only when the drawable's real
+// size, asked of the server, is the size the frame was laid out for: a size the events have not
+// told yet brings its own event, and so a disturbance after this one. The question costs a round
+// trip, asked only while the window is disturbed.
+static void whole_frame_shown(Window window) {
+  if (!window_known && !part_since_swap) {
+    Window root;
+    int x, y;
+    unsigned int w = 0, h = 0, border, depth;
+    if (XGetGeometry(cons.display, window, &root, &x, &y, &w, &h, &border, &depth) &&
+        (int)w == wins.pix_dx && (int)h == wins.pix_dy)
+      window_known = true;
+  }
+  part_since_swap = false;
+}
 
 void OGL_show_part(int x, int y, int w, int h) {
   show_part = true;
@@ -132,12 +160,15 @@ void OGL_sbuff() {
   if (cons.display && cons.windows[cons.cur_console]) {
     // The part is copied to the window and the back buffer stays as drawn; the rest of the
     // window keeps what the last swap showed.
+    Window window = cons.windows[cons.cur_console];
     copy_sub_buffer_fn copy = part ? copy_sub_buffer() : nullptr;
-    if (copy)
-      copy(cons.display, cons.windows[cons.cur_console], part_box[0], part_box[1], part_box[2],
-           part_box[3]);
-    else
-      glXSwapBuffers(cons.display, cons.windows[cons.cur_console]);
+    if (copy) {
+      copy(cons.display, window, part_box[0], part_box[1], part_box[2], part_box[3]);
+      part_since_swap = true;
+    } else {
+      glXSwapBuffers(cons.display, window);
+      whole_frame_shown(window);
+    }
   }
   xtim_class::profile_chart("sb2", 0);
 }

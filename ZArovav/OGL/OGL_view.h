@@ -26,5 +26,18 @@ void OGL_sbuff();
 // that knows it changed nothing else since the window was last shown whole or in part; the
 // rectangle must hold everything it changed.
 void OGL_show_part(int x, int y, int w, int h);
-// The display can show part of a frame (GLX_MESA_copy_sub_buffer).
+// The display can show part of a frame (GLX_MESA_copy_sub_buffer), and the window's pixels
+// outside a part are known to be the last whole frame's: nothing has been exposed and the size
+// has not changed since a whole frame was shown at the drawable's size.
 bool OGL_can_show_part();
+// The X server reported part of the window exposed (another window left it), or the window took
+// a new size: what the window shows is no longer known, and OGL_can_show_part answers false until
+// a whole frame has been shown at the drawable's real size. The event translation calls it.
+void OGL_window_disturbed();
+// The back buffer this frame draws into may still have an older size of the window: a part was
+// shown since the last buffer swap.
+// NOTE: Mesa's software GLX (22.x, the renderer of machines without a GL driver and of Xvfb)
+// takes the window's size for the back buffer in the first frame after a swap, never after a
+// part shown: the first whole frame after a resize that follows parts is drawn at the old size,
+// the frame after its swap at the new one.
+bool OGL_back_buffer_may_be_old();

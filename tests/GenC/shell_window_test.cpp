@@ -21,6 +21,7 @@
 #include "harness/held_frame_clock.h"
 #include "harness/test_env.h"
 #include "OGL_draw.h"
+#include "OGL_view.h"
 #include "colr.h"
 #include "cons.h"
 #include "help.h"
@@ -564,6 +565,78 @@ TEST(ShellWindow, ConfigureWithSameSizeDoesNothing) {
   EXPECT_EQ(mnw.wheel_steps, 2) << "no sub-window restart for a move";
   EXPECT_EQ(wins.pix_dx, 800);
   mnw.wheel_steps = 0;
+}
+
+// Where a window of another client leaves the shell's window, the server leaves that window's
+// picture (the shell's window has no background), and a new size gives the frames a new back
+// buffer: in each case the frames that follow show the window whole (OGL_can_show_part is
+// false while they draw) until a whole frame has been shown at the window's size. An exposure
+// is no input: the application is not told of any, and a still page keeps its slower pace. A
+// window of the test's own stays over a corner, so the shell's window stays partly covered and
+// the server tells of no change in its visibility.
+TEST(ShellWindow, ExposureAndNewSizeBringWholeFrames) {
+  frames_until([] { return false; }, 2);
+  ASSERT_TRUE(OGL_can_show_part()) << "the display cannot show part of a frame";
+  int rx, ry;
+  root_of(0, 0, &rx, &ry);
+  auto plain_window = [&](int x, int y, int w, int h) {
+    Window win = XCreateSimpleWindow(g_input, DefaultRootWindow(g_input), rx + x, ry + y,
+                                     (unsigned)w, (unsigned)h, 0, 0, 0x3060c0);
+    XSetWindowAttributes a;
+    a.override_redirect = True;
+    XChangeWindowAttributes(g_input, win, CWOverrideRedirect, &a);
+    XMapRaised(g_input, win);
+    flush_input();
+    return win;
+  };
+  const Window corner = plain_window(0, 0, 60, 40);
+  // Each frame's word, read in its update: input, and whether a part could be shown; a frame
+  // told to shows only a part of the window, as a frame of an install pass does.
+  static int inputs, whole_only;
+  static bool show_part;
+  g_app_extra = [] {
+    inputs += frame_had_input() ? 1 : 0;
+    whole_only += OGL_can_show_part() ? 0 : 1;
+    if (show_part && OGL_can_show_part()) OGL_show_part(0, 0, 16, 16);
+    show_part = false;
+  };
+  inputs = whole_only = 0;
+  ASSERT_TRUE(frames_until([] { return inputs > 0; })) << "the corner window's VisibilityNotify";
+  frames_until([] { return false; }, 2);
+  ASSERT_TRUE(OGL_can_show_part());
+
+  clock_held_by_test clock;
+  clock.advance(1500000);  // more than a second since the last X event
+  const Window over = plain_window(200, 150, 300, 150);
+  XUnmapWindow(g_input, over);
+  flush_input();
+  inputs = whole_only = 0;
+  EXPECT_TRUE(frames_until([] { return whole_only > 0; })) << "the window left";
+  EXPECT_EQ(inputs, 0) << "an exposure is no input";
+  frame_page_still = 1;
+  EXPECT_EQ(frame_wait_us(xtim_class::microsecs()), still_page_wait_us);
+  MACIBM_event_proc();
+  EXPECT_TRUE(OGL_can_show_part()) << "after a whole frame";
+
+  // A new size, and the size the window had, each just after a frame that showed only a part:
+  // the whole frame that takes the size may still be drawn at the old one (the back buffer is
+  // sized after a swap), so the frame after it is shown whole too.
+  for (const auto& size : {std::make_pair(900, 700), std::make_pair(800, 600)}) {
+    show_part = true;
+    MACIBM_event_proc();
+    XResizeWindow(g_input, cons.windows[0], (unsigned)size.first, (unsigned)size.second);
+    flush_input();
+    whole_only = 0;
+    EXPECT_TRUE(frames_until([&] { return wins.pix_dx == size.first; })) << size.first;
+    MACIBM_event_proc();
+    EXPECT_GE(whole_only, 2) << size.first;
+    EXPECT_TRUE(frames_until([] { return OGL_can_show_part(); }, 5)) << size.first;
+  }
+  g_app_extra = nullptr;
+  XDestroyWindow(g_input, over);
+  XDestroyWindow(g_input, corner);
+  flush_input();
+  frames_until([] { return false; }, 2);
 }
 
 // After ten seconds without a move or press on the main screen the system pointer hides; in a

@@ -30,6 +30,7 @@
 #include "harness/open_gate.h"
 #include "harness/program_user.h"
 #include "harness/refused_calls.h"
+#include "harness/window_frames.h"
 #include "FILE_compress.h"
 #include "FILE_errors.h"
 #include "ins_tasks.h"
@@ -1020,10 +1021,31 @@ TEST_F(Road, QuitMidPassQueuesNothingMore) {
   EXPECT_GE(check_copy(dest, true), (int)held_at);
 }
 
+// The band a frame that shows only the bar's band shows, in window pixels from the bottom.
+const int kBandBottom = (int)std::floor(wizard_band_bottom), kBandTop = (int)std::ceil(wizard_band_top);
+
+// Pixels (of 800 x 600) that differ between two screens of the window; first_row: the first's
+// row from the top.
+size_t pixels_differing(const std::string& a, const std::string& b, size_t* first_row) {
+  size_t differ = 0;
+  *first_row = 0;
+  for (size_t p = 0; p + 3 <= a.size() && p + 3 <= b.size(); p += 3)
+    if (a.compare(p, 3, b, p, 3) != 0 && differ++ == 0) *first_row = p / (800 * 3);
+  return differ;
+}
+
+// The pass line's count of frames that showed only the bar's band; -1 when the line has none.
+int band_frames_of_pass(const std::string& line) {
+  std::smatch m;
+  std::regex band_count("longest frame [0-9.e+-]+ ms, ([0-9]+) frames showed only the bar's band");
+  return std::regex_search(line, m, band_count) ? std::stoi(m[1]) : -1;
+}
+
 // While a pass runs without input, its frames draw and show only the band of the bar and its
 // line; the window then shows what a frame drawn whole shows. The pass is held twice: the
 // pointer is moved to an empty spot while it waits on the first file (a frame drawn whole), and
 // the bar and its line then move on to the second held file in frames that show only the band.
+// The X server's reports of what the window shows tell when each frame came.
 TEST_F(Road, BarOnlyFramesShowWhatAWholeFrameShows) {
   open_gate first(filler_archive(many_discs(), 100)), second(filler_archive(many_discs(), 200));
   if (!first.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << first.reason();
@@ -1032,34 +1054,123 @@ TEST_F(Road, BarOnlyFramesShowWhatAWholeFrameShows) {
   walk_to_install("Vantrel 10", {}, "band");
   ASSERT_TRUE(first.wait_held()) << "the pass never reached the first held file";
   wait("Wizard page: Installing Vantrel | next=0 back=1");
+  window_frames frames(u->window(), kBandBottom, kBandTop);
+  ASSERT_TRUE(frames.available()) << "the X server reports no damage";
   u->move(500, 300);  // the body's empty middle: no button lights up, no tip comes
-  usleep(1500000);
+  // The move's frame is whole (at most one frame already under way comes before it); the band
+  // frames after it show the page as it stands.
+  frames.mark();
+  ASSERT_TRUE(frames.wait_band_run(3)) << frames.counts();
   const std::string before = u->window_rgb();
   first.release();
   ASSERT_TRUE(second.wait_held()) << "the pass never reached the second held file";
-  // Frames come every 40 ms while the pass is polled: the last band is on the screen by then.
-  usleep(300000);
+  // The pass queues its last copy in the frame after the hold at the latest, and its bar stands
+  // still from the next frame's step on: the third band frame from now shows where it stays.
+  frames.mark();
+  ASSERT_TRUE(frames.wait_band_run(3)) << frames.counts();
   const std::string banded = u->window_rgb();
   // A key with no meaning here is input: the next frame is drawn and shown whole, and nothing on
   // the page changes for it.
+  frames.mark();
   u->key(XK_Shift_L);
-  usleep(300000);
+  ASSERT_TRUE(frames.wait_whole()) << frames.counts();
   const std::string whole = u->window_rgb();
   ASSERT_FALSE(banded.empty());
   ASSERT_EQ(banded.size(), whole.size());
   EXPECT_NE(before, banded) << "the bar and its line did not move between the held files";
-  size_t differ = 0, first_row = 0;
-  for (size_t i = 0; i < banded.size(); ++i)
-    if (banded[i] != whole[i] && differ++ == 0) first_row = i / (800 * 3);
-  EXPECT_EQ(differ, 0u) << "the first at pixel row " << first_row << " from the top";
+  size_t first_row = 0;
+  EXPECT_EQ(pixels_differing(banded, whole, &first_row), 0u)
+      << "the first at pixel row " << first_row << " from the top";
   shot("band_whole");
   second.release();
   change_disc(many_discs(), 2, "");
-  std::smatch m;
-  std::string line = wait("Install pass done: ");
-  std::regex band_count("longest frame [0-9.e+-]+ ms, ([0-9]+) frames showed only the bar's band");
-  ASSERT_TRUE(std::regex_search(line, m, band_count)) << line;
-  EXPECT_GT(std::stoi(m[1]), 0) << "no frame of the pass showed only its band";
+  EXPECT_GT(band_frames_of_pass(wait("Install pass done: ")), 0)
+      << "no frame of the pass showed only its band";
+  finish("| Installation was successful.");
+}
+
+// The installer's window has no background: where another window leaves it, the X server leaves
+// that window's picture until the program draws there, and a new size gives the frames a new
+// back buffer. So after each such change the frames are drawn and shown whole until the window
+// shows the page again, and only then does the pass go on showing only the bar's band. A window
+// of the test's own stays over the top-left corner, so the installer's window stays partly
+// covered and the server tells of no change in its visibility; the pointer stands outside.
+// After each change and three frames in a row that showed only the band, with no input, the
+// window must show what a frame drawn whole shows; the band frames go on all the while.
+TEST_F(Road, BandFramesWaitForAWholeFrameAfterTheWindowWasDisturbed) {
+  open_gate gate(filler_archive(many_discs(), 100));
+  if (!gate.available()) GTEST_SKIP() << "cannot hold a file's opening here: " << gate.reason();
+  insert(many_discs() + "disc1/");
+  start();
+  walk_to_install("Vantrel 10", {}, "disturbed");
+  ASSERT_TRUE(gate.wait_held()) << "the pass never reached the held file";
+  wait("Wizard page: Installing Vantrel | next=0 back=1");
+  window_frames frames(u->window(), kBandBottom, kBandTop);
+  ASSERT_TRUE(frames.available()) << "the X server reports no damage";
+  int wx = 0, wy = 0;
+  test_window::origin(u->window(), &wx, &wy);
+  // Off the buttons first, where the page keeps the pointer once it has left the window; the
+  // keys still reach the window, which holds the keyboard.
+  u->move(500, 300);
+  u->move(1000, 300);
+  test_window::focus(u->window());
+  test_window corner(wx, wy, 90, 60, 0x3060c0);
+  ASSERT_TRUE(corner.ok());
+  frames.mark();
+  ASSERT_TRUE(frames.wait_band_run(3)) << "under the corner window: " << frames.counts();
+
+  struct disturbance {
+    const char* what;
+    std::function<void()> act;
+  };
+  const disturbance cases[] = {
+      {"a window mapped over the body and unmapped",
+       [&] {
+         test_window over(wx + 250, wy + 200, 300, 150, 0xd04020);
+         frames.mark();
+         EXPECT_TRUE(frames.wait_frames(2)) << "a frame begun while it covers the body";
+         over.unmap();
+       }},
+      {"a window dragged across the body",
+       [&] {
+         // From the body's left, down across the bar's band, to beside the window; a frame is
+         // begun at each step, as when a hand drags it.
+         test_window dragged(wx + 60, wy + 120, 160, 120, 0x20a040);
+         for (int x = 60; x <= 840; x += 60) {
+           dragged.move(wx + x, wy + 120 + (x - 60) / 3);
+           frames.mark();
+           EXPECT_TRUE(frames.wait_frames(2)) << "a frame begun at step " << x;
+         }
+       }},
+      {"the window resized to 900 x 700 and back",
+       [&] {
+         // Band frames at the new size: the program has taken it (a frame already under way
+         // may show its band once more, at the old place).
+         test_window::resize(u->window(), 900, 700);
+         frames.mark();
+         EXPECT_TRUE(frames.wait_band_run(2, 900, 700)) << "at 900 x 700: " << frames.counts();
+         test_window::resize(u->window(), 800, 600);
+       }},
+  };
+  for (const disturbance& c : cases) {
+    c.act();
+    frames.mark();
+    EXPECT_TRUE(frames.wait_band_run(3, 800, 600)) << c.what << ": " << frames.counts();
+    const std::string banded = u->window_rgb();
+    frames.mark();
+    u->key(XK_Shift_L);
+    EXPECT_TRUE(frames.wait_whole(800, 600)) << c.what << ": " << frames.counts();
+    const std::string whole = u->window_rgb();
+    ASSERT_FALSE(banded.empty()) << c.what;
+    ASSERT_EQ(banded.size(), whole.size()) << c.what;
+    size_t first_row = 0;
+    EXPECT_EQ(pixels_differing(banded, whole, &first_row), 0u)
+        << c.what << ": the first at pixel row " << first_row << " from the top";
+  }
+  gate.release();
+  change_disc(many_discs(), 2, "");
+  EXPECT_GT(band_frames_of_pass(wait("Install pass done: ")), 0)
+      << "no frame of the pass showed only its band";
   finish("| Installation was successful.");
 }
 

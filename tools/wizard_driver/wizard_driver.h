@@ -341,6 +341,8 @@ class wizard_driver {
   }
 
   const std::string& home() const { return home_; }
+  // The program's window (0 before start found it).
+  Window window() const { return win_; }
 
  private:
   static std::string read_file(const std::string& path) {
