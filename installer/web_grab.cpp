@@ -41,8 +41,9 @@ static void remove_stream_temp_file(size_t s) {
 // and the stream pauses (at once when the attempt was its transfer in flight; before its next
 // entry when it was an unpack that ended after the stream had moved on). After too many
 // attempts the pass ends with the error in `lines`. A failure is no leave for slowness: once
-// its pause is over the mirror may take the entry again, from the retry list or by a hand-over
-// (make_room_for bounds those), and the retry limit bounds the failures. A stall is a failure
+// its pause is over the mirror may take the entry again, from the retry list (where it leaves it
+// to a ready mirror it has not failed at) or by a hand-over (make_room_for bounds those), and the
+// retry limit bounds the failures. A stall is a failure
 // too: the windows its transfer closed before it already show its mirror's crawl.
 static void entry_failed(size_t s, int e, const std::string& status, const std::string (&lines)[4],
                          bool in_flight, bool local) {
@@ -54,6 +55,7 @@ static void entry_failed(size_t s, int e, const std::string& status, const std::
     st.pause_due = true;
   }
   st.status_text = status;
+  next.failed_at[e].insert(s);
   int& tries = next.failures[e];
   if (++tries <= next_class::kMaxRetries) {
     next.retry_list.push_back(e);
@@ -360,9 +362,45 @@ static temp_room temp_room_for(size_t s, int64_t wanted) {
   return room;
 }
 
-static temp_room temp_room_beside(size_t s) {
+// Stream t is free and may start a download now.
+static bool ready_now(size_t t, float now) {
+  const next_class::stream_info& other = next.streams[t];
+  return other.wants_new && !other.pause_due && other.wait_until <= now;
+}
+
+// Stream t has failed entry e in this pass.
+static bool failed_at(int e, size_t t) {
+  auto f = next.failed_at.find(e);
+  return f != next.failed_at.end() && f->second.count(t) != 0;
+}
+
+// Stream s failed entry e before, and a free stream that has not is ready to take it now: s
+// leaves it to that one. Otherwise every mirror that fails a file would take it from the retry
+// list again as its pause ends, each try one more failure counted against the file, while the
+// mirror that would deliver it waits.
+static bool leave_retry_to_another(size_t s, int e) {
+  if (!failed_at(e, s)) return false;
+  float now = clock_now();
+  for (size_t t = 0; t < next.streams.size(); ++t)
+    if (t != s && !failed_at(e, t) && ready_now(t, now)) return true;
+  return false;
+}
+
+// The entry stream s would take next: the oldest failed one it does not leave to another
+// stream (*retry points at it in the retry list), else the next one not handed out yet
+// (*retry is the list's end; the count of entries when none is left).
+static int entry_for(size_t s, std::list<int>::iterator* retry) {
+  for (auto it = next.retry_list.begin(); it != next.retry_list.end(); ++it)
+    if (!leave_retry_to_another(s, *it)) {
+      *retry = it;
+      return *it;
+    }
+  *retry = next.retry_list.end();
+  return next.next_entry;
+}
+
+static temp_room temp_room_beside(size_t s, int e) {
   const int count = (int)sim_info.size();
-  int e = !next.retry_list.empty() ? next.retry_list.front() : next.next_entry;
   return temp_room_for(s, e < count ? archive_bytes(sim_info[e].current()) : 0);
 }
 
@@ -404,12 +442,12 @@ static bool sooner(size_t t, size_t s, int64_t bytes) {
 // Stream s is free and could start the next download, but the room holds only one: it leaves it
 // to another free stream that is ready now and would fetch it sooner. Otherwise the slowest
 // mirror, when first in line, would take every file while the others wait for its room.
-static bool leave_to_a_faster_stream(size_t s, const temp_room& room) {
+static bool leave_to_a_faster_stream(size_t s, const temp_room& room, int e) {
   if (!room_for_one_only(room)) return false;
   float now = clock_now();
   for (size_t t = 0; t < next.streams.size(); ++t) {
-    const next_class::stream_info& other = next.streams[t];
-    if (t == s || !other.wants_new || other.pause_due || other.wait_until > now) continue;
+    // A stream the entry failed at leaves it to s (leave_retry_to_another).
+    if (t == s || !ready_now(t, now) || failed_at(e, t)) continue;
     if (sooner(t, s, room.wanted)) return true;
   }
   return false;
@@ -461,6 +499,7 @@ static bool make_room_for(size_t s, const temp_room& room) {
     if (left != next.left_mirrors.end() && left->second.count(s)) continue;
     auto handed = next.handed_to.find(other.entry_index);
     if (handed != next.handed_to.end() && handed->second.count(s)) continue;
+    if (failed_at(other.entry_index, s) && next.handed_back.count(other.entry_index)) continue;
     int64_t whole = archive_bytes(sim_info[other.entry_index].current());
     if (whole == 0) continue;
     down_class* c = http.connection(3 + (int)o);
@@ -501,6 +540,7 @@ static bool make_room_for(size_t s, const temp_room& room) {
   next.retry_list.push_front(st.entry_index);
   next.left_mirrors[st.entry_index].insert(slowest);
   next.handed_to[st.entry_index].insert(s);
+  if (failed_at(st.entry_index, s)) next.handed_back.insert(st.entry_index);
   if (mine < 0) next.streams[s].tried_on_expectation = true;
   st.wants_new = 1;
   return true;
@@ -536,16 +576,22 @@ static void serve_stream(size_t s) {
       return;
     }
     if (next.retry_list.empty() && next.next_entry >= count) take_over_a_last_download(s);
-    temp_room room = temp_room_beside(s);
-    if ((!room_holds(room) && !make_room_for(s, room)) || leave_to_a_faster_stream(s, room)) {
+    std::list<int>::iterator retry;
+    int e = entry_for(s, &retry);
+    temp_room room = temp_room_beside(s, e);
+    bool handed_over = false;
+    if ((!room_holds(room) && !(handed_over = make_room_for(s, room))) ||
+        leave_to_a_faster_stream(s, room, e)) {
       // A pool full of unpacks is no lack of room in the folder.
       st.waits_for_room = !room.pool_full;
       return;
     }
     st.wants_new = 0;
-    if (!next.retry_list.empty()) {
-      st.entry_index = next.retry_list.front();
-      next.retry_list.pop_front();
+    // A hand-over puts the entry that gave way first in the retry list, for s.
+    if (handed_over) retry = next.retry_list.begin();
+    if (retry != next.retry_list.end()) {
+      st.entry_index = *retry;
+      next.retry_list.erase(retry);
     } else {
       st.entry_index = next.next_entry;
       if (next.next_entry < count) next.next_entry++;
@@ -714,6 +760,8 @@ void next_class::reset_all_streams() {
   failed_deletions = 0;
   left_mirrors.clear();
   handed_to.clear();
+  failed_at.clear();
+  handed_back.clear();
   told_causes.clear();
   notices = 0;
   for (std::string& l : error_lines) l.clear();

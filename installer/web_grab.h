@@ -86,6 +86,13 @@ class next_class {
   // time a failure counted against it while the mirror it left starts again. It may still take
   // the file from the retry list.
   std::map<int, std::set<size_t>> handed_to;
+  // The mirrors each entry failed at in this pass. Such a mirror leaves the entry in the retry
+  // list to a free mirror it has not failed at, and of the hand-overs to a mirror the entry
+  // failed at, one is made a pass (handed_back): a quick mirror that failed a file once takes it
+  // back from a slow one, but mirrors that keep failing it cost the file no more failures than
+  // their first tries and one more.
+  std::map<int, std::set<size_t>> failed_at;
+  std::set<int> handed_back;
   // Deletions that failed in this pass: the pass ends as one with errors.
   int failed_deletions = 0;
   // Causes of failed deletions already told in a notice (each is told once a pass).

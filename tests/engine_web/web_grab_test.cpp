@@ -952,12 +952,12 @@ TEST_F(WebGrab, QuickMirrorThatFailedAFileOnceTakesItOverFromASlowOne) {
   }
 }
 
-// Room for one archive, a slow mirror that delivers (2,000 bytes a second) and a quick one that
-// fails: every file (404), so it is never measured; or only the second file, one it lacks,
-// after the first showed it quick. A failure bars neither mirror from the file, but hand-overs
-// do not bring a file to the failing mirror again and again, each time one more failure counted
-// against the file while the slow mirror starts it over (a mirror is tried on expectation once
-// a pass, and a file is handed over to a mirror once): the pass ends with every file right.
+// Room for one archive, a slow mirror that delivers (2,000 bytes a second) and quick ones that
+// fail: every file (404), so they are never measured; only the second file, one it lacks, after
+// the first showed it quick; or the first file a few times. A failure bars no mirror from the
+// file, but neither hand-overs nor the retry list bring a file to failing mirrors again and
+// again, each time one more failure counted against the file while the slow mirror starts it
+// over: the pass ends with every file right.
 TEST_F(WebGrab, MirrorThatKeepsFailingBesideASlowOneFailsNoFile) {
   VT_REQUIRE_MOUNT_NS();
   ASSERT_NO_FATAL_FAILURE(small_temp_folder("tight", "300k"));  // 200 KB fits once, not twice
@@ -966,24 +966,34 @@ TEST_F(WebGrab, MirrorThatKeepsFailingBesideASlowOneFailsNoFile) {
   // A file outlasts the failing mirror's pause by more than the stall time: the slow mirror's
   // download may be taken over, on trial, when the pause ends.
   ASSERT_GT(200000.0 / slow, next_class::kRetryPause + next_class::stall_seconds + 5);
+  const std::vector<int> every(4, 1000), first3 = {3, 0, 0, 0}, second = {0, 1000, 0, 0};
+  // Quick mirrors ahead of the slow one, each failing some files (404s per file); a file fails
+  // at each of them before the slow mirror takes it, so two or three of them already come close
+  // to the retry limit.
   const struct {
     const char* name;
-    std::vector<int> fails;  // per file, the failing mirror's 404s
-  } cases[] = {{"fails every file", {1000, 1000, 1000, 1000}},
-               {"lacks the second file", {0, 1000, 0, 0}}};
+    std::vector<std::vector<int>> fails;  // per failing mirror, per file
+  } cases[] = {{"fails every file", {every}},
+               {"lacks the second file", {second}},
+               {"two fail every file", {every, every}},
+               {"three fail every file", {every, every, every}},
+               {"two fail the first file three times each", {first3, first3}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     stg.extract_failed = 0;
     servers.clear();
-    paced_mirrors(entries, {quick, slow});
-    for (size_t i = 0; i < entries.size(); ++i) {
-      vt_http_route r{200, archive_of(entries[i].path, entries[i].content)};
-      r.pace_bytes_per_second = quick;
-      r.fail_times = c.fails[i];
-      server.set_route(route(0, entries[i].path), r);
-    }
+    std::vector<int> paces(c.fails.size(), quick);
+    paces.push_back(slow);
+    paced_mirrors(entries, paces);
+    for (size_t m = 0; m < c.fails.size(); ++m)
+      for (size_t i = 0; i < entries.size(); ++i) {
+        vt_http_route r{200, archive_of(entries[i].path, entries[i].content)};
+        r.pace_bytes_per_second = quick;
+        r.fail_times = c.fails[m][i];
+        server.set_route(route((int)m, entries[i].path), r);
+      }
     directory(entries);
-    ASSERT_EQ(run_paced_pass(0.25, 2000), 1) << "the pass never ended\n" << log();
+    ASSERT_EQ(run_paced_pass(0.25, 2400), 1) << "the pass never ended\n" << log();
     EXPECT_EQ(stg.extract_failed, 0) << next.error_lines[0] << "\n" << log();
     expect_all_in_place(entries);
     EXPECT_EQ(temp_files(), std::vector<std::string>()) << "left by the pass";
