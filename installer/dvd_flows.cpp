@@ -539,7 +539,9 @@ dvd_stop_t dvd_stop_made_copy(copy_lock& lock) {
   // A copy that is gone is nothing to find later: the path's line goes with it, whether this run
   // added it or found it there.
   const made_copy_t& m = dvd_state.made_copy;
-  if (code == 0 && m.registered) unregister_vantrel(m.path);
+  // A line the run found names a copy that was away when it began (nothing stood at the path):
+  // with the run's own folder gone the path is empty again, and that copy may come back.
+  if (code == 0 && m.registered && !m.line_found) unregister_vantrel(m.path);
   // A copy that could not be deleted because another folder has taken its path: the line
   // would name that folder.
   if (code != 0) dvd_drop_line_of_replaced_copy();
@@ -582,10 +584,9 @@ void dvd_take_back_unplaced_copy() {
         int e = FILE_remove_made_folder(fd, rel);
         if (e != 0 && e != ENOENT) ++kept;
       }
-      // The run placed nothing: a copy standing at the path now was there before it, and a line
-      // the run found for it still names it.
-      if (m.registered && !(m.line_found && copy_of_the_sim_at(m.path)))
-        unregister_vantrel(m.path);
+      // The run placed nothing: a line it found names a copy that was at the path before it, or
+      // one that was away (moved, its disk unmounted) and may come back; either way it stays.
+      if (m.registered && !m.line_found) unregister_vantrel(m.path);
       xer << "The install into " << m.path << " ended before it placed a file: the folders it "
           << "made were removed" << (kept ? " but " + std::to_string(kept) + ", not empty" : "")
           << "\n";

@@ -174,14 +174,14 @@ bool copy_of_the_sim_at(const std::string& path);
 // The program ends while the install flow's run is on (closed, QUIT, an end signal, at a disc
 // prompt or in the pass), once the pools are stopped: when no file of the run was placed, the
 // empty folders the run made and the path's line in the registration file go (a line the run
-// found stays while a copy of the simulator stands at the path), while the copy's lock still
+// found stays: it names a copy that stood there, or one away for now), while the copy's lock still
 // holds (nothing goes without the lock, from a folder that holds a file, or from a copy folder
 // replaced since); then the run ends.
 void dvd_end_unfinished_install();
 // The part of dvd_end_unfinished_install that the web demo install shares: when no file of the
 // new copy (made_copy) was placed, its empty folders go (reached from the held copy folder) and
-// its registration line, added or found (a found one stays while a copy of the simulator stands
-// at the path), while the copy's lock still holds; the record of the copy is cleared.
+// its registration line when the run added it (a found one stays: it names a copy that stood
+// there, or one away for now), while the copy's lock still holds; the record of the copy is cleared.
 void dvd_take_back_unplaced_copy();
 // The stop of an install that may have made its copy, once the user chose to stop and the
 // run's transfers are stopped: the partial copy is deleted while the run still holds the

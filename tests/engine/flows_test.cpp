@@ -581,10 +581,11 @@ TEST_F(Flows, ALineStaysWhileItsCopyIsOnlyAway) {
 }
 
 // An install that ends early owns the path's line it found as much as one it added, and still
-// deletes only what it made: closed before it placed a file, it takes back the folder it made and
-// the line, but leaves a whole copy it found at the path with its line; cancelled, it deletes the
-// partial copy it made and drops the line, while a folder that has taken the copy's path is left
-// as it is, with the line when that folder is a copy of the simulator and without it otherwise.
+// deletes only what it made: closed before it placed a file, it takes back the folder it made,
+// and leaves a whole copy it found at the path; cancelled, it deletes the partial copy it made,
+// while a folder that has taken the copy's path is left as it is. The line it found stays where
+// the path is empty again (the copy it names was away when the run began, and may come back) or
+// holds a copy of the simulator, and goes where a folder that is no copy stands there.
 TEST_F(Flows, AnInstallEndedEarlyOwnsTheLineItFound) {
   add_entry("Airfoils/c.afl", "NONE");
   add_entry("Instructions/d.txt", "NONE");
@@ -599,9 +600,9 @@ TEST_F(Flows, AnInstallEndedEarlyOwnsTheLineItFound) {
     bool kept;
   };
   const way ways[] = {
-      {"closed, nothing placed in the folder it made", made_folder, closed, false},
+      {"closed, nothing placed in the folder it made", made_folder, closed, true},
       {"closed, nothing placed in a copy it found", found_copy, closed, true},
-      {"cancelled, its partial copy deleted", made_folder, cancelled, false},
+      {"cancelled, its partial copy deleted", made_folder, cancelled, true},
       {"cancelled, another copy in its place", another_copy, cancelled, true},
       {"cancelled, a user's folder in its place", users_folder, cancelled, false},
   };

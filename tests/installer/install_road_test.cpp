@@ -1423,6 +1423,63 @@ TEST_F(Road, AUsersFolderInAListedCopysPlaceIsNeverOfferedAsTheCopy) {
   }
 }
 
+// A copy is moved away at its install's disc-2 prompt and the run is closed (its line stays, as
+// for any copy only away); a new install into the same path finds that line, and ends before it
+// is done: closed or cancelled at its first disc prompt, before it placed a file, or cancelled at
+// its disc-2 prompt, its partial copy deleted. The path is empty again, so the line it found
+// still names the copy that is away: once that copy is back, the next run offers it.
+TEST_F(Road, ARunEndedEarlyKeepsTheLineItFoundOfACopyAway) {
+  const std::string dest = home / "VT/", list = home / ".vantrel/vantrel_install.txt";
+  for (const std::string way : {"closed", "cancelled", "cancelled at disc 2"}) {
+    SCOPED_TRACE(way);
+    vt_sh("rm -rf '" + dest + "' '" + home / ".away" + "' '" + home / ".vantrel" + "'");
+    insert(two_discs() + "disc1/");
+    start();
+    walk_to_install("VT", {}, "away_first");
+    wait("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | Please insert "
+         "DVD number 2 and click continue.");
+    ASSERT_EQ(rename(strip_slash(dest).c_str(), (home / ".away").c_str()), 0) << strerror(errno);
+    u->close_window();
+    EXPECT_EQ(u->wait_exit(), 0) << u->output();
+    delete u;
+    u = nullptr;
+    eject();
+    ASSERT_EQ(vt_read_file(list), dest + "\n") << "the line of the copy away is not in the list";
+    const std::string away = tree_below(home / ".away");
+
+    const bool at_disc_2 = way == "cancelled at disc 2";
+    if (at_disc_2) {
+      insert(two_discs() + "disc1/");
+      start();
+      walk_to_install("VT", {}, "away_second");
+    } else {
+      insert(one_disc());
+      start();
+      walk_to_install("VT", {}, "away_second", "", nullptr, [&] { eject(); });
+    }
+    wait(std::string("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | "
+                     "Please insert DVD number ") + (at_disc_2 ? "2" : "1") +
+         " and click continue.");
+    if (way != "closed") {
+      u->click_go_back();
+      wait("Question: Are you sure you want to cancel the installation?");
+      u->click_in(997, 96, 56);  // Cancel: stop and delete
+      wait("Answer: Cancel");
+      wait("Wizard page: Select Scenery");
+    }
+    u->close_window();
+    EXPECT_EQ(u->wait_exit(), 0) << u->output();
+    delete u;
+    u = nullptr;
+    if (at_disc_2) eject();
+    EXPECT_FALSE(vt_exists(dest)) << "the second run's folder stayed";
+    EXPECT_EQ(vt_read_file(list), dest + "\n") << "the line of the copy away went";
+    ASSERT_EQ(rename((home / ".away").c_str(), strip_slash(dest).c_str()), 0) << strerror(errno);
+    EXPECT_EQ(tree_below(dest), away);
+    expect_copy_offered_again(dest, two_discs() + "disc1/", "away_" + std::to_string(at_disc_2));
+  }
+}
+
 // Two new installs into one path, HOME/Other/VT. Run A (a HOME of its own there, whose
 // ~/.vantrel is the same folder) waits at its disc-2 prompt when its folder is moved away; run B
 // (picking HOME/Other in the folder chooser) then installs a whole copy at the same path and is

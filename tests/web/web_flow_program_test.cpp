@@ -177,6 +177,16 @@ class WebFlowProgram : public ::testing::Test {
               0);
     return copy;
   }
+  // A copy of the older release in home that holds every file of the release served from root
+  // but its scenery already, as its folder with the trailing '/'; empty when it could not be made.
+  std::string copy_without_scenery(const vt_temp_dir& home, const std::string& root) {
+    std::string copy = old_copy(home);
+    int code = vt_sh("cd '" + root + "Vantrel 10/Vantrel' && find . -name '*.zip' ! -path "
+                     "'./Global Scenery/*' | while read -r z; do d=\"" + copy +
+                     "${z%/*}\" && mkdir -p \"$d\" && unzip -o -q \"$z\" -d \"$d\" || exit 1; "
+                     "done");
+    return code == 0 ? copy : std::string();
+  }
   // Starts the web update of copy from the home folder of u, and takes it into its install
   // step; false (with the failure reported) when it does not get there.
   bool start_update(program_user& u, const std::string& copy) {
@@ -737,12 +747,8 @@ TEST_F(WebFlowProgram, TwoSlowMirrorsAheadOfQuickOnesHoldNoArchive) {
 
   // The copy holds every other file of the release already.
   vt_temp_dir home("webslow");
-  std::string copy = old_copy(home);
-  ASSERT_EQ(vt_sh("cd '" + root + "Vantrel 10/Vantrel' && find . -name '*.zip' ! -path "
-                  "'./Global Scenery/*' | while read -r z; do d=\"" + copy +
-                  "${z%/*}\" && mkdir -p \"$d\" && unzip -o -q \"$z\" -d \"$d\" || exit 1; "
-                  "done"),
-            0);
+  std::string copy = copy_without_scenery(home, root);
+  ASSERT_FALSE(copy.empty());
   program_user u(home.path, "web_shots/slow_");
   const std::string tmp = update_with_small_temp_folder(u, copy, room);
   ASSERT_FALSE(tmp.empty());
@@ -794,12 +800,8 @@ TEST_F(WebFlowProgram, QuickMirrorThatFailedAnArchiveOnceTakesItOverFromASlowOne
 
   // The copy holds every other file of the release already.
   vt_temp_dir home("webfailedonce");
-  std::string copy = old_copy(home);
-  ASSERT_EQ(vt_sh("cd '" + root + "Vantrel 10/Vantrel' && find . -name '*.zip' ! -path "
-                  "'./Global Scenery/*' | while read -r z; do d=\"" + copy +
-                  "${z%/*}\" && mkdir -p \"$d\" && unzip -o -q \"$z\" -d \"$d\" || exit 1; "
-                  "done"),
-            0);
+  std::string copy = copy_without_scenery(home, root);
+  ASSERT_FALSE(copy.empty());
   program_user u(home.path, "web_shots/failed_once_");
   const std::string tmp = update_with_small_temp_folder(u, copy, room);
   ASSERT_FALSE(tmp.empty());
