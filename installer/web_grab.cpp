@@ -43,8 +43,8 @@ static void remove_stream_temp_file(size_t s) {
 // attempts the pass ends with the error in `lines`. A failure is no leave for slowness: once
 // its pause is over the mirror may take the entry again, from the retry list (where it leaves it
 // to a ready mirror it has not failed at) or by a hand-over (make_room_for bounds those), and the
-// retry limit bounds the failures. A stall is a failure
-// too: the windows its transfer closed before it already show its mirror's crawl.
+// retry limit bounds the failures. A stall is a failure too: the windows its transfer closed
+// before it already show its mirror's crawl.
 static void entry_failed(size_t s, int e, const std::string& status, const std::string (&lines)[4],
                          bool in_flight, bool local) {
   next_class::stream_info& st = next.streams[s];
@@ -368,11 +368,14 @@ static bool ready_now(size_t t, float now) {
   return other.wants_new && !other.pause_due && other.wait_until <= now;
 }
 
-// Stream t has failed entry e in this pass.
-static bool failed_at(int e, size_t t) {
-  auto f = next.failed_at.find(e);
-  return f != next.failed_at.end() && f->second.count(t) != 0;
+// Stream t is among the streams `by_entry` holds for entry e.
+static bool marked(const std::map<int, std::set<size_t>>& by_entry, int e, size_t t) {
+  auto f = by_entry.find(e);
+  return f != by_entry.end() && f->second.count(t) != 0;
 }
+
+// Stream t has failed entry e in this pass.
+static bool failed_at(int e, size_t t) { return marked(next.failed_at, e, t); }
 
 // Stream s failed entry e before, and a free stream that has not is ready to take it now: s
 // leaves it to that one. Otherwise every mirror that fails a file would take it from the retry
@@ -495,10 +498,8 @@ static bool make_room_for(size_t s, const temp_room& room) {
   for (size_t o = 0; o < next.streams.size(); ++o) {
     const next_class::stream_info& other = next.streams[o];
     if (o == s || other.wants_new || other.entry_index >= count || !other.own_window) continue;
-    auto left = next.left_mirrors.find(other.entry_index);
-    if (left != next.left_mirrors.end() && left->second.count(s)) continue;
-    auto handed = next.handed_to.find(other.entry_index);
-    if (handed != next.handed_to.end() && handed->second.count(s)) continue;
+    if (marked(next.left_mirrors, other.entry_index, s)) continue;
+    if (marked(next.handed_to, other.entry_index, s)) continue;
     if (failed_at(other.entry_index, s) && next.handed_back.count(other.entry_index)) continue;
     int64_t whole = archive_bytes(sim_info[other.entry_index].current());
     if (whole == 0) continue;
