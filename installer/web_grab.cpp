@@ -37,27 +37,70 @@ static void remove_stream_temp_file(size_t s) {
   if (FILE_in_temp(full)) delete_file(full);
 }
 
-// An attempt at entry e, fetched by stream s, failed: the entry goes back for another stream,
-// and the stream pauses (at once when the attempt was its transfer in flight; before its next
-// entry when it was an unpack that ended after the stream had moved on). After too many
-// attempts the pass ends with the error in `lines`. A failure is no leave for slowness: once
-// its pause is over the mirror may take the entry again, from the retry list (where it leaves it
-// to a ready mirror it has not failed at) or by a hand-over (make_room_for bounds those), and the
-// retry limit bounds the failures. A stall is a failure too: the windows its transfer closed
-// before it already show its mirror's crawl.
-static void entry_failed(size_t s, int e, const std::string& status, const std::string (&lines)[4],
-                         bool in_flight, bool local) {
+// The record of entry e in this pass, with a mark for every stream.
+static next_class::entry_record& record_of(int e) {
+  next_class::entry_record& r = next.records[e];
+  if (r.mirrors.size() < next.streams.size()) r.mirrors.resize(next.streams.size());
+  return r;
+}
+
+// What stream t did with entry e so far (nothing, for an entry or stream without a record).
+static next_class::mirror_mark mark_of(int e, size_t t) {
+  auto f = next.records.find(e);
+  if (f == next.records.end() || t >= f->second.mirrors.size()) return {};
+  return f->second.mirrors[t];
+}
+
+// Stream s's transfer in flight failed: the windows it closed on the way tell the failure, not
+// its mirror's pace, which is what it was when the transfer began.
+static void forget_failed_pace(size_t s) {
+  next_class::stream_info& st = next.streams[s];
+  st.pace_bytes = st.pace_bytes_before;
+  st.pace_seconds = st.pace_seconds_before;
+  st.paced = st.paced_before;
+  st.own_window = false;
+  st.run_bytes = 0;
+  st.run_seconds = 0;
+}
+
+// Stream s failed entry e: it pauses (at once when the attempt was its transfer in flight;
+// before its next entry when it was an unpack that ended after the stream had moved on), its
+// attempt is counted on the entry, and mirrors that the entry left for s (for slowness) may take
+// it again, as s did not deliver it after all. A failure is no leave: once its pause is over
+// the mirror may take the entry again (may_take).
+static void mark_failure(size_t s, int e, const std::string& status, bool in_flight) {
   next_class::stream_info& st = next.streams[s];
   if (in_flight) {
     st.wants_new = 1;
     st.wait_until = clock_now() + next_class::kRetryPause;
+    forget_failed_pace(s);
   } else {
     st.pause_due = true;
   }
   st.status_text = status;
-  next.failed_at[e].insert(s);
-  int& tries = next.failures[e];
-  if (++tries <= next_class::kMaxRetries) {
+  next_class::entry_record& r = record_of(e);
+  ++r.mirrors[s].failures;
+  for (next_class::mirror_mark& m : r.mirrors)
+    if (m.left_for == (int)s) m.left_for = -1;
+}
+
+// Some mirror with attempts left at entry e may still take it.
+static bool has_taker_left(int e) {
+  for (size_t t = 0; t < next.streams.size(); ++t) {
+    next_class::mirror_mark m = mark_of(e, t);
+    if (m.left_for < 0 && m.failures <= next_class::kMaxRetries) return true;
+  }
+  return false;
+}
+
+// An attempt at entry e, fetched by stream s, failed (mark_failure): the entry goes back for
+// whichever mirror may take it next. Once no mirror with attempts left may take it, or at once
+// when `final` (a cause that would fail every file alike), the pass ends with the error in
+// `lines`.
+static void entry_failed(size_t s, int e, const std::string& status, const std::string (&lines)[4],
+                         bool in_flight, bool local, bool final = false) {
+  mark_failure(s, e, status, in_flight);
+  if (!final && has_taker_left(e)) {
     next.retry_list.push_back(e);
     return;
   }
@@ -89,12 +132,12 @@ static void download_not_saved(size_t s, int e, int cause, const std::string& te
   xer << "Could not save the download " << UTL_log_text(source) << " as "
       << UTL_log_text(temp_file) << ": " << error_str(cause) << "\n";
   remove_stream_temp_file(s);
-  if (failure_repeats(cause) || temp_folder_gone(cause)) next.failures[e] = next_class::kMaxRetries;
+  const bool repeats = failure_repeats(cause) || temp_folder_gone(cause);
   std::string status = UTL_translate_string("The installer could not save a downloaded file.");
   const std::string lines[4] = {status, UTL_translate_string("Error: ") + error_str(cause),
                                 UTL_translate_string("Compressed File: ") + source,
                                 UTL_translate_string("Temporary File: ") + temp_file};
-  entry_failed(s, e, status, lines, true, true);
+  entry_failed(s, e, status, lines, true, true, repeats);
 }
 
 // --- Unpacking on the pool --------------------------------------------------------------------
@@ -180,7 +223,6 @@ void unpack_done(web_unpack_task& u, bool in_pass) {
   // other file would fail alike, so the pass ends now with one notice that names the real
   // cause, instead of trying it again.
   bool repeats = gone || (!other_bytes && failure_repeats(u.cause));
-  if (repeats) next.failures[u.entry] = next_class::kMaxRetries;
   std::string why = other_bytes
                         ? UTL_translate_string("The downloaded file does not match the directory file.")
                     : gone ? copy_folder_gone_text(u.root.get(), dest_dir_path)
@@ -193,7 +235,7 @@ void unpack_done(web_unpack_task& u, bool in_pass) {
   // Whatever the system reported (or the copy folder gone) lay on this computer; a damaged
   // archive or other bytes came from the server.
   bool local = gone || (!other_bytes && u.cause != 0);
-  entry_failed(u.stream, u.entry, status, lines, false, local);
+  entry_failed(u.stream, u.entry, status, lines, false, local, repeats);
 }
 
 // Main thread: records every unpack that has finished.
@@ -368,33 +410,41 @@ static bool ready_now(size_t t, float now) {
   return other.wants_new && !other.pause_due && other.wait_until <= now;
 }
 
-// Stream t is among the streams `by_entry` holds for entry e.
-static bool marked(const std::map<int, std::set<size_t>>& by_entry, int e, size_t t) {
-  auto f = by_entry.find(e);
-  return f != by_entry.end() && f->second.count(t) != 0;
+// How a stream would come to an entry: from the queue of entries to fetch (the retry list), or
+// by a hand-over of a download in flight (make_room_for).
+enum class take_way { from_queue, by_hand_over };
+
+// The one rule of who may fetch entry e, from what the mirrors did with it in this pass:
+//  - never a mirror the entry left for slowness, unless the mirror it left for failed it (then
+//    the leave is void: it went to a mirror that did not deliver it);
+//  - never a mirror whose attempts at the entry are used up;
+//  - a mirror that failed it may take it again once its pause is over: by a hand-over once a
+//    pass (a quick mirror that failed a file once takes it back from a slow one, but mirrors
+//    that keep failing it do not make the slow one start over and over), and from the queue
+//    unless a ready mirror that has not failed it may take it now (else every failing mirror
+//    would take it again as its pause ends, while the mirror that would deliver it waits).
+// Failures are otherwise bounded by the attempts, and the entry fails only when no mirror may
+// take it any more (has_taker_left).
+static bool may_take(size_t s, int e, take_way way) {
+  const next_class::mirror_mark mine = mark_of(e, s);
+  if (mine.left_for >= 0 || mine.failures > next_class::kMaxRetries) return false;
+  if (mine.failures == 0) return true;
+  if (way == take_way::by_hand_over) return !next.records[e].handed_back;
+  const float now = clock_now();
+  for (size_t t = 0; t < next.streams.size(); ++t) {
+    if (t == s || !ready_now(t, now)) continue;
+    const next_class::mirror_mark theirs = mark_of(e, t);
+    if (theirs.failures == 0 && theirs.left_for < 0) return false;
+  }
+  return true;
 }
 
-// Stream t has failed entry e in this pass.
-static bool failed_at(int e, size_t t) { return marked(next.failed_at, e, t); }
-
-// Stream s failed entry e before, and a free stream that has not is ready to take it now: s
-// leaves it to that one. Otherwise every mirror that fails a file would take it from the retry
-// list again as its pause ends, each try one more failure counted against the file, while the
-// mirror that would deliver it waits.
-static bool leave_retry_to_another(size_t s, int e) {
-  if (!failed_at(e, s)) return false;
-  float now = clock_now();
-  for (size_t t = 0; t < next.streams.size(); ++t)
-    if (t != s && !failed_at(e, t) && ready_now(t, now)) return true;
-  return false;
-}
-
-// The entry stream s would take next: the oldest failed one it does not leave to another
-// stream (*retry points at it in the retry list), else the next one not handed out yet
-// (*retry is the list's end; the count of entries when none is left).
+// The entry stream s would take next: the oldest failed one it may take (*retry points at it in
+// the retry list), else the next one not handed out yet (*retry is the list's end; the count of
+// entries when none is left).
 static int entry_for(size_t s, std::list<int>::iterator* retry) {
   for (auto it = next.retry_list.begin(); it != next.retry_list.end(); ++it)
-    if (!leave_retry_to_another(s, *it)) {
+    if (may_take(s, *it, take_way::from_queue)) {
       *retry = it;
       return *it;
     }
@@ -449,8 +499,8 @@ static bool leave_to_a_faster_stream(size_t s, const temp_room& room, int e) {
   if (!room_for_one_only(room)) return false;
   float now = clock_now();
   for (size_t t = 0; t < next.streams.size(); ++t) {
-    // A stream the entry failed at leaves it to s (leave_retry_to_another).
-    if (t == s || !ready_now(t, now) || failed_at(e, t)) continue;
+    // A stream that may not take the entry (one that failed it leaves it to s) is no choice.
+    if (t == s || !ready_now(t, now) || !may_take(t, e, take_way::from_queue)) continue;
     if (sooner(t, s, room.wanted)) return true;
   }
   return false;
@@ -470,27 +520,23 @@ static float expected_seconds(size_t s, size_t o, int64_t bytes) {
 }
 
 // Stream s waits for room that the downloads in flight hold. The one that will hold its room the
-// longest (by the pace its own transfer has shown lately) gives way, as a stalled one does, and
-// its room then holds s's download, when
-//  - s has been measured and would fetch its file in less than half the time it still needs; or
-//  - s has not been tried yet and that download still needs longer than the stall time: only a
-//    try tells a slow mirror from a quick one, and it costs one judging time; or
-//  - s has not been tried yet and the quickest other mirror measured (what s is expected to be
-//    like) would fetch it in less than half that time.
-// Its transfer is dropped and its partial archive removed, and its entry goes first in line for
-// s. Giving way is no failed attempt: the entry counts no retry, and its stream is free at once
-// (it now waits for a faster stream's turn). A download is judged only once its own transfer
-// has closed a window of kPaceSeconds. An entry may give way again, but never back to a mirror
-// it left for slowness, nor again to one it was handed over to; and each mirror is tried on
-// expectation (before it is measured) once a pass. So hand-overs end by themselves: every
-// hand-over but those trials goes to a mirror measured much faster, at most once to each. A
-// failure is no leave: after its pause the mirror may take the file over like any other. But a
-// mirror that fails at once is never measured, and one that lacks a file may be quick: without
-// those two bounds they would take files over again and again, each try a failure counted
-// against the file (up to failing the pass) while the slow mirror that would deliver it starts
-// over each time. True when the room now holds s's download.
-static bool make_room_for(size_t s, const temp_room& room) {
-  if (room.wanted == 0 || room.pool_full || !room.measured) return false;
+// longest (by the pace its own transfer has shown lately) gives way to s, when s may take its
+// entry by a hand-over (may_take) and
+//  - s has been measured and would fetch the file in less than half the time it still needs; or
+//  - s has not been measured, and the download still needs longer than the stall time, or the
+//    quickest other mirror measured (what s is expected to be like) would fetch it in less than
+//    half that time; and this is s's one trial on expectation in the pass, or s failed this
+//    file before (its one hand-back: the failure told nothing of its pace).
+// A download is judged only once its own transfer has closed a window of kPaceSeconds. Its
+// transfer is dropped with its partial archive, and its entry becomes s's. Giving way is no
+// failed attempt, but a leave for slowness: the entry is not asked of that mirror again (while
+// s does not fail it). A mirror that sent nothing in its latest window (its request unanswered,
+// or a stall under way) does not give way but fails: the window measured the failure, not a
+// pace. So hand-overs end by themselves: each mirror is tried on expectation once, a file is
+// handed back to a mirror that failed it once, and every other hand-over goes to a mirror
+// measured much faster. The entry now s's, or -1.
+static int make_room_for(size_t s, const temp_room& room) {
+  if (room.wanted == 0 || room.pool_full || !room.measured) return -1;
   const int count = (int)sim_info.size();
   float longest = -1;
   size_t slowest = 0;
@@ -498,9 +544,7 @@ static bool make_room_for(size_t s, const temp_room& room) {
   for (size_t o = 0; o < next.streams.size(); ++o) {
     const next_class::stream_info& other = next.streams[o];
     if (o == s || other.wants_new || other.entry_index >= count || !other.own_window) continue;
-    if (marked(next.left_mirrors, other.entry_index, s)) continue;
-    if (marked(next.handed_to, other.entry_index, s)) continue;
-    if (failed_at(other.entry_index, s) && next.handed_back.count(other.entry_index)) continue;
+    if (!may_take(s, other.entry_index, take_way::by_hand_over)) continue;
     int64_t whole = archive_bytes(sim_info[other.entry_index].current());
     if (whole == 0) continue;
     down_class* c = http.connection(3 + (int)o);
@@ -512,47 +556,54 @@ static bool make_room_for(size_t s, const temp_room& room) {
       slowest_whole = whole;
     }
   }
-  if (longest < 0) return false;
+  if (longest < 0) return -1;
+  next_class::stream_info& st = next.streams[slowest];
+  const int e = st.entry_index;
+  const bool back = mark_of(e, s).failures > 0;
   float mine = seconds_for(s, slowest_whole);
   bool sooner_here;
   if (mine >= 0) {
     sooner_here = 2 * mine < longest;
-  } else if (next.streams[s].tried_on_expectation) {
+  } else if (next.streams[s].tried_on_expectation && !back) {
     sooner_here = false;
   } else {
     float expected = expected_seconds(s, slowest, slowest_whole);
     sooner_here = longest > next_class::stall_seconds || (expected >= 0 && 2 * expected < longest);
   }
-  if (!sooner_here) return false;
-  // Its entry becomes s's next download; the room freed is its part still to come and the part
-  // already written.
+  if (!sooner_here) return -1;
+  // The room freed is its part still to come and the part already written.
   int64_t written = std::min(written_bytes(slowest), slowest_whole);
   int64_t to_come = room.to_come - (slowest_whole - written);
   if ((unsigned long long)(to_come + slowest_whole) > room.free_bytes + (unsigned long long)written)
-    return false;
+    return -1;
 
-  next_class::stream_info& st = next.streams[slowest];
-  const file_version_struct& v = sim_info[st.entry_index].current();
-  xer << "Download gives way to a faster server, the temporary folder has no room for both: "
-      << UTL_log_text(servers[slowest].host) << UTL_log_text(servers[slowest].path + v.path + ".zip")
-      << "\n";
+  const file_version_struct& v = sim_info[e].current();
+  const std::string where = UTL_log_text(servers[slowest].host) +
+                            UTL_log_text(servers[slowest].path + v.path + ".zip");
   http.net_cancel(3 + (int)slowest);
   remove_stream_temp_file(slowest);
-  next.retry_list.push_front(st.entry_index);
-  next.left_mirrors[st.entry_index].insert(slowest);
-  next.handed_to[st.entry_index].insert(s);
-  if (failed_at(st.entry_index, s)) next.handed_back.insert(st.entry_index);
-  if (mine < 0) next.streams[s].tried_on_expectation = true;
-  st.wants_new = 1;
-  return true;
+  if (st.pace_bytes == 0) {
+    xer << "Download gets no answer, a faster server takes it over: " << where << "\n";
+    mark_failure(slowest, e, UTL_translate_string("Server is not responding normally."), true);
+  } else {
+    xer << "Download gives way to a faster server, the temporary folder has no room for both: "
+        << where << "\n";
+    record_of(e).mirrors[slowest].left_for = (int)s;
+    st.wants_new = 1;
+  }
+  if (back)
+    next.records[e].handed_back = true;
+  else if (mine < 0)
+    next.streams[s].tried_on_expectation = true;
+  return e;
 }
 
 // Nothing is left to hand out, and stream s is free while the last downloads run. In a
 // temporary folder that could not hold a second download as large as the largest of them, the
 // room rule holds to the pass's end: the slowest of them gives way to s as it would for a next
 // download of s's (make_room_for), so a slow mirror holds the last files no longer than it may
-// hold any other.
-static void take_over_a_last_download(size_t s) {
+// hold any other. The entry now s's, or -1.
+static int take_over_a_last_download(size_t s) {
   const int count = (int)sim_info.size();
   int64_t largest = 0;
   for (size_t o = 0; o < next.streams.size(); ++o) {
@@ -560,9 +611,9 @@ static void take_over_a_last_download(size_t s) {
     if (o == s || other.wants_new || other.entry_index >= count) continue;
     largest = std::max(largest, archive_bytes(sim_info[other.entry_index].current()));
   }
-  if (largest == 0) return;
+  if (largest == 0) return -1;
   temp_room room = temp_room_for(s, largest);
-  if (!room_holds(room)) make_room_for(s, room);
+  return room_holds(room) ? -1 : make_room_for(s, room);
 }
 
 // One turn of stream s.
@@ -576,27 +627,33 @@ static void serve_stream(size_t s) {
       st.wait_until = clock_now() + next_class::kRetryPause;
       return;
     }
-    if (next.retry_list.empty() && next.next_entry >= count) take_over_a_last_download(s);
-    std::list<int>::iterator retry;
-    int e = entry_for(s, &retry);
-    temp_room room = temp_room_beside(s, e);
-    bool handed_over = false;
-    if ((!room_holds(room) && !(handed_over = make_room_for(s, room))) ||
-        leave_to_a_faster_stream(s, room, e)) {
-      // A pool full of unpacks is no lack of room in the folder.
-      st.waits_for_room = !room.pool_full;
-      return;
+    // A download handed over to s by a slower mirror, else the entry s would take next, when
+    // the temporary folder has room for it and no faster free mirror should have it.
+    int e = -1;
+    if (next.retry_list.empty() && next.next_entry >= count) e = take_over_a_last_download(s);
+    if (e < 0) {
+      std::list<int>::iterator retry;
+      const int wanted = entry_for(s, &retry);
+      temp_room room = temp_room_beside(s, wanted);
+      if (!room_holds(room))
+        e = make_room_for(s, room);
+      else if (!leave_to_a_faster_stream(s, room, wanted))
+        e = wanted;
+      if (e < 0) {
+        // A pool full of unpacks is no lack of room in the folder.
+        st.waits_for_room = !room.pool_full;
+        return;
+      }
+      if (e == wanted && retry != next.retry_list.end())
+        next.retry_list.erase(retry);
+      else if (e == wanted && next.next_entry < count)
+        next.next_entry++;
     }
     st.wants_new = 0;
-    // A hand-over puts the entry that gave way first in the retry list, for s.
-    if (handed_over) retry = next.retry_list.begin();
-    if (retry != next.retry_list.end()) {
-      st.entry_index = *retry;
-      next.retry_list.erase(retry);
-    } else {
-      st.entry_index = next.next_entry;
-      if (next.next_entry < count) next.next_entry++;
-    }
+    st.entry_index = e;
+    st.pace_bytes_before = st.pace_bytes;
+    st.pace_seconds_before = st.pace_seconds;
+    st.paced_before = st.paced;
     st.window_start = st.last_data = clock_now();
     st.window_bytes = st.seen_bytes = 0;
     st.file_start = st.pace_mark_time = st.window_start;
@@ -632,11 +689,10 @@ static void serve_stream(size_t s) {
       // The copy folder removed or replaced: nothing more is deleted or placed. The pass ends
       // now, as for an unpack that met it, with the one notice that names the folder.
       ++next.failed_deletions;
-      next.failures[e] = next_class::kMaxRetries;
       std::string status = UTL_translate_string("The installer cannot extract a file.");
       const std::string lines[4] = {status, copy_folder_gone_text(pass_root.get(), dest_dir_path),
                                     "", ""};
-      entry_failed(s, e, status, lines, true, true);
+      entry_failed(s, e, status, lines, true, true, true);
     } else if (code != 0) {
       ++next.failed_deletions;
       if (next.local_cause.empty())
@@ -756,13 +812,9 @@ void next_class::reset_all_streams() {
   next_entry = 0;
   retry_list.clear();
   streams.clear();
-  failures.clear();
   unpacking.clear();
   failed_deletions = 0;
-  left_mirrors.clear();
-  handed_to.clear();
-  failed_at.clear();
-  handed_back.clear();
+  records.clear();
   told_causes.clear();
   notices = 0;
   for (std::string& l : error_lines) l.clear();

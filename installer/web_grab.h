@@ -3,14 +3,13 @@
 // server, each on HTTP slot 3 + its index; the entries of sim_info are handed to the streams one
 // at a time: flagged files are downloaded, unpacked into the copy and checked against their
 // wanted MD5, withdrawn files deleted (delete_listed_file: a failed deletion is reported and its
-// entry kept, never retried), other failures retried on whichever stream is free next. While the
-// temporary folder has room for one more download only, a free mirror not known to be slower
-// than the others gets it (one not tried yet is given its chance), and a download that a mirror
-// fetches slowly gives way to a mirror known or expected to fetch its file much sooner, or to one
-// not tried yet while it still needs longer than the stall time (each mirror is tried so once a
-// pass); it is never handed back to a mirror it left for slowness, nor again to one it was handed
-// over to. A failure is no such leave: after its pause, the mirror may take the file again. Main
-// thread only; nothing here waits.
+// entry kept, never retried), other failures retried on whichever stream may take them next.
+// While the temporary folder has room for one more download only, a free mirror not known to be
+// slower than the others gets it (one not tried yet is given its chance), and a download that a
+// mirror fetches slowly gives way to a mirror known or expected to fetch its file much sooner.
+// What each mirror did with each file (failed it, was left by it for slowness) is kept on the
+// file, and one rule (may_take in web_grab.cpp) decides from it whether a mirror may take a
+// file now. Main thread only; nothing here waits.
 #include <list>
 #include <map>
 #include <set>
@@ -63,8 +62,14 @@ class next_class {
     float file_start = 0;
     // It has taken a download over on expectation (before it was measured) in this pass: a
     // mirror gets that trial once, so one that fails at once, and so is never measured, does
-    // not take files over again and again, each try a failure counted against the file.
+    // not take files over again and again.
     bool tried_on_expectation = false;
+    // Its pace as it stood when the transfer in flight began: a transfer that fails (a status,
+    // a reset, a stall, a request never answered) gives its windows back, so a measurement
+    // taken during a failure ranks the mirror for no longer than the failure itself.
+    int64_t pace_bytes_before = 0;
+    float pace_seconds_before = 0;
+    bool paced_before = false;
   };
 
   int next_entry = 0;               // index into sim_info to hand out next
@@ -76,23 +81,20 @@ class next_class {
   std::list<int> retry_list;        // failed entries, oldest first
   // Entries whose download is being unpacked on the pool, and the stream that fetched each.
   std::map<int, size_t> unpacking;
-  // The mirrors (stream indexes) each entry left in this pass because they fetched it slowly
-  // (it gave way there to a faster mirror): the entry is never handed over to one of them
-  // again. A failure is no such leave: the entry goes to the retry list and may come back to
-  // that mirror once its pause is over (the retry limit bounds that).
-  std::map<int, std::set<size_t>> left_mirrors;
-  // The mirrors each entry was handed over to in this pass: never again by a hand-over, so a
-  // mirror that fails a file it took over (one it lacks) is not handed it over and over, each
-  // time a failure counted against it while the mirror it left starts again. It may still take
-  // the file from the retry list.
-  std::map<int, std::set<size_t>> handed_to;
-  // The mirrors each entry failed at in this pass. Such a mirror leaves the entry in the retry
-  // list to a free mirror it has not failed at, and of the hand-overs to a mirror the entry
-  // failed at, one is made a pass (handed_back): a quick mirror that failed a file once takes it
-  // back from a slow one, but mirrors that keep failing it cost the file no more failures than
-  // their first tries and one more.
-  std::map<int, std::set<size_t>> failed_at;
-  std::set<int> handed_back;
+  // What one mirror did with one entry in this pass.
+  struct mirror_mark {
+    int failures = 0;  // its attempts at the entry that failed
+    // The entry gave way here to the faster mirror of this index (-1: it did not). The mirror
+    // is not asked for the entry again, unless that faster one fails it.
+    int left_for = -1;
+  };
+  // The record of one entry in this pass: a mark per mirror (by stream index), and whether a
+  // hand-over has already brought it back to a mirror that had failed it (once a pass).
+  struct entry_record {
+    std::vector<mirror_mark> mirrors;
+    bool handed_back = false;
+  };
+  std::map<int, entry_record> records;
   // Deletions that failed in this pass: the pass ends as one with errors.
   int failed_deletions = 0;
   // Causes of failed deletions already told in a notice (each is told once a pass).
@@ -100,9 +102,8 @@ class next_class {
   // Notice boxes the pass has shown (a box holds the frame it opens in).
   int notices = 0;
 
-  // Failed attempts per entry; an entry that fails more than kMaxRetries + 1 times ends the
-  // pass with an error.
-  std::map<int, int> failures;
+  // Each mirror has kMaxRetries + 1 attempts at an entry; the entry fails the pass only once no
+  // mirror with attempts left may take it.
   static const int kMaxRetries = 5;
   // How long a stream whose attempt failed waits before it is served again (frame clock).
   static const int kRetryPause = 30;
