@@ -392,7 +392,9 @@ static temp_room temp_room_for(size_t s, int64_t wanted) {
   room.busy = !next.unpacking.empty();
   for (size_t o = 0; o < next.streams.size(); ++o) {
     const next_class::stream_info& other = next.streams[o];
-    if (o == s || other.wants_new || other.entry_index >= count) continue;
+    // A request that asks a file back holds no room: the download it would take holds it.
+    if (o == s || other.wants_new || other.entry_index >= count || other.asks_back_from >= 0)
+      continue;
     int64_t whole = archive_bytes(sim_info[other.entry_index].current());
     if (whole == 0) continue;
     room.busy = true;
@@ -519,6 +521,32 @@ static float expected_seconds(size_t s, size_t o, int64_t bytes) {
   return best;
 }
 
+// The download of stream o gives way to stream s, which takes its entry over: its transfer is
+// dropped with its partial archive. Giving way is no failed attempt but a leave for slowness:
+// the entry is not asked of o again (while s does not fail it); a file taken back by a mirror
+// that had failed it is so once a pass. A download whose mirror sent nothing in its latest
+// window (its request unanswered, or a stall under way) does not give way but fails: the window
+// measured the failure, not a pace.
+static void give_way(size_t o, size_t s) {
+  next_class::stream_info& st = next.streams[o];
+  const int e = st.entry_index;
+  const file_version_struct& v = sim_info[e].current();
+  const std::string where =
+      UTL_log_text(servers[o].host) + UTL_log_text(servers[o].path + v.path + ".zip");
+  http.net_cancel(3 + (int)o);
+  remove_stream_temp_file(o);
+  if (st.pace_bytes == 0) {
+    xer << "Download gets no answer, a faster server takes it over: " << where << "\n";
+    mark_failure(o, e, UTL_translate_string("Server is not responding normally."), true);
+  } else {
+    xer << "Download gives way to a faster server, the temporary folder has no room for both: "
+        << where << "\n";
+    record_of(e).mirrors[o].left_for = (int)s;
+    st.wants_new = 1;
+  }
+  if (mark_of(e, s).failures > 0) next.records[e].handed_back = true;
+}
+
 // Stream s waits for room that the downloads in flight hold. The one that will hold its room the
 // longest (by the pace its own transfer has shown lately) gives way to s, when s may take its
 // entry by a hand-over (may_take) and
@@ -527,14 +555,11 @@ static float expected_seconds(size_t s, size_t o, int64_t bytes) {
 //    quickest other mirror measured (what s is expected to be like) would fetch it in less than
 //    half that time; and this is s's one trial on expectation in the pass, or s failed this
 //    file before (its one hand-back: the failure told nothing of its pace).
-// A download is judged only once its own transfer has closed a window of kPaceSeconds. Its
-// transfer is dropped with its partial archive, and its entry becomes s's. Giving way is no
-// failed attempt, but a leave for slowness: the entry is not asked of that mirror again (while
-// s does not fail it). A mirror that sent nothing in its latest window (its request unanswered,
-// or a stall under way) does not give way but fails: the window measured the failure, not a
-// pace. So hand-overs end by themselves: each mirror is tried on expectation once, a file is
-// handed back to a mirror that failed it once, and every other hand-over goes to a mirror
-// measured much faster. The entry now s's, or -1.
+// A download is judged only once its own transfer has closed a window of kPaceSeconds; it then
+// gives way (give_way) at once, or, to a mirror that failed its file, once that mirror's answer
+// shows it delivers now. So hand-overs end by themselves: each mirror is tried on expectation
+// once, a file goes back to a mirror that failed it once, and every other hand-over goes to a
+// mirror measured much faster. The entry now s's, or -1.
 static int make_room_for(size_t s, const temp_room& room) {
   if (room.wanted == 0 || room.pool_full || !room.measured) return -1;
   const int count = (int)sim_info.size();
@@ -570,31 +595,23 @@ static int make_room_for(size_t s, const temp_room& room) {
     float expected = expected_seconds(s, slowest, slowest_whole);
     sooner_here = longest > next_class::stall_seconds || (expected >= 0 && 2 * expected < longest);
   }
-  if (!sooner_here) return -1;
+  // Asking back a file that fails again pauses s for its retry pause: worth it only while the
+  // download still needs longer than that.
+  if (!sooner_here || (back && longest <= next_class::kRetryPause)) return -1;
   // The room freed is its part still to come and the part already written.
   int64_t written = std::min(written_bytes(slowest), slowest_whole);
   int64_t to_come = room.to_come - (slowest_whole - written);
   if ((unsigned long long)(to_come + slowest_whole) > room.free_bytes + (unsigned long long)written)
     return -1;
 
-  const file_version_struct& v = sim_info[e].current();
-  const std::string where = UTL_log_text(servers[slowest].host) +
-                            UTL_log_text(servers[slowest].path + v.path + ".zip");
-  http.net_cancel(3 + (int)slowest);
-  remove_stream_temp_file(slowest);
-  if (st.pace_bytes == 0) {
-    xer << "Download gets no answer, a faster server takes it over: " << where << "\n";
-    mark_failure(slowest, e, UTL_translate_string("Server is not responding normally."), true);
-  } else {
-    xer << "Download gives way to a faster server, the temporary folder has no room for both: "
-        << where << "\n";
-    record_of(e).mirrors[slowest].left_for = (int)s;
-    st.wants_new = 1;
+  if (back) {
+    // s failed this file before: it asks for it again first, and the download gives way only
+    // once the answer's head shows that s's server delivers now (serve_stream).
+    next.streams[s].asks_back_from = (int)slowest;
+    return e;
   }
-  if (back)
-    next.records[e].handed_back = true;
-  else if (mine < 0)
-    next.streams[s].tried_on_expectation = true;
+  give_way(slowest, s);
+  if (mine < 0) next.streams[s].tried_on_expectation = true;
   return e;
 }
 
@@ -608,12 +625,19 @@ static int take_over_a_last_download(size_t s) {
   int64_t largest = 0;
   for (size_t o = 0; o < next.streams.size(); ++o) {
     const next_class::stream_info& other = next.streams[o];
-    if (o == s || other.wants_new || other.entry_index >= count) continue;
+    if (o == s || other.wants_new || other.entry_index >= count || other.asks_back_from >= 0)
+      continue;
     largest = std::max(largest, archive_bytes(sim_info[other.entry_index].current()));
   }
   if (largest == 0) return -1;
   temp_room room = temp_room_for(s, largest);
   return room_holds(room) ? -1 : make_room_for(s, room);
+}
+
+// Stream s no longer asks a download back: its slot reads answers whole again.
+static void end_asking_back(size_t s) {
+  next.streams[s].asks_back_from = -1;
+  http.net_hold_body(3 + (int)s, false);
 }
 
 // One turn of stream s.
@@ -709,14 +733,45 @@ static void serve_stream(size_t s) {
     stg.file_action = 1;
     int64_t limit = (int64_t)(v.download_size > 0 ? v.download_size : 0) * 1024 +
                     next_class::kBodySlack;
+    const bool asking_back = st.asks_back_from >= 0;
+    if (asking_back) {
+      const next_class::stream_info& other = next.streams[st.asks_back_from];
+      if (other.wants_new || other.entry_index != e) {
+        // The download it asked back is over (delivered, failed, or handed elsewhere): the
+        // request is dropped, no failure of s's.
+        end_asking_back(s);
+        http.net_cancel(3 + (int)s);
+        remove_stream_temp_file(s);
+        st.wants_new = 1;
+        return;
+      }
+    }
+    http.net_hold_body(3 + (int)s, asking_back);
     int r = http.net_check(3 + (int)s, srv.host, server_path, temp_file, limit);
-    measure_pace(s, r);
+    down_class* answer = http.connection(3 + (int)s);
+    if (asking_back && r != 2 && answer && answer->holding()) {
+      // Its server delivers now: the other download gives way, and this one goes on from here.
+      give_way((size_t)st.asks_back_from, s);
+      end_asking_back(s);
+      const float now = clock_now();
+      st.window_start = st.last_data = st.pace_mark_time = now;
+      st.window_bytes = st.seen_bytes = st.pace_mark_bytes = answer->response_bytes;
+      return;
+    }
+    if (!asking_back) measure_pace(s, r);
     if (r == 0 && stalled(s)) {
       xer << "Download stalled, less than " << next_class::stall_bytes << " bytes in "
           << next_class::stall_seconds << " seconds: " << UTL_log_text(srv.host)
           << UTL_log_text(server_path) << "\n";
       http.net_cancel(3 + (int)s);
       r = 2;
+    }
+    if (asking_back && r == 2) {
+      // It failed the file again: the download it asked back goes on untouched.
+      remove_stream_temp_file(s);
+      end_asking_back(s);
+      mark_failure(s, e, UTL_translate_string("Server is not responding normally."), true);
+      return;
     }
     if (r == 0) {
       float fraction = 0;
@@ -806,6 +861,7 @@ void next_class::reset_all_streams() {
   web_unpacks_kill();
   for (size_t s = 0; s < streams.size(); ++s) {
     // An abandoned transfer must not go on writing, nor be taken for the next pass's.
+    http.net_hold_body(3 + (int)s, false);
     http.net_cancel(3 + (int)s);
     remove_stream_temp_file(s);
   }

@@ -64,6 +64,11 @@ class next_class {
     // mirror gets that trial once, so one that fails at once, and so is never measured, does
     // not take files over again and again.
     bool tried_on_expectation = false;
+    // The stream whose download of entry_index this one would take back, having failed that
+    // file before (-1: none). Its request holds back the answer's body: only once the answer's
+    // head shows that the server now delivers does the other stream give way, so a mirror that
+    // fails the file again costs that download nothing.
+    int asks_back_from = -1;
     // Its pace as it stood when the transfer in flight began: a transfer that fails (a status,
     // a reset, a stall, a request never answered) gives its windows back, so a measurement
     // taken during a failure ranks the mirror for no longer than the failure itself.

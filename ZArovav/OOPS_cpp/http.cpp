@@ -154,6 +154,7 @@ void down_class::DoProcessing() {
     if (st == 4 || st == 5) close_body_file();
     return;
   }
+  if (holding()) return;
   if (!send_buffer.empty()) {
     long n = socket->http_WriteData(send_buffer.data(), (long)send_buffer.size());
     if (n > 0) send_buffer.erase(send_buffer.begin(), send_buffer.begin() + n);
@@ -227,7 +228,7 @@ void down_class::DoProcessing() {
   if (!headers_done || error != 0) return;
 
   last_activity = xtim.run_time;
-  if (!body_file) return;
+  if (!body_file || holding()) return;
   if (chunked)
     chunked_body();
   else
@@ -445,6 +446,12 @@ void http_class::drop(int slot) {
   slots[slot].may_resend = false;
 }
 
+void http_class::net_hold_body(int slot, bool hold) {
+  if (slot < 0) return;
+  make_stream_if_needed(slot);
+  slots[slot].hold_body = hold;
+}
+
 void http_class::net_cancel(int slot) {
   if (slot >= 0 && slot < (int)connections.size()) drop(slot);
 }
@@ -598,6 +605,7 @@ int http_class::net_check(int slot, const std::string& host, const std::string& 
   }
 
   if (!c) return 0;
+  c->hold_body = slots[slot].hold_body;
   c->DoProcessing();
 
   PCSBSocket* s = c->socket;

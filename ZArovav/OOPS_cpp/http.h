@@ -84,6 +84,14 @@ class down_class {
   // Most body bytes the caller takes (-1: no bound); a declared length above it fails at once.
   // Kept across requests; the slots set it for each one.
   int64_t body_limit = -1;
+  // While set, a successful (2xx) response is read up to the end of its headers only: its body
+  // stays unread (in the socket) until the flag is cleared, so the caller may decide, knowing
+  // the server answers, whether it wants the body at all. Any other response is read whole.
+  bool hold_body = false;
+  // The headers of a 2xx response are in, and hold_body keeps its body back.
+  bool holding() const {
+    return hold_body && headers_done && error == 0 && status_code >= 200 && status_code <= 299;
+  }
 
   // Chunked transfer coding of the response being read.
   enum chunk_state_t { chunk_size, chunk_data, chunk_data_end, chunk_trailer, chunk_done };
@@ -143,6 +151,9 @@ class http_class {
   void make_stream_if_needed(int slot);
   // The slot's connection (null when none): its content_length and received give progress.
   down_class* connection(int slot) const;
+  // Whether the slot's transfers hold back the body of a successful answer (down_class's
+  // hold_body) until this is called again with false. Main thread.
+  void net_hold_body(int slot, bool hold);
   // Abandons the slot's transfer: closes its connection (and body file). A look-up in flight is
   // kept and collected later. Main thread.
   void net_cancel(int slot);
@@ -176,6 +187,7 @@ class http_class {
   struct slot_state {
     std::string lookup_for;
     bool may_resend = false;
+    bool hold_body = false;
     std::string last_error;
     int file_error = 0;
   };
