@@ -163,9 +163,13 @@ void down_class::DoProcessing() {
   // One chunk for every connection: all of them are stepped on the main thread.
   static char chunk[65536];
   long n = socket->ReadData(chunk, sizeof chunk);
-  if (n <= 0) return;
-  response_bytes += n;
-  receive_buffer.insert(receive_buffer.end(), chunk, chunk + n);
+  if (n > 0) {
+    response_bytes += n;
+    receive_buffer.insert(receive_buffer.end(), chunk, chunk + n);
+  } else if (!headers_done || receive_buffer.empty()) {
+    // Nothing new, and no body bytes held back (hold_body) that are still to be written.
+    return;
+  }
 
   size_t pos = 0;
   while (!headers_done && error == 0) {
@@ -227,7 +231,7 @@ void down_class::DoProcessing() {
   receive_buffer.erase(receive_buffer.begin(), receive_buffer.begin() + pos);
   if (!headers_done || error != 0) return;
 
-  last_activity = xtim.run_time;
+  if (n > 0) last_activity = xtim.run_time;
   if (!body_file || holding()) return;
   if (chunked)
     chunked_body();

@@ -201,6 +201,38 @@ TEST_F(Http, EndsOfATransfer) {
   }
 }
 
+// A slot that holds bodies back reads a successful answer up to its headers and takes none of
+// its body (however much the server sent) until it is let go; then the body arrives whole. Any
+// other answer is read and fails as usual.
+TEST_F(Http, HeldBodyWaitsUntilLetGo) {
+  // (exchange starts the slot afresh; its answer is read by the checks below.)
+  int fd = exchange("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+  ASSERT_GE(fd, 0);
+  http.net_hold_body(3, true);
+  down_class* c = nullptr;
+  for (int i = 0; i < 3000 && !(c && c->holding()); ++i) {
+    ASSERT_EQ(check(3, "/x.zip"), 0);
+    c = http.connection(3);
+    usleep(200);
+  }
+  ASSERT_TRUE(c && c->holding());
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(check(3, "/x.zip"), 0);
+  EXPECT_EQ(http.connection(3)->received, 0);
+  EXPECT_EQ(vt_read_file(file), "");
+  http.net_hold_body(3, false);
+  EXPECT_EQ(finish(3, "/x.zip"), 1);
+  EXPECT_EQ(vt_read_file(file), "hello");
+  close(fd);
+
+  fd = exchange("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here!");
+  ASSERT_GE(fd, 0);
+  http.net_hold_body(3, true);
+  EXPECT_EQ(finish(3, "/x.zip"), 2);
+  EXPECT_NE(log().find("   response   =Not Found (#404)\n"), std::string::npos) << log();
+  close(fd);
+  http.net_hold_body(3, false);
+}
+
 // A response without "Connection: close" leaves the socket for the slot's next request; after
 // that header (in any case) the next request goes out on a new connection.
 TEST_F(Http, KeptConnectionReusedUntilCloseInAnyCase) {
