@@ -624,9 +624,17 @@ std::vector<reg_line> split_lines(const std::string& text) {
   return lines;
 }
 
+// Whether a line's folder and folder name one copy: the same folder whichever way each ends,
+// or, for a line that names no copy, the same text.
+bool same_listed_folder(const std::string& line_folder, const std::string& folder) {
+  const std::string copy = listed_copy_folder(line_folder);
+  return copy.empty() ? line_folder == folder : copy == listed_copy_folder(folder);
+}
+
+// Whether a line names folder (same_listed_folder).
 bool names_folder(const std::vector<reg_line>& lines, const std::string& folder) {
   for (const reg_line& l : lines)
-    if (l.folder == folder) return true;
+    if (same_listed_folder(l.folder, folder)) return true;
   return false;
 }
 
@@ -670,6 +678,14 @@ bool flock_until(int fd, long long deadline_ms) {
 }
 
 }  // namespace
+
+std::string listed_copy_folder(const std::string& line) {
+  std::string folder = line_folder(line);
+  if (folder.empty() || folder[0] != '/') return std::string();
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  // Only slashes: the root, which holds no copy and must never be repaired or written into.
+  return folder.empty() ? folder : folder + "/";
+}
 
 std::string registration_file_path() {
   std::string folder;
@@ -993,7 +1009,10 @@ int rewrite_list(int dfd, const std::string& name, int old_fd, const std::string
       // (and finds it missing here) or cuts it back.
       if (l.raw.back() != '\n' || l.folder.empty()) continue;
       const int read_code = read_whole(fd, current);
-      if (names_folder(split_lines(current), l.folder)) continue;
+      // Unless the very line is there: a line of another spelling keeps its own bytes.
+      bool there = false;
+      for (const reg_line& c : split_lines(current)) there = there || c.folder == l.folder;
+      if (there) continue;
       off_t start, end;
       int carry = append_whole(fd, line_after(current, read_code == 0, l.folder), start, end);
       if (carry != 0)
@@ -1084,7 +1103,7 @@ int unregister_vantrel(const std::string& copy) {
     std::string kept;
     bool found = false;
     for (const reg_line& l : split_lines(text)) {
-      if (l.folder == copy) {
+      if (same_listed_folder(l.folder, copy)) {
         found = true;
       } else {
         kept += l.raw;
@@ -1125,8 +1144,20 @@ void locate_all_vantrels() {
     xer << "WARNING: could not read the registration file " << folder << kRegFile << ": "
         << error_str(code) << "\n";
   close(fd);
-  for (const reg_line& l : split_lines(text))
-    if (dir_exists(l.folder)) all_kestrows.push_back(l.folder);
+  int number = 0;
+  for (const reg_line& l : split_lines(text)) {
+    ++number;
+    const std::string copy = listed_copy_folder(l.folder);
+    if (copy.empty()) {
+      // Relative to whatever folder the program was started in, or the root: never a copy to
+      // repair, change or start.
+      xer << "WARNING: line " << number << " of the registration file " << folder << kRegFile
+          << ", \"" << UTL_log_text(l.folder) << "\", names no absolute folder of a copy; it is "
+          << "passed over\n";
+      continue;
+    }
+    if (dir_exists(copy)) all_kestrows.push_back(copy);
+  }
 }
 
 int path_is_to_a_sim() { return path_is_to_a_sim(dest_dir_path); }

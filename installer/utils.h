@@ -164,25 +164,35 @@ int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
                        file_action_t action = action_delete, std::set<int>* told = nullptr);
 
 // --- Registration of installed copies --------------------------------------------------------
-// Appends dest_dir_path to ~/.vantrel/vantrel_install.txt unless a line already equals it, in
-// one write: the line goes in whole or not at all (a failed append is cut back). Waits up to
-// three seconds for the registration lock, then appends without it; the line is kept even when
-// a rewrite of the list by another run meets it. Returns 0, or the first error on the way why
+// The folder a line of the registration file names (its text, cut at its first NUL, CR or LF),
+// with exactly one "/" at its end: "/a/VT", "/a/VT/" and "/a/VT//" all name "/a/VT/", as people
+// editing the list by hand spell it either way. "" for a line that names no copy: an empty or
+// relative one (not starting with "/"), or the root folder. Every use of a listed folder goes
+// through it. Any thread.
+std::string listed_copy_folder(const std::string& line);
+// Appends dest_dir_path to ~/.vantrel/vantrel_install.txt unless a line already names that
+// folder (listed_copy_folder: with or without its trailing "/"), in one write: the line goes in
+// whole or not at all (a failed append is cut back). Waits up to three seconds for the
+// registration lock, then appends without it; the line is kept even when a rewrite of the list
+// by another run meets it. Returns 0, or the first error on the way why
 // it could not be written (logged): the folder ~/.vantrel that could not be made, the file that
 // could not be opened or written. added, when given, tells whether this call appended the line.
 // Main thread.
 int register_new_vantrel(bool* added = nullptr);
-// Removes every line naming folder (its text up to a NUL or CR) from the registration file (an
-// install that ended before it placed a file is no copy). Only under the registration lock,
-// waited for three seconds at most: without it the line stays (logged) and the lock's error is
-// returned. Every other line is kept byte for byte, and every line another run appends
+// Removes every line naming folder (its text up to a NUL or CR, with or without its trailing
+// "/", as listed_copy_folder compares them) from the registration file (an install that ended
+// before it placed a file is no copy); a line that names no copy is never removed. Only under
+// the registration lock, waited for three seconds at most: without it the line stays (logged)
+// and the lock's error is returned. Every other line is kept byte for byte, and every line another run appends
 // meanwhile; the file is replaced whole, never left half-written, and when it is a link, its
 // target is the file replaced. A file that cannot be read whole is left as it is. 0 or the
 // error code (logged). Main thread.
 int unregister_vantrel(const std::string& folder);
 // The registration file's full path ("" when there is no preferences folder).
 std::string registration_file_path();
-// Rebuilds all_kestrows from the registration file (existing folders only).
+// Rebuilds all_kestrows from the registration file: the folder of each line that names an
+// existing one, as listed_copy_folder spells it, in file order (duplicates stay). A line that
+// names no copy is passed over with a log line. Main thread.
 void locate_all_vantrels();
 // 1 when dest_dir_path holds folders named with "Airfoils", "Instructions", "Output" and
 // "Resources", else 0: how "Find It" and the -path rule tell an installed copy.

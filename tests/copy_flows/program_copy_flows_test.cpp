@@ -104,8 +104,26 @@ class CopyFlows : public disc_set_test {
     ASSERT_TRUE(u.wait_pixel_change(x, y, was)) << column << "," << row;
   }
 
+  // The registration file names only copy, spelt as line (edited by hand, say).
+  void list_copy_as(const std::string& line) {
+    ASSERT_TRUE(vt_write_file(home / ".vantrel/vantrel_install.txt", line + "\n"));
+  }
+  // The names in folder, one a line, sorted: what stands beside a copy.
+  static std::string names_in(const std::string& folder) {
+    return vt_run({"sh", "-c", "ls -A '" + folder + "'"}).output;
+  }
+
   vt_temp_dir home{"home"};
 };
+
+// The ways the registration file may name a copy: as the program writes it, and without its
+// trailing "/" (people edit the list by hand). Either names the one copy, which the run, repair
+// and scenery flows work on in its own folder, making nothing beside it.
+struct listed_as {
+  const char* name;
+  bool bare;  // the line lacks its trailing "/"
+};
+const listed_as kListedAs[] = {{"listed as written", false}, {"listed without its /", true}};
 
 // Where the folder chooser's level pop-up (at y 438 of its 474-unit window) shows level k of a
 // folder once open: the list is moved down until its first row fits under the window's top.
@@ -210,27 +228,34 @@ void walk_by_type_ahead(program_user& u, const std::string& start, const std::st
 }
 
 // "Run Vantrel Now" with one copy: no chooser, the copy's stand-in program starts without
-// arguments and the installer ends with status 1 after its shutdown.
+// arguments and the installer ends with status 1 after its shutdown; the same when the list
+// names the copy without its trailing "/".
 TEST_F(CopyFlows, RunStartsTheOnlyCopy) {
-  std::string copy = home / "Sims/Vantrel 10/";
-  install_copy(discs(), copy, {}, home.path);
-  program_user u(home.path, "copy_flow_shots/");
-  ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
-  ASSERT_TRUE(u.wait_log(kMainMenu));
-  u.shot("run_main_menu");
-  u.click_choice(0);
-  vt_run_result r = u.wait_end();
-  EXPECT_EQ(r.status, 1) << r.output;
-  std::string log = u.log();
-  EXPECT_NE(log.find("Launching: " + copy + "Vantrel-i686 with \n"), std::string::npos) << log;
-  // The stand-in writes its argument count as its first line, after it has written ran.txt.
-  std::string args;
-  for (int i = 0; i < 1200 && (args = vt_read_file(copy + "Output/vantrel_args.txt")).empty(); ++i)
-    usleep(50000);
-  EXPECT_TRUE(vt_exists(copy + "Output/vantrel_ran.txt"));
-  EXPECT_EQ(args, "0\n") << "no arguments";
-  // The preferences were written on the way out.
-  EXPECT_TRUE(vt_exists(home / ".vantrel/Vantrel Installer.prf"));
+  for (const listed_as& way : kListedAs) {
+    SCOPED_TRACE(way.name);
+    vt_sh("rm -rf '" + home / "Sims" + "' '" + home / ".vantrel" + "'");
+    std::string copy = home / "Sims/Vantrel 10/";
+    install_copy(discs(), copy, {}, home.path);
+    if (way.bare) ASSERT_NO_FATAL_FAILURE(list_copy_as(strip_slash(copy)));
+    program_user u(home.path, "copy_flow_shots/");
+    ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
+    ASSERT_TRUE(u.wait_log(kMainMenu));
+    u.shot("run_main_menu");
+    u.click_choice(0);
+    vt_run_result r = u.wait_end();
+    EXPECT_EQ(r.status, 1) << r.output;
+    std::string log = u.log();
+    EXPECT_NE(log.find("Launching: " + copy + "Vantrel-i686 with \n"), std::string::npos) << log;
+    // The stand-in writes its argument count as its first line, after it has written ran.txt.
+    std::string args;
+    for (int i = 0; i < 1200 && (args = vt_read_file(copy + "Output/vantrel_args.txt")).empty();
+         ++i)
+      usleep(50000);
+    EXPECT_TRUE(vt_exists(copy + "Output/vantrel_ran.txt"));
+    EXPECT_EQ(args, "0\n") << "no arguments";
+    // The preferences were written on the way out.
+    EXPECT_TRUE(vt_exists(home / ".vantrel/Vantrel Installer.prf"));
+  }
 }
 
 // "Find It" from the repair flow's chooser: a folder deep inside an unregistered copy registers
@@ -366,13 +391,14 @@ TEST_F(CopyFlows, NewFolderThatCannotBeMadeIsTold) {
   EXPECT_FALSE(vt_exists(a + "Flights"));
 }
 
-// Repair of a copy with a file at an older version, a deleted file and two hand-edited files of
-// one folder: the first two come back without a question; the edited ones bring one question
-// (after one log line naming both signatures), and "keep every old file" answers it for the
-// folder, so both stay as the user left them. Every other file ends as the directory has it.
+// Repair of a copy with a file at an older version, a deleted file, a deleted folder (two files
+// of two discs below it) and two hand-edited files of one folder: the first come back without a
+// question; the edited ones bring one question (after one log line naming both signatures), and
+// "keep every old file" answers it for the folder, so both stay as the user left them. Every
+// other file ends as the directory has it. The same when the list names the copy without its
+// trailing "/": the repair works in the copy's own folder and makes nothing beside it.
 TEST_F(CopyFlows, RepairReinstallsDamageAndKeepsEditedFiles) {
-  std::string copy = home / "Sims/Vantrel 10/";
-  install_copy(discs(), copy, {}, home.path);
+  const std::string copy = home / "Sims/Vantrel 10/";
   const std::string older = "Instructions/Licence.txt", deleted = "Resources/bitmaps/intro.png",
                     edited1 = "Airfoils/naca0012.afl", edited2 = "Airfoils/naca2412.afl";
   const int e_older = entry_ending(older), e_edited1 = entry_ending(edited1);
@@ -381,66 +407,76 @@ TEST_F(CopyFlows, RepairReinstallsDamageAndKeepsEditedFiles) {
   // The older release's bytes of the file: a version the directory knows, not the current one.
   const std::string old_bytes = vt_read_file(discs() + "old/" + older);
   ASSERT_FALSE(old_bytes.empty());
-  ASSERT_TRUE(vt_write_file(copy + older, old_bytes));
   const file_history_struct& h = sim_info[e_older];
   ASSERT_GE(h.versions.size(), 2u);
-  ASSERT_EQ(file_md5(copy + older), h.versions[h.versions.size() - 2].wanted_md5);
-  ASSERT_EQ(unlink((copy + deleted).c_str()), 0);
-  ASSERT_TRUE(vt_write_file(copy + edited1, vt_read_file(copy + edited1) + "my own lift curve\n"));
-  ASSERT_TRUE(vt_write_file(copy + edited2, "a hand-made airfoil\n"));
-  const std::string kept1 = vt_read_file(copy + edited1), kept2 = vt_read_file(copy + edited2);
+  for (const listed_as& way : kListedAs) {
+    SCOPED_TRACE(way.name);
+    vt_sh("rm -rf '" + home / "Sims" + "' '" + home / ".vantrel" + "'");
+    install_copy(discs(), copy, {}, home.path);
+    if (way.bare) ASSERT_NO_FATAL_FAILURE(list_copy_as(strip_slash(copy)));
+    ASSERT_TRUE(vt_write_file(copy + older, old_bytes));
+    ASSERT_EQ(file_md5(copy + older), h.versions[h.versions.size() - 2].wanted_md5);
+    ASSERT_EQ(unlink((copy + deleted).c_str()), 0);
+    ASSERT_EQ(vt_sh("rm -r '" + copy + "Aircraft'"), 0);
+    ASSERT_TRUE(
+        vt_write_file(copy + edited1, vt_read_file(copy + edited1) + "my own lift curve\n"));
+    ASSERT_TRUE(vt_write_file(copy + edited2, "a hand-made airfoil\n"));
+    const std::string kept1 = vt_read_file(copy + edited1), kept2 = vt_read_file(copy + edited2);
+    const std::string beside = names_in(home / "Sims");
 
-  program_user u(home.path, "copy_flow_shots/");
-  ASSERT_NO_FATAL_FAILURE(open_repair(u));
-  u.click_continue();
-  ASSERT_TRUE(u.wait_log("Wizard page: Confirm Repairs | next=1 back=1 | I need to install "
-                         "approximately 4 files to repair " + copy +
-                         ".\\n\\nClick continue to begin repairing Vantrel."));
-  u.shot("repair_confirm");
+    program_user u(home.path, "copy_flow_shots/");
+    ASSERT_NO_FATAL_FAILURE(open_repair(u));
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log("Wizard page: Confirm Repairs | next=1 back=1 | I need to install "
+                           "approximately 6 files to repair " + copy +
+                           ".\\n\\nClick continue to begin repairing Vantrel."));
+    u.shot("repair_confirm");
 
-  // The question for the first edited file, over the confirm page.
-  const std::string page = u.pixel(400, 366);
-  u.click_continue();
-  ASSERT_TRUE(u.wait_log("File: " + copy + edited1 + "  sig_want=" +
-                         sim_info[e_edited1].current().wanted_md5 +
-                         "  sig_have=" + file_md5(copy + edited1) + "\n"));
-  ASSERT_TRUE(u.wait_pixel_change(400, 366, page));
-  u.shot("repair_modified_file_question");
-  const decision_button keep_all = select_alert_buttons(0)[3];  // laid out as the program does
-  ASSERT_EQ(keep_all.label, "KEEP EVERY OLD FILE IN THIS DIRECTORY");
-  u.click_in(996, keep_all.x, keep_all.y);
-  ASSERT_TRUE(u.wait_log("Answer: KEEP EVERY OLD FILE IN THIS DIRECTORY\n"));
-  ASSERT_TRUE(u.wait_log("Wizard page: Finished Repairing Vantrel. | next=1 back=1 | I have "
-                         "finished repairing " + copy +
-                         " - click Go Back to return to the main menu. [Run Vantrel Now]"));
-  u.shot("repair_finished");
-  u.click_quit_right();
-  vt_run_result r = u.wait_end();
-  EXPECT_EQ(r.status, 0) << r.output;
+    // The question for the first edited file, over the confirm page.
+    const std::string page = u.pixel(400, 366);
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log("File: " + copy + edited1 + "  sig_want=" +
+                           sim_info[e_edited1].current().wanted_md5 +
+                           "  sig_have=" + file_md5(copy + edited1) + "\n"));
+    ASSERT_TRUE(u.wait_pixel_change(400, 366, page));
+    u.shot("repair_modified_file_question");
+    const decision_button keep_all = select_alert_buttons(0)[3];  // laid out as the program does
+    ASSERT_EQ(keep_all.label, "KEEP EVERY OLD FILE IN THIS DIRECTORY");
+    u.click_in(996, keep_all.x, keep_all.y);
+    ASSERT_TRUE(u.wait_log("Answer: KEEP EVERY OLD FILE IN THIS DIRECTORY\n"));
+    ASSERT_TRUE(u.wait_log("Wizard page: Finished Repairing Vantrel. | next=1 back=1 | I have "
+                           "finished repairing " + copy +
+                           " - click Go Back to return to the main menu. [Run Vantrel Now]"));
+    u.shot("repair_finished");
+    u.click_quit_right();
+    vt_run_result r = u.wait_end();
+    EXPECT_EQ(r.status, 0) << r.output;
 
-  // One question in the whole run: no log line and no box for the second edited file, none for
-  // the older or the missing file.
-  const std::string log = u.log();
-  auto count = [&](const std::string& what) {
-    int n = 0;
-    for (size_t p = log.find(what); p != std::string::npos; p = log.find(what, p + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(count("\nFile: "), 1) << log;
-  EXPECT_EQ(count("\nAnswer: "), 1) << log;
-  EXPECT_EQ(count("\nQuestion: "), 0) << log;
+    // One question in the whole run: no log line and no box for the second edited file, none for
+    // the older or the missing files.
+    const std::string log = u.log();
+    auto count = [&](const std::string& what) {
+      int n = 0;
+      for (size_t p = log.find(what); p != std::string::npos; p = log.find(what, p + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("\nFile: "), 1) << log;
+    EXPECT_EQ(count("\nAnswer: "), 1) << log;
+    EXPECT_EQ(count("\nQuestion: "), 0) << log;
 
-  EXPECT_EQ(vt_read_file(copy + edited1), kept1);
-  EXPECT_EQ(vt_read_file(copy + edited2), kept2);
-  int checked = 0;
-  for (size_t e = 0; e < sim_info.size(); ++e) {
-    if (!wanted_in_copy((int)e, {})) continue;
-    std::string path = copy_path(copy, (int)e);
-    if (path == copy + edited1 || path == copy + edited2) continue;
-    EXPECT_EQ(file_md5(path), sim_info[e].current().wanted_md5) << path;
-    ++checked;
+    EXPECT_EQ(vt_read_file(copy + edited1), kept1);
+    EXPECT_EQ(vt_read_file(copy + edited2), kept2);
+    int checked = 0;
+    for (size_t e = 0; e < sim_info.size(); ++e) {
+      if (!wanted_in_copy((int)e, {})) continue;
+      std::string path = copy_path(copy, (int)e);
+      if (path == copy + edited1 || path == copy + edited2) continue;
+      EXPECT_EQ(file_md5(path), sim_info[e].current().wanted_md5) << path;
+      ++checked;
+    }
+    EXPECT_GE(checked, 8);
+    EXPECT_EQ(names_in(home / "Sims"), beside) << "the repair made something beside the copy";
   }
-  EXPECT_GE(checked, 8);
 }
 
 // A copy carried over from a file system that ignores letter case spells a folder otherwise
@@ -479,63 +515,75 @@ TEST_F(CopyFlows, RepairPutsAFileBackIntoACaseVariantFolder) {
 // Add or remove scenery with disc 1 in the drive: an installed tile unpicked on the map and a
 // new one picked. The run deletes the unpicked tile's file and the folder it emptied before it
 // asks for disc 2, where the new tile's files lie; with disc 2 in the drive it installs them,
-// and the finish text says that scenery was both added and removed.
+// and the finish text says that scenery was both added and removed, with no question on the way.
+// The same when the list names the copy without its trailing "/": the run works in the copy's
+// own folder and makes nothing beside it.
 TEST_F(CopyFlows, SceneryRemovesATileAndAddsOneFromTheOtherDisc) {
-  std::string copy = home / "Sims/Vantrel 10/";
-  install_copy(discs(), copy, {"+50+000/", "-34+150/"}, home.path);
+  const std::string copy = home / "Sims/Vantrel 10/";
   const std::string terrain = copy + "Global Scenery/-global terrain-/";
   const std::string removed = terrain + "-34+150/", kept = terrain + "+50+000/+51+000.dsf";
-  ASSERT_TRUE(vt_exists(removed + "-34+151.dsf"));
-  const std::string kept_md5 = file_md5(kept);
   // The new tile (40 N 80 W): two files, whose archives lie on disc 2 only.
   const std::vector<std::string> added = {"+40-080/+40-080.dsf", "+40-080/+40-075.dsf"};
-  for (const std::string& f : added) {
-    std::string a = kInstallName + std::string("/Vantrel/Global Scenery/-global terrain-/") + f +
-                    ".7z";
-    ASSERT_TRUE(vt_exists(discs() + "disc2/" + a)) << a;
-    ASSERT_FALSE(vt_exists(discs() + "disc1/" + a)) << a;
-    ASSERT_FALSE(vt_exists(terrain + f));
-  }
+  for (const listed_as& way : kListedAs) {
+    SCOPED_TRACE(way.name);
+    vt_sh("rm -rf '" + home / "Sims" + "' '" + home / ".vantrel" + "'");
+    install_copy(discs(), copy, {"+50+000/", "-34+150/"}, home.path);
+    if (way.bare) ASSERT_NO_FATAL_FAILURE(list_copy_as(strip_slash(copy)));
+    ASSERT_TRUE(vt_exists(removed + "-34+151.dsf"));
+    const std::string kept_md5 = file_md5(kept);
+    for (const std::string& f : added) {
+      std::string a = kInstallName + std::string("/Vantrel/Global Scenery/-global terrain-/") + f +
+                      ".7z";
+      ASSERT_TRUE(vt_exists(discs() + "disc2/" + a)) << a;
+      ASSERT_FALSE(vt_exists(discs() + "disc1/" + a)) << a;
+      ASSERT_FALSE(vt_exists(terrain + f));
+    }
+    const std::string beside = names_in(home / "Sims");
 
-  insert(disc(1), drive());
-  program_user u(home.path, "copy_flow_shots/");
-  ASSERT_NO_FATAL_FAILURE(open_scenery_map(u));
-  u.shot("scenery_map");
+    insert(disc(1), drive());
+    program_user u(home.path, "copy_flow_shots/");
+    ASSERT_NO_FATAL_FAILURE(open_scenery_map(u));
+    u.shot("scenery_map");
 
-  // Each press shows on its tile before the next comes. Tiles: 34 S 151 E is column 33, row 5;
-  // 40 N 80 W is column 10, row 13.
-  for (auto t : {std::make_pair(33, 5), std::make_pair(10, 13)}) {
-    ASSERT_NO_FATAL_FAILURE(toggle_tile(u, t.first, t.second));
-  }
-  u.shot("scenery_map_changed");
+    // Each press shows on its tile before the next comes. Tiles: 34 S 151 E is column 33, row 5;
+    // 40 N 80 W is column 10, row 13.
+    for (auto t : {std::make_pair(33, 5), std::make_pair(10, 13)}) {
+      ASSERT_NO_FATAL_FAILURE(toggle_tile(u, t.first, t.second));
+    }
+    u.shot("scenery_map_changed");
 
-  // The run deletes first, then asks for the disc that holds the new tile.
-  u.click_continue();
-  ASSERT_TRUE(u.wait_log("Wizard page: Installing Scenery - Please change DVDs | next=1 back=1 | "
-                         "Please insert DVD number 2 and click continue."));
-  u.shot("scenery_disc_change");
-  EXPECT_FALSE(vt_exists(removed)) << "the emptied tile folder stayed";
-  EXPECT_TRUE(vt_exists(terrain));
-  EXPECT_EQ(file_md5(kept), kept_md5);
-  eject(drive());
-  insert(disc(2), drive());
-  u.click_continue();
-  ASSERT_TRUE(u.wait_log("Wizard page: Finished With Add/Remove Scenery | next=1 back=1 | I have "
-                         "successfully added and removed scenery to match your choices on the "
-                         "map. [Run Vantrel Now]"));
-  u.shot("scenery_finished");
-  u.click_quit_right();
-  vt_run_result r = u.wait_end();
-  EXPECT_EQ(r.status, 0) << r.output;
+    // The run deletes first, then asks for the disc that holds the new tile.
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log("Wizard page: Installing Scenery - Please change DVDs | next=1 back=1 "
+                           "| Please insert DVD number 2 and click continue."));
+    u.shot("scenery_disc_change");
+    EXPECT_FALSE(vt_exists(removed)) << "the emptied tile folder stayed";
+    EXPECT_TRUE(vt_exists(terrain));
+    EXPECT_EQ(file_md5(kept), kept_md5);
+    eject(drive());
+    insert(disc(2), drive());
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log("Wizard page: Finished With Add/Remove Scenery | next=1 back=1 | I have "
+                           "successfully added and removed scenery to match your choices on the "
+                           "map. [Run Vantrel Now]"));
+    u.shot("scenery_finished");
+    u.click_quit_right();
+    vt_run_result r = u.wait_end();
+    EXPECT_EQ(r.status, 0) << r.output;
+    eject(drive());
 
-  EXPECT_FALSE(vt_exists(removed));
-  EXPECT_EQ(file_md5(kept), kept_md5);
-  for (const std::string& f : added) {
-    int e = entry_ending("/" + f);
-    ASSERT_GE(e, 0) << f;
-    EXPECT_EQ(file_md5(terrain + f), sim_info[e].current().wanted_md5) << f;
+    EXPECT_EQ(u.log().find("\nQuestion: "), std::string::npos) << u.log();
+    EXPECT_FALSE(vt_exists(removed));
+    EXPECT_EQ(file_md5(kept), kept_md5);
+    for (const std::string& f : added) {
+      int e = entry_ending("/" + f);
+      ASSERT_GE(e, 0) << f;
+      EXPECT_EQ(file_md5(terrain + f), sim_info[e].current().wanted_md5) << f;
+    }
+    EXPECT_EQ(names_in(home / "Sims"), beside) << "the run made something beside the copy";
   }
 }
+
 
 // Add or remove scenery whose only work is removing an unpicked tile's file, which its file
 // system refuses to delete (read-only, which stops root too): the notice says so, and the run

@@ -502,7 +502,9 @@ TEST_F(Flows, ACopyThatCannotBeLookedAtIsNotTakenForGone) {
 // copy deleted by hand): a copy that is only away (moved, the path unreadable, reached again
 // through a link) keeps its line, to be found once it is back, and so does a copy of the
 // simulator standing at the path (another run's, or this copy back under a new identity); a
-// path that now leads to anything else loses it. Every other line of the list stays.
+// path that now leads to anything else loses it. Every other line of the list stays. A line found
+// there may spell the path without its "/", or with two (the list edited by hand): it names the
+// same folder, so it is the run's line just the same, and it is kept or dropped as it is spelled.
 TEST_F(Flows, ALineStaysWhileItsCopyIsOnlyAway) {
   // The copy's folders as "Find It" knows a copy; each way starts with one of its files placed.
   add_entry("Airfoils/c.afl", "NONE");
@@ -554,9 +556,16 @@ TEST_F(Flows, ALineStaysWhileItsCopyIsOnlyAway) {
          ASSERT_EQ(vt_sh("cp -a '" + moved + "/.' '" + dest + "/'"), 0);
        }, true, true},
   };
-  for (const bool found : {false, true}) {
+  // The path's line before the run ("": none, the run writes it) and as the run leaves it.
+  const std::pair<const char*, std::string> lines[] = {
+      {"a line written", ""},
+      {"a line found", dest_dir_path},
+      {"a line found without its /", dest},
+      {"a line found with //", dest_dir_path + "/"},
+  };
+  for (const auto& found : lines) {
     for (const way& w : ways) {
-      SCOPED_TRACE(std::string(w.name) + (found ? ", a line found" : ", a line written"));
+      SCOPED_TRACE(std::string(w.name) + ", " + found.first);
       if (w.on_a_disk && !can_mount) {
         std::cout << "[  SKIPPED ] \"" << w.name << "\": " << vt_ns_reason() << "\n";
         continue;
@@ -564,14 +573,15 @@ TEST_F(Flows, ALineStaysWhileItsCopyIsOnlyAway) {
       vt_sh("rm -rf '" + home / "Parent" + "' '" + home / "Parent.real" + "' && mkdir '" +
             home / "Parent" + "'");
       ASSERT_TRUE(vt_mkdirs(home / ".vantrel"));
-      ASSERT_TRUE(vt_write_file(reg, other + (found ? dest_dir_path + "\n" : "")));
+      const std::string line = (found.second.empty() ? dest_dir_path : found.second) + "\n";
+      ASSERT_TRUE(vt_write_file(reg, other + (found.second.empty() ? "" : line)));
       ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
-      ASSERT_EQ(vt_read_file(reg), other + dest_dir_path + "\n");
+      ASSERT_EQ(vt_read_file(reg), other + line);
       ASSERT_TRUE(vt_write_file(dest_dir_path + "Resources/a.txt", "placed"));
       ASSERT_EQ(rename(dest.c_str(), moved.c_str()), 0);
       w.change();
       dvd_end_run(dvd_flow_install);
-      EXPECT_EQ(vt_read_file(reg), other + (w.kept ? dest_dir_path + "\n" : ""));
+      EXPECT_EQ(vt_read_file(reg), other + (w.kept ? line : ""));
       if (w.on_a_disk) {
         EXPECT_EQ(umount2(dest.c_str(), MNT_DETACH), 0) << strerror(errno);
       }
@@ -585,7 +595,8 @@ TEST_F(Flows, ALineStaysWhileItsCopyIsOnlyAway) {
 // and leaves a whole copy it found at the path; cancelled, it deletes the partial copy it made,
 // while a folder that has taken the copy's path is left as it is. The line it found stays where
 // the path is empty again (the copy it names was away when the run began, and may come back) or
-// holds a copy of the simulator, and goes where a folder that is no copy stands there.
+// holds a copy of the simulator, and goes where a folder that is no copy stands there; spelt
+// without its "/" or with two, it is the same folder's line, kept or dropped as it is spelled.
 TEST_F(Flows, AnInstallEndedEarlyOwnsTheLineItFound) {
   add_entry("Airfoils/c.afl", "NONE");
   add_entry("Instructions/d.txt", "NONE");
@@ -612,47 +623,50 @@ TEST_F(Flows, AnInstallEndedEarlyOwnsTheLineItFound) {
       ASSERT_TRUE(vt_mkdirs(folder + "/" + f));
     ASSERT_TRUE(vt_write_file(folder + "/Resources/a.txt", text));
   };
-  for (const way& w : ways) {
-    SCOPED_TRACE(w.name);
-    vt_sh("rm -rf '" + home / "Parent" + "' && mkdir '" + home / "Parent" + "'");
-    ASSERT_TRUE(vt_mkdirs(home / ".vantrel"));
-    ASSERT_TRUE(vt_write_file(reg, other + dest_dir_path + "\n"));
-    std::string left;  // what stands at the path, not the run's: as it must stay
-    if (w.at_path == found_copy) {
-      make_copy(dest, "found");
-      left = tree_of(dest);
-    }
-    ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
-    ASSERT_EQ(vt_read_file(reg), other + dest_dir_path + "\n") << "the line is not found once";
-    if (w.at_path == another_copy || w.at_path == users_folder) {
-      ASSERT_EQ(rename(dest.c_str(), moved.c_str()), 0);
-      if (w.at_path == another_copy) {
-        make_copy(dest, "another run's");
-      } else {
-        ASSERT_TRUE(vt_mkdirs(dest + "/sub"));
-        ASSERT_TRUE(vt_write_file(dest + "/sub/letter.txt", "the user's own"));
+  for (const std::string& spelt : {dest_dir_path, dest, dest_dir_path + "/"}) {
+    for (const way& w : ways) {
+      SCOPED_TRACE(std::string(w.name) + ", the line " + spelt);
+      const std::string line = spelt + "\n";
+      vt_sh("rm -rf '" + home / "Parent" + "' && mkdir '" + home / "Parent" + "'");
+      ASSERT_TRUE(vt_mkdirs(home / ".vantrel"));
+      ASSERT_TRUE(vt_write_file(reg, other + line));
+      std::string left;  // what stands at the path, not the run's: as it must stay
+      if (w.at_path == found_copy) {
+        make_copy(dest, "found");
+        left = tree_of(dest);
       }
+      ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
+      ASSERT_EQ(vt_read_file(reg), other + line) << "the line is not found once";
+      if (w.at_path == another_copy || w.at_path == users_folder) {
+        ASSERT_EQ(rename(dest.c_str(), moved.c_str()), 0);
+        if (w.at_path == another_copy) {
+          make_copy(dest, "another run's");
+        } else {
+          ASSERT_TRUE(vt_mkdirs(dest + "/sub"));
+          ASSERT_TRUE(vt_write_file(dest + "/sub/letter.txt", "the user's own"));
+        }
+      }
+      if (w.at_path == another_copy || w.at_path == users_folder) left = tree_of(dest);
+      testing::internal::CaptureStdout();  // a notice, drawn as text without a window
+      if (w.end == closed) {
+        dvd_end_unfinished_install();
+      } else {
+        dvd_stop_made_copy(dvd_run(dvd_flow_install).lock);
+        dvd_end_run(dvd_flow_install);
+      }
+      const std::string notice = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(vt_read_file(reg), other + (w.kept ? line : ""));
+      if (w.at_path == made_folder) {
+        EXPECT_FALSE(vt_exists(dest)) << "the folder the run made stayed";
+      } else {
+        EXPECT_EQ(tree_of(dest), left) << "what stood at the path changed";
+      }
+      if (w.at_path == another_copy || w.at_path == users_folder) {
+        EXPECT_NE(notice.find("I have left the folder at this location as it is:"),
+                  std::string::npos) << notice;
+      }
+      EXPECT_EQ(dvd_install_is_running, 0);
     }
-    if (w.at_path == another_copy || w.at_path == users_folder) left = tree_of(dest);
-    testing::internal::CaptureStdout();  // a notice, drawn as text without a window
-    if (w.end == closed) {
-      dvd_end_unfinished_install();
-    } else {
-      dvd_stop_made_copy(dvd_run(dvd_flow_install).lock);
-      dvd_end_run(dvd_flow_install);
-    }
-    const std::string notice = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(vt_read_file(reg), other + (w.kept ? dest_dir_path + "\n" : ""));
-    if (w.at_path == made_folder) {
-      EXPECT_FALSE(vt_exists(dest)) << "the folder the run made stayed";
-    } else {
-      EXPECT_EQ(tree_of(dest), left) << "what stood at the path changed";
-    }
-    if (w.at_path == another_copy || w.at_path == users_folder) {
-      EXPECT_NE(notice.find("I have left the folder at this location as it is:"),
-                std::string::npos) << notice;
-    }
-    EXPECT_EQ(dvd_install_is_running, 0);
   }
   vt_sh("rm -rf '" + home / "Parent" + "'");
 }

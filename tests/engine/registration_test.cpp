@@ -30,15 +30,6 @@ class Registration : public ::testing::Test {
   vt_home_guard home_guard_{home.path};  // HOME is the test's home for the test's lifetime
 };
 
-TEST_F(Registration, SameFolderOnceTrailingSlashCounts) {
-  dest_dir_path = home / "Sim A/";
-  register_new_vantrel();
-  register_new_vantrel();
-  dest_dir_path = home / "Sim A";
-  register_new_vantrel();
-  EXPECT_EQ(vt_read_file(reg), home / "Sim A/\n" + home / "Sim A\n");
-}
-
 // A hand-edited file whose last line lacks its line end must not swallow the next folder.
 TEST_F(Registration, AppendNeverMergesWithALastLineWithoutLineEnd) {
   vt_mkdirs(home / ".vantrel");
@@ -88,6 +79,72 @@ class RegistrationLogged : public Registration {
   }
   vt_temp_dir logdir{"log"};
 };
+
+// People edit the list by hand, and spell a copy's folder with its trailing "/" (as the program
+// writes it), without it, or with two. Each names the one folder: it is offered with exactly one
+// "/" (every path of the copy is that folder and a relative name: a folder offered without its
+// "/" would have the program write beside the copy), a new install there finds it as the copy's
+// line rather than adding a second one, and dropping the copy's line drops it. A line that is no
+// absolute folder path (relative, empty) or names the root folder is no copy: it is passed over
+// with a log line, not taken for the copy's line, and never dropped with it. The program writes
+// only its own spelling, no line is rewritten into another, and every other line stays as it was.
+TEST_F(RegistrationLogged, ALineNamesItsFolderWithOrWithoutItsSlash) {
+  const std::string copy = home / "VT/", bare = copy.substr(0, copy.size() - 1);
+  const std::string other = home / "Other/\n";
+  ASSERT_TRUE(vt_mkdirs(copy));
+  ASSERT_TRUE(vt_mkdirs(home / "Other"));
+  // A relative line would name a folder of whatever folder the program started in: here one
+  // that exists.
+  struct back_at_end {
+    char* was = getcwd(nullptr, 0);
+    ~back_at_end() {
+      if (chdir(was) != 0) ADD_FAILURE() << "cannot go back to " << was;
+      free(was);
+    }
+  } cwd;
+  ASSERT_EQ(chdir(home.path.c_str()), 0);
+  struct spelling {
+    const char* name;
+    std::string line;  // the line's bytes, its LF left out
+    bool names_copy;
+  };
+  const spelling spellings[] = {
+      {"with its /", copy, true},
+      {"without its /", bare, true},
+      {"with //", copy + "/", true},
+      {"without its /, ended by CR LF", bare + "\r", true},
+      {"relative", "VT/", false},
+      {"relative, without its /", "VT", false},
+      {"empty", "", false},
+      {"the root", "/", false},
+      {"the root as //", "//", false},
+  };
+  for (const spelling& sp : spellings) {
+    SCOPED_TRACE(sp.name);
+    vt_sh("rm -rf '" + home / ".vantrel" + "'");
+    ASSERT_TRUE(vt_mkdirs(home / ".vantrel"));
+    const std::string line = sp.line + "\n";
+    ASSERT_TRUE(vt_write_file(reg, other + line));
+    const size_t logged = log().size();
+
+    locate_all_vantrels();
+    std::vector<std::string> offered = {home / "Other/"};
+    if (sp.names_copy) offered.push_back(copy);
+    EXPECT_EQ(all_kestrows, offered);
+    const std::string note = "WARNING: line 2 of the registration file " + reg + ", \"" +
+                             sp.line + "\", names no absolute folder of a copy; it is passed over";
+    EXPECT_EQ(log().find(note, logged) != std::string::npos, !sp.names_copy) << log();
+
+    dest_dir_path = copy;
+    bool added = true;
+    EXPECT_EQ(register_new_vantrel(&added), 0);
+    EXPECT_EQ(added, !sp.names_copy) << "the copy's line was not found in its other spelling";
+    EXPECT_EQ(vt_read_file(reg), other + line + (sp.names_copy ? "" : copy + "\n"));
+
+    EXPECT_EQ(unregister_vantrel(copy), 0);
+    EXPECT_EQ(vt_read_file(reg), other + (sp.names_copy ? "" : line));
+  }
+}
 
 // Every other copy's line goes back as it was stored: a CR or NUL ends the folder a line names
 // (so a line naming the copy that way goes too), never what is kept of another line.

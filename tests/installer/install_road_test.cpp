@@ -199,7 +199,10 @@ class Road : public ::testing::Test {
   void expect_next_run(const std::string& dest, const std::string& disc, const std::string& tag,
                        bool offered) {
     const std::string reg = vt_read_file(home / ".vantrel/vantrel_install.txt");
-    EXPECT_EQ(reg.find(dest + "\n") != std::string::npos, offered) << reg;
+    // A line names the copy with or without its trailing "/".
+    const bool listed = ("\n" + reg).find("\n" + dest + "\n") != std::string::npos ||
+                        ("\n" + reg).find("\n" + strip_slash(dest) + "\n") != std::string::npos;
+    EXPECT_EQ(listed, offered) << reg;
     delete u;
     u = nullptr;
     if (!mounted_.empty()) eject();
@@ -1365,17 +1368,21 @@ std::string tree_below(const std::string& folder) {
 // A new install into HOME/VT whose path already has its line in the list finds it there as its
 // own: left by an earlier run (a new install into the same path whose folder was moved away for
 // good at its disc-2 prompt, then closed: its line stays), or there before the install for any
-// other reason. A folder of the user's (five files in a subfolder) takes the copy's path while
-// the pass runs: the run's end drops the line, the next run greets as on a computer without a
-// copy (so no repair is offered for the user's folder), and nothing is ever written into it.
+// other reason, also spelt without its trailing "/" (the list edited by hand: the same folder).
+// A folder of the user's (five files in a subfolder) takes the copy's path while the pass runs:
+// the run's end drops the line, the next run greets as on a computer without a copy (so no
+// repair is offered for the user's folder), and nothing is ever written into it or beside it.
 TEST_F(Road, AUsersFolderInAListedCopysPlaceIsNeverOfferedAsTheCopy) {
   const std::string dest = home / "VT/", mine = home / "Mine";
   const std::string list = home / ".vantrel/vantrel_install.txt";
   struct way {
     const char* tag;
     bool earlier_run;  // else the list names the path before the install
+    std::string line;  // the path's line in the list before the install
   };
-  for (const way w : {way{"listed_by_an_earlier_run", true}, way{"listed_before", false}}) {
+  for (const way& w : {way{"listed_by_an_earlier_run", true, dest},
+                       way{"listed_before", false, dest},
+                       way{"listed_before_without_its_slash", false, strip_slash(dest)}}) {
     SCOPED_TRACE(w.tag);
     vt_sh("rm -rf '" + dest + "' '" + mine + "' '" + home / ".vantrel" + "' '" + home / ".bin" +
           "'");
@@ -1399,9 +1406,9 @@ TEST_F(Road, AUsersFolderInAListedCopysPlaceIsNeverOfferedAsTheCopy) {
       eject();
     } else {
       ASSERT_TRUE(vt_mkdirs(home / ".vantrel"));
-      ASSERT_TRUE(vt_write_file(list, dest + "\n"));
+      ASSERT_TRUE(vt_write_file(list, w.line + "\n"));
     }
-    ASSERT_EQ(vt_read_file(list), dest + "\n") << "the path's line is not in the list";
+    ASSERT_EQ(vt_read_file(list), w.line + "\n") << "the path's line is not in the list";
 
     const int held = 100;
     open_gate gate(filler_archive(many_discs(), held));
@@ -1418,9 +1425,44 @@ TEST_F(Road, AUsersFolderInAListedCopysPlaceIsNeverOfferedAsTheCopy) {
     EXPECT_EQ(tree_below(dest), before) << "the pass wrote into the user's folder";
     expect_replaced_copy_forgotten(dest, many_discs() + "disc1/", w.tag);
     EXPECT_EQ(tree_below(dest), before) << "the user's folder changed";
+    // A path built on the folder without its "/" would lie beside it: HOME/VTResources, say.
+    const std::string beside = "ls -A '" + home.path + "' | grep -vx VT | grep '^VT'";
+    EXPECT_EQ(vt_run({"sh", "-c", beside}).output, "") << "something was made beside the folder";
     delete u;
     u = nullptr;
   }
+}
+
+// Lines of the list that name no copy's folder: relative ones (naming, from the folder the
+// program is started in, a folder that holds a copy's folders), an empty one and the root
+// folder. None is a copy: the run greets as on a computer without one, its log notes each line
+// it passed over, and the list stays as it was.
+TEST_F(Road, ALineThatNamesNoAbsoluteFolderIsNeverOffered) {
+  const std::string list = home / ".vantrel/vantrel_install.txt";
+  for (const char* f : {"Airfoils", "Instructions", "Output", "Resources"})
+    ASSERT_TRUE(vt_mkdirs(work / (std::string("VT/") + f)));
+  const std::vector<std::string> lines = {"VT/", "", "VT", "/"};
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  ASSERT_TRUE(vt_mkdirs(home / ".vantrel"));
+  ASSERT_TRUE(vt_write_file(list, text));
+  insert(one_disc());
+  start();
+  const std::string page = wait("Wizard page: Vantrel 9 Installer | ");
+  EXPECT_EQ(page.find("You already have Vantrel 9 installed"), std::string::npos) << page;
+  EXPECT_NE(page.find("| next=1"), std::string::npos) << page;
+  shot("no_absolute_folder");
+  const std::string log = u->log();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_NE(log.find("WARNING: line " + std::to_string(i + 1) + " of the registration file " +
+                       list + ", \"" + lines[i] + "\", names no absolute folder of a copy; it is "
+                       "passed over\n"),
+              std::string::npos)
+        << log;
+  }
+  u->close_window();
+  EXPECT_EQ(u->wait_exit(), 0) << u->output();
+  EXPECT_EQ(vt_read_file(list), text);
 }
 
 // A copy is moved away at its install's disc-2 prompt and the run is closed (its line stays, as

@@ -390,23 +390,28 @@ TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
 
   // A second run, without "-path", on the copy as the only registered one: the pick step takes
   // it; nothing is left to install or delete, so the disk-space step moves on by itself to the
-  // finish, which says so.
+  // finish, which says so. The same when the list names the copy without its trailing "/": the
+  // copy's own folder is what the update scans.
   vt_mkdirs(home / ".vantrel");
-  vt_write_file(home / ".vantrel/vantrel_install.txt", copy + "\n");
-  program_user again(home.path, "web_shots/update_again_");
-  ASSERT_TRUE(again.start_program(proxy_args(), {"VT_WIZARD_ENTRY=net_start"})) << "the program's window never appeared";
-  ASSERT_TRUE(again.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0"));
-  again.click_continue();
-  ASSERT_TRUE(again.wait_log("Wizard page: Pick Destination | next=1 back=1 | Please select which "
-                             "copy of Vantrel 9 you would like to update."));
-  again.shot("06_pick_copy");
-  again.click_continue();
-  ASSERT_TRUE(again.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | This copy of "
-                             "Vantrel (" + copy + ") is already up to date. [Fly Vantrel Now]"));
-  again.shot("07_up_to_date");
-  EXPECT_EQ(again.log().find("Wizard page: Installing"), std::string::npos);
-  r = again.finish();
-  EXPECT_EQ(r.status, 0) << r.output;
+  for (const std::string& line : {copy, copy.substr(0, copy.size() - 1)}) {
+    SCOPED_TRACE("listed as " + line);
+    vt_write_file(home / ".vantrel/vantrel_install.txt", line + "\n");
+    program_user again(home.path, "web_shots/update_again_");
+    ASSERT_TRUE(again.start_program(proxy_args(), {"VT_WIZARD_ENTRY=net_start"}))
+        << "the program's window never appeared";
+    ASSERT_TRUE(again.wait_log("Wizard page: Vantrel 9 Web Updater | next=1 back=0"));
+    again.click_continue();
+    ASSERT_TRUE(again.wait_log("Wizard page: Pick Destination | next=1 back=1 | Please select "
+                               "which copy of Vantrel 9 you would like to update."));
+    again.shot("06_pick_copy");
+    again.click_continue();
+    ASSERT_TRUE(again.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | This copy of "
+                               "Vantrel (" + copy + ") is already up to date. [Fly Vantrel Now]"));
+    again.shot("07_up_to_date");
+    EXPECT_EQ(again.log().find("Wizard page: Installing"), std::string::npos);
+    r = again.finish();
+    EXPECT_EQ(r.status, 0) << r.output;
+  }
 }
 
 // A copy whose only difference from the directory is a withdrawn file that cannot be deleted (its
