@@ -97,8 +97,13 @@ struct WebGrab : vt_log_test {
   }
 
   // A small memory file system of size (as tmpfs takes it) as the temporary folder, as /tmp
-  // often is; unmounted, and the temporary folder given back, when the test ends.
+  // often is; unmounted, and the temporary folder given back, when the test ends, or when it is
+  // called again (for a folder of another size, by another name).
   void small_temp_folder(const std::string& name, const char* size) {
+    if (small_temp_) {
+      temp_path = saved_temp_;
+      small_temp_.reset();
+    }
     std::string small = temp_path + name;
     vt_mkdirs(small);
     ASSERT_EQ(vt_ns_tmpfs(small, size), 0);
@@ -272,6 +277,17 @@ struct WebGrab : vt_log_test {
     return (int)std::count_if(asked.begin(), asked.end(), [&](const std::string& a) {
       return a.compare(0, prefix.size(), prefix) == 0;
     });
+  }
+  // How many of the entries are installed so far.
+  int files_in_place(const std::vector<entry_spec>& entries) {
+    int n = 0;
+    for (size_t i = 0; i < entries.size(); ++i) n += sim_info[i].current().up_to_date == 1;
+    return n;
+  }
+  // The log's last lines (the passes of a table's rows run into one log).
+  std::string log_tail(size_t bytes = 6000) {
+    const std::string l = log();
+    return l.size() > bytes ? "...\n" + l.substr(l.size() - bytes) : l;
   }
   void expect_all_in_place(const std::vector<entry_spec>& entries) {
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -899,12 +915,23 @@ TEST_F(WebGrab, EquallySlowMirrorsHandOverAtMostOnceEachInAPass) {
       << l;
 }
 
-// Room in the temporary folder for one archive, a quick mirror that fails the first file once
-// (a 404, or the connection reset halfway through the body) and serves from then on, and a slow
-// mirror (2,000 bytes a second: a file takes it over eight minutes). The failure tells nothing
-// of the quick mirror's pace and bars it from nothing: once its retry pause is over it takes the
-// file over from the slow mirror, on trial, and fetches the rest. The pass takes the pause plus
-// about what the quick mirror alone takes in the same folder, never the slow mirror's file.
+// Room in the temporary folder for one archive, a quick mirror that fails a file once and serves
+// from then on, and a slow mirror (2,000 bytes a second: a file takes it over eight minutes). A
+// failure tells nothing of the quick mirror's pace and bars it from nothing: once its retry pause
+// is over the file is the quick mirror's again, whatever the order of events:
+//  - it fails the first file (a 404, or the connection reset halfway through the body) and the
+//    slow mirror takes that file meanwhile;
+//  - it fails the last file, when nothing is left to hand out, and the slow mirror takes it;
+//  - the slow mirror is listed first and takes the first file, and the quick one fails it on the
+//    trial that takes it over;
+//  - its first request gets no answer at all (the mirror shows nothing while it waits, which
+//    tells nothing of its pace either).
+// The pass takes the pause plus about what the quick mirror alone takes in the same folder, never
+// the slow mirror's file. The slow mirror's one trial (a judging window) is spent within the
+// pause where it takes the failed file; elsewhere it adds that window: listed first, the slow
+// mirror shows its pace before the quick one meets the file; when the last file fails, the slow
+// mirror not tried yet is given its chance at an earlier file. A request left unanswered adds
+// the stall time (nothing tells it from a slow start sooner).
 TEST_F(WebGrab, QuickMirrorThatFailedAFileOnceTakesItOverFromASlowOne) {
   VT_REQUIRE_MOUNT_NS();
   ASSERT_NO_FATAL_FAILURE(small_temp_folder("tight", "1500k"));  // 1000 KB fits once, not twice
@@ -916,56 +943,75 @@ TEST_F(WebGrab, QuickMirrorThatFailedAFileOnceTakesItOverFromASlowOne) {
   paced_mirrors(entries, {quick});
   const double alone = timed_paced_pass(entries);
   ASSERT_GT(alone, 0);
-  const double bound = next_class::kRetryPause + 2 * alone + next_class::kPaceSeconds;
-  ASSERT_LT(bound, slow_file / 4);
+  const double within = next_class::kRetryPause + 2 * alone + next_class::kPaceSeconds;
 
+  const int no_answer = vt_http_route::kNoAnswer;
   const struct {
     const char* name;
-    int fail_status;  // 0: the connection reset halfway through the body
-  } cases[] = {{"a 404", 404}, {"a reset halfway", 0}};
+    bool slow_first;   // the slow mirror listed first
+    int file;          // the file the quick mirror fails once
+    int fail_status;   // 404; 0: the connection reset halfway through the body; or no answer
+    bool trial_apart;  // the slow mirror's trial falls outside the quick mirror's pause
+  } cases[] = {{"the first file, a 404", false, 0, 404, false},
+               {"the first file, a reset halfway", false, 0, 0, false},
+               {"the last file, a 404", false, 3, 404, true},
+               {"the last file, a reset halfway", false, 3, 0, true},
+               {"the slow mirror listed first, a 404 on trial", true, 0, 404, true},
+               {"the slow mirror listed first, a reset halfway on trial", true, 0, 0, true},
+               {"the first request unanswered", false, 0, no_answer, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const double bound = within + (c.trial_apart ? next_class::kPaceSeconds : 0) +
+                         (c.fail_status == no_answer ? next_class::stall_seconds : 0);
+    ASSERT_LT(bound, slow_file / 4);
+    const int q = c.slow_first ? 1 : 0;  // the quick mirror's index
     stg.extract_failed = 0;
     servers.clear();
-    paced_mirrors(entries, {quick, slow});
-    vt_http_route failing{200, archive_of(entries[0].path, entries[0].content)};
+    paced_mirrors(entries, c.slow_first ? std::vector<int>{slow, quick}
+                                        : std::vector<int>{quick, slow});
+    const entry_spec& failed = entries[c.file];
+    vt_http_route failing{200, archive_of(failed.path, failed.content)};
     failing.pace_bytes_per_second = quick;
     failing.fail_times = 1;
     failing.fail_status = c.fail_status;
-    server.set_route(route(0, entries[0].path), failing);
+    server.set_route(route(q, failed.path), failing);
     const int asked_before = (int)server.requests().size();
     directory(entries);
+    const float start = xtim.run_time;
     const int r = run_paced_pass(0.1, bound);
-    EXPECT_EQ(r, 1) << "still running after " << bound << " s (the quick mirror alone took "
-                    << alone << " s)\n" << log();
+    EXPECT_EQ(r, 1) << "still running after " << xtim.run_time - start << " s, " << bound
+                    << " s allowed (the quick mirror alone took " << alone << " s); files in "
+                    << files_in_place(entries) << " of " << entries.size() << "\n"
+                    << log_tail();
     if (r == 1) {
-      EXPECT_EQ(stg.extract_failed, 0);
+      EXPECT_EQ(stg.extract_failed, 0) << next.error_lines[0];
       expect_all_in_place(entries);
       EXPECT_EQ(temp_files(), std::vector<std::string>()) << "left by the pass";
       // The quick mirror failed the file once, and then fetched it.
       std::vector<std::string> asked = server.requests();
       asked.erase(asked.begin(), asked.begin() + asked_before);
-      EXPECT_EQ(std::count(asked.begin(), asked.end(), route(0, entries[0].path)), 2);
-      EXPECT_EQ(next.streams[0].status_text, "Server is not responding normally.");
+      EXPECT_EQ(std::count(asked.begin(), asked.end(), route(q, failed.path)), 2);
+      if (c.fail_status != no_answer) {
+        EXPECT_EQ(next.streams[q].status_text, "Server is not responding normally.");
+      }
     }
     next.reset_all_streams();
   }
 }
 
-// Room for one archive, a slow mirror that delivers (2,000 bytes a second) and quick ones that
-// fail: every file (404), so they are never measured; only the second file, one it lacks, after
-// the first showed it quick; or the first file a few times. A failure bars no mirror from the
-// file, but neither hand-overs nor the retry list bring a file to failing mirrors again and
-// again, each time one more failure counted against the file while the slow mirror starts it
-// over: the pass ends with every file right.
+// A slow mirror that delivers and quick ones that fail: every file (404), so they are never
+// measured; only the second file, one it lacks, after the first showed it quick; or the first
+// file a few times. In a temporary folder with room for one archive, beside the slow mirror at
+// 2,000 bytes a second; or with room for every file, beside a slow mirror (1,200 bytes a second)
+// that is busy with a file of its own each time the failing mirror's pause ends, up to its last
+// retry. A failure bars no mirror from the file, but neither hand-overs nor the retry list bring
+// a file to failing mirrors again and again, each time one more failure counted against the file
+// while the slow mirror starts it over or has not had it yet: a file fails only when no mirror
+// that could still take it is left. The pass ends with every file right.
 TEST_F(WebGrab, MirrorThatKeepsFailingBesideASlowOneFailsNoFile) {
   VT_REQUIRE_MOUNT_NS();
-  ASSERT_NO_FATAL_FAILURE(small_temp_folder("tight", "300k"));  // 200 KB fits once, not twice
   const std::vector<entry_spec> entries = noise_entries(4, 200000, 200);
-  const int quick = 100000, slow = 2000;
-  // A file outlasts the failing mirror's pause by more than the stall time: the slow mirror's
-  // download may be taken over, on trial, when the pause ends.
-  ASSERT_GT(200000.0 / slow, next_class::kRetryPause + next_class::stall_seconds + 5);
+  const int quick = 100000;
   const std::vector<int> every(4, 1000), first3 = {3, 0, 0, 0}, second = {0, 1000, 0, 0};
   // Quick mirrors ahead of the slow one, each failing some files (404s per file); a file fails
   // at each of them before the slow mirror takes it, so two or three of them already come close
@@ -973,17 +1019,32 @@ TEST_F(WebGrab, MirrorThatKeepsFailingBesideASlowOneFailsNoFile) {
   const struct {
     const char* name;
     std::vector<std::vector<int>> fails;  // per failing mirror, per file
-  } cases[] = {{"fails every file", {every}},
-               {"lacks the second file", {second}},
-               {"two fail every file", {every, every}},
-               {"three fail every file", {every, every, every}},
-               {"two fail the first file three times each", {first3, first3}}};
+    bool roomy;                           // room for every file; else for one archive only
+    int slow;                             // the slow mirror's pace
+  } cases[] = {{"fails every file", {every}, false, 2000},
+               {"lacks the second file", {second}, false, 2000},
+               {"two fail every file", {every, every}, false, 2000},
+               {"three fail every file", {every, every, every}, false, 2000},
+               {"two fail the first file three times each", {first3, first3}, false, 2000},
+               {"fails every file, room for all, the slow one busy", {every}, true, 1200}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const double slow_file = 200000.0 / c.slow;
+    if (c.roomy) {
+      // The slow mirror's first file outlasts every retry pause the failing mirror's first file
+      // gets before the retry limit.
+      ASSERT_GT(slow_file, next_class::kMaxRetries * next_class::kRetryPause + 5);
+      ASSERT_NO_FATAL_FAILURE(small_temp_folder("roomy", "4m"));
+    } else {
+      // A file outlasts the failing mirror's pause by more than the stall time: the slow
+      // mirror's download may be taken over, on trial, when the pause ends.
+      ASSERT_GT(slow_file, next_class::kRetryPause + next_class::stall_seconds + 5);
+      ASSERT_NO_FATAL_FAILURE(small_temp_folder("tight", "300k"));  // 200 KB fits once only
+    }
     stg.extract_failed = 0;
     servers.clear();
     std::vector<int> paces(c.fails.size(), quick);
-    paces.push_back(slow);
+    paces.push_back(c.slow);
     paced_mirrors(entries, paces);
     for (size_t m = 0; m < c.fails.size(); ++m)
       for (size_t i = 0; i < entries.size(); ++i) {
@@ -992,11 +1053,25 @@ TEST_F(WebGrab, MirrorThatKeepsFailingBesideASlowOneFailsNoFile) {
         r.fail_times = c.fails[m][i];
         server.set_route(route((int)m, entries[i].path), r);
       }
+    const int asked_before = (int)server.requests().size();
     directory(entries);
-    ASSERT_EQ(run_paced_pass(0.25, 2400), 1) << "the pass never ended\n" << log();
-    EXPECT_EQ(stg.extract_failed, 0) << next.error_lines[0] << "\n" << log();
+    const float start = xtim.run_time;
+    ASSERT_EQ(run_paced_pass(0.25, 2400), 1) << "the pass never ended\n" << log_tail();
+    EXPECT_EQ(stg.extract_failed, 0) << "the pass ended after " << xtim.run_time - start
+                                     << " s on: " << next.error_lines[1] << " "
+                                     << next.error_lines[2] << "\n" << log_tail();
     expect_all_in_place(entries);
     EXPECT_EQ(temp_files(), std::vector<std::string>()) << "left by the pass";
+    if (c.roomy) {
+      // Nothing is handed over where every file has room: the slow mirror fetched each file
+      // once, whole, one after another.
+      EXPECT_LE(xtim.run_time - start, entries.size() * slow_file + next_class::kRetryPause);
+      std::vector<std::string> asked = server.requests();
+      asked.erase(asked.begin(), asked.begin() + asked_before);
+      const int slow_mirror = (int)c.fails.size();
+      for (const entry_spec& e : entries)
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), route(slow_mirror, e.path)), 1) << e.path;
+    }
     next.reset_all_streams();
   }
 }

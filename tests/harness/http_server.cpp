@@ -197,12 +197,13 @@ static std::string target_of(const std::string& request) {
 }
 
 std::string vt_http_server::answer(const std::string& request, bool* close_after,
-                                   vt_http_route* route, bool* reset_halfway) {
+                                   vt_http_route* route, bool* reset_halfway, bool* no_answer) {
   std::string target = target_of(request);
   vt_http_route r;
   r.status = 404;
   r.body = "no such file";
   *reset_halfway = false;
+  *no_answer = false;
   {
     std::lock_guard<std::mutex> g(mu_);
     auto it = routes_.find(target);
@@ -210,7 +211,13 @@ std::string vt_http_server::answer(const std::string& request, bool* close_after
     if (r.fail_times > 0) {
       // One of its failing answers: nothing of it is paced or held back.
       --it->second.fail_times;
-      if (r.fail_status != 0) {
+      if (r.fail_status == vt_http_route::kNoAnswer) {
+        // Silent: a paced answer of no bytes, from the held clock's reading now.
+        *no_answer = true;
+        paced_state& p = paced_[target];
+        p = paced_state();
+        p.start_us = pace_us_;
+      } else if (r.fail_status != 0) {
         r.status = r.fail_status;
         r.body = "failed on purpose";
       } else {
@@ -244,6 +251,7 @@ void vt_http_server::run() {
     int64_t paced_sent = 0;
     uint64_t paced_start = 0;
     int paced_rate = 0;
+    bool silent = false;  // a request left unanswered: nothing more is read or sent
   };
   std::vector<client> clients;
   while (!stop_) {
@@ -303,9 +311,9 @@ void vt_http_server::run() {
       if (ev) {
         char buf[4096];
         ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n > 0)
+        if (n > 0 && !c.silent)
           c.in.append(buf, (size_t)n);
-        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+        else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
           open = false;
       }
       for (size_t end; open && (end = c.in.find("\r\n\r\n")) != std::string::npos;) {
@@ -313,9 +321,14 @@ void vt_http_server::run() {
         c.in.erase(0, end + 4);
         bool close_after = false;
         vt_http_route r;
-        bool reset_halfway = false;
-        std::string reply = answer(request, &close_after, &r, &reset_halfway);
+        bool reset_halfway = false, no_answer = false;
+        std::string reply = answer(request, &close_after, &r, &reset_halfway, &no_answer);
         c.paced_rate = 0;
+        if (no_answer) {
+          c.silent = true;
+          c.in.clear();
+          break;
+        }
         if (reset_halfway) {
           // The head and half the body, then a reset (RST, not an orderly end) as a connection
           // broken halfway.

@@ -61,11 +61,14 @@ struct vt_http_route {
   // request arrived; the rest waits for the clock to move on.
   int pace_bytes_per_second = 0;
   // A mirror that fails this target the next fail_times times it is asked (from set_route on),
-  // and answers as above from then on: with the status fail_status (a 404, say), or, when
+  // and answers as above from then on: with the status fail_status (a 404, say); when
   // fail_status is 0, with the head and half the body at once and then a reset of the
-  // connection.
+  // connection; when it is kNoAnswer, with nothing at all: the connection stays open and silent
+  // (whatever else comes on it) until the client closes it or the server stops. For a held-clock
+  // pass, a silent answer is a paced one that owes no bytes (paced() finds it, nothing due).
   int fail_times = 0;
   int fail_status = 404;
+  static constexpr int kNoAnswer = -1;
 };
 
 // The latest paced answer to a request target: when its request arrived (held-clock
@@ -98,7 +101,7 @@ class vt_http_server {
  private:
   void run();
   std::string answer(const std::string& request, bool* close, vt_http_route* route,
-                     bool* reset_halfway);
+                     bool* reset_halfway, bool* no_answer);
 
   int listen_fd_ = -1;
   int wake_[2] = {-1, -1};
