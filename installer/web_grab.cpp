@@ -420,11 +420,12 @@ enum class take_way { from_queue, by_hand_over };
 //  - never a mirror the entry left for slowness, unless the mirror it left for failed it (then
 //    the leave is void: it went to a mirror that did not deliver it);
 //  - never a mirror whose attempts at the entry are used up;
-//  - a mirror that failed it may take it again once its pause is over: by a hand-over once a
-//    pass (a quick mirror that failed a file once takes it back from a slow one, but mirrors
-//    that keep failing it do not make the slow one start over and over), and from the queue
-//    unless a ready mirror that has not failed it may take it now (else every failing mirror
-//    would take it again as its pause ends, while the mirror that would deliver it waits).
+//  - a mirror that failed it may take it again once its pause is over: from a slower mirror
+//    fetching it, by asking for it back (the download there gives way only once the answer
+//    shows the server delivers, and so once a pass: an answer that fails part-way costs that
+//    download its bytes), and from the queue unless a ready mirror that has not failed it may
+//    take it now (else every failing mirror would take it again as its pause ends, while the
+//    mirror that would deliver it waits).
 // Failures are otherwise bounded by the attempts, and the entry fails only when no mirror may
 // take it any more (has_taker_left).
 static bool may_take(size_t s, int e, take_way way) {
