@@ -1144,6 +1144,13 @@ void locate_all_vantrels() {
     xer << "WARNING: could not read the registration file " << folder << kRegFile << ": "
         << error_str(code) << "\n";
   close(fd);
+  // The list is read at start and at every return to the main menu: a line that names no copy
+  // is noted once for each text of the list, and a text repeated in it once (a list of junk or
+  // of blank lines must not flood the log).
+  static std::string noted_list;
+  const bool note = text != noted_list;
+  noted_list = text;
+  std::set<std::string> noted_lines;
   int number = 0;
   for (const reg_line& l : split_lines(text)) {
     ++number;
@@ -1151,9 +1158,10 @@ void locate_all_vantrels() {
     if (copy.empty()) {
       // Relative to whatever folder the program was started in, or the root: never a copy to
       // repair, change or start.
-      xer << "WARNING: line " << number << " of the registration file " << folder << kRegFile
-          << ", \"" << UTL_log_text(l.folder) << "\", names no absolute folder of a copy; it is "
-          << "passed over\n";
+      if (note && noted_lines.insert(l.folder).second)
+        xer << "WARNING: line " << number << " of the registration file " << folder << kRegFile
+            << ", \"" << UTL_log_text(l.folder) << "\", names no absolute folder of a copy; it is "
+            << "passed over\n";
       continue;
     }
     if (dir_exists(copy)) all_kestrows.push_back(copy);

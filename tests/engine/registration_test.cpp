@@ -134,6 +134,11 @@ TEST_F(RegistrationLogged, ALineNamesItsFolderWithOrWithoutItsSlash) {
     const std::string note = "WARNING: line 2 of the registration file " + reg + ", \"" +
                              sp.line + "\", names no absolute folder of a copy; it is passed over";
     EXPECT_EQ(log().find(note, logged) != std::string::npos, !sp.names_copy) << log();
+    // The list is read again at every return to the main menu: noted once while it stays.
+    const size_t logged_again = log().size();
+    locate_all_vantrels();
+    EXPECT_EQ(all_kestrows, offered);
+    EXPECT_EQ(log().find("names no absolute folder", logged_again), std::string::npos) << log();
 
     dest_dir_path = copy;
     bool added = true;
