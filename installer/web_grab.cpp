@@ -328,8 +328,9 @@ static void measure_pace(size_t s, int r) {
   down_class* c = http.connection(3 + (int)s);
   // Until its request goes out (a name being looked up) the slot still holds the last
   // transfer's connection, whole: none of its bytes are this transfer's.
+  // Its body's bytes only: a head that came before a stall is no pace.
   bool started = c && !(r == 0 && c->content_length == c->received);
-  int64_t moved = started ? c->response_bytes : 0;
+  int64_t moved = started ? c->response_bytes - c->header_bytes : 0;
   float now = clock_now();
   if (moved < st.pace_mark_bytes) st.pace_mark_bytes = 0;  // a new connection started over
   st.run_bytes += moved - st.pace_mark_bytes;
@@ -527,7 +528,8 @@ static float expected_seconds(size_t s, size_t o, int64_t bytes) {
 // the entry is not asked of o again (while s does not fail it); a file taken back by a mirror
 // that had failed it is so once a pass. A download whose mirror sent nothing in its latest
 // window (its request unanswered, or a stall under way) does not give way but fails: the window
-// measured the failure, not a pace.
+// measured the failure, not a pace. So does one that sent less than the stall bound allows in
+// its latest window: a stall under way, judged before the stall time is up.
 static void give_way(size_t o, size_t s) {
   next_class::stream_info& st = next.streams[o];
   const int e = st.entry_index;
@@ -536,7 +538,8 @@ static void give_way(size_t o, size_t s) {
       UTL_log_text(servers[o].host) + UTL_log_text(servers[o].path + v.path + ".zip");
   http.net_cancel(3 + (int)o);
   remove_stream_temp_file(o);
-  if (st.pace_bytes == 0) {
+  if ((double)st.pace_bytes * next_class::stall_seconds <
+      (double)next_class::stall_bytes * st.pace_seconds) {
     xer << "Download gets no answer, a faster server takes it over: " << where << "\n";
     mark_failure(o, e, UTL_translate_string("Server is not responding normally."), true);
   } else {

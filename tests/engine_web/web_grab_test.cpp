@@ -999,6 +999,45 @@ TEST_F(WebGrab, QuickMirrorThatFailedAFileOnceTakesItOverFromASlowOne) {
   }
 }
 
+// Room for one archive, a quick mirror whose first answer for the first file is its head and
+// then a byte a second (a stall under way), healthy from then on, and a slow mirror at 2,000
+// bytes a second. The crawl after the head is a failure, not the quick mirror's pace: once its
+// pause is over it takes the file back and fetches the rest, never leaving every file to the
+// slow mirror.
+TEST_F(WebGrab, QuickMirrorThatStalledAfterItsHeadOnceTakesItBack) {
+  VT_REQUIRE_MOUNT_NS();
+  ASSERT_NO_FATAL_FAILURE(small_temp_folder("tight", "384k"));  // 256 KB fits once, not twice
+  const std::vector<entry_spec> entries = noise_entries(4, 256000, 250);
+  const int quick = 4000000, slow = 2000;
+  paced_mirrors(entries, {quick, slow});
+  vt_http_route crawl{200, archive_of(entries[0].path, entries[0].content)};
+  crawl.pace_bytes_per_second = 1;
+  server.set_route(route(0, entries[0].path), crawl);
+  const size_t before = server.requests().size();
+  directory(entries);
+  server.pace_clock(fake_now);
+  const float start = xtim.run_time;
+  // Once the crawling answer is under way, the mirror serves as usual.
+  for (int i = 0; i < 200000; ++i) {
+    grab_files();
+    std::vector<std::string> a = server.requests();
+    if (std::count(a.begin() + before, a.end(), route(0, entries[0].path)) > 0) break;
+    usleep(50);
+  }
+  vt_http_route healthy{200, archive_of(entries[0].path, entries[0].content)};
+  healthy.pace_bytes_per_second = quick;
+  server.set_route(route(0, entries[0].path), healthy);
+  const double bound = next_class::stall_seconds + next_class::kRetryPause + 10;
+  const int r = run_paced_pass(0.1, bound);
+  EXPECT_EQ(r, 1) << "still running after " << xtim.run_time - start << " s, " << bound
+                  << " s allowed; files in " << files_in_place(entries) << " of 4\n" << log_tail();
+  if (r == 1) {
+    EXPECT_EQ(stg.extract_failed, 0);
+    expect_all_in_place(entries);
+    EXPECT_EQ(temp_files(), std::vector<std::string>()) << "left by the pass";
+  }
+}
+
 // A slow mirror that delivers and quick ones that fail: every file (404), so they are never
 // measured; only the second file, one it lacks, after the first showed it quick; or the first
 // file a few times. In a temporary folder with room for one archive, beside the slow mirror at
