@@ -84,11 +84,27 @@ static void mark_failure(size_t s, int e, const std::string& status, bool in_fli
     if (m.left_for == (int)s) m.left_for = -1;
 }
 
-// Some mirror with attempts left at entry e may still take it.
+// The failed attempts at entry e in this pass, at every mirror.
+static int failures_at(int e) {
+  auto f = next.records.find(e);
+  if (f == next.records.end()) return 0;
+  int n = 0;
+  for (const next_class::mirror_mark& m : f->second.mirrors) n += m.failures;
+  return n;
+}
+
+// The attempts entry e has are spent: only a mirror that has not failed it may take it now.
+static bool attempts_spent(int e) { return failures_at(e) > next_class::kMaxRetries; }
+
+// Some mirror may still take entry e: one that has not failed it (each mirror has its chance,
+// so one that keeps failing beside a busy mirror fails no file), or, while the entry's attempts
+// are not spent, any that did not leave it. A file that every mirror fails is so told once each
+// has failed it and its attempts are spent, however many mirrors the list names.
 static bool has_taker_left(int e) {
+  const bool spent = attempts_spent(e);
   for (size_t t = 0; t < next.streams.size(); ++t) {
     next_class::mirror_mark m = mark_of(e, t);
-    if (m.left_for < 0 && m.failures <= next_class::kMaxRetries) return true;
+    if (m.left_for < 0 && (m.failures == 0 || !spent)) return true;
   }
   return false;
 }
@@ -420,20 +436,24 @@ enum class take_way { from_queue, by_hand_over };
 // The one rule of who may fetch entry e, from what the mirrors did with it in this pass:
 //  - never a mirror the entry left for slowness, unless the mirror it left for failed it (then
 //    the leave is void: it went to a mirror that did not deliver it);
-//  - never a mirror whose attempts at the entry are used up;
+//  - never a mirror that failed it once the entry's attempts are spent (a mirror that has not
+//    failed it still has its chance);
 //  - a mirror that failed it may take it again once its pause is over: from a slower mirror
 //    fetching it, by asking for it back (the download there gives way only once the answer
 //    shows the server delivers, and so once a pass: an answer that fails part-way costs that
-//    download its bytes), and from the queue unless a ready mirror that has not failed it may
-//    take it now (else every failing mirror would take it again as its pause ends, while the
-//    mirror that would deliver it waits).
-// Failures are otherwise bounded by the attempts, and the entry fails only when no mirror may
-// take it any more (has_taker_left).
+//    download its bytes; and only while an attempt would be left after that download failed
+//    too, so that the file is asked for no more often than its attempts allow), and from the
+//    queue unless a ready mirror that has not failed it may take it now (else every failing
+//    mirror would take it again as its pause ends, while the mirror that would deliver it
+//    waits).
+// The entry fails only when no mirror may take it any more (has_taker_left).
 static bool may_take(size_t s, int e, take_way way) {
   const next_class::mirror_mark mine = mark_of(e, s);
-  if (mine.left_for >= 0 || mine.failures > next_class::kMaxRetries) return false;
+  if (mine.left_for >= 0) return false;
   if (mine.failures == 0) return true;
-  if (way == take_way::by_hand_over) return !next.records[e].handed_back;
+  if (attempts_spent(e)) return false;
+  if (way == take_way::by_hand_over)
+    return !next.records[e].handed_back && failures_at(e) + 1 <= next_class::kMaxRetries;
   const float now = clock_now();
   for (size_t t = 0; t < next.streams.size(); ++t) {
     if (t == s || !ready_now(t, now)) continue;
@@ -551,6 +571,13 @@ static void give_way(size_t o, size_t s) {
   if (mark_of(e, s).failures > 0) next.records[e].handed_back = true;
 }
 
+// Some stream other than s asks the download of stream o back.
+static bool asked_back_by_another(size_t o, size_t s) {
+  for (size_t t = 0; t < next.streams.size(); ++t)
+    if (t != s && next.streams[t].asks_back_from == (int)o) return true;
+  return false;
+}
+
 // Stream s waits for room that the downloads in flight hold. The one that will hold its room the
 // longest (by the pace its own transfer has shown lately) gives way to s, when s may take its
 // entry by a hand-over (may_take) and
@@ -574,6 +601,9 @@ static int make_room_for(size_t s, const temp_room& room) {
     const next_class::stream_info& other = next.streams[o];
     if (o == s || other.wants_new || other.entry_index >= count || !other.own_window) continue;
     if (!may_take(s, other.entry_index, take_way::by_hand_over)) continue;
+    // A download that another mirror asks back already is not asked back twice: only one of the
+    // two requests could go on, and the other would be dropped unanswered.
+    if (mark_of(other.entry_index, s).failures > 0 && asked_back_by_another(o, s)) continue;
     int64_t whole = archive_bytes(sim_info[other.entry_index].current());
     if (whole == 0) continue;
     down_class* c = http.connection(3 + (int)o);
@@ -644,6 +674,63 @@ static void end_asking_back(size_t s) {
   http.net_hold_body(3 + (int)s, false);
 }
 
+// The transfer of stream s moved less than the stall bound in its latest window (stalled): it
+// is dropped, and true is returned.
+static bool dropped_as_stalled(size_t s, const server_t& srv, const std::string& server_path) {
+  if (!stalled(s)) return false;
+  xer << "Download stalled, less than " << next_class::stall_bytes << " bytes in "
+      << next_class::stall_seconds << " seconds: " << UTL_log_text(srv.host)
+      << UTL_log_text(server_path) << "\n";
+  http.net_cancel(3 + (int)s);
+  return true;
+}
+
+// One turn of stream s while it asks entry e back (it failed e before) from the download of
+// another stream, the answer's body held back:
+//  - the download asked back is over: delivered or handed elsewhere, the request is dropped, no
+//    failure of s's; failed, so that the entry waits for a mirror again, the request goes on as
+//    s's download of it when s may take it from the queue (may_take), its stall watch running
+//    on from the ask's start: a request that gets no byte is a failed attempt like any other,
+//    never dropped and asked again uncounted;
+//  - the answer's head shows that s's server delivers now: the other download gives way, and
+//    this one goes on from here;
+//  - it fails again (a status, a reset, a stall): the download asked back goes on untouched.
+// True when s's turn is over; false when s now fetches e as any download, which the turn serves.
+static bool serve_ask_back(size_t s, int e, const server_t& srv, const std::string& server_path,
+                           const std::string& temp_file, int64_t limit) {
+  next_class::stream_info& st = next.streams[s];
+  const next_class::stream_info& other = next.streams[st.asks_back_from];
+  if (other.wants_new || other.entry_index != e) {
+    end_asking_back(s);
+    auto waiting = std::find(next.retry_list.begin(), next.retry_list.end(), e);
+    if (waiting != next.retry_list.end() && may_take(s, e, take_way::from_queue)) {
+      next.retry_list.erase(waiting);
+      return false;
+    }
+    http.net_cancel(3 + (int)s);
+    remove_stream_temp_file(s);
+    st.wants_new = 1;
+    return true;
+  }
+  http.net_hold_body(3 + (int)s, true);
+  int r = http.net_check(3 + (int)s, srv.host, server_path, temp_file, limit);
+  down_class* answer = http.connection(3 + (int)s);
+  if (r != 2 && answer && answer->holding()) {
+    give_way((size_t)st.asks_back_from, s);
+    end_asking_back(s);
+    const float now = clock_now();
+    st.window_start = st.last_data = st.pace_mark_time = now;
+    st.window_bytes = st.seen_bytes = st.pace_mark_bytes = answer->response_bytes;
+    return true;
+  }
+  if (r == 2 || (r == 0 && dropped_as_stalled(s, srv, server_path))) {
+    remove_stream_temp_file(s);
+    end_asking_back(s);
+    mark_failure(s, e, UTL_translate_string("Server is not responding normally."), true);
+  }
+  return true;
+}
+
 // One turn of stream s.
 static void serve_stream(size_t s) {
   next_class::stream_info& st = next.streams[s];
@@ -683,7 +770,7 @@ static void serve_stream(size_t s) {
     st.pace_seconds_before = st.pace_seconds;
     st.paced_before = st.paced;
     st.window_start = st.last_data = clock_now();
-    st.window_bytes = st.seen_bytes = 0;
+    st.window_bytes = st.seen_bytes = st.body_seen = 0;
     st.file_start = st.pace_mark_time = st.window_start;
     st.pace_mark_bytes = st.run_bytes = 0;
     st.run_seconds = 0;
@@ -737,50 +824,19 @@ static void serve_stream(size_t s) {
     stg.file_action = 1;
     int64_t limit = (int64_t)(v.download_size > 0 ? v.download_size : 0) * 1024 +
                     next_class::kBodySlack;
-    const bool asking_back = st.asks_back_from >= 0;
-    if (asking_back) {
-      const next_class::stream_info& other = next.streams[st.asks_back_from];
-      if (other.wants_new || other.entry_index != e) {
-        // The download it asked back is over (delivered, failed, or handed elsewhere): the
-        // request is dropped, no failure of s's.
-        end_asking_back(s);
-        http.net_cancel(3 + (int)s);
-        remove_stream_temp_file(s);
-        st.wants_new = 1;
-        return;
-      }
-    }
-    http.net_hold_body(3 + (int)s, asking_back);
+    if (st.asks_back_from >= 0 && serve_ask_back(s, e, srv, server_path, temp_file, limit))
+      return;
     int r = http.net_check(3 + (int)s, srv.host, server_path, temp_file, limit);
-    down_class* answer = http.connection(3 + (int)s);
-    if (asking_back && r != 2 && answer && answer->holding()) {
-      // Its server delivers now: the other download gives way, and this one goes on from here.
-      give_way((size_t)st.asks_back_from, s);
-      end_asking_back(s);
-      const float now = clock_now();
-      st.window_start = st.last_data = st.pace_mark_time = now;
-      st.window_bytes = st.seen_bytes = st.pace_mark_bytes = answer->response_bytes;
-      return;
-    }
-    if (!asking_back) measure_pace(s, r);
-    if (r == 0 && stalled(s)) {
-      xer << "Download stalled, less than " << next_class::stall_bytes << " bytes in "
-          << next_class::stall_seconds << " seconds: " << UTL_log_text(srv.host)
-          << UTL_log_text(server_path) << "\n";
-      http.net_cancel(3 + (int)s);
-      r = 2;
-    }
-    if (asking_back && r == 2) {
-      // It failed the file again: the download it asked back goes on untouched.
-      remove_stream_temp_file(s);
-      end_asking_back(s);
-      mark_failure(s, e, UTL_translate_string("Server is not responding normally."), true);
-      return;
-    }
+    measure_pace(s, r);
+    if (r == 0 && dropped_as_stalled(s, srv, server_path)) r = 2;
     if (r == 0) {
       float fraction = 0;
       float in_flight = 0;  // kilobytes of this file towards the rates
       if (down_class* c = http.connection(3 + (int)s)) {
+        if (c->received > st.body_seen) {
+          st.body_seen = c->received;
+          st.last_body = clock_now();
+        }
         if (c->content_length < 0) {
           // A body of unknown length (chunked) has no share to show, but its bytes are
           // downloaded all the same: they count as kilobytes, up to the listed size.
@@ -809,12 +865,18 @@ static void serve_stream(size_t s) {
           UTL_translate_string("Compressed File: ") + srv.host + server_path,
           UTL_translate_string("Destination: ") + destination};
       entry_failed(s, e, status, lines, true, false);
-    } else if (queue_unpack(s, e, temp_file, destination, srv.host + server_path)) {
+    } else {
+      st.last_body = clock_now();  // the file's last bytes
       // The stream is free for its next file while this one is unpacked.
-      finished = true;
+      finished = queue_unpack(s, e, temp_file, destination, srv.host + server_path);
     }
   }
   if (finished) st.wants_new = 1;
+}
+
+bool delivers_now(const next_class::stream_info& st, float now) {
+  if (now < st.wait_until) return false;  // paused after a failure: nothing in flight
+  return st.progress > 0 || now - st.last_body < next_class::stall_seconds / 6;
 }
 
 int grab_files() {

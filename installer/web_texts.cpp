@@ -140,8 +140,13 @@ std::string web_install_body(float now) {
   int n = (int)servers.size();
   // Once measured, nothing left to download is 0 seconds whatever the rate; else the time left
   // needs a rate of a whole kilobyte a second at least, which the summary can tell as one.
+  // A time left at the pass's rate while no mirror delivers (every request unanswered, every
+  // mirror paused) would tell minutes while nothing arrives.
+  bool delivering = remaining == 0 || !next.unpacking.empty();
+  for (const next_class::stream_info& st : next.streams)
+    delivering = delivering || delivers_now(st, now);
   std::string body;
-  if (measured && (remaining == 0 || rate >= 1))
+  if (measured && delivering && (remaining == 0 || rate >= 1))
     body = UTL_string_sub(
         UTL_translate_plural(n,
                              "About %1:time% left in the install, downloading at %2:rate% with "
@@ -173,10 +178,10 @@ std::string web_install_body(float now) {
           UTL_translate_string("\n\n%1:server% is waiting for room in the temporary folder."), host);
     } else {
       // As the summary, a mirror's rate is told once measured and of a kilobyte a second at
-      // least: one that has sent nothing yet (or nothing lately) is at its download, not
-      // downloading at 0 kilobytes a second.
+      // least, and only while it delivers: one that has sent nothing yet (or nothing lately) is
+      // at its download, not downloading at its earlier files' rate.
       float own = non_negative((st.progress + st.finished) / elapsed);
-      if (measured && own >= 1)
+      if (measured && own >= 1 && delivers_now(st, now))
         body += UTL_string_sub(UTL_translate_string("\n\nDownloading at %1:rate% from %2:server%."),
                                rate_str(own), host);
       else

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -1111,6 +1112,73 @@ TEST_F(WebGrab, MirrorThatKeepsFailingBesideASlowOneFailsNoFile) {
       for (const entry_spec& e : entries)
         EXPECT_EQ(std::count(asked.begin(), asked.end(), route(slow_mirror, e.path)), 1) << e.path;
     }
+    next.reset_all_streams();
+  }
+}
+
+// A file that no mirror delivers: every mirror leaves its request for the first file unanswered
+// or answers it with a 404, in a temporary folder with room for one archive; or every mirror sends
+// an archive of other bytes than the directory lists, with room for every file. The file is told
+// failed once each mirror has failed it and six attempts in all are spent, so the wait does not
+// grow with the list of mirrors: a request that gets no byte fails once the stall time is up,
+// whichever mirror holds it or asks for it back, and each round of attempts after the first
+// waits out a retry pause. The file is asked for six times at most, or once of each mirror where
+// there are more.
+TEST_F(WebGrab, AFileNoMirrorDeliversIsToldOnceEachMirrorFailedItAndSixAttemptsAreSpent) {
+  VT_REQUIRE_MOUNT_NS();
+  const std::vector<entry_spec> entries = noise_entries(4, 256000, 250);
+  const int no_answer = vt_http_route::kNoAnswer, other_bytes = 200;
+  const int attempts = next_class::kMaxRetries + 1;
+  const struct {
+    const char* name;
+    int mirrors;
+    int fail_status;  // 404, no answer, or 200 with other bytes (room for every file then)
+  } cases[] = {{"2 mirrors, no answer", 2, no_answer}, {"3 mirrors, no answer", 3, no_answer},
+               {"2 mirrors, 404", 2, 404},             {"4 mirrors, 404", 4, 404},
+               {"8 mirrors, 404", 8, 404},             {"3 mirrors, other bytes", 3, other_bytes}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool silent = c.fail_status == no_answer;
+    // Each round of attempts but the first waits out a pause; a silent request adds the stall
+    // time to its attempt.
+    const int rounds = (attempts + c.mirrors - 1) / c.mirrors;
+    const double bound = silent ? attempts * next_class::stall_seconds + 10
+                                : (rounds - 1) * next_class::kRetryPause + 5;
+    ASSERT_NO_FATAL_FAILURE(
+        small_temp_folder(c.fail_status == other_bytes ? "roomy" : "tight",
+                          c.fail_status == other_bytes ? "4m" : "384k"));  // 256 KB fits once
+    stg.extract_failed = 0;
+    servers.clear();
+    paced_mirrors(entries, std::vector<int>(c.mirrors, 4000000));
+    vt_http_route failing{200, archive_of(entries[0].path, "other bytes than listed")};
+    failing.pace_bytes_per_second = 4000000;
+    if (c.fail_status != other_bytes) {
+      failing.fail_times = 1000;
+      failing.fail_status = c.fail_status;
+    }
+    for (int m = 0; m < c.mirrors; ++m) server.set_route(route(m, entries[0].path), failing);
+    const int asked_before = (int)server.requests().size();
+    directory(entries);
+    const float start = xtim.run_time;
+    const int r = run_paced_pass(0.1, 2 * bound);
+    const double took = xtim.run_time - start;
+    ASSERT_EQ(r, 1) << "still running after " << took << " s\n" << log_tail();
+    EXPECT_EQ(stg.extract_failed, 1);
+    EXPECT_LE(took, bound) << log_tail();
+    EXPECT_EQ(next.error_lines[0], c.fail_status == other_bytes
+                                      ? "The installer cannot extract a file."
+                                      : "Server is not responding normally.");
+    EXPECT_EQ(sim_info[0].current().up_to_date, 0);
+    std::vector<std::string> asked = server.requests();
+    asked.erase(asked.begin(), asked.begin() + asked_before);
+    int total = 0;
+    for (int m = 0; m < c.mirrors; ++m) {
+      const int n = (int)std::count(asked.begin(), asked.end(), route(m, entries[0].path));
+      EXPECT_GE(n, 1) << "mirror " << m << " never had its chance";
+
+      total += n;
+    }
+    EXPECT_LE(total, std::max(attempts, c.mirrors)) << log_tail();
     next.reset_all_streams();
   }
 }

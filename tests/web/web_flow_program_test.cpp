@@ -317,6 +317,8 @@ class WebFlowProgram : public ::testing::Test {
     u.click_continue();
   }
 
+  void no_mirror_delivers(const std::string& name, int mirrors, int fail_status);
+
   static vt_temp_dir* set_;
   static std::string* directory_;
   vt_http_server server;
@@ -908,6 +910,129 @@ TEST_F(WebFlowProgram, MirrorFailingEveryArchiveBesideABusySlowOneFailsNone) {
   std::vector<std::string> asked = server.requests();
   for (const std::string& big : {first, second})
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s1/" + big), 1) << big;
+}
+
+// Room in the temporary folder for one scenery archive, the copy up to date but for the two of
+// its tile, and every mirror failing the second archive alike: leaving its request unanswered,
+// answering it with a 404, or sending an archive of other bytes than the directory lists. The
+// first archive comes whole from the first mirror. The failure is told (the notice, then the
+// finish page that sends the user to another server) once each mirror has failed the archive and
+// six attempts in all are spent, so no later with a longer list of mirrors: a request that gets
+// no byte fails once the stall time is up, each round of attempts after the first waits out the
+// retry pause. The archive is asked for six times at most (once of each mirror where there are
+// more), and no page tells a download rate while nothing arrives.
+void WebFlowProgram::no_mirror_delivers(const std::string& name, int mirrors, int fail_status) {
+  SCOPED_TRACE(name);
+  const std::string tile = "Vantrel 10/Vantrel/Global Scenery/-global terrain-/+40-080/";
+  const std::string first = tile + "+40-080.dsf.zip", failed = tile + "+40-075.dsf.zip";
+  const std::string root = set_->path + "web/s0/";
+  const std::string room = room_for_one_of(root + first, root + failed);
+  ASSERT_FALSE(room.empty());
+  const bool silent = fail_status == vt_http_route::kNoAnswer, other_bytes = fail_status == 200;
+  // The archive as the mirrors give it when they send other bytes: the listed file's name, other
+  // content.
+  vt_temp_dir other("webother");
+  ASSERT_EQ(vt_sh("cd '" + other.path + "' && printf 'not the listed scenery' > '+40-075.dsf' && "
+                  "zip -q -X other.zip '+40-075.dsf'"),
+            0);
+  std::vector<std::pair<std::string, std::string>> names;
+  for (int m = 0; m < mirrors; ++m) {
+    const std::string prefix = "/s" + std::to_string(m) + "/";
+    for (const auto& f : fs::recursive_directory_iterator(root))
+      if (f.is_regular_file())
+        server.set_route(prefix + f.path().string().substr(root.size()),
+                         {200, vt_read_file(f.path().string())});
+    vt_http_route failing{200, vt_read_file(other / "other.zip")};
+    if (!other_bytes) {
+      failing.fail_times = 1000;
+      failing.fail_status = fail_status;
+    }
+    server.set_route(prefix + failed, failing);
+    names.push_back({"m" + std::to_string(m), "M" + std::to_string(m)});
+  }
+  serve_mirrors(names);
+
+  vt_temp_dir home("webnomirror");
+  std::string copy = copy_without_scenery(home, root);
+  ASSERT_FALSE(copy.empty());
+  program_user u(home.path, "web_shots/no_mirror_" + std::to_string(mirrors) + "_" +
+                                (silent ? "silent" : other_bytes ? "other" : "404") + "_");
+  const size_t asked_before = server.requests().size();
+  // Other bytes are met where every download has room, the others where there is room for one.
+  std::string tmp;
+  if (other_bytes) {
+    ASSERT_TRUE(start_update(u, copy));
+  } else {
+    tmp = update_with_small_temp_folder(u, copy, room);
+    ASSERT_FALSE(tmp.empty());
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const int attempts = next_class::kMaxRetries + 1;
+  const int rounds = (attempts + mirrors - 1) / mirrors;
+  // The first archive, the unpacks and the frames of a loaded sanitizer build take a few
+  // seconds of their own.
+  const double bound = (silent ? attempts * next_class::stall_seconds
+                               : (rounds - 1) * next_class::kRetryPause) + 20;
+  // The notice covers the page: the window's corner is no longer the page's white.
+  ASSERT_TRUE(u.wizard_driver::wait_pixel_change(5, 595, "255,255,255", (int)(bound * 40)))
+      << "no notice\n" << u.log_after_mark();
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(took, bound);
+  printf("%s: the notice after %.1f s\n", name.c_str(), took);  // the figure, to be read
+  u.shot("01_notice");
+  u.key(XK_Return);
+  const std::string told =
+      other_bytes ? "\nThe installer cannot extract a file.\nThe downloaded file does not match "
+                    "the directory file.\n"
+                  : "\nServer is not responding normally.\nI could not download this file "
+                    "after several attempts:\n";
+  ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | There were problems "
+                         "updating Vantrel.  You can try this updater again using a different "
+                         "server."));
+  u.shot("02_finished");
+  const std::string l = u.log();
+  EXPECT_EQ(vt_occurrences(l, told), 1) << l;
+  std::vector<std::string> asked = server.requests();
+  asked.erase(asked.begin(), asked.begin() + asked_before);
+  int total = 0;
+  for (int m = 0; m < mirrors; ++m) {
+    const std::string target = "/s" + std::to_string(m) + "/" + failed;
+    const int n = (int)std::count(asked.begin(), asked.end(), target);
+    EXPECT_GE(n, 1) << "mirror " << m << " never had its chance";
+    total += n;
+  }
+  EXPECT_LE(total, std::max(attempts, mirrors));
+  // Once the first archive is in, nothing arrives (but for archives of other bytes): no page
+  // line from the first failure of the second on tells a rate.
+  const size_t from = other_bytes ? std::string::npos
+                                  : l.find(silent ? "Download stalled" : "HTTP Error for ");
+  EXPECT_TRUE(other_bytes || from != std::string::npos) << l;
+  for (size_t p = from; p != std::string::npos; p = l.find("Wizard page: Installing", p + 1)) {
+    const std::string line = l.substr(p, l.find('\n', p) - p);
+    EXPECT_EQ(line.find("downloading at"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Downloading at"), std::string::npos) << line;
+  }
+  if (!tmp.empty()) {
+    EXPECT_EQ(vt_ns_unmount(tmp), 0);
+  }
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(sanitizer_report(r.output), "");
+}
+
+TEST_F(WebFlowProgram, AnArchiveNoMirrorAnswersIsToldAsSoonAsItsAttemptsAreSpent) {
+  VT_REQUIRE_MOUNT_NS();
+  for (int mirrors : {2, 3})
+    no_mirror_delivers(std::to_string(mirrors) + " mirrors, no answer", mirrors,
+                       vt_http_route::kNoAnswer);
+}
+
+TEST_F(WebFlowProgram, AnArchiveNoMirrorHasIsToldAsSoonAsItsAttemptsAreSpent) {
+  VT_REQUIRE_MOUNT_NS();
+  for (int mirrors : {2, 4, 8})
+    no_mirror_delivers(std::to_string(mirrors) + " mirrors, a 404", mirrors, 404);
+  no_mirror_delivers("3 mirrors, other bytes", 3, 200);
 }
 
 // A folder of the copy is swapped for a link to a folder of the user's while the update runs
