@@ -979,7 +979,9 @@ TEST_F(WebGrab, QuickMirrorThatFailedAFileOnceTakesItOverFromASlowOne) {
     const int asked_before = (int)server.requests().size();
     directory(entries);
     const float start = xtim.run_time;
-    const int r = run_paced_pass(0.1, bound);
+    // A quarter of a second a step: each step waits for the server's thread, which a loaded
+    // machine wakes late, and the figures hold at that grain.
+    const int r = run_paced_pass(0.25, bound);
     EXPECT_EQ(r, 1) << "still running after " << xtim.run_time - start << " s, " << bound
                     << " s allowed (the quick mirror alone took " << alone << " s); files in "
                     << files_in_place(entries) << " of " << entries.size() << "\n"
