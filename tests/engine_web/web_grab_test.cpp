@@ -1098,7 +1098,9 @@ TEST_F(WebGrab, MirrorThatKeepsFailingBesideASlowOneFailsNoFile) {
     const int asked_before = (int)server.requests().size();
     directory(entries);
     const float start = xtim.run_time;
-    ASSERT_EQ(run_paced_pass(0.25, 2400), 1) << "the pass never ended\n" << log_tail();
+    // Half a second a step: the slow mirror's files take minutes of the clock, and each step
+    // waits for the server's thread.
+    ASSERT_EQ(run_paced_pass(0.5, 2400), 1) << "the pass never ended\n" << log_tail();
     EXPECT_EQ(stg.extract_failed, 0) << "the pass ended after " << xtim.run_time - start
                                      << " s on: " << next.error_lines[1] << " "
                                      << next.error_lines[2] << "\n" << log_tail();
