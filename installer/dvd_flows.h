@@ -153,18 +153,21 @@ void dvd_end_run(dvd_flow_t flow);
 void dvd_record_run_dest(bool existed);
 // Registers the starting install's copy (register_new_vantrel), noting why it could not be
 // (dvd_state.unrecorded) and whether the path's line is this run's (made_copy.registered: added
-// now or found there, made_copy.line_found). A line found there may spell the path with or
-// without its trailing "/": it names the same folder, and is the run's all the same.
+// now or found there, made_copy.line_found). A line found there may spell the path otherwise
+// (without its trailing "/", in another letter case, through a link): it leads to the same
+// folder, and is the run's all the same.
 void dvd_register_run_copy();
 // When something else stands at the path of the new copy (made_copy) in place of the folder the
 // run installed into (another folder, a file, a link that leads elsewhere), the path's line would
-// offer whatever holds the path now as a copy to run or repair: that line goes, in whichever
-// spelling (unregister_vantrel), whether the run added it or found it. It stays when what stands
-// there is itself a copy of the simulator (copy_of_the_sim_at: another run's, or this copy back
-// under a new identity, its disk mounted again or the folder copied back), and when the copy is
-// only away (nothing at its path: moved, or its disk unmounted; or a path that cannot be looked
-// at), to be found again once it is back. A line that is not the run's (it could not be written)
-// is left alone. Every end of an install run calls it while the record of its copy is still there.
+// offer whatever holds the path now as a copy to run or repair: that line goes, whether the run
+// added it or found it, and with it every line that leads where the path leads now, however it
+// is spelt (unregister_vantrel; through a link standing there, that is its target's lines too,
+// which name the same folder that is no copy). It stays when what stands there is itself a copy
+// of the simulator (copy_of_the_sim_at: another run's, or this copy back under a new identity,
+// its disk mounted again or the folder copied back), and when the copy is only away (nothing at
+// its path: moved, or its disk unmounted; or a path that cannot be looked at), to be found again
+// once it is back. A line that is not the run's (it could not be written) is left alone. Every
+// end of an install run calls it while the record of its copy is still there.
 void dvd_drop_line_of_replaced_copy();
 // True when the folder at path (ending in '/'; a link is followed) is a copy of the simulator:
 // it has a copy's folders, as "Find It" tells a copy (path_is_to_a_sim), and holds at least one

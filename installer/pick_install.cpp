@@ -41,6 +41,9 @@ int UTIL_find_it(const std::string& chosen, const std::string& kept) {
     if (path_is_to_a_sim()) {
       register_new_vantrel();
       locate_all_vantrels();
+      // The copy as the list of copies spells it: the chooser may have reached it through a
+      // link, and the pick must be one of the rows.
+      dest_dir_path = listed_copy_folder(dest_dir_path);
       return 1;
     }
     std::string parent;

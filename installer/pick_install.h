@@ -13,9 +13,10 @@
 void UTIL_pick_install();
 
 // What "Find It" does with the folder the user chose (ending in "/"): walks up from it to the
-// first folder that holds an installed simulator, makes that folder dest_dir_path, registers it
-// and re-reads the registered copies; returns 1. When no folder up to the root holds one, a
-// notice names the chosen folder, dest_dir_path goes back to `kept` and the result is 0.
+// first folder that holds an installed simulator, registers it, re-reads the registered copies
+// and makes that folder, as they spell it (listed_copy_folder), dest_dir_path; returns 1. When
+// no folder up to the root holds one, a notice names the chosen folder, dest_dir_path goes back
+// to `kept` and the result is 0.
 int UTIL_find_it(const std::string& chosen, const std::string& kept);
 
 // The destination rule of the pick steps and the run flow, applied every frame before the

@@ -17,9 +17,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -596,6 +598,10 @@ static const char* kRegLock = "vantrel_install.lock";
 // this program made. (Older builds named them "<list>.XXXXXX", a shape a user's own file may
 // have: those are left alone.)
 static const char* kRewriteMark = ".vtrewrite-";
+// Of the lines of the list that name no copy, the log names this many distinct ones, each cut
+// to this many bytes; the rest are counted.
+static const size_t kNamedLines = 5;
+static const size_t kNamedBytes = 100;
 
 namespace {
 
@@ -611,6 +617,32 @@ std::string line_folder(const std::string& raw) {
   return end == std::string::npos ? raw : raw.substr(0, end);
 }
 
+// An absolute path without its repeated "/", its "." parts and any "/" at its end ("" for the
+// root). A ".." part stays: which folder it leads back to depends on the links on the way, and
+// only the disk can tell.
+std::string lexical_folder(const std::string& path) {
+  std::string out;
+  for (size_t at = 0; at < path.size();) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    if (end > at && !(end - at == 1 && path[at] == '.')) {
+      out += '/';
+      out.append(path, at, end - at);
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+// text, or its first bytes up to max (never a part of a UTF-8 character) and "…" when longer.
+std::string cut_text(const std::string& text, size_t max) {
+  if (text.size() <= max) return text;
+  size_t end = max;
+  // Back to the lead byte of the character the cut falls in (at most three bytes back).
+  for (int i = 0; i < 3 && end > 0 && ((unsigned char)text[end] & 0xC0) == 0x80; ++i) --end;
+  return text.substr(0, end) + "\u2026";
+}
+
 // The lines of text (a line ends at LF; the last may lack it).
 std::vector<reg_line> split_lines(const std::string& text) {
   std::vector<reg_line> lines;
@@ -624,17 +656,20 @@ std::vector<reg_line> split_lines(const std::string& text) {
   return lines;
 }
 
-// Whether a line's folder and folder name one copy: the same folder whichever way each ends,
-// or, for a line that names no copy, the same text.
-bool same_listed_folder(const std::string& line_folder, const std::string& folder) {
-  const std::string copy = listed_copy_folder(line_folder);
-  return copy.empty() ? line_folder == folder : copy == listed_copy_folder(folder);
+// Whether a line's folder and folder name one copy: both lead to the same folder, copy being
+// folder's own (listed_copy_folder(folder), found once by the caller for all the lines it
+// compares); or, for a line that names no copy, the same text.
+bool same_listed_folder(const std::string& line_folder, const std::string& folder,
+                        const std::string& copy) {
+  const std::string line_copy = listed_copy_folder(line_folder);
+  return line_copy.empty() ? line_folder == folder : line_copy == copy;
 }
 
 // Whether a line names folder (same_listed_folder).
 bool names_folder(const std::vector<reg_line>& lines, const std::string& folder) {
+  const std::string copy = listed_copy_folder(folder);
   for (const reg_line& l : lines)
-    if (same_listed_folder(l.folder, folder)) return true;
+    if (same_listed_folder(l.folder, folder, copy)) return true;
   return false;
 }
 
@@ -680,9 +715,25 @@ bool flock_until(int fd, long long deadline_ms) {
 }  // namespace
 
 std::string listed_copy_folder(const std::string& line) {
-  std::string folder = line_folder(line);
-  if (folder.empty() || folder[0] != '/') return std::string();
-  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  std::string path = line_folder(line);
+  if (path.empty() || path[0] != '/') return std::string();
+  std::string folder;
+  bool there = false;
+  if (path.size() < PATH_MAX) {  // a longer path reaches nothing on disk
+    // Spelt as every file call of the program spells it (a letter-case variant of an existing
+    // folder is that folder), then as the folder stands on disk: a list edited by hand may
+    // reach a copy through "//", "." or "..", or a link, and each must lead the program into
+    // the copy itself, never to another spelling of it where files would land in a new folder.
+    set_path_to_full(path);
+    if (char* real = realpath(path.c_str(), nullptr)) {
+      struct stat st;
+      there = stat(real, &st) == 0 && S_ISDIR(st.st_mode);
+      if (there) folder = lexical_folder(real);
+      free(real);
+    }
+  }
+  // A folder that is not there (a copy moved away, its disk unmounted) keeps its spelling.
+  if (!there) folder = lexical_folder(path);
   // Only slashes: the root, which holds no copy and must never be repaired or written into.
   return folder.empty() ? folder : folder + "/";
 }
@@ -1086,6 +1137,8 @@ int unregister_vantrel(const std::string& copy) {
     return hold.code;
   }
   tidy_registration(path);
+  // The folder copy leads to now: every line that leads there goes, however it is spelt.
+  const std::string copy_folder = listed_copy_folder(copy);
   for (int round = 0;; ++round) {
     // A link is followed: the list is its target, and the target is what is rewritten, in its
     // own folder, so that the link stays the user's.
@@ -1103,7 +1156,7 @@ int unregister_vantrel(const std::string& copy) {
     std::string kept;
     bool found = false;
     for (const reg_line& l : split_lines(text)) {
-      if (same_listed_folder(l.folder, copy)) {
+      if (same_listed_folder(l.folder, copy, copy_folder)) {
         found = true;
       } else {
         kept += l.raw;
@@ -1144,13 +1197,19 @@ void locate_all_vantrels() {
     xer << "WARNING: could not read the registration file " << folder << kRegFile << ": "
         << error_str(code) << "\n";
   close(fd);
-  // The list is read at start and at every return to the main menu: a line that names no copy
-  // is noted once for each text of the list, and a text repeated in it once (a list of junk or
-  // of blank lines must not flood the log).
-  static std::string noted_list;
-  const bool note = text != noted_list;
-  noted_list = text;
-  std::set<std::string> noted_lines;
+  // The list is read at start and at every return to the main menu: the lines that name no copy
+  // are noted once for each text of the list, a text repeated in it once. A list of junk, of
+  // blank lines or of one huge line must not flood the log: a few lines are named, each cut
+  // short, and the rest only counted.
+  static size_t noted_hash = 0;
+  static bool noted_any = false;
+  const size_t hash = std::hash<std::string>()(text);
+  const bool note = !noted_any || hash != noted_hash;
+  noted_any = true;
+  noted_hash = hash;
+  const std::string list = folder + kRegFile;
+  std::vector<std::string> named;  // at most kNamedLines texts
+  size_t more = 0;
   int number = 0;
   for (const reg_line& l : split_lines(text)) {
     ++number;
@@ -1158,14 +1217,25 @@ void locate_all_vantrels() {
     if (copy.empty()) {
       // Relative to whatever folder the program was started in, or the root: never a copy to
       // repair, change or start.
-      if (note && noted_lines.insert(l.folder).second)
-        xer << "WARNING: line " << number << " of the registration file " << folder << kRegFile
-            << ", \"" << UTL_log_text(l.folder) << "\", names no absolute folder of a copy; it is "
-            << "passed over\n";
+      if (!note || std::find(named.begin(), named.end(), l.folder) != named.end()) continue;
+      if (named.size() == kNamedLines) {
+        ++more;
+        continue;
+      }
+      named.push_back(l.folder);
+      xer << "WARNING: line " << number << " of the registration file " << list << ", \""
+          << UTL_log_text(cut_text(l.folder, kNamedBytes)) << "\", names no absolute folder of a "
+          << "copy; it is passed over\n";
       continue;
     }
     if (dir_exists(copy)) all_kestrows.push_back(copy);
   }
+  if (more == 1)
+    xer << "WARNING: 1 more line of the registration file " << list << " names no absolute folder "
+        << "of a copy; it is passed over\n";
+  else if (more > 1)
+    xer << "WARNING: " << more << " more lines of the registration file " << list << " name no "
+        << "absolute folder of a copy; they are passed over\n";
 }
 
 int path_is_to_a_sim() { return path_is_to_a_sim(dest_dir_path); }

@@ -165,34 +165,42 @@ int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
 
 // --- Registration of installed copies --------------------------------------------------------
 // The folder a line of the registration file names (its text, cut at its first NUL, CR or LF),
-// with exactly one "/" at its end: "/a/VT", "/a/VT/" and "/a/VT//" all name "/a/VT/", as people
-// editing the list by hand spell it either way. "" for a line that names no copy: an empty or
-// relative one (not starting with "/"), or the root folder. Every use of a listed folder goes
-// through it. Any thread.
+// with exactly one "/" at its end. People edit the list by hand and spell a folder many ways: a
+// line names the folder it leads to on disk. An absolute line whose folder exists is spelt as
+// the file calls find it (a letter-case variant of an existing folder is that folder,
+// set_path_to_full), then as that folder stands on disk: repeated "/", "." and ".." parts and
+// links resolved ("/a//VT", "/a/./VT/", "/a/x/../VT", "/a/vt" and a link to it all name "/a/VT/").
+// A line whose folder is not there keeps its spelling, only without repeated "/", "." parts and
+// trailing "/" ("/a/VT//" names "/a/VT/"; a ".." part stays). "" for a line that names no copy:
+// an empty or relative one (not starting with "/"), or one that leads to the root folder. Every
+// use of a listed folder, and every test of whether a line names a folder, goes through it: two
+// spellings that lead to one folder name one copy. Any thread.
 std::string listed_copy_folder(const std::string& line);
-// Appends dest_dir_path to ~/.vantrel/vantrel_install.txt unless a line already names that
-// folder (listed_copy_folder: with or without its trailing "/"), in one write: the line goes in
-// whole or not at all (a failed append is cut back). Waits up to three seconds for the
-// registration lock, then appends without it; the line is kept even when a rewrite of the list
-// by another run meets it. Returns 0, or the first error on the way why
-// it could not be written (logged): the folder ~/.vantrel that could not be made, the file that
-// could not be opened or written. added, when given, tells whether this call appended the line.
-// Main thread.
+// Appends dest_dir_path, as it is spelt, to ~/.vantrel/vantrel_install.txt unless a line already
+// names that folder (listed_copy_folder: in whatever spelling leads there), in one write: the
+// line goes in whole or not at all (a failed append is cut back). Waits up to three seconds for
+// the registration lock, then appends without it; the line is kept even when a rewrite of the
+// list by another run meets it. Returns 0, or the first error on the way why it could not be
+// written (logged): the folder ~/.vantrel that could not be made, the file that could not be
+// opened or written. added, when given, tells whether this call appended the line. No line is
+// ever respelt. Main thread.
 int register_new_vantrel(bool* added = nullptr);
-// Removes every line naming folder (its text up to a NUL or CR, with or without its trailing
-// "/", as listed_copy_folder compares them) from the registration file (an install that ended
-// before it placed a file is no copy); a line that names no copy is never removed. Only under
-// the registration lock, waited for three seconds at most: without it the line stays (logged)
-// and the lock's error is returned. Every other line is kept byte for byte, and every line another run appends
+// Removes every line that names folder from the registration file (an install that ended before
+// it placed a file is no copy): every line that leads where folder leads now, however it is spelt
+// (listed_copy_folder); a line that names no copy is never removed. Only under the registration
+// lock, waited for three seconds at most: without it the line stays (logged) and the lock's
+// error is returned. Every other line is kept byte for byte, and every line another run appends
 // meanwhile; the file is replaced whole, never left half-written, and when it is a link, its
-// target is the file replaced. A file that cannot be read whole is left as it is. 0 or the
-// error code (logged). Main thread.
+// target is the file replaced. A file that cannot be read whole is left as it is. 0 or the error
+// code (logged). Main thread.
 int unregister_vantrel(const std::string& folder);
 // The registration file's full path ("" when there is no preferences folder).
 std::string registration_file_path();
 // Rebuilds all_kestrows from the registration file: the folder of each line that names an
-// existing one, as listed_copy_folder spells it, in file order (duplicates stay). A line that
-// names no copy is passed over with a log line. Main thread.
+// existing one, as listed_copy_folder spells it (so every flow works inside the folder itself,
+// whatever spelling the line has), in file order (duplicates stay). Lines that name no copy are
+// passed over; once for each text of the list, the log names the first five distinct ones (each
+// cut to 100 bytes) and counts the rest. Main thread.
 void locate_all_vantrels();
 // 1 when dest_dir_path holds folders named with "Airfoils", "Instructions", "Output" and
 // "Resources", else 0: how "Find It" and the -path rule tell an installed copy.

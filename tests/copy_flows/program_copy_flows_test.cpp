@@ -116,14 +116,29 @@ class CopyFlows : public disc_set_test {
   vt_temp_dir home{"home"};
 };
 
-// The ways the registration file may name a copy: as the program writes it, and without its
-// trailing "/" (people edit the list by hand). Either names the one copy, which the run, repair
-// and scenery flows work on in its own folder, making nothing beside it.
+// The copy's folder spelt with its last name in small letters (".../vantrel 10/").
+std::string in_small_letters(const std::string& copy) {
+  std::string s = copy;
+  for (size_t i = s.rfind('/', s.size() - 2) + 1; i < s.size(); ++i)
+    s[i] = (char)tolower((unsigned char)s[i]);
+  return s;
+}
+
+// The ways the registration file may name a copy: as the program writes it, without its
+// trailing "/", and in other letters with or without it (people edit the list by hand). Each
+// names the one copy, which the run, repair and scenery flows work on in its own folder, as it
+// is spelt on disk, making nothing beside it.
 struct listed_as {
   const char* name;
-  bool bare;  // the line lacks its trailing "/"
+  std::string (*line)(const std::string& copy);  // the copy's line, its LF left out
 };
-const listed_as kListedAs[] = {{"listed as written", false}, {"listed without its /", true}};
+const listed_as kListedAs[] = {
+    {"listed as written", [](const std::string& c) { return c; }},
+    {"listed without its /", [](const std::string& c) { return strip_slash(c); }},
+    {"listed in other letters", [](const std::string& c) { return in_small_letters(c); }},
+    {"listed in other letters, without its /",
+     [](const std::string& c) { return strip_slash(in_small_letters(c)); }},
+};
 
 // Where the folder chooser's level pop-up (at y 438 of its 474-unit window) shows level k of a
 // folder once open: the list is moved down until its first row fits under the window's top.
@@ -228,15 +243,15 @@ void walk_by_type_ahead(program_user& u, const std::string& start, const std::st
 }
 
 // "Run Vantrel Now" with one copy: no chooser, the copy's stand-in program starts without
-// arguments and the installer ends with status 1 after its shutdown; the same when the list
-// names the copy without its trailing "/".
+// arguments and the installer ends with status 1 after its shutdown; the same whichever way the
+// list spells the copy (kListedAs): the program started is the copy's own.
 TEST_F(CopyFlows, RunStartsTheOnlyCopy) {
   for (const listed_as& way : kListedAs) {
     SCOPED_TRACE(way.name);
     vt_sh("rm -rf '" + home / "Sims" + "' '" + home / ".vantrel" + "'");
     std::string copy = home / "Sims/Vantrel 10/";
     install_copy(discs(), copy, {}, home.path);
-    if (way.bare) ASSERT_NO_FATAL_FAILURE(list_copy_as(strip_slash(copy)));
+    ASSERT_NO_FATAL_FAILURE(list_copy_as(way.line(copy)));
     program_user u(home.path, "copy_flow_shots/");
     ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
     ASSERT_TRUE(u.wait_log(kMainMenu));
@@ -395,8 +410,9 @@ TEST_F(CopyFlows, NewFolderThatCannotBeMadeIsTold) {
 // of two discs below it) and two hand-edited files of one folder: the first come back without a
 // question; the edited ones bring one question (after one log line naming both signatures), and
 // "keep every old file" answers it for the folder, so both stay as the user left them. Every
-// other file ends as the directory has it. The same when the list names the copy without its
-// trailing "/": the repair works in the copy's own folder and makes nothing beside it.
+// other file ends as the directory has it. The same whichever way the list spells the copy
+// (kListedAs): the repair works in the copy's own folder, names it as it is spelt on disk, and
+// makes nothing beside it.
 TEST_F(CopyFlows, RepairReinstallsDamageAndKeepsEditedFiles) {
   const std::string copy = home / "Sims/Vantrel 10/";
   const std::string older = "Instructions/Licence.txt", deleted = "Resources/bitmaps/intro.png",
@@ -413,7 +429,7 @@ TEST_F(CopyFlows, RepairReinstallsDamageAndKeepsEditedFiles) {
     SCOPED_TRACE(way.name);
     vt_sh("rm -rf '" + home / "Sims" + "' '" + home / ".vantrel" + "'");
     install_copy(discs(), copy, {}, home.path);
-    if (way.bare) ASSERT_NO_FATAL_FAILURE(list_copy_as(strip_slash(copy)));
+    ASSERT_NO_FATAL_FAILURE(list_copy_as(way.line(copy)));
     ASSERT_TRUE(vt_write_file(copy + older, old_bytes));
     ASSERT_EQ(file_md5(copy + older), h.versions[h.versions.size() - 2].wanted_md5);
     ASSERT_EQ(unlink((copy + deleted).c_str()), 0);
@@ -479,6 +495,31 @@ TEST_F(CopyFlows, RepairReinstallsDamageAndKeepsEditedFiles) {
   }
 }
 
+// A list that holds 200,000 relative lines and one of 4 MB before the copy's line: the copy is
+// offered and repaired as ever, and the run's log names five of those lines, short, and counts
+// the rest, though the list is read at the start and again for the first page: well under a
+// megabyte in all.
+TEST_F(CopyFlows, AListOfManyLinesThatNameNoCopyStillOffersTheCopy) {
+  const std::string copy = home / "Sims/Vantrel 10/";
+  install_copy(discs(), copy, {}, home.path);
+  std::string text = std::string(4 << 20, 'r') + "\n";
+  for (int i = 0; i < 200000; ++i) text += "Sims/copy " + std::to_string(i) + "/\n";
+  ASSERT_NO_FATAL_FAILURE(list_copy_as(text + copy));
+
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_NO_FATAL_FAILURE(open_repair(u));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Confirm Repairs | next=1 back=1 | I need to install "
+                         "approximately 0 files to repair " + copy + "."));
+  EXPECT_EQ(u.finish().status, 0);
+  const std::string log = u.log();
+  EXPECT_LT(log.size(), 1u << 20);
+  EXPECT_EQ(vt_occurrences(log, "names no absolute folder of a copy; it is passed over\n"), 5)
+      << log.substr(0, 4000);
+  EXPECT_EQ(vt_occurrences(log, "WARNING: 199996 more lines of the registration file "), 1)
+      << log.substr(0, 4000);
+}
+
 // A copy carried over from a file system that ignores letter case spells a folder otherwise
 // than the directory does (Resources/BITMAPS for Resources/bitmaps): the repair finds a missing
 // file of that folder and puts it back there, right, with no second spelling of the folder made
@@ -516,8 +557,8 @@ TEST_F(CopyFlows, RepairPutsAFileBackIntoACaseVariantFolder) {
 // new one picked. The run deletes the unpicked tile's file and the folder it emptied before it
 // asks for disc 2, where the new tile's files lie; with disc 2 in the drive it installs them,
 // and the finish text says that scenery was both added and removed, with no question on the way.
-// The same when the list names the copy without its trailing "/": the run works in the copy's
-// own folder and makes nothing beside it.
+// The same whichever way the list spells the copy (kListedAs): the run works in the copy's own
+// folder and makes nothing beside it.
 TEST_F(CopyFlows, SceneryRemovesATileAndAddsOneFromTheOtherDisc) {
   const std::string copy = home / "Sims/Vantrel 10/";
   const std::string terrain = copy + "Global Scenery/-global terrain-/";
@@ -528,7 +569,7 @@ TEST_F(CopyFlows, SceneryRemovesATileAndAddsOneFromTheOtherDisc) {
     SCOPED_TRACE(way.name);
     vt_sh("rm -rf '" + home / "Sims" + "' '" + home / ".vantrel" + "'");
     install_copy(discs(), copy, {"+50+000/", "-34+150/"}, home.path);
-    if (way.bare) ASSERT_NO_FATAL_FAILURE(list_copy_as(strip_slash(copy)));
+    ASSERT_NO_FATAL_FAILURE(list_copy_as(way.line(copy)));
     ASSERT_TRUE(vt_exists(removed + "-34+151.dsf"));
     const std::string kept_md5 = file_md5(kept);
     for (const std::string& f : added) {

@@ -80,19 +80,23 @@ class RegistrationLogged : public Registration {
   vt_temp_dir logdir{"log"};
 };
 
-// People edit the list by hand, and spell a copy's folder with its trailing "/" (as the program
-// writes it), without it, or with two. Each names the one folder: it is offered with exactly one
-// "/" (every path of the copy is that folder and a relative name: a folder offered without its
-// "/" would have the program write beside the copy), a new install there finds it as the copy's
-// line rather than adding a second one, and dropping the copy's line drops it. A line that is no
-// absolute folder path (relative, empty) or names the root folder is no copy: it is passed over
-// with a log line, not taken for the copy's line, and never dropped with it. The program writes
-// only its own spelling, no line is rewritten into another, and every other line stays as it was.
+// People edit the list by hand, and spell a copy's folder many ways: with its trailing "/" (as
+// the program writes it), without it or with two, with "//", "." or ".." inside, in another
+// letter case, or through a link. Each leads to the one folder and names it: it is offered as
+// that folder stands on disk, with exactly one "/" (every path of the copy is that folder and a
+// relative name: any other spelling would have the program write into a new folder beside the
+// copy), a new install there finds it as the copy's line rather than adding a second one, and
+// dropping the copy's line drops it. A line whose folder is not there is no copy to offer and
+// is not the copy's line. A line that is no absolute folder path (relative, empty) or leads to
+// the root folder is no copy: it is passed over with a log line, not taken for the copy's line,
+// and never dropped with it. The program writes only its own spelling, no line is rewritten into
+// another, and every other line stays as it was.
 TEST_F(RegistrationLogged, ALineNamesItsFolderWithOrWithoutItsSlash) {
   const std::string copy = home / "VT/", bare = copy.substr(0, copy.size() - 1);
   const std::string other = home / "Other/\n";
   ASSERT_TRUE(vt_mkdirs(copy));
   ASSERT_TRUE(vt_mkdirs(home / "Other"));
+  ASSERT_EQ(symlink(copy.c_str(), (home / "Link").c_str()), 0);
   // A relative line would name a folder of whatever folder the program started in: here one
   // that exists.
   struct back_at_end {
@@ -103,21 +107,32 @@ TEST_F(RegistrationLogged, ALineNamesItsFolderWithOrWithoutItsSlash) {
     }
   } cwd;
   ASSERT_EQ(chdir(home.path.c_str()), 0);
+  enum kind { names_copy, absent, no_copy };
   struct spelling {
     const char* name;
     std::string line;  // the line's bytes, its LF left out
-    bool names_copy;
+    kind is;
   };
   const spelling spellings[] = {
-      {"with its /", copy, true},
-      {"without its /", bare, true},
-      {"with //", copy + "/", true},
-      {"without its /, ended by CR LF", bare + "\r", true},
-      {"relative", "VT/", false},
-      {"relative, without its /", "VT", false},
-      {"empty", "", false},
-      {"the root", "/", false},
-      {"the root as //", "//", false},
+      {"with its /", copy, names_copy},
+      {"without its /", bare, names_copy},
+      {"with //", copy + "/", names_copy},
+      {"without its /, ended by CR LF", bare + "\r", names_copy},
+      {"with // inside", home / "/VT", names_copy},
+      {"with /./ inside", home / "./VT/", names_copy},
+      {"through a folder and ..", home / "Other/../VT", names_copy},
+      {"in another letter case", home / "vt", names_copy},
+      {"in another letter case, with its /", home / "vT/", names_copy},
+      {"through a link", home / "Link", names_copy},
+      {"through a link, with its / and .", home / "Link/./", names_copy},
+      {"a folder that is not there", home / "VT2/", absent},
+      {"through a folder that is not there and ..", home / "VT/gone/..", absent},
+      {"relative", "VT/", no_copy},
+      {"relative, without its /", "VT", no_copy},
+      {"empty", "", no_copy},
+      {"the root", "/", no_copy},
+      {"the root as //", "//", no_copy},
+      {"the root through ..", home / "../../../..", no_copy},
   };
   for (const spelling& sp : spellings) {
     SCOPED_TRACE(sp.name);
@@ -129,26 +144,94 @@ TEST_F(RegistrationLogged, ALineNamesItsFolderWithOrWithoutItsSlash) {
 
     locate_all_vantrels();
     std::vector<std::string> offered = {home / "Other/"};
-    if (sp.names_copy) offered.push_back(copy);
+    if (sp.is == names_copy) offered.push_back(copy);
     EXPECT_EQ(all_kestrows, offered);
     const std::string note = "WARNING: line 2 of the registration file " + reg + ", \"" +
                              sp.line + "\", names no absolute folder of a copy; it is passed over";
-    EXPECT_EQ(log().find(note, logged) != std::string::npos, !sp.names_copy) << log();
+    EXPECT_EQ(log().find(note, logged) != std::string::npos, sp.is == no_copy) << log();
     // The list is read again at every return to the main menu: noted once while it stays.
     const size_t logged_again = log().size();
     locate_all_vantrels();
     EXPECT_EQ(all_kestrows, offered);
     EXPECT_EQ(log().find("names no absolute folder", logged_again), std::string::npos) << log();
 
+    const bool the_copys = sp.is == names_copy;
     dest_dir_path = copy;
-    bool added = true;
+    bool added = the_copys;
     EXPECT_EQ(register_new_vantrel(&added), 0);
-    EXPECT_EQ(added, !sp.names_copy) << "the copy's line was not found in its other spelling";
-    EXPECT_EQ(vt_read_file(reg), other + line + (sp.names_copy ? "" : copy + "\n"));
+    EXPECT_EQ(added, !the_copys) << "the copy's line was not found in its other spelling";
+    EXPECT_EQ(vt_read_file(reg), other + line + (the_copys ? "" : copy + "\n"));
 
     EXPECT_EQ(unregister_vantrel(copy), 0);
-    EXPECT_EQ(vt_read_file(reg), other + (sp.names_copy ? "" : line));
+    EXPECT_EQ(vt_read_file(reg), other + (the_copys ? "" : line));
   }
+}
+
+// A copy that is not there (moved away, its disk unmounted) can be reached by no link or other
+// letter case: its lines name it as spelt, less repeated "/", "." parts and any trailing "/".
+// A new install at its path finds such a line as its own, and its drop takes every such line;
+// a ".." part, whose way back depends on what is on disk, and another letter case are other
+// folders, left alone.
+TEST_F(Registration, TheLinesOfAFolderThatIsNotThereNameItAsSpelt) {
+  const std::string gone = home / "Gone/";
+  ASSERT_TRUE(vt_mkdirs(home / "x"));
+  const std::string same = home / "/Gone\n" + home / "./Gone/./\n" + home / "Gone//\n";
+  const std::string others = home / "x/../Gone\n" + home / "gone/\n";
+  vt_mkdirs(home / ".vantrel");
+  ASSERT_TRUE(vt_write_file(reg, home / "/Gone\n" + others));
+  dest_dir_path = gone;
+  bool added = true;
+  EXPECT_EQ(register_new_vantrel(&added), 0);
+  EXPECT_FALSE(added) << "the copy's line was not found in its other spelling";
+  ASSERT_TRUE(vt_write_file(reg, same + others));
+  locate_all_vantrels();
+  EXPECT_TRUE(all_kestrows.empty()) << all_kestrows[0];
+  EXPECT_EQ(unregister_vantrel(gone), 0);
+  EXPECT_EQ(vt_read_file(reg), others);
+}
+
+// However much the list holds that names no copy (here a long line of 1 MB, in two-byte letters,
+// then 20,000 relative lines and blank ones), the log names the first five distinct such lines,
+// each cut to 100 bytes at a letter's edge, and counts the rest in one line; a line repeating a
+// named one is not counted again. The copy's line after them is offered all the same. The same
+// list read again adds nothing to the log; a changed one is noted again.
+TEST_F(RegistrationLogged, LinesThatNameNoCopyAreNotedInAFewShortLines) {
+  const std::string copy = home / "VT/";
+  ASSERT_TRUE(vt_mkdirs(copy));
+  std::string long_line = "x";
+  while (long_line.size() < (1u << 20)) long_line += "\u00e9";  // two bytes each
+  std::string text = long_line + "\n";
+  for (int i = 0; i < 4; ++i) text += "rel " + std::to_string(i) + "\n";
+  text += "rel 0\n";
+  for (int i = 0; i < 20000; ++i) text += "more/" + std::to_string(i) + "\n";
+  text += "\n\n" + copy + "\n";
+  vt_mkdirs(home / ".vantrel");
+  ASSERT_TRUE(vt_write_file(reg, text));
+  const size_t logged = log().size();
+
+  locate_all_vantrels();
+  EXPECT_EQ(all_kestrows, std::vector<std::string>{copy});
+  const std::string notes = log().substr(logged);
+  auto noted = [&](int number, const std::string& what) {
+    return "WARNING: line " + std::to_string(number) + " of the registration file " + reg +
+           ", \"" + what + "\", names no absolute folder of a copy; it is passed over\n";
+  };
+  // 99 bytes: the 100th is the first byte of a letter that does not fit.
+  std::string expected = noted(1, long_line.substr(0, 99) + "\u2026");
+  for (int i = 0; i < 4; ++i) expected += noted(2 + i, "rel " + std::to_string(i));
+  expected += "WARNING: 20002 more lines of the registration file " + reg +
+              " name no absolute folder of a copy; they are passed over\n";
+  EXPECT_EQ(notes, expected);
+
+  locate_all_vantrels();
+  EXPECT_EQ(log().size(), logged + notes.size()) << "the same list was noted again";
+  ASSERT_TRUE(vt_write_file(reg, text + "rel 9\n"));
+  locate_all_vantrels();
+  EXPECT_EQ(log().substr(logged + notes.size()),
+            expected.substr(0, expected.rfind("WARNING: ")) +
+                "WARNING: 20003 more lines of the registration file " + reg +
+                " name no absolute folder of a copy; they are passed over\n");
+  EXPECT_EQ(vt_read_file(reg), text + "rel 9\n");
 }
 
 // Every other copy's line goes back as it was stored: a CR or NUL ends the folder a line names
@@ -486,8 +569,9 @@ TEST_F(Registration, LocateKeepsExistingFoldersInFileOrder) {
   vt_write_file(reg, home / "A/\r\n" + home / "B/\n" + home / "C/\n" + home / "A/\n" + padded +
                          "\n" + "\n" + home / "C/");
   locate_all_vantrels();
+  // Offered as the folder stands on disk: the "./" parts go.
   EXPECT_EQ(all_kestrows, (std::vector<std::string>{home / "A/", home / "C/", home / "A/",
-                                                    padded, home / "C/"}));
+                                                    long_path, home / "C/"}));
   // The registration file is never rewritten.
   EXPECT_NE(vt_read_file(reg).find(home / "B/"), std::string::npos);
 }

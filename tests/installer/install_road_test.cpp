@@ -1368,13 +1368,17 @@ std::string tree_below(const std::string& folder) {
 // A new install into HOME/VT whose path already has its line in the list finds it there as its
 // own: left by an earlier run (a new install into the same path whose folder was moved away for
 // good at its disc-2 prompt, then closed: its line stays), or there before the install for any
-// other reason, also spelt without its trailing "/" (the list edited by hand: the same folder).
-// A folder of the user's (five files in a subfolder) takes the copy's path while the pass runs:
-// the run's end drops the line, the next run greets as on a computer without a copy (so no
-// repair is offered for the user's folder), and nothing is ever written into it or beside it.
+// other reason, also spelt otherwise (the list edited by hand): without its trailing "/", with
+// "//" or "/./" inside, through another folder and "..", through a link, or in other letters;
+// each leads to the same folder. A folder of the user's (five files in a subfolder) takes the
+// copy's path while the pass runs: the run's end drops the line, whatever its spelling, the next
+// run greets as on a computer without a copy (so no repair is offered for the user's folder),
+// and nothing is ever written into it or beside it.
 TEST_F(Road, AUsersFolderInAListedCopysPlaceIsNeverOfferedAsTheCopy) {
   const std::string dest = home / "VT/", mine = home / "Mine";
   const std::string list = home / ".vantrel/vantrel_install.txt";
+  ASSERT_TRUE(vt_mkdirs(home / "x"));
+  ASSERT_EQ(symlink(strip_slash(dest).c_str(), (home / "link").c_str()), 0);
   struct way {
     const char* tag;
     bool earlier_run;  // else the list names the path before the install
@@ -1382,7 +1386,12 @@ TEST_F(Road, AUsersFolderInAListedCopysPlaceIsNeverOfferedAsTheCopy) {
   };
   for (const way& w : {way{"listed_by_an_earlier_run", true, dest},
                        way{"listed_before", false, dest},
-                       way{"listed_before_without_its_slash", false, strip_slash(dest)}}) {
+                       way{"listed_before_without_its_slash", false, strip_slash(dest)},
+                       way{"listed_before_with_a_double_slash", false, home / "/VT"},
+                       way{"listed_before_with_a_dot", false, home / "./VT"},
+                       way{"listed_before_through_dot_dot", false, home / "x/../VT"},
+                       way{"listed_before_through_a_link", false, home / "link"},
+                       way{"listed_before_in_other_letters", false, home / "vt"}}) {
     SCOPED_TRACE(w.tag);
     vt_sh("rm -rf '" + dest + "' '" + mine + "' '" + home / ".vantrel" + "' '" + home / ".bin" +
           "'");
@@ -1423,11 +1432,15 @@ TEST_F(Road, AUsersFolderInAListedCopysPlaceIsNeverOfferedAsTheCopy) {
 
     copy_gone_answered(dest, w.tag);
     EXPECT_EQ(tree_below(dest), before) << "the pass wrote into the user's folder";
+    // The run found the line as its own and added none: the list is left empty.
+    EXPECT_EQ(vt_read_file(list), "");
     expect_replaced_copy_forgotten(dest, many_discs() + "disc1/", w.tag);
     EXPECT_EQ(tree_below(dest), before) << "the user's folder changed";
-    // A path built on the folder without its "/" would lie beside it: HOME/VTResources, say.
-    const std::string beside = "ls -A '" + home.path + "' | grep -vx VT | grep '^VT'";
+    // A path built on the folder without its "/" would lie beside it (HOME/VTResources, say),
+    // one built on the line as spelt in a folder of its own (HOME/vt).
+    const std::string beside = "ls -A '" + home.path + "' | grep -ivx VT | grep -i '^VT'";
     EXPECT_EQ(vt_run({"sh", "-c", beside}).output, "") << "something was made beside the folder";
+    EXPECT_EQ(vt_run({"sh", "-c", "ls -A '" + home / "x" + "'"}).output, "");
     delete u;
     u = nullptr;
   }
