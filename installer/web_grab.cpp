@@ -549,7 +549,8 @@ static float expected_seconds(size_t s, size_t o, int64_t bytes) {
 // that had failed it is so once a pass. A download whose mirror sent nothing in its latest
 // window (its request unanswered, or a stall under way) does not give way but fails: the window
 // measured the failure, not a pace. So does one that sent less than the stall bound allows in
-// its latest window: a stall under way, judged before the stall time is up.
+// its latest window, or nothing for a sixth of the stall time: a stall under way, judged before
+// the stall time is up.
 static void give_way(size_t o, size_t s) {
   next_class::stream_info& st = next.streams[o];
   const int e = st.entry_index;
@@ -558,8 +559,12 @@ static void give_way(size_t o, size_t s) {
       UTL_log_text(servers[o].host) + UTL_log_text(servers[o].path + v.path + ".zip");
   http.net_cancel(3 + (int)o);
   remove_stream_temp_file(o);
-  if ((double)st.pace_bytes * next_class::stall_seconds <
-      (double)next_class::stall_bytes * st.pace_seconds) {
+  // A transfer that has sent nothing for a sixth of the stall time (a burst, then a hang) is
+  // failing too, whatever its window showed: given up as a leave it would cost the file a
+  // request that counts against none of its attempts.
+  const bool hangs = clock_now() - st.last_data >= next_class::stall_seconds / 6;
+  if (hangs || (double)st.pace_bytes * next_class::stall_seconds <
+                   (double)next_class::stall_bytes * st.pace_seconds) {
     xer << "Download gets no answer, a faster server takes it over: " << where << "\n";
     mark_failure(o, e, UTL_translate_string("Server is not responding normally."), true);
   } else {
@@ -770,7 +775,7 @@ static void serve_stream(size_t s) {
     st.pace_seconds_before = st.pace_seconds;
     st.paced_before = st.paced;
     st.window_start = st.last_data = clock_now();
-    st.window_bytes = st.seen_bytes = st.body_seen = 0;
+    st.window_bytes = st.seen_bytes = 0;
     st.file_start = st.pace_mark_time = st.window_start;
     st.pace_mark_bytes = st.run_bytes = 0;
     st.run_seconds = 0;
@@ -832,11 +837,9 @@ static void serve_stream(size_t s) {
     if (r == 0) {
       float fraction = 0;
       float in_flight = 0;  // kilobytes of this file towards the rates
+      bool body = false;    // the answer is a success, its body on the way
       if (down_class* c = http.connection(3 + (int)s)) {
-        if (c->received > st.body_seen) {
-          st.body_seen = c->received;
-          st.last_body = clock_now();
-        }
+        body = c->status_code >= 200 && c->status_code <= 299;
         if (c->content_length < 0) {
           // A body of unknown length (chunked) has no share to show, but its bytes are
           // downloaded all the same: they count as kilobytes, up to the listed size.
@@ -853,6 +856,7 @@ static void serve_stream(size_t s) {
       if (in_flight > 0 && clock_now() - st.last_data < next_class::stall_seconds / 6) {
         next.progress_sum += in_flight;
         st.progress += in_flight;
+        st.delivering = body;
       }
     } else if (r == 2 && http.local_file_error(3 + (int)s) != 0) {
       download_not_saved(s, e, http.local_file_error(3 + (int)s), temp_file,
@@ -865,25 +869,22 @@ static void serve_stream(size_t s) {
           UTL_translate_string("Compressed File: ") + srv.host + server_path,
           UTL_translate_string("Destination: ") + destination};
       entry_failed(s, e, status, lines, true, false);
-    } else {
-      st.last_body = clock_now();  // the file's last bytes
+    } else if (queue_unpack(s, e, temp_file, destination, srv.host + server_path)) {
       // The stream is free for its next file while this one is unpacked.
-      finished = queue_unpack(s, e, temp_file, destination, srv.host + server_path);
+      finished = true;
     }
   }
   if (finished) st.wants_new = 1;
-}
-
-bool delivers_now(const next_class::stream_info& st, float now) {
-  if (now < st.wait_until) return false;  // paused after a failure: nothing in flight
-  return st.progress > 0 || now - st.last_body < next_class::stall_seconds / 6;
 }
 
 int grab_files() {
   collect_unpacks();
   if (stg.extract_failed) return stg.extract_failed;
   next.progress_sum = 0;
-  for (auto& st : next.streams) st.progress = 0;
+  for (auto& st : next.streams) {
+    st.progress = 0;
+    st.delivering = false;
+  }
   float now = clock_now();
   for (size_t s = 0; s < servers.size(); ++s) {
     if (s >= next.streams.size()) {

@@ -44,10 +44,10 @@ class next_class {
     int64_t window_bytes = 0;
     int64_t seen_bytes = 0;
     float last_data = 0;
-    // When its mirror last sent body bytes (frame clock), and how many the transfer in flight
-    // has had so far: a page tells a rate only for a mirror that delivers (delivers_now).
-    float last_body = -1e9f;
-    int64_t body_seen = 0;
+    // Its transfer in flight is receiving a successful answer's body now (counted in progress):
+    // only then does a page tell a rate for it, never for a connection that has sent nothing.
+    // Set anew by every grab_files call, as progress is.
+    bool delivering = false;
     // The pace its mirror has shown lately: the bytes and frame-clock seconds of its latest
     // closed window (kPaceSeconds or more of one transfer), or of its latest whole file; known
     // (paced) once it has shown either. A mirror quick earlier in the pass whose current
@@ -145,12 +145,6 @@ class next_class {
   void reset_all_streams();
 };
 extern next_class next;
-
-// Stream st is not paused after a failure, and counts towards the rates now or its mirror sent
-// body bytes within the last sixth of the stall time (a file just finished, the next one's
-// answer not in yet): only then does a page tell a rate for it, and the summary one only while
-// a stream does, never for a connection that has sent nothing. Main thread.
-bool delivers_now(const next_class::stream_info& st, float now);
 
 // One step; call once a frame. Collects the unpacks that finished, then serves the streams.
 // While an entry is still to be handed out, downloaded or unpacked: 0. Once every entry is done

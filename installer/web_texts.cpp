@@ -140,11 +140,10 @@ std::string web_install_body(float now) {
   int n = (int)servers.size();
   // Once measured, nothing left to download is 0 seconds whatever the rate; else the time left
   // needs a rate of a whole kilobyte a second at least, which the summary can tell as one.
-  // A time left at the pass's rate while no mirror delivers (every request unanswered, every
-  // mirror paused) would tell minutes while nothing arrives.
+  // A time left at the pass's rate while nothing arrives (every request unanswered, every
+  // mirror paused) would tell minutes for an install that is not moving.
   bool delivering = remaining == 0 || !next.unpacking.empty();
-  for (const next_class::stream_info& st : next.streams)
-    delivering = delivering || delivers_now(st, now);
+  for (const next_class::stream_info& st : next.streams) delivering = delivering || st.delivering;
   std::string body;
   if (measured && delivering && (remaining == 0 || rate >= 1))
     body = UTL_string_sub(
@@ -181,7 +180,7 @@ std::string web_install_body(float now) {
       // least, and only while it delivers: one that has sent nothing yet (or nothing lately) is
       // at its download, not downloading at its earlier files' rate.
       float own = non_negative((st.progress + st.finished) / elapsed);
-      if (measured && own >= 1 && delivers_now(st, now))
+      if (measured && own >= 1 && st.delivering)
         body += UTL_string_sub(UTL_translate_string("\n\nDownloading at %1:rate% from %2:server%."),
                                rate_str(own), host);
       else

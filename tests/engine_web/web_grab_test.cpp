@@ -1120,9 +1120,10 @@ TEST_F(WebGrab, MirrorThatKeepsFailingBesideASlowOneFailsNoFile) {
   }
 }
 
-// A file that no mirror delivers: every mirror leaves its request for the first file unanswered
-// or answers it with a 404, in a temporary folder with room for one archive; or every mirror sends
-// an archive of other bytes than the directory lists, with room for every file. The file is told
+// A file that no mirror delivers, in a temporary folder with room for one archive: every mirror
+// leaves its request for the first file unanswered or answers it with a 404, or sends half of the
+// last file (after the others came) and then nothing; or, with room for every file, every mirror
+// sends an archive of other bytes than the directory lists. The file is told
 // failed once each mirror has failed it and six attempts in all are spent, so the wait does not
 // grow with the list of mirrors: a request that gets no byte fails once the stall time is up,
 // whichever mirror holds it or asks for it back, and each round of attempts after the first
@@ -1132,21 +1133,26 @@ TEST_F(WebGrab, AFileNoMirrorDeliversIsToldOnceEachMirrorFailedItAndSixAttemptsA
   VT_REQUIRE_MOUNT_NS();
   const std::vector<entry_spec> entries = noise_entries(4, 256000, 250);
   const int no_answer = vt_http_route::kNoAnswer, other_bytes = 200;
+  const int half_then_nothing = vt_http_route::kHalfThenNoMore;
   const int attempts = next_class::kMaxRetries + 1;
   const struct {
     const char* name;
     int mirrors;
     int fail_status;  // 404, no answer, or 200 with other bytes (room for every file then)
+    int file = 0;     // the file that fails: the first, or the last once the others came
   } cases[] = {{"2 mirrors, no answer", 2, no_answer}, {"3 mirrors, no answer", 3, no_answer},
                {"2 mirrors, 404", 2, 404},             {"4 mirrors, 404", 4, 404},
-               {"8 mirrors, 404", 8, 404},             {"3 mirrors, other bytes", 3, other_bytes}};
+               {"8 mirrors, 404", 8, 404},             {"3 mirrors, other bytes", 3, other_bytes},
+               {"2 mirrors, half the archive and then nothing", 2, half_then_nothing, 3},
+               {"3 mirrors, half the archive and then nothing", 3, half_then_nothing, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const bool silent = c.fail_status == no_answer;
+    const bool silent = c.fail_status == no_answer, half = c.fail_status == half_then_nothing;
     // Each round of attempts but the first waits out a pause; a silent request adds the stall
-    // time to its attempt.
+    // time to its attempt, one that sent half the archive first at most two windows of it.
     const int rounds = (attempts + c.mirrors - 1) / c.mirrors;
     const double bound = silent ? attempts * next_class::stall_seconds + 10
+                         : half ? attempts * 2 * next_class::stall_seconds + 10
                                 : (rounds - 1) * next_class::kRetryPause + 5;
     ASSERT_NO_FATAL_FAILURE(
         small_temp_folder(c.fail_status == other_bytes ? "roomy" : "tight",
@@ -1154,13 +1160,15 @@ TEST_F(WebGrab, AFileNoMirrorDeliversIsToldOnceEachMirrorFailedItAndSixAttemptsA
     stg.extract_failed = 0;
     servers.clear();
     paced_mirrors(entries, std::vector<int>(c.mirrors, 4000000));
-    vt_http_route failing{200, archive_of(entries[0].path, "other bytes than listed")};
+    const entry_spec& failed = entries[c.file];
+    vt_http_route failing{200, archive_of(failed.path, "other bytes than listed")};
     failing.pace_bytes_per_second = 4000000;
     if (c.fail_status != other_bytes) {
       failing.fail_times = 1000;
       failing.fail_status = c.fail_status;
     }
-    for (int m = 0; m < c.mirrors; ++m) server.set_route(route(m, entries[0].path), failing);
+    if (half) failing.body = archive_of(failed.path, failed.content);
+    for (int m = 0; m < c.mirrors; ++m) server.set_route(route(m, failed.path), failing);
     const int asked_before = (int)server.requests().size();
     directory(entries);
     const float start = xtim.run_time;
@@ -1172,12 +1180,12 @@ TEST_F(WebGrab, AFileNoMirrorDeliversIsToldOnceEachMirrorFailedItAndSixAttemptsA
     EXPECT_EQ(next.error_lines[0], c.fail_status == other_bytes
                                       ? "The installer cannot extract a file."
                                       : "Server is not responding normally.");
-    EXPECT_EQ(sim_info[0].current().up_to_date, 0);
+    EXPECT_EQ(sim_info[c.file].current().up_to_date, 0);
     std::vector<std::string> asked = server.requests();
     asked.erase(asked.begin(), asked.begin() + asked_before);
     int total = 0;
     for (int m = 0; m < c.mirrors; ++m) {
-      const int n = (int)std::count(asked.begin(), asked.end(), route(m, entries[0].path));
+      const int n = (int)std::count(asked.begin(), asked.end(), route(m, failed.path));
       EXPECT_GE(n, 1) << "mirror " << m << " never had its chance";
 
       total += n;

@@ -204,6 +204,7 @@ std::string vt_http_server::answer(const std::string& request, bool* close_after
   r.body = "no such file";
   *reset_halfway = false;
   *no_answer = false;
+  bool half_first = false;
   {
     std::lock_guard<std::mutex> g(mu_);
     auto it = routes_.find(target);
@@ -211,12 +212,16 @@ std::string vt_http_server::answer(const std::string& request, bool* close_after
     if (r.fail_times > 0) {
       // One of its failing answers: nothing of it is paced or held back.
       --it->second.fail_times;
-      if (r.fail_status == vt_http_route::kNoAnswer) {
-        // Silent: a paced answer of no bytes, from the held clock's reading now.
+      if (r.fail_status == vt_http_route::kNoAnswer ||
+          r.fail_status == vt_http_route::kHalfThenNoMore) {
+        // Silent (after the head and half the body): a paced answer that owes nothing more,
+        // from the held clock's reading now.
         *no_answer = true;
+        half_first = r.fail_status == vt_http_route::kHalfThenNoMore;
         paced_state& p = paced_[target];
         p = paced_state();
         p.start_us = pace_us_;
+        p.total = p.sent = half_first ? (int64_t)(r.body.size() / 2) : 0;
       } else if (r.fail_status != 0) {
         r.status = r.fail_status;
         r.body = "failed on purpose";
@@ -233,6 +238,7 @@ std::string vt_http_server::answer(const std::string& request, bool* close_after
   std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + reason_of(r.status) + "\r\n";
   head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
   if (r.close) head += "Connection: close\r\n";
+  if (*no_answer) return half_first ? head + "\r\n" + r.body.substr(0, r.body.size() / 2) : "";
   return head + "\r\n" + r.body;
 }
 
@@ -325,6 +331,7 @@ void vt_http_server::run() {
         std::string reply = answer(request, &close_after, &r, &reset_halfway, &no_answer);
         c.paced_rate = 0;
         if (no_answer) {
+          if (!reply.empty()) vt_send_all(c.fd, reply);
           c.silent = true;
           c.in.clear();
           break;

@@ -64,11 +64,14 @@ struct vt_http_route {
   // and answers as above from then on: with the status fail_status (a 404, say); when
   // fail_status is 0, with the head and half the body at once and then a reset of the
   // connection; when it is kNoAnswer, with nothing at all: the connection stays open and silent
-  // (whatever else comes on it) until the client closes it or the server stops. For a held-clock
-  // pass, a silent answer is a paced one that owes no bytes (paced() finds it, nothing due).
+  // (whatever else comes on it) until the client closes it or the server stops; when it is
+  // kHalfThenNoMore, with the head and half the body at once, and then nothing more in the same
+  // way. For a held-clock pass, a silent answer is a paced one that owes no more bytes (paced()
+  // finds it, nothing more due).
   int fail_times = 0;
   int fail_status = 404;
   static constexpr int kNoAnswer = -1;
+  static constexpr int kHalfThenNoMore = -2;
 };
 
 // The latest paced answer to a request target: when its request arrived (held-clock

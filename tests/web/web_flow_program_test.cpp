@@ -362,11 +362,12 @@ TEST_F(WebFlowProgram, UpdateFromTwoMirrors) {
   ASSERT_TRUE(u.wait_log("Wizard page: Installing | next=0 back=1 | "));
   ASSERT_TRUE(u.wait_log("\\n\\nbroken.mirror.example: Server is not responding normally.  Will "
                          "retry in 2"));
-  // Once the pass has measured its rate, the summary tells it, and so does the good mirror's
-  // line (it has fetched files while the other failed).
-  ASSERT_TRUE(u.wait_log("simultaneous servers.\\n\\nDownloading at "));
-  ASSERT_TRUE(u.wait_log(" kilobytes/second from good.mirror.example.\\n\\nbroken.mirror.example: "
-                         "Server is not responding normally.  Will retry in "));
+  // The good mirror holds its last file back (its head, then nothing): while nothing arrives
+  // the page tells no rate, neither the pass's nor the good mirror's, though it fetched the
+  // other files.
+  ASSERT_TRUE(u.wait_log("| The time left in the install is not known yet.\\n\\nDownloading from "
+                         "good.mirror.example.\\n\\nbroken.mirror.example: Server is not "
+                         "responding normally.  Will retry in "));
   u.shot("03_retry_line");
 
   // QUIT while the other mirror waits: the question, then Continue.
@@ -907,6 +908,8 @@ TEST_F(WebFlowProgram, MirrorFailingEveryArchiveBesideABusySlowOneFailsNone) {
   const std::string l = u.log();
   EXPECT_EQ(l.find("I could not download this file after several attempts"), std::string::npos)
       << l;
+  // While the slow mirror's bytes arrive, its line tells its rate.
+  EXPECT_NE(l.find(" kilobytes/second from slow.mirror.example."), std::string::npos) << l;
   std::vector<std::string> asked = server.requests();
   for (const std::string& big : {first, second})
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s1/" + big), 1) << big;
@@ -1003,11 +1006,13 @@ void WebFlowProgram::no_mirror_delivers(const std::string& name, int mirrors, in
     total += n;
   }
   EXPECT_LE(total, std::max(attempts, mirrors));
-  // Once the first archive is in, nothing arrives (but for archives of other bytes): no page
-  // line from the first failure of the second on tells a rate.
-  const size_t from = other_bytes ? std::string::npos
-                                  : l.find(silent ? "Download stalled" : "HTTP Error for ");
-  EXPECT_TRUE(other_bytes || from != std::string::npos) << l;
+  // Once the first archive is in place, nothing arrives (but for archives of other bytes): no
+  // page line from then and from the first failure of the second on tells a rate.
+  const size_t failure = l.find(silent ? "Download stalled" : "HTTP Error for ");
+  const size_t placed = l.find("+40-080.dsf, with result=0.");
+  EXPECT_TRUE(other_bytes || (failure != std::string::npos && placed != std::string::npos)) << l;
+  const size_t from = other_bytes || placed == std::string::npos ? std::string::npos
+                                                                 : std::max(failure, placed);
   for (size_t p = from; p != std::string::npos; p = l.find("Wizard page: Installing", p + 1)) {
     const std::string line = l.substr(p, l.find('\n', p) - p);
     EXPECT_EQ(line.find("downloading at"), std::string::npos) << line;

@@ -118,14 +118,14 @@ struct InstallTexts : ::testing::Test {
     for (int i = 0; i < n; ++i) servers.push_back({"h" + std::to_string(i), "/p/", "n"});
   }
   next_class::stream_info stream(int entry, float progress, float finished, float wait,
-                                 const char* status = "", float last_body = -1e9f) {
+                                 const char* status = "") {
     next_class::stream_info s;
     s.entry_index = entry;
     s.progress = progress;
     s.finished = finished;
     s.wait_until = wait;
     s.status_text = status;
-    s.last_body = last_body;
+    s.delivering = progress > 0;  // as a pass sets it: a transfer receiving now
     return s;
   }
 };
@@ -190,15 +190,10 @@ TEST_F(InstallTexts, SummaryEdges) {
        "About 0 seconds left in the install, downloading at 30 kilobytes/second with 1 download "
        "stream.\n\nh0 is finished."},
       {"sums below zero", 110, 500, 0, -6, {stream(0, -6, 0, 0)}, "\n\nDownloading from h0."},
-      // Files fetched earlier, and the mirror's request for the next one unanswered for 10 s:
-      // no rate, neither the mirror's nor the pass's, while nothing arrives.
-      {"300 KB earlier, then nothing for 10 s", 120, 500, 300, 0,
-       {stream(1, 0, 300, 0, "", 110)}, "\n\nDownloading from h0."},
-      // The next file's answer not in yet, a moment after the last file's bytes: still
-      // delivering.
-      {"300 KB, the last bytes a moment ago", 110, 500, 300, 0, {stream(1, 0, 300, 0, "", 109.5f)},
-       "About 6 seconds left in the install, downloading at 30 kilobytes/second with 1 download "
-       "stream.\n\nDownloading at 30 kilobytes/second from h0."},
+      // Files fetched earlier, and the mirror's request for the next one unanswered: no rate,
+      // neither the mirror's nor the pass's, while nothing arrives.
+      {"300 KB earlier, then nothing", 120, 500, 300, 0, {stream(1, 0, 300, 0)},
+       "\n\nDownloading from h0."},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
