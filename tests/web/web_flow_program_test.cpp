@@ -203,6 +203,7 @@ class WebFlowProgram : public ::testing::Test {
   bool open_updater(program_user& u, const std::string& copy) {
     std::vector<std::string> args = {"-path", copy.substr(0, copy.size() - 1)};
     for (const std::string& a : proxy_args()) args.push_back(a);
+    args.insert(args.end(), extra_args_.begin(), extra_args_.end());
     if (!u.start_program(args, {"VT_WIZARD_ENTRY=net_start"})) {
       ADD_FAILURE() << "the program's window never appeared";
       return false;
@@ -318,6 +319,7 @@ class WebFlowProgram : public ::testing::Test {
   }
 
   void no_mirror_delivers(const std::string& name, int mirrors, int fail_status);
+  std::vector<std::string> extra_args_;  // more of the updater's options (open_updater)
 
   static vt_temp_dir* set_;
   static std::string* directory_;
@@ -955,6 +957,8 @@ void WebFlowProgram::no_mirror_delivers(const std::string& name, int mirrors, in
   }
   serve_mirrors(names);
 
+  // Each file's placing is logged: the page is read from the first archive's on.
+  extra_args_ = {"--pref:_log_actions=1"};
   vt_temp_dir home("webnomirror");
   std::string copy = copy_without_scenery(home, root);
   ASSERT_FALSE(copy.empty());
