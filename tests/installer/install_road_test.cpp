@@ -101,8 +101,19 @@ class SetsEnv : public ::testing::Environment {
 };
 const auto* sets_env = ::testing::AddGlobalTestEnvironment(new SetsEnv);
 
+// The path's line in the list before the install: written by an earlier run, or there before.
+struct listed_way {
+  const char* tag;
+  bool earlier_run;  // else the list names the path before the install
+  std::string line;  // the path's line in the list before the install
+};
+
 class Road : public ::testing::Test {
  protected:
+  // A folder of the user's takes a new copy's path while its install runs, the path listed in
+  // each of these ways before (see the tests that call it).
+  void users_folder_in_the_copys_place(const std::vector<listed_way>& ways);
+
   void SetUp() override {
     VT_REQUIRE_MOUNT_NS();
     vt_mkdirs(mnt);
@@ -1374,24 +1385,12 @@ std::string tree_below(const std::string& folder) {
 // copy's path while the pass runs: the run's end drops the line, whatever its spelling, the next
 // run greets as on a computer without a copy (so no repair is offered for the user's folder),
 // and nothing is ever written into it or beside it.
-TEST_F(Road, AUsersFolderInAListedCopysPlaceIsNeverOfferedAsTheCopy) {
+void Road::users_folder_in_the_copys_place(const std::vector<listed_way>& ways) {
   const std::string dest = home / "VT/", mine = home / "Mine";
   const std::string list = home / ".vantrel/vantrel_install.txt";
   ASSERT_TRUE(vt_mkdirs(home / "x"));
   ASSERT_EQ(symlink(strip_slash(dest).c_str(), (home / "link").c_str()), 0);
-  struct way {
-    const char* tag;
-    bool earlier_run;  // else the list names the path before the install
-    std::string line;  // the path's line in the list before the install
-  };
-  for (const way& w : {way{"listed_by_an_earlier_run", true, dest},
-                       way{"listed_before", false, dest},
-                       way{"listed_before_without_its_slash", false, strip_slash(dest)},
-                       way{"listed_before_with_a_double_slash", false, home / "/VT"},
-                       way{"listed_before_with_a_dot", false, home / "./VT"},
-                       way{"listed_before_through_dot_dot", false, home / "x/../VT"},
-                       way{"listed_before_through_a_link", false, home / "link"},
-                       way{"listed_before_in_other_letters", false, home / "vt"}}) {
+  for (const listed_way& w : ways) {
     SCOPED_TRACE(w.tag);
     vt_sh("rm -rf '" + dest + "' '" + mine + "' '" + home / ".vantrel" + "' '" + home / ".bin" +
           "'");
@@ -1444,6 +1443,22 @@ TEST_F(Road, AUsersFolderInAListedCopysPlaceIsNeverOfferedAsTheCopy) {
     delete u;
     u = nullptr;
   }
+}
+
+TEST_F(Road, AUsersFolderInAListedCopysPlaceIsNeverOfferedAsTheCopy) {
+  const std::string dest = home / "VT/";
+  users_folder_in_the_copys_place({{"listed_by_an_earlier_run", true, dest},
+                                   {"listed_before", false, dest},
+                                   {"listed_before_without_its_slash", false, strip_slash(dest)}});
+}
+
+// The same with the path's line spelt otherwise: each spelling leads to the same folder.
+TEST_F(Road, AUsersFolderInAListedCopysPlaceIsNeverOfferedThroughAnySpellingOfItsLine) {
+  users_folder_in_the_copys_place({{"listed_before_with_a_double_slash", false, home / "/VT"},
+                                   {"listed_before_with_a_dot", false, home / "./VT"},
+                                   {"listed_before_through_dot_dot", false, home / "x/../VT"},
+                                   {"listed_before_through_a_link", false, home / "link"},
+                                   {"listed_before_in_other_letters", false, home / "vt"}});
 }
 
 // Lines of the list that name no copy's folder: relative ones (naming, from the folder the
