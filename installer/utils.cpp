@@ -12,6 +12,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -634,6 +635,37 @@ std::string lexical_folder(const std::string& path) {
   return out;
 }
 
+// Whether a part of the absolute path, not there as written, matches more than one entry of its
+// folder without regard to letter case ("VANTREL 10" beside "Vantrel 10" and "vantrel 10"): the
+// line cannot tell which of them it names, and the file layer's rule would take whichever its
+// folder lists first, perhaps a folder of the user's.
+bool case_ambiguous(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return false;
+  std::string done = "/";  // the parts walked so far, as they stand on disk
+  for (size_t at = 1; at < path.size();) {
+    size_t stop = path.find('/', at);
+    if (stop == std::string::npos) stop = path.size();
+    const std::string name = path.substr(at, stop - at);
+    at = stop + 1;
+    if (name.empty()) continue;
+    std::string here = done + name;
+    if (name != "." && name != ".." && lstat(here.c_str(), &st) != 0) {
+      DIR* d = opendir(done.c_str());
+      if (!d) return false;
+      int matches = 0;
+      while (dirent* e = readdir(d)) {
+        if (strlen(e->d_name) != name.size() || strcasecmp(e->d_name, name.c_str()) != 0) continue;
+        if (++matches == 1) here = done + e->d_name;
+      }
+      closedir(d);
+      if (matches != 1) return matches > 1;
+    }
+    done = here + "/";
+  }
+  return false;
+}
+
 // text, or its first bytes up to max (never a part of a UTF-8 character) and "…" when longer.
 std::string cut_text(const std::string& text, size_t max) {
   if (text.size() <= max) return text;
@@ -719,7 +751,7 @@ std::string listed_copy_folder(const std::string& line) {
   if (path.empty() || path[0] != '/') return std::string();
   std::string folder;
   bool there = false;
-  if (path.size() < PATH_MAX) {  // a longer path reaches nothing on disk
+  if (path.size() < PATH_MAX && !case_ambiguous(path)) {  // a longer path reaches nothing
     // Spelt as every file call of the program spells it (a letter-case variant of an existing
     // folder is that folder), then as the folder stands on disk: a list edited by hand may
     // reach a copy through "//", "." or "..", or a link, and each must lead the program into
@@ -1228,7 +1260,10 @@ void locate_all_vantrels() {
           << "copy; it is passed over\n";
       continue;
     }
-    if (dir_exists(copy)) all_kestrows.push_back(copy);
+    // Only a folder found as the line leads to it: a line whose letter case matches two
+    // folders stays as spelt, and is no copy to offer.
+    struct stat st;
+    if (stat(copy.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) all_kestrows.push_back(copy);
   }
   if (more == 1)
     xer << "WARNING: 1 more line of the registration file " << list << " names no absolute folder "

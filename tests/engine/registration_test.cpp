@@ -190,6 +190,30 @@ TEST_F(Registration, TheLinesOfAFolderThatIsNotThereNameItAsSpelt) {
   EXPECT_EQ(vt_read_file(reg), others);
 }
 
+// The list names "VANTREL 10" where both a copy "Vantrel 10" and a folder of the user's
+// "vantrel 10" stand: the line cannot tell which it names, so it names neither. It is not offered
+// (a repair would otherwise write a copy into whichever folder the directory lists first), nor is
+// it the copy's line; the copy's exact line is offered as always.
+TEST_F(Registration, ALineWhoseLetterCaseMatchesTwoFoldersNamesNeither) {
+  const std::string copy = home / "Vantrel 10/";
+  ASSERT_TRUE(vt_mkdirs(copy));
+  ASSERT_TRUE(vt_mkdirs(home / "vantrel 10"));
+  ASSERT_TRUE(vt_write_file(home / "vantrel 10/mine.txt", "mine"));
+  vt_mkdirs(home / ".vantrel");
+  const std::string line = home / "VANTREL 10\n";
+  ASSERT_TRUE(vt_write_file(reg, line));
+  locate_all_vantrels();
+  EXPECT_TRUE(all_kestrows.empty()) << all_kestrows[0];
+  dest_dir_path = copy;
+  bool added = false;
+  EXPECT_EQ(register_new_vantrel(&added), 0);
+  EXPECT_TRUE(added) << "the line was taken for the copy's";
+  locate_all_vantrels();
+  EXPECT_EQ(all_kestrows, std::vector<std::string>{copy});
+  EXPECT_EQ(unregister_vantrel(copy), 0);
+  EXPECT_EQ(vt_read_file(reg), line);
+}
+
 // However much the list holds that names no copy (here a long line of 1 MB, in two-byte letters,
 // then 20,000 relative lines and blank ones), the log names the first five distinct such lines,
 // each cut to 100 bytes at a letter's edge, and counts the rest in one line; a line repeating a
