@@ -138,6 +138,7 @@ void dvd_record_run_dest(bool existed) {
   m.ino = m.made ? st.st_ino : 0;
   m.folders.clear();
   m.registered = m.line_found = false;
+  m.listed = listed_copy_folder(m.path);
   // The folder the pass was recorded on just before, as the copy's lock holds it.
   const copy_folder_t& c = dvd_state.copy_folder;
   m.copy_dev = c.path == m.path ? c.dev : 0;
@@ -182,7 +183,7 @@ void dvd_drop_line_of_replaced_copy() {
     return;
   }
   xer << "The copy " << m.path << " was replaced: its line goes from the registration file\n";
-  if (unregister_vantrel(m.path) == 0) m.registered = false;
+  if (unregister_vantrel(m.path, m.listed) == 0) m.registered = false;
 }
 
 void dvd_end_run(dvd_flow_t flow) {
@@ -541,7 +542,7 @@ dvd_stop_t dvd_stop_made_copy(copy_lock& lock) {
   const made_copy_t& m = dvd_state.made_copy;
   // A line the run found names a copy that was away when it began (nothing stood at the path):
   // with the run's own folder gone the path is empty again, and that copy may come back.
-  if (code == 0 && m.registered && !m.line_found) unregister_vantrel(m.path);
+  if (code == 0 && m.registered && !m.line_found) unregister_vantrel(m.path, m.listed);
   // A copy that could not be deleted because another folder has taken its path: the line
   // would name that folder.
   if (code != 0) dvd_drop_line_of_replaced_copy();
@@ -586,7 +587,7 @@ void dvd_take_back_unplaced_copy() {
       }
       // The run placed nothing: a line it found names a copy that was at the path before it, or
       // one that was away (moved, its disk unmounted) and may come back; either way it stays.
-      if (m.registered && !m.line_found) unregister_vantrel(m.path);
+      if (m.registered && !m.line_found) unregister_vantrel(m.path, m.listed);
       xer << "The install into " << m.path << " ended before it placed a file: the folders it "
           << "made were removed" << (kept ? " but " + std::to_string(kept) + ", not empty" : "")
           << "\n";

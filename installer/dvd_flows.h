@@ -67,6 +67,9 @@ struct made_copy_t {
   // whether the path still names the copy the line was added for.
   dev_t copy_dev = 0;
   ino_t copy_ino = 0;
+  // The folder the path led to while the run's copy stood there (listed_copy_folder): the run's
+  // line is dropped by it, never by a name looked up once the copy is gone.
+  std::string listed;
 };
 
 // The folder a run installs into, as it was when the run made (or found) it: a pass that finds
@@ -160,9 +163,8 @@ void dvd_register_run_copy();
 // When something else stands at the path of the new copy (made_copy) in place of the folder the
 // run installed into (another folder, a file, a link that leads elsewhere), the path's line would
 // offer whatever holds the path now as a copy to run or repair: that line goes, whether the run
-// added it or found it, and with it every line that leads where the path leads now, however it
-// is spelt (unregister_vantrel; through a link standing there, that is its target's lines too,
-// which name the same folder that is no copy). It stays when what stands there is itself a copy
+// added it or found it, and with it every other spelling of the run's folder (unregister_vantrel
+// with the folder the path led to while the copy stood). It stays when what stands there is itself a copy
 // of the simulator (copy_of_the_sim_at: another run's, or this copy back under a new identity,
 // its disk mounted again or the folder copied back), and when the copy is only away (nothing at
 // its path: moved, or its disk unmounted; or a path that cannot be looked at), to be found again

@@ -12,7 +12,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -25,7 +24,9 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <unordered_map>
 
+#include "FILE_paths.h"
 #include "copy_lock.h"
 #include "engine_deps.h"
 #include "hl_alert.h"
@@ -635,37 +636,6 @@ std::string lexical_folder(const std::string& path) {
   return out;
 }
 
-// Whether a part of the absolute path, not there as written, matches more than one entry of its
-// folder without regard to letter case ("VANTREL 10" beside "Vantrel 10" and "vantrel 10"): the
-// line cannot tell which of them it names, and the file layer's rule would take whichever its
-// folder lists first, perhaps a folder of the user's.
-bool case_ambiguous(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) return false;
-  std::string done = "/";  // the parts walked so far, as they stand on disk
-  for (size_t at = 1; at < path.size();) {
-    size_t stop = path.find('/', at);
-    if (stop == std::string::npos) stop = path.size();
-    const std::string name = path.substr(at, stop - at);
-    at = stop + 1;
-    if (name.empty()) continue;
-    std::string here = done + name;
-    if (name != "." && name != ".." && lstat(here.c_str(), &st) != 0) {
-      DIR* d = opendir(done.c_str());
-      if (!d) return false;
-      int matches = 0;
-      while (dirent* e = readdir(d)) {
-        if (strlen(e->d_name) != name.size() || strcasecmp(e->d_name, name.c_str()) != 0) continue;
-        if (++matches == 1) here = done + e->d_name;
-      }
-      closedir(d);
-      if (matches != 1) return matches > 1;
-    }
-    done = here + "/";
-  }
-  return false;
-}
-
 // text, or its first bytes up to max (never a part of a UTF-8 character) and "…" when longer.
 std::string cut_text(const std::string& text, size_t max) {
   if (text.size() <= max) return text;
@@ -690,18 +660,20 @@ std::vector<reg_line> split_lines(const std::string& text) {
 
 // Whether a line's folder and folder name one copy: both lead to the same folder, copy being
 // folder's own (listed_copy_folder(folder), found once by the caller for all the lines it
-// compares); or, for a line that names no copy, the same text.
+// compares); or, for a line that names no copy, the same text. walk keeps the folders read for
+// the caller's other lines.
 bool same_listed_folder(const std::string& line_folder, const std::string& folder,
-                        const std::string& copy) {
-  const std::string line_copy = listed_copy_folder(line_folder);
+                        const std::string& copy, FILE_case_walk& walk) {
+  const std::string line_copy = listed_copy_folder(line_folder, &walk);
   return line_copy.empty() ? line_folder == folder : line_copy == copy;
 }
 
 // Whether a line names folder (same_listed_folder).
 bool names_folder(const std::vector<reg_line>& lines, const std::string& folder) {
-  const std::string copy = listed_copy_folder(folder);
+  FILE_case_walk walk;
+  const std::string copy = listed_copy_folder(folder, &walk);
   for (const reg_line& l : lines)
-    if (same_listed_folder(l.folder, folder, copy)) return true;
+    if (same_listed_folder(l.folder, folder, copy, walk)) return true;
   return false;
 }
 
@@ -746,17 +718,19 @@ bool flock_until(int fd, long long deadline_ms) {
 
 }  // namespace
 
-std::string listed_copy_folder(const std::string& line) {
+std::string listed_copy_folder(const std::string& line, FILE_case_walk* walk) {
   std::string path = line_folder(line);
   if (path.empty() || path[0] != '/') return std::string();
   std::string folder;
   bool there = false;
-  if (path.size() < PATH_MAX && !case_ambiguous(path)) {  // a longer path reaches nothing
-    // Spelt as every file call of the program spells it (a letter-case variant of an existing
-    // folder is that folder), then as the folder stands on disk: a list edited by hand may
-    // reach a copy through "//", "." or "..", or a link, and each must lead the program into
-    // the copy itself, never to another spelling of it where files would land in a new folder.
-    set_path_to_full(path);
+  // Spelt as every file call of the program spells it (a letter-case variant of an existing
+  // folder is that folder), then as the folder stands on disk: a list edited by hand may reach
+  // a copy through "//", "." or "..", or a link, and each must lead the program into the copy
+  // itself, never to another spelling of it where files would land in a new folder. A part that
+  // matches two entries in other letter cases ("VANTREL 10" beside "Vantrel 10" and
+  // "vantrel 10") cannot tell which it names: the line names neither. A longer path than
+  // PATH_MAX reaches nothing.
+  if (path.size() < PATH_MAX && (g_case_sensitive == 0 || FILE_resolve_case(path, true, walk))) {
     if (char* real = realpath(path.c_str(), nullptr)) {
       struct stat st;
       there = stat(real, &st) == 0 && S_ISDIR(st.st_mode);
@@ -1156,7 +1130,7 @@ int register_new_vantrel(bool* added) {
   }
 }
 
-int unregister_vantrel(const std::string& copy) {
+int unregister_vantrel(const std::string& copy, const std::string& stood) {
   int code = 0;
   std::string folder = registration_folder(code);
   if (folder.empty()) return code;
@@ -1169,8 +1143,19 @@ int unregister_vantrel(const std::string& copy) {
     return hold.code;
   }
   tidy_registration(path);
-  // The folder copy leads to now: every line that leads there goes, however it is spelt.
-  const std::string copy_folder = listed_copy_folder(copy);
+  // The run's own lines: spelt as its path, or leading to the folder the path led to while the
+  // copy stood. A line is looked up now only to see whether it still leads there.
+  FILE_case_walk walk;
+  const std::string known = stood.empty() ? listed_copy_folder(copy, &walk) : stood;
+  const std::string spelt = lexical_folder(line_folder(copy));
+  const std::string spelt_known = lexical_folder(known);
+  auto runs_line = [&](const std::string& line) {
+    const std::string lexical = lexical_folder(line);
+    // A relative or empty line, or the root, names no copy: never removed.
+    if (line.empty() || line[0] != '/' || lexical.empty()) return false;
+    return lexical == spelt || lexical == spelt_known ||
+           (!known.empty() && listed_copy_folder(line, &walk) == known);
+  };
   for (int round = 0;; ++round) {
     // A link is followed: the list is its target, and the target is what is rewritten, in its
     // own folder, so that the link stays the user's.
@@ -1188,7 +1173,7 @@ int unregister_vantrel(const std::string& copy) {
     std::string kept;
     bool found = false;
     for (const reg_line& l : split_lines(text)) {
-      if (same_listed_folder(l.folder, copy, copy_folder)) {
+      if (runs_line(l.folder)) {
         found = true;
       } else {
         kept += l.raw;
@@ -1241,29 +1226,44 @@ void locate_all_vantrels() {
   noted_hash = hash;
   const std::string list = folder + kRegFile;
   std::vector<std::string> named;  // at most kNamedLines texts
-  size_t more = 0;
+  size_t more = 0, more_folders = 0;  // lines not named: no absolute folder, or no copy there
   int number = 0;
+  // One read of the list reads each folder once, however many lines lead through it.
+  FILE_case_walk walk;
+  std::unordered_map<std::string, bool> copy_at;  // a folder's verdict: whether it holds a copy
   for (const reg_line& l : split_lines(text)) {
     ++number;
-    const std::string copy = listed_copy_folder(l.folder);
+    const std::string copy = listed_copy_folder(l.folder, &walk);
+    std::string why;
     if (copy.empty()) {
       // Relative to whatever folder the program was started in, or the root: never a copy to
       // repair, change or start.
-      if (!note || std::find(named.begin(), named.end(), l.folder) != named.end()) continue;
-      if (named.size() == kNamedLines) {
-        ++more;
+      why = "names no absolute folder of a copy";
+    } else {
+      // Only a folder found as the line leads to it: a line whose letter case matches two
+      // folders stays as spelt. One that is not there is a copy away for now, or gone.
+      struct stat st;
+      if (stat(copy.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+      auto verdict = copy_at.find(copy);
+      if (verdict == copy_at.end()) verdict = copy_at.emplace(copy, holds_a_copy(copy)).first;
+      if (verdict->second) {
+        all_kestrows.push_back(copy);
         continue;
       }
-      named.push_back(l.folder);
-      xer << "WARNING: line " << number << " of the registration file " << list << ", \""
-          << UTL_log_text(cut_text(l.folder, kNamedBytes)) << "\", names no absolute folder of a "
-          << "copy; it is passed over\n";
+      // A folder of the user's where the copy was, or that a hand-edited line reaches: the
+      // program must never repair, change or start it.
+      why = "leads to " + UTL_log_text(cut_text(copy, kNamedBytes)) +
+            ", which holds no copy of Vantrel";
+    }
+    if (!note || std::find(named.begin(), named.end(), l.folder) != named.end()) continue;
+    if (named.size() == kNamedLines) {
+      ++(copy.empty() ? more : more_folders);
       continue;
     }
-    // Only a folder found as the line leads to it: a line whose letter case matches two
-    // folders stays as spelt, and is no copy to offer.
-    struct stat st;
-    if (stat(copy.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) all_kestrows.push_back(copy);
+    named.push_back(l.folder);
+    xer << "WARNING: line " << number << " of the registration file " << list << ", \""
+        << UTL_log_text(cut_text(l.folder, kNamedBytes)) << "\", " << why
+        << "; it is passed over\n";
   }
   if (more == 1)
     xer << "WARNING: 1 more line of the registration file " << list << " names no absolute folder "
@@ -1271,11 +1271,21 @@ void locate_all_vantrels() {
   else if (more > 1)
     xer << "WARNING: " << more << " more lines of the registration file " << list << " name no "
         << "absolute folder of a copy; they are passed over\n";
+  if (more_folders == 1)
+    xer << "WARNING: 1 more line of the registration file " << list << " leads to a folder that "
+        << "holds no copy of Vantrel; it is passed over\n";
+  else if (more_folders > 1)
+    xer << "WARNING: " << more_folders << " more lines of the registration file " << list
+        << " lead to folders that hold no copy of Vantrel; they are passed over\n";
 }
 
 int path_is_to_a_sim() { return path_is_to_a_sim(dest_dir_path); }
 
-int path_is_to_a_sim(const std::string& folder) {
+namespace {
+
+// How many of the four folders of a copy ("Airfoils", "Instructions", "Output", "Resources")
+// the folder holds: folders whose names hold those words, as "Find It" has always told a copy.
+int sim_folders_seen(const std::string& folder) {
   std::vector<std::string> names;
   std::vector<int> kinds;
   opensave_getitems(folder, 0, names, kinds);
@@ -1286,8 +1296,14 @@ int path_is_to_a_sim(const std::string& folder) {
     for (int w = 0; w < 4; ++w)
       if (names[i].find(words[w]) != std::string::npos) seen[w] = true;
   }
-  return seen[0] && seen[1] && seen[2] && seen[3] ? 1 : 0;
+  return (int)seen[0] + (int)seen[1] + (int)seen[2] + (int)seen[3];
 }
+
+}  // namespace
+
+int path_is_to_a_sim(const std::string& folder) { return sim_folders_seen(folder) == 4 ? 1 : 0; }
+
+bool holds_a_copy(const std::string& folder) { return sim_folders_seen(folder) >= 3; }
 
 // ============================================================================================
 // Install and delete decisions

@@ -12,6 +12,7 @@
 #include "hl_types.h"  // dir_state_t
 
 class copy_root;
+class FILE_case_walk;
 
 // One version of one installable file.
 struct file_version_struct {
@@ -174,8 +175,11 @@ int delete_listed_file(file_version_struct& v, std::set<std::string>& folders,
 // trailing "/" ("/a/VT//" names "/a/VT/"; a ".." part stays). "" for a line that names no copy:
 // an empty or relative one (not starting with "/"), or one that leads to the root folder. Every
 // use of a listed folder, and every test of whether a line names a folder, goes through it: two
-// spellings that lead to one folder name one copy. Any thread.
-std::string listed_copy_folder(const std::string& line);
+// spellings that lead to one folder name one copy. A part of the line that matches two entries of
+// its folder in other letter cases (and none as written) names neither: the line stays as spelt.
+// walk, when given, keeps the folders read for the caller's next lines (one read of the list).
+// Any thread (a walk: one thread at a time).
+std::string listed_copy_folder(const std::string& line, FILE_case_walk* walk = nullptr);
 // Appends dest_dir_path, as it is spelt, to ~/.vantrel/vantrel_install.txt unless a line already
 // names that folder (listed_copy_folder: in whatever spelling leads there), in one write: the
 // line goes in whole or not at all (a failed append is cut back). Waits up to three seconds for
@@ -185,28 +189,39 @@ std::string listed_copy_folder(const std::string& line);
 // opened or written. added, when given, tells whether this call appended the line. No line is
 // ever respelt. Main thread.
 int register_new_vantrel(bool* added = nullptr);
-// Removes every line that names folder from the registration file (an install that ended before
-// it placed a file is no copy): every line that leads where folder leads now, however it is spelt
-// (listed_copy_folder); a line that names no copy is never removed. Only under the registration
+// Removes the lines of a run's copy folder from the registration file (an install that ended
+// before it placed a file is no copy, nor a path another folder has taken): every line spelt as
+// folder (or as stood), less repeated "/", "." parts and the trailing "/", and every line that
+// leads to stood, the folder folder led to while the run's copy stood there (listed_copy_folder,
+// known to the run from then; "" when the copy still stands: found now). Never a line found
+// through a name looked up after the copy is gone: with the copy deleted, its path may lead, in
+// another letter case, to another copy whose line must stay. Only under the registration
 // lock, waited for three seconds at most: without it the line stays (logged) and the lock's
 // error is returned. Every other line is kept byte for byte, and every line another run appends
 // meanwhile; the file is replaced whole, never left half-written, and when it is a link, its
 // target is the file replaced. A file that cannot be read whole is left as it is. 0 or the error
 // code (logged). Main thread.
-int unregister_vantrel(const std::string& folder);
+int unregister_vantrel(const std::string& folder, const std::string& stood = std::string());
 // The registration file's full path ("" when there is no preferences folder).
 std::string registration_file_path();
-// Rebuilds all_kestrows from the registration file: the folder of each line that names an
-// existing one, as listed_copy_folder spells it (so every flow works inside the folder itself,
-// whatever spelling the line has), in file order (duplicates stay). Lines that name no copy are
-// passed over; once for each text of the list, the log names the first five distinct ones (each
-// cut to 100 bytes) and counts the rest. Main thread.
+// Rebuilds all_kestrows from the registration file: the folder of each line that leads to a copy
+// (holds_a_copy), as listed_copy_folder spells it (so every flow works inside the folder itself,
+// whatever spelling the line has), in file order (duplicates stay). A line whose folder is not
+// there is passed over silently (the copy may be away for now); a line that names no absolute
+// folder, or leads to a folder that holds no copy (a folder of the user's in the copy's place or
+// in another letter case, the folder above a copy, one inside it), is passed over and noted:
+// once for each text of the list, the log names the first five distinct ones (each cut to 100
+// bytes) and counts the rest. Each folder is read at most once. Main thread.
 void locate_all_vantrels();
 // 1 when dest_dir_path holds folders named with "Airfoils", "Instructions", "Output" and
 // "Resources", else 0: how "Find It" and the -path rule tell an installed copy.
 int path_is_to_a_sim();
 // The same test of folder (ending in '/'); a link to a folder is followed.
 int path_is_to_a_sim(const std::string& folder);
+// Whether the folder (ending in '/'; a link is followed) holds a copy, perhaps a damaged one: at
+// least three of the four folders path_is_to_a_sim looks for. A repair brings back the fourth;
+// a folder with fewer is no copy of the program, and nothing is written into it.
+bool holds_a_copy(const std::string& folder);
 
 // --- Install and delete decisions ------------------------------------------------------------
 // The question choose_files asks about a locally modified file: select_alert, unless a test

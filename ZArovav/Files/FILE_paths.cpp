@@ -43,14 +43,63 @@ bool FILE_relative_path_ok(const std::string& path) {
   }
 }
 
-// Case repair of a path that does not exist as written. Works on the caller's string only (no
-// shared buffer, no length limit), so any number of threads may resolve at once. Each component
-// keeps its spelling when that entry exists exactly; otherwise the first entry of its folder
-// that equals it without regard to ASCII case is taken. From the first component without a match
-// on, the path stays as written.
-static void resolve_case(std::string& p) {
+namespace {
+
+std::string ascii_lower(const char* s, size_t len) {
+  std::string out(s, len);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+  return out;
+}
+
+// The entries of one folder that match name without regard to ASCII case, read from the disk;
+// unless every match is wanted, the first ends the read. count -1: the folder cannot be read.
+FILE_case_walk::match_t match_in_folder(const std::string& folder, const std::string& name,
+                                        bool every) {
+  FILE_case_walk::match_t m;
+  DIR* d = opendir(folder.c_str());
+  if (!d) {
+    m.count = -1;
+    return m;
+  }
+  while (dirent* e = readdir(d)) {
+    if (strlen(e->d_name) != name.size() || strcasecmp(e->d_name, name.c_str()) != 0) continue;
+    if (m.count++ == 0) m.name = e->d_name;
+    if (!every) break;
+  }
+  closedir(d);
+  return m;
+}
+
+}  // namespace
+
+const FILE_case_walk::match_t* FILE_case_walk::find(const std::string& folder,
+                                                    const std::string& name) {
+  listing_t& l = folders_[folder];
+  if (!l.read) {
+    DIR* d = opendir(folder.c_str());
+    if (!d) {
+      folders_.erase(folder);
+      return nullptr;
+    }
+    l.read = true;
+    while (dirent* e = readdir(d)) {
+      match_t& m = l.by_lower[ascii_lower(e->d_name, strlen(e->d_name))];
+      if (m.count++ == 0) m.name = e->d_name;
+    }
+    closedir(d);
+  }
+  static const match_t none;
+  auto it = l.by_lower.find(ascii_lower(name.data(), name.size()));
+  return it == l.by_lower.end() ? &none : &it->second;
+}
+
+// Works on the caller's string only (no shared buffer, no length limit), so any number of
+// threads may resolve at once. From the first component without a match on, the path stays as
+// written.
+bool FILE_resolve_case(std::string& p, bool unique, FILE_case_walk* walk) {
   struct stat st;
-  if (p.empty() || stat(p.c_str(), &st) == 0) return;
+  if (p.empty() || stat(p.c_str(), &st) == 0) return true;
   size_t pos = 0;
   if (p[0] == '/') pos = 1;
   while (pos < p.size()) {
@@ -60,37 +109,34 @@ static void resolve_case(std::string& p) {
     }
     size_t stop = p.find('/', pos);
     if (stop == std::string::npos) stop = p.size();
-    std::string folder = pos == 0 ? std::string(".") : p.substr(0, pos);
-    std::string here = p.substr(0, stop);
-    if (lstat(here.c_str(), &st) != 0) {
-      DIR* d = opendir(folder.c_str());
-      if (!d) return;
-      bool found = false;
-      size_t len = stop - pos;
-      while (dirent* e = readdir(d)) {
-        if (strlen(e->d_name) == len && strncasecmp(e->d_name, p.c_str() + pos, len) == 0) {
-          p.replace(pos, len, e->d_name, len);
-          found = true;
-          break;
-        }
+    if (lstat(p.substr(0, stop).c_str(), &st) != 0) {
+      const std::string folder = pos == 0 ? std::string(".") : p.substr(0, pos);
+      const std::string name = p.substr(pos, stop - pos);
+      FILE_case_walk::match_t read;
+      const FILE_case_walk::match_t* m = walk ? walk->find(folder, name) : nullptr;
+      if (!walk) {
+        read = match_in_folder(folder, name, unique);
+        m = read.count < 0 ? nullptr : &read;
       }
-      closedir(d);
-      if (!found) return;
+      if (!m || m->count == 0) return true;
+      if (unique && m->count > 1) return false;
+      p.replace(pos, name.size(), m->name);
     }
     pos = stop + 1;
   }
+  return true;
 }
 
 void set_path_to_full(std::string& path) {
   if (path.empty() || path[0] != '/') path = app_path + path;
   if (g_case_sensitive == 0 || path.empty()) return;
-  resolve_case(path);
+  FILE_resolve_case(path);
 }
 
 void findPath(char* path) {
   if (!path) return;
   std::string p(path);
-  resolve_case(p);
+  FILE_resolve_case(p);
   // Only letters change case, so the resolved text has the same length.
   if (p.size() == strlen(path)) memcpy(path, p.data(), p.size());
 }

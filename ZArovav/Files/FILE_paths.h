@@ -4,6 +4,7 @@
 // so relative to the working folder). Linux names differ by case while the installer's data may
 // not, so every file operation resolves its path component by component without regard to case.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct stat;
@@ -38,6 +39,37 @@ bool FILE_relative_path_ok(const std::string& path);
 // case (a component spelled exactly as on disk keeps its spelling). Components from the first
 // one without a match stay as written; a trailing '/' is kept. No length limit. Any thread.
 void set_path_to_full(std::string& path);
+
+// The folder listings one walk of many paths keeps (a list of folders read line by line): each
+// folder's entries are read once however many paths pass through it, so the walk's cost grows
+// with paths plus entries. A listing is as old as the walk: keep one only while the folders it
+// read are not expected to change. One thread at a time.
+class FILE_case_walk {
+ public:
+  struct match_t {
+    std::string name;  // the first entry that matches, as the folder lists it
+    int count = 0;     // how many entries match
+  };
+  // The entries of folder (as walked, without its trailing '/') that equal name without regard
+  // to ASCII case; nullptr when the folder cannot be read.
+  const match_t* find(const std::string& folder, const std::string& name);
+
+ private:
+  struct listing_t {
+    bool read = false;
+    std::unordered_map<std::string, match_t> by_lower;  // key: the name in ASCII lower case
+  };
+  std::unordered_map<std::string, listing_t> folders_;
+};
+
+// The letter-case rule of set_path_to_full, for a path already full: each component not there as
+// written is replaced by the first entry of its folder that matches it without regard to case.
+// With unique, a component that matches two or more entries is not replaced (the path cannot
+// tell which of them it names, and the first listed may be a folder of the user's): the path
+// stays as written from there and false is returned; true otherwise (also when a component
+// matches nothing). walk, when given, keeps the folder listings for the paths that follow.
+// Any thread (a walk: one thread at a time).
+bool FILE_resolve_case(std::string& path, bool unique = false, FILE_case_walk* walk = nullptr);
 
 // The resolution of set_path_to_full on a writable C string, in place; only letters change case,
 // so the length stays. Any thread.

@@ -9,10 +9,20 @@
 
 #include "engine_fixture.h"
 #include "FILE_errors.h"
+#include "FILE_paths.h"
+#include "harness/file_calls.h"
 #include "harness/mount_ns.h"
 #include "harness/rename_hold.h"
 
 namespace {
+
+// The folders of an installed copy at path (ending in '/'): what tells the list's reader that a
+// folder a line leads to is a copy, and not a folder of the user's.
+bool make_copy(const std::string& path) {
+  for (const char* d : {"Airfoils", "Instructions", "Output", "Resources"})
+    if (!vt_mkdirs(path + d)) return false;
+  return true;
+}
 
 class Registration : public ::testing::Test {
  protected:
@@ -37,8 +47,8 @@ TEST_F(Registration, AppendNeverMergesWithALastLineWithoutLineEnd) {
   dest_dir_path = home / "New/";
   register_new_vantrel();
   EXPECT_EQ(vt_read_file(reg), home / "Old/\n" + home / "New/\n");
-  vt_mkdirs(home / "Old");
-  vt_mkdirs(home / "New");
+  make_copy(home / "Old/");
+  make_copy(home / "New/");
   locate_all_vantrels();
   EXPECT_EQ(all_kestrows, (std::vector<std::string>{home / "Old/", home / "New/"}));
 }
@@ -94,8 +104,8 @@ class RegistrationLogged : public Registration {
 TEST_F(RegistrationLogged, ALineNamesItsFolderWithOrWithoutItsSlash) {
   const std::string copy = home / "VT/", bare = copy.substr(0, copy.size() - 1);
   const std::string other = home / "Other/\n";
-  ASSERT_TRUE(vt_mkdirs(copy));
-  ASSERT_TRUE(vt_mkdirs(home / "Other"));
+  ASSERT_TRUE(make_copy(copy));
+  ASSERT_TRUE(make_copy(home / "Other/"));
   ASSERT_EQ(symlink(copy.c_str(), (home / "Link").c_str()), 0);
   // A relative line would name a folder of whatever folder the program started in: here one
   // that exists.
@@ -196,7 +206,7 @@ TEST_F(Registration, TheLinesOfAFolderThatIsNotThereNameItAsSpelt) {
 // it the copy's line; the copy's exact line is offered as always.
 TEST_F(Registration, ALineWhoseLetterCaseMatchesTwoFoldersNamesNeither) {
   const std::string copy = home / "Vantrel 10/";
-  ASSERT_TRUE(vt_mkdirs(copy));
+  ASSERT_TRUE(make_copy(copy));
   ASSERT_TRUE(vt_mkdirs(home / "vantrel 10"));
   ASSERT_TRUE(vt_write_file(home / "vantrel 10/mine.txt", "mine"));
   vt_mkdirs(home / ".vantrel");
@@ -214,6 +224,116 @@ TEST_F(Registration, ALineWhoseLetterCaseMatchesTwoFoldersNamesNeither) {
   EXPECT_EQ(vt_read_file(reg), line);
 }
 
+// Only a folder that holds a copy is offered: a copy with a folder missing (damaged, still to
+// be repaired) is one, but a folder a line leads to that holds none is passed over and noted,
+// never repaired, changed or started: a folder of the user's where a removed copy stood (at its
+// exact path, or in another letter case), the folder above a copy, one inside it, a link the
+// user pointed at a folder of their own, or one with only two of a copy's folders.
+TEST_F(RegistrationLogged, OnlyAFolderThatHoldsACopyIsOffered) {
+  const std::string copy = home / "VT/", damaged = home / "Damaged/", mine = home / "Mine/";
+  ASSERT_TRUE(make_copy(copy));
+  ASSERT_TRUE(make_copy(damaged));
+  ASSERT_EQ(rmdir((damaged + "Instructions").c_str()), 0);
+  for (const std::string& f : {mine, home / "gone/", home / "Taken/", home / "Half/"}) {
+    ASSERT_TRUE(vt_mkdirs(f + "sub"));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(vt_write_file(f + "sub/" + std::to_string(i), "mine"));
+  }
+  ASSERT_TRUE(vt_mkdirs(home / "Half/Output") && vt_mkdirs(home / "Half/Resources"));
+  ASSERT_EQ(symlink(mine.c_str(), (home / "Link").c_str()), 0);
+  struct row {
+    std::string line, offered;  // offered: "" when it is passed over
+  };
+  const row rows[] = {
+      {copy, copy},
+      {damaged, damaged},
+      {home / "GONE/", ""},  // the copy removed; a folder of the user's in other letters
+      {home / "Taken/", ""},  // a folder of the user's at the removed copy's own path
+      {home.path, ""},  // the folder above a copy
+      {copy + "Resources/", ""},
+      {home / "Link/", ""},
+      {home / "Half/", ""},
+  };
+  std::string text;
+  for (const row& r : rows) text += r.line + "\n";
+  vt_mkdirs(home / ".vantrel");
+  ASSERT_TRUE(vt_write_file(reg, text));
+  const size_t logged = log().size();
+  locate_all_vantrels();
+  EXPECT_EQ(all_kestrows, (std::vector<std::string>{copy, damaged}));
+  // Five are named; the rest are counted.
+  for (size_t i = 2; i < 7; ++i) {
+    std::string folder = listed_copy_folder(rows[i].line);
+    EXPECT_NE(log().find("WARNING: line " + std::to_string(i + 1) + " of the registration file " +
+                             reg + ", \"" + rows[i].line + "\", leads to " + folder +
+                             ", which holds no copy of Vantrel; it is passed over\n",
+                         logged),
+              std::string::npos)
+        << log();
+  }
+  EXPECT_NE(log().find("WARNING: 1 more line of the registration file " + reg + " leads to a "
+                       "folder that holds no copy of Vantrel; it is passed over\n", logged),
+            std::string::npos)
+      << log();
+  EXPECT_EQ(vt_read_file(reg), text);
+}
+
+// A run drops its own line by the folder its path led to while its copy stood, never by a name
+// looked up once the copy is gone: an install into HOME/VT is cancelled (its partial copy
+// deleted) while another copy stands at HOME/vt with its line. Looked up now, the run's path
+// leads there in other letters; that copy's line stays, byte for byte.
+TEST_F(Registration, ARunsLineIsDroppedByTheFolderItsCopyStoodIn) {
+  const std::string run = home / "VT/", other = home / "vt/";
+  ASSERT_TRUE(make_copy(run));
+  ASSERT_TRUE(make_copy(other));
+  vt_mkdirs(home / ".vantrel");
+  const std::string others = other + "\n" + home / "vt\r\n";
+  ASSERT_TRUE(vt_write_file(reg, run + "\n" + others + home / "/VT\n"));
+  const std::string stood = listed_copy_folder(run);
+  EXPECT_EQ(stood, run);
+  vt_sh("rm -rf '" + run + "'");
+  ASSERT_EQ(listed_copy_folder(run), other) << "the run's path no longer leads to the other copy";
+  EXPECT_EQ(unregister_vantrel(run, stood), 0);
+  EXPECT_EQ(vt_read_file(reg), others);
+  locate_all_vantrels();
+  EXPECT_EQ(all_kestrows, (std::vector<std::string>{other, other}));
+}
+
+// One read of the list reads each folder once, however many lines lead through it: here 300
+// lines of absent folders in a folder of 2,000 entries (a letter case that matches none of them)
+// read it as often as one line does.
+TEST_F(Registration, OneReadOfTheListReadsEachFolderOnce) {
+  const std::string big = home / "big/";
+  ASSERT_TRUE(vt_mkdirs(big));
+  for (int i = 0; i < 2000; ++i) ASSERT_TRUE(vt_mkdirs(big + "entry " + std::to_string(i)));
+  vt_mkdirs(home / ".vantrel");
+  auto list_of = [&](int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += big + "Absent " + std::to_string(i) + "/\n";
+    return text;
+  };
+  std::vector<vt_file_calls> calls;
+  int status = -1;
+  std::string why;
+  bool traced = vt_count_file_calls(
+      [&](const std::function<void()>& mark) {
+        for (int lines : {1, 300}) {
+          if (!vt_write_file(reg, list_of(lines))) return 1;
+          mark();
+          locate_all_vantrels();
+          mark();
+        }
+        return all_kestrows.empty() ? 0 : 1;
+      },
+      calls, status, why);
+  if (!traced) GTEST_SKIP() << "cannot trace a child process here: " << why;
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_GT(calls[0]["getdents64"], 0) << vt_file_calls_text(calls[0]);
+  EXPECT_EQ(calls[1]["getdents64"], calls[0]["getdents64"])
+      << "300 lines: " << vt_file_calls_text(calls[1]) << "\n1 line: "
+      << vt_file_calls_text(calls[0]);
+}
+
 // However much the list holds that names no copy (here a long line of 1 MB, in two-byte letters,
 // then 20,000 relative lines and blank ones), the log names the first five distinct such lines,
 // each cut to 100 bytes at a letter's edge, and counts the rest in one line; a line repeating a
@@ -221,7 +341,7 @@ TEST_F(Registration, ALineWhoseLetterCaseMatchesTwoFoldersNamesNeither) {
 // list read again adds nothing to the log; a changed one is noted again.
 TEST_F(RegistrationLogged, LinesThatNameNoCopyAreNotedInAFewShortLines) {
   const std::string copy = home / "VT/";
-  ASSERT_TRUE(vt_mkdirs(copy));
+  ASSERT_TRUE(make_copy(copy));
   std::string long_line = "x";
   while (long_line.size() < (1u << 20)) long_line += "\u00e9";  // two bytes each
   std::string text = long_line + "\n";
@@ -582,11 +702,11 @@ TEST_F(RegistrationLogged, AppendCutByAFullDiskLeavesNoPartLine) {
 }
 
 TEST_F(Registration, LocateKeepsExistingFoldersInFileOrder) {
-  vt_mkdirs(home / "A");
-  vt_mkdirs(home / "C");
+  make_copy(home / "A/");
+  make_copy(home / "C/");
   std::string long_name(3000, 'x');  // longer than any fixed line buffer
-  vt_mkdirs(home / ("L/" + long_name.substr(0, 200) + "/" + long_name.substr(0, 200)));
   std::string long_path = home / ("L/" + long_name.substr(0, 200) + "/" + long_name.substr(0, 200) + "/");
+  make_copy(long_path);
   std::string padded = long_path;
   for (int i = 0; i < 10; ++i) padded += "./";
   vt_mkdirs(home / ".vantrel");
