@@ -495,6 +495,91 @@ TEST_F(CopyFlows, RepairReinstallsDamageAndKeepsEditedFiles) {
   }
 }
 
+// The folders below folder, one a line, then its files with the MD5 of each, sorted by path:
+// what must not change in a folder of the user's.
+std::string tree_of(const std::string& folder) {
+  return vt_run({"sh", "-c",
+                 "cd '" + folder + "' && find . -type d | sort && find . -type f -exec md5sum {} + "
+                 "| sort -k2"})
+      .output;
+}
+
+// Lines of the list that lead to a folder holding no copy: the copy removed with a folder of the
+// user's (five files) in its place in other letters, or at its exact path; the folder above a
+// copy; a folder inside one; a link the user pointed at a folder of their own. The copy beside
+// them is damaged (a file and its whole "Instructions" folder gone) and listed by none of them.
+// None of them is offered: the run greets as on a computer without a copy, its log notes the
+// line, and nothing is written into any of those folders. Listed by its own line as well, the
+// damaged copy is offered, and its repair brings back every file, right.
+TEST_F(CopyFlows, AListedFolderThatHoldsNoCopyIsNeverOfferedNorWrittenInto) {
+  const std::string sims = home / "Sims/", copy = sims + "Vantrel 10/", mine = home / "Mine/";
+  install_copy(discs(), copy, {}, home.path);
+  ASSERT_EQ(vt_sh("rm -r '" + copy + "Instructions' '" + copy + "Resources/bitmaps/intro.png'"), 0);
+  for (const std::string& f : {mine, sims + "vt/", sims + "Gone/"}) {
+    ASSERT_TRUE(vt_mkdirs(f));
+    for (int i = 0; i < 5; ++i)
+      ASSERT_TRUE(vt_write_file(f + "letter " + std::to_string(i) + ".txt", "the user's own"));
+  }
+  ASSERT_EQ(symlink(strip_slash(mine).c_str(), (sims + "link").c_str()), 0);
+  struct row {
+    const char* name;
+    std::string line, folder;  // the line, and the folder it leads to
+  };
+  const row rows[] = {
+      {"the copy removed, a folder of the user's in other letters", sims + "VT/", sims + "vt/"},
+      {"a folder of the user's at the removed copy's path", sims + "Gone/", sims + "Gone/"},
+      {"the folder above a copy", sims, sims},
+      {"a folder inside a copy", copy + "Resources/", copy + "Resources/"},
+      {"a link to a folder of the user's", sims + "link/", mine},
+  };
+  // What must stay as it is: the user's folders, what stands beside the copy, and the damaged
+  // copy itself until its own line offers it.
+  auto users = [&] {
+    return tree_of(mine) + tree_of(sims + "vt/") + tree_of(sims + "Gone/") + names_in(sims);
+  };
+  const std::string users_before = users(), copy_before = tree_of(copy);
+  const std::string list = home / ".vantrel/vantrel_install.txt";
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_NO_FATAL_FAILURE(list_copy_as(r.line));
+    program_user u(home.path, "copy_flow_shots/");
+    ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
+    ASSERT_TRUE(u.wait_log("Wizard page: Vantrel 9 Installer | next=1 back=0 | Welcome to the "
+                           "Vantrel 9 Installer."))
+        << "the folder was offered as a copy";
+    EXPECT_EQ(u.finish().status, 0);
+    EXPECT_EQ(vt_occurrences(u.log(), ", \"" + r.line + "\", leads to " + r.folder +
+                                          ", which holds no copy of Vantrel; it is passed over\n"),
+              1)
+        << u.log();
+    EXPECT_EQ(vt_read_file(list), r.line + "\n");
+  }
+  EXPECT_EQ(users(), users_before) << "something was written where no copy is";
+  EXPECT_EQ(tree_of(copy), copy_before);
+
+  std::string text;
+  for (const row& r : rows) text += r.line + "\n";
+  ASSERT_NO_FATAL_FAILURE(list_copy_as(text + copy));
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_NO_FATAL_FAILURE(open_repair(u));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Confirm Repairs | next=1 back=1 | I need to install "
+                         "approximately 4 files to repair " + copy + "."));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Finished Repairing Vantrel. | next=1 back=1 | I have "
+                         "finished repairing " + copy + " - click Go Back"));
+  EXPECT_EQ(u.finish().status, 0);
+  int checked = 0;
+  for (size_t e = 0; e < sim_info.size(); ++e) {
+    if (!wanted_in_copy((int)e, {})) continue;
+    const std::string path = copy_path(copy, (int)e);
+    EXPECT_EQ(file_md5(path), sim_info[e].current().wanted_md5) << path;
+    ++checked;
+  }
+  EXPECT_GE(checked, 8);
+  EXPECT_EQ(users(), users_before);
+}
+
 // A list that holds 200,000 relative lines and one of 4 MB before the copy's line: the copy is
 // offered and repaired as ever, and the run's log names five of those lines, short, and counts
 // the rest, though the list is read at the start and again for the first page: well under a

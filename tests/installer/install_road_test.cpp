@@ -1550,6 +1550,95 @@ TEST_F(Road, ARunEndedEarlyKeepsTheLineItFoundOfACopyAway) {
   }
 }
 
+// A new install into HOME/VT waits at its disc-2 prompt when its partial copy goes away and a
+// folder of the user's (five files) appears at HOME/vt; the run is closed. Its copy is only away
+// as far as its path tells (nothing stands at HOME/VT), so its line stays; but the line must not
+// lead the next run, through the letter-case rule, to the user's folder: that holds no copy. The
+// next run greets as on a computer without a copy, notes the line, and the user's folder stays
+// as it was.
+TEST_F(Road, AUsersFolderInOtherLettersWhereTheNewCopyWasIsNeverOffered) {
+  const std::string dest = home / "VT/", mine = home / "vt/";
+  const std::string list = home / ".vantrel/vantrel_install.txt";
+  insert(two_discs() + "disc1/");
+  start();
+  walk_to_install("VT", {}, "other_letters_road");
+  wait("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | Please insert "
+       "DVD number 2 and click continue.");
+  ASSERT_EQ(rename(strip_slash(dest).c_str(), (home / ".bin").c_str()), 0) << strerror(errno);
+  ASSERT_TRUE(vt_mkdirs(mine + "sub"));
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(vt_write_file(mine + "sub/letter_" + std::to_string(i) + ".txt", "the user's"));
+  const std::string before = tree_below(mine);
+  u->close_window();
+  EXPECT_EQ(u->wait_exit(), 0) << u->output();
+  EXPECT_NE(u->log().find("The copy " + dest + " is not at its path; its line stays"),
+            std::string::npos);
+  delete u;
+  u = nullptr;
+  eject();
+  ASSERT_EQ(vt_read_file(list), dest + "\n");
+
+  insert(two_discs() + "disc1/");
+  start();
+  const std::string page = wait("Wizard page: Vantrel 9 Installer | ");
+  EXPECT_EQ(page.find("You already have Vantrel 9 installed"), std::string::npos) << page;
+  EXPECT_NE(page.find("| next=1"), std::string::npos) << page;
+  shot("other_letters_road_next_run");
+  u->close_window();
+  EXPECT_EQ(u->wait_exit(), 0) << u->output();
+  EXPECT_NE(u->log().find(", \"" + dest + "\", leads to " + mine + ", which holds no copy of "
+                          "Vantrel; it is passed over\n"),
+            std::string::npos)
+      << u->log();
+  EXPECT_EQ(tree_below(mine), before) << "the user's folder changed";
+  EXPECT_EQ(vt_read_file(list), dest + "\n");
+}
+
+// Two copies in one home whose names differ only in letter case: a whole copy at HOME/vt with
+// its line (another run installed it while this one ran), and a new install into HOME/VT,
+// cancelled at its disc-2 prompt, its partial copy deleted. The run drops only its own line: the
+// other copy's stays byte for byte, and the next run offers that copy.
+TEST_F(Road, ACancelledInstallKeepsTheLineOfACopyInOtherLetters) {
+  const std::string dest = home / "VT/", other = home / "vt/";
+  const std::string list = home / ".vantrel/vantrel_install.txt";
+  insert(two_discs() + "disc1/");
+  start();
+  walk_to_install("VT", {}, "other_letters_whole");
+  change_disc(two_discs(), 2);
+  finish("| Installation was successful.");
+  delete u;
+  u = nullptr;
+  eject();
+  ASSERT_EQ(rename(strip_slash(dest).c_str(), (home / ".whole").c_str()), 0) << strerror(errno);
+  ASSERT_TRUE(vt_write_file(list, ""));
+  const std::string whole = tree_below(home / ".whole");
+
+  insert(two_discs() + "disc1/");
+  start();
+  walk_to_install("VT", {}, "other_letters_cancelled");
+  wait("Wizard page: Installing Vantrel - Please Change DVDs | next=1 back=1 | Please insert "
+       "DVD number 2 and click continue.");
+  ASSERT_EQ(rename((home / ".whole").c_str(), strip_slash(other).c_str()), 0) << strerror(errno);
+  ASSERT_EQ(vt_read_file(list), dest + "\n");
+  ASSERT_TRUE(vt_write_file(list, dest + "\n" + other + "\n"));
+  u->click_go_back();
+  wait("Question: Are you sure you want to cancel the installation?");
+  u->click_in(997, 96, 56);  // Cancel: stop and delete
+  wait("Answer: Cancel");
+  wait("Deleted the partial copy " + dest);
+  wait("Wizard page: Select Scenery");
+  u->close_window();
+  EXPECT_EQ(u->wait_exit(), 0) << u->output();
+  delete u;
+  u = nullptr;
+  eject();
+  struct stat st;
+  EXPECT_NE(lstat(strip_slash(dest).c_str(), &st), 0) << "the partial copy stayed";
+  EXPECT_EQ(vt_read_file(list), other + "\n") << "the other copy's line went";
+  EXPECT_EQ(tree_below(other), whole);
+  expect_copy_offered_again(other, two_discs() + "disc1/", "other_letters_cancelled");
+}
+
 // Two new installs into one path, HOME/Other/VT. Run A (a HOME of its own there, whose
 // ~/.vantrel is the same folder) waits at its disc-2 prompt when its folder is moved away; run B
 // (picking HOME/Other in the folder chooser) then installs a whole copy at the same path and is
