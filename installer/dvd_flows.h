@@ -164,11 +164,11 @@ void dvd_register_run_copy();
 // run installed into (another folder, a file, a link that leads elsewhere), the path's line would
 // offer whatever holds the path now as a copy to run or repair: that line goes, whether the run
 // added it or found it, and with it every other spelling of the run's folder (unregister_vantrel
-// with the folder the path led to while the copy stood). It stays when what stands there is itself a copy
-// of the simulator (copy_of_the_sim_at: another run's, or this copy back under a new identity,
-// its disk mounted again or the folder copied back), and when the copy is only away (nothing at
-// its path: moved, or its disk unmounted; or a path that cannot be looked at), to be found again
-// once it is back. A line that is not the run's (it could not be written) is left alone. Every
+// with the folder the path led to while the copy stood). It stays when what stands there is
+// itself a copy of the simulator (copy_of_the_sim_at: another run's, or this copy back under a
+// new identity, its disk mounted again or the folder copied back), and when the copy is only
+// away (nothing at its path: moved, or its disk unmounted; or a path that cannot be looked at),
+// to be found again once it is back. A line that is not the run's (it could not be written) is left alone. Every
 // end of an install run calls it while the record of its copy is still there.
 void dvd_drop_line_of_replaced_copy();
 // True when the folder at path (ending in '/'; a link is followed) is a copy of the simulator:

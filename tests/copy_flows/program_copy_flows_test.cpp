@@ -2,6 +2,8 @@
 // namespace, with a test HOME holding copies installed from those discs: starting a copy, "Find
 // It", the repair and the scenery flows. Screens are kept in <build>/copy_flow_shots/.
 #include <gtest/gtest.h>
+
+#include <set>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
@@ -406,6 +408,20 @@ TEST_F(CopyFlows, NewFolderThatCannotBeMadeIsTold) {
   EXPECT_FALSE(vt_exists(a + "Flights"));
 }
 
+// Every file the directory lists for the copy (at least eight) has its wanted MD5 there, but
+// those of skip, which the user kept as they were.
+void expect_files_as_listed(const std::string& copy, const std::set<std::string>& skip = {}) {
+  int checked = 0;
+  for (size_t e = 0; e < sim_info.size(); ++e) {
+    if (!wanted_in_copy((int)e, {})) continue;
+    const std::string path = copy_path(copy, (int)e);
+    if (skip.count(path)) continue;
+    EXPECT_EQ(file_md5(path), sim_info[e].current().wanted_md5) << path;
+    ++checked;
+  }
+  EXPECT_GE(checked, 8);
+}
+
 // Repair of a copy with a file at an older version, a deleted file, a deleted folder (two files
 // of two discs below it) and two hand-edited files of one folder: the first come back without a
 // question; the edited ones bring one question (after one log line naming both signatures), and
@@ -482,15 +498,7 @@ TEST_F(CopyFlows, RepairReinstallsDamageAndKeepsEditedFiles) {
 
     EXPECT_EQ(vt_read_file(copy + edited1), kept1);
     EXPECT_EQ(vt_read_file(copy + edited2), kept2);
-    int checked = 0;
-    for (size_t e = 0; e < sim_info.size(); ++e) {
-      if (!wanted_in_copy((int)e, {})) continue;
-      std::string path = copy_path(copy, (int)e);
-      if (path == copy + edited1 || path == copy + edited2) continue;
-      EXPECT_EQ(file_md5(path), sim_info[e].current().wanted_md5) << path;
-      ++checked;
-    }
-    EXPECT_GE(checked, 8);
+    expect_files_as_listed(copy, {copy + edited1, copy + edited2});
     EXPECT_EQ(names_in(home / "Sims"), beside) << "the repair made something beside the copy";
   }
 }
@@ -569,14 +577,7 @@ TEST_F(CopyFlows, AListedFolderThatHoldsNoCopyIsNeverOfferedNorWrittenInto) {
   ASSERT_TRUE(u.wait_log("Wizard page: Finished Repairing Vantrel. | next=1 back=1 | I have "
                          "finished repairing " + copy + " - click Go Back"));
   EXPECT_EQ(u.finish().status, 0);
-  int checked = 0;
-  for (size_t e = 0; e < sim_info.size(); ++e) {
-    if (!wanted_in_copy((int)e, {})) continue;
-    const std::string path = copy_path(copy, (int)e);
-    EXPECT_EQ(file_md5(path), sim_info[e].current().wanted_md5) << path;
-    ++checked;
-  }
-  EXPECT_GE(checked, 8);
+  expect_files_as_listed(copy);
   EXPECT_EQ(users(), users_before);
 }
 
