@@ -223,7 +223,9 @@ class Road : public ::testing::Test {
     EXPECT_EQ(page.find("You already have Vantrel 9 installed") != std::string::npos, offered)
         << page;
     EXPECT_EQ(page.find("Repair Vantrel") != std::string::npos, offered) << page;
-    if (!offered) EXPECT_NE(page.find("| next=1"), std::string::npos) << page;
+    if (!offered) {
+      EXPECT_NE(page.find("| next=1"), std::string::npos) << page;
+    }
     shot(tag + "_next_run");
     u->close_window();
     EXPECT_EQ(u->wait_exit(), 0) << u->output();
