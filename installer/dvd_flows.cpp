@@ -202,6 +202,25 @@ dvd_start_t dvd_start_run(dvd_flow_t flow) {
     copy_busy_notice(dest_dir_path);
     return dvd_start_copy_busy;
   }
+  // A repair or a change of scenery works on a copy: a folder of the user's that has taken the
+  // listed copy's path since the list was read (the copy moved away) is never written into. The
+  // folder looked at is the one the lock holds, which every file of the run is placed in.
+  if (flow != dvd_flow_install) {
+    const int fd = run.lock.fd();
+    const std::string held = fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) + "/" : dest_dir_path;
+    if (!holds_a_copy(held)) {
+      xer << "The folder " << dest_dir_path << " holds no copy of Vantrel: nothing is done in it\n";
+      run.lock.release();
+      MACIBM_alert(0, UTL_translate_string("You selected the folder path:"), dest_dir_path,
+                   UTL_translate_string("But it does not appear to be an installed copy of "
+                                        "Vantrel 9."),
+                   UTL_translate_string("Please be sure to select the folder that contains the "
+                                        "Vantrel application."),
+                   t_notice);
+      locate_all_vantrels();
+      return dvd_start_no_copy;
+    }
+  }
   run.skipped_causes.clear();
   run.polled = install_running;  // whatever a poll of an earlier run left
   xer << "Starting install at " << (double)xtim_class::microsecs() / 1000000.0 << "\n";

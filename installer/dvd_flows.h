@@ -140,6 +140,8 @@ enum dvd_start_t {
   dvd_start_no_folder = 2,  // a folder could not be made (its notice already shown)
   dvd_start_copy_busy = 3,  // another installer is working on the copy (its notice already
                             // shown; nothing was decided or written)
+  dvd_start_no_copy = 4,    // a repair or scenery run found no copy in the folder it locked (its
+                            // notice already shown, the list read again; nothing written)
 };
 // The start work of a run: log line, decisions (with the modified-file box), folders, the
 // copy's registration (install flow only), deletions; then the run flag is set and the error

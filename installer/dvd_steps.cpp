@@ -27,16 +27,17 @@ struct flow_targets {
   dvd_flow_t flow;
   wizard_step work, selection, verify, swap, done;
   wizard_step on_bad_folders;  // where a failed folder creation leads
+  wizard_step pick;            // the choice of the copy (or destination) the run works on
 };
 
 const flow_targets& targets(dvd_flow_t f) {
   static const flow_targets t[] = {
       {dvd_flow_install, dvd_run_install, dvd_scenery_install, dvd_verify_disk_install,
-       dvd_switch_disk_install, dvd_done_install, dvd_pick_install},
+       dvd_switch_disk_install, dvd_done_install, dvd_pick_install, dvd_pick_install},
       {dvd_flow_repair, dvd_install_repair, dvd_confirm_repair, dvd_verify_disk_repair,
-       dvd_switch_disk_repair, dvd_done_repair, dvd_confirm_repair},
+       dvd_switch_disk_repair, dvd_done_repair, dvd_confirm_repair, dvd_pick_repair},
       {dvd_flow_scenery, dvd_install_scenery, dvd_edit_scenery, dvd_verify_disk_scenery,
-       dvd_switch_disk_scenery, dvd_done_scenery, dvd_edit_scenery}};
+       dvd_switch_disk_scenery, dvd_done_scenery, dvd_edit_scenery, dvd_pick_scenery}};
   return t[f];
 }
 
@@ -83,6 +84,10 @@ int work_step(dvd_flow_t flow, int first, wizard_screen& s) {
         return 1;
       case dvd_start_no_folder:
         s.next = to.on_bad_folders;
+        return 1;
+      case dvd_start_no_copy:
+        // Back to the choice of copy, which no longer offers the folder.
+        s.next = to.pick;
         return 1;
       case dvd_start_copy_busy:
         // Another installer works on this copy: the user stays on the page they came from, as

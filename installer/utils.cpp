@@ -1303,7 +1303,15 @@ int sim_folders_seen(const std::string& folder) {
 
 int path_is_to_a_sim(const std::string& folder) { return sim_folders_seen(folder) == 4 ? 1 : 0; }
 
-bool holds_a_copy(const std::string& folder) { return sim_folders_seen(folder) >= 3; }
+bool holds_a_copy(const std::string& folder) {
+  const int seen = sim_folders_seen(folder);
+  if (seen == 4) return true;
+  // One folder short: a copy damaged (the folder deleted), still to be repaired, when the
+  // simulator's own program is there too; three folders of such common names alone may well be
+  // the user's own ("Output", "Resources", "Instructions").
+  struct stat st;
+  return seen == 3 && stat((folder + "Vantrel-i686").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 // ============================================================================================
 // Install and delete decisions

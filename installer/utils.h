@@ -218,9 +218,10 @@ void locate_all_vantrels();
 int path_is_to_a_sim();
 // The same test of folder (ending in '/'); a link to a folder is followed.
 int path_is_to_a_sim(const std::string& folder);
-// Whether the folder (ending in '/'; a link is followed) holds a copy, perhaps a damaged one: at
-// least three of the four folders path_is_to_a_sim looks for. A repair brings back the fourth;
-// a folder with fewer is no copy of the program, and nothing is written into it.
+// Whether the folder (ending in '/'; a link is followed) holds a copy, perhaps a damaged one:
+// the four folders path_is_to_a_sim looks for, or three of them beside the simulator's program
+// ("Vantrel-i686"), whose fourth a repair brings back. Anything else is no copy of the program,
+// and nothing is written into it.
 bool holds_a_copy(const std::string& folder);
 
 // --- Install and delete decisions ------------------------------------------------------------

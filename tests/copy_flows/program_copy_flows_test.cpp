@@ -2,12 +2,14 @@
 // namespace, with a test HOME holding copies installed from those discs: starting a copy, "Find
 // It", the repair and the scenery flows. Screens are kept in <build>/copy_flow_shots/.
 #include <gtest/gtest.h>
+#include <errno.h>
 
 #include <set>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstring>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -579,6 +581,39 @@ TEST_F(CopyFlows, AListedFolderThatHoldsNoCopyIsNeverOfferedNorWrittenInto) {
   EXPECT_EQ(u.finish().status, 0);
   expect_files_as_listed(copy);
   EXPECT_EQ(users(), users_before);
+}
+
+// The copy is moved away while the program shows its repair page, and a folder of the user's
+// (five files, and three folders named like a copy's) takes its path. The repair never writes
+// into it: once the user confirms, a notice says the folder is no installed copy, and the
+// choice of copy comes back without it. The user's folder and the copy moved away stay as they
+// were.
+TEST_F(CopyFlows, ACopyReplacedByAUsersFolderBeforeItsRepairIsNotRepaired) {
+  const std::string copy = home / "Sims/VT/", away = home / "Sims/away/";
+  install_copy(discs(), copy, {}, home.path);
+  ASSERT_NO_FATAL_FAILURE(list_copy_as(copy));
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_NO_FATAL_FAILURE(open_repair(u));
+  ASSERT_EQ(rename(strip_slash(copy).c_str(), strip_slash(away).c_str()), 0) << strerror(errno);
+  for (const char* f : {"Output", "Resources", "Instructions"}) ASSERT_TRUE(vt_mkdirs(copy + f));
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(vt_write_file(copy + "letter " + std::to_string(i) + ".txt", "the user's own"));
+  const std::string users = tree_of(copy), moved = tree_of(away);
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Confirm Repairs | next=1 back=1 | "));
+  const std::string page = u.pixel(400, 366);
+  u.click_continue();
+  ASSERT_TRUE(u.wait_pixel_change(400, 366, page));
+  u.shot("repair_of_a_users_folder_notice");
+  u.click_in(994, 210, 18);  // "Understood"
+  ASSERT_TRUE(u.wait_log("\nYou selected the folder path:\n" + copy +
+                         "\nBut it does not appear to be an installed copy of Vantrel 9.\n"));
+  ASSERT_TRUE(u.wait_log("Wizard page: Repair Vantrel 9 | next=0 back=1 | Please pick which copy "
+                         "of Vantrel 9 you would like to repair."));
+  u.shot("repair_of_a_users_folder_back");
+  EXPECT_EQ(u.finish().status, 0);
+  EXPECT_EQ(tree_of(copy), users) << "the repair wrote into the user's folder";
+  EXPECT_EQ(tree_of(away), moved);
 }
 
 // A list that holds 200,000 relative lines and one of 4 MB before the copy's line: the copy is

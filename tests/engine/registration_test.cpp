@@ -225,20 +225,25 @@ TEST_F(Registration, ALineWhoseLetterCaseMatchesTwoFoldersNamesNeither) {
 }
 
 // Only a folder that holds a copy is offered: a copy with a folder missing (damaged, still to
-// be repaired) is one, but a folder a line leads to that holds none is passed over and noted,
-// never repaired, changed or started: a folder of the user's where a removed copy stood (at its
-// exact path, or in another letter case), the folder above a copy, one inside it, a link the
-// user pointed at a folder of their own, or one with only two of a copy's folders.
+// be repaired) beside its program is one, but a folder a line leads to that holds none is passed
+// over and noted, never repaired, changed or started: a folder of the user's where a removed copy
+// stood (at its exact path, or in another letter case), the folder above a copy, one inside it,
+// a link the user pointed at a folder of their own, or one with two or three folders named like
+// a copy's ("Output", "Resources", "Instructions") and no program.
 TEST_F(RegistrationLogged, OnlyAFolderThatHoldsACopyIsOffered) {
   const std::string copy = home / "VT/", damaged = home / "Damaged/", mine = home / "Mine/";
   ASSERT_TRUE(make_copy(copy));
   ASSERT_TRUE(make_copy(damaged));
   ASSERT_EQ(rmdir((damaged + "Instructions").c_str()), 0);
-  for (const std::string& f : {mine, home / "gone/", home / "Taken/", home / "Half/"}) {
+  ASSERT_TRUE(vt_write_file(damaged + "Vantrel-i686", "the simulator"));
+  for (const std::string& f :
+       {mine, home / "gone/", home / "Taken/", home / "Half/", home / "Three/"}) {
     ASSERT_TRUE(vt_mkdirs(f + "sub"));
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(vt_write_file(f + "sub/" + std::to_string(i), "mine"));
   }
   ASSERT_TRUE(vt_mkdirs(home / "Half/Output") && vt_mkdirs(home / "Half/Resources"));
+  for (const char* f : {"Output", "Resources", "Instructions"})
+    ASSERT_TRUE(vt_mkdirs(home / ("Three/" + std::string(f))));
   ASSERT_EQ(symlink(mine.c_str(), (home / "Link").c_str()), 0);
   struct row {
     std::string line, offered;  // offered: "" when it is passed over
@@ -252,6 +257,7 @@ TEST_F(RegistrationLogged, OnlyAFolderThatHoldsACopyIsOffered) {
       {copy + "Resources/", ""},
       {home / "Link/", ""},
       {home / "Half/", ""},
+      {home / "Three/", ""},
   };
   std::string text;
   for (const row& r : rows) text += r.line + "\n";
@@ -270,8 +276,8 @@ TEST_F(RegistrationLogged, OnlyAFolderThatHoldsACopyIsOffered) {
               std::string::npos)
         << log();
   }
-  EXPECT_NE(log().find("WARNING: 1 more line of the registration file " + reg + " leads to a "
-                       "folder that holds no copy of Vantrel; it is passed over\n", logged),
+  EXPECT_NE(log().find("WARNING: 2 more lines of the registration file " + reg + " lead to "
+                       "folders that hold no copy of Vantrel; they are passed over\n", logged),
             std::string::npos)
       << log();
   EXPECT_EQ(vt_read_file(reg), text);
