@@ -230,6 +230,9 @@ std::string vt_http_server::answer(const std::string& request, bool* close_after
       }
       r.pace_bytes_per_second = 0;
       r.send_first = -1;
+      r.cut_after = -1;
+    } else if (r.pace_bytes_per_second > 0 && r.cut_after >= 0) {
+      it->second.cut_after = -1;  // this answer is the one cut off
     }
     requests_.push_back(target);
   }
@@ -257,6 +260,7 @@ void vt_http_server::run() {
     int64_t paced_sent = 0;
     uint64_t paced_start = 0;
     int paced_rate = 0;
+    int64_t paced_cut = -1;  // the body bytes after which the connection is reset (-1: never)
     bool silent = false;  // a request left unanswered: nothing more is read or sent
   };
   std::vector<client> clients;
@@ -269,6 +273,8 @@ void vt_http_server::run() {
     for (client& c : clients) {
       fds.push_back({c.fd, POLLIN, 0});
       int64_t due = paced_due(c.paced_start, (int64_t)c.paced_body.size(), c.paced_rate, pace_us_);
+      const bool cut = c.paced_rate > 0 && c.paced_cut >= 0 && due >= c.paced_cut;
+      if (cut) due = c.paced_cut;
       if (c.paced_rate > 0 && due > c.paced_sent) {
         // A peer gone (its download dropped) shows as a failed send, then as an end of stream.
         vt_send_all(c.fd, c.paced_body.substr((size_t)c.paced_sent, (size_t)(due - c.paced_sent)));
@@ -276,6 +282,20 @@ void vt_http_server::run() {
         std::lock_guard<std::mutex> g(mu_);
         paced_state& p = paced_[c.paced_target];
         if (p.start_us == c.paced_start) p.sent = due;
+      }
+      if (cut) {
+        // A reset (RST), as a connection broken part-way; the answer owes nothing more.
+        {
+          std::lock_guard<std::mutex> g(mu_);
+          paced_state& p = paced_[c.paced_target];
+          if (p.start_us == c.paced_start) p.total = p.sent = due;
+        }
+        linger hard = {1, 0};
+        setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        close(c.fd);
+        c.fd = -1;
+        c.paced_rate = 0;
+        fds.back().fd = -1;
       }
       if (!c.slow.empty() && c.trickle_ms == 0 && released_) {
         vt_send_all(c.fd, c.slow);
@@ -312,6 +332,7 @@ void vt_http_server::run() {
     std::vector<client> keep;
     for (size_t i = 0; i < clients.size(); ++i) {
       client c = clients[i];
+      if (c.fd < 0) continue;  // cut off
       short ev = i + 2 < fds.size() ? fds[i + 2].revents : 0;
       bool open = true;
       if (ev) {
@@ -352,6 +373,7 @@ void vt_http_server::run() {
           c.paced_body = reply.substr(head);
           reply.resize(head);
           c.paced_rate = r.pace_bytes_per_second;
+          c.paced_cut = r.cut_after;
           c.paced_start = pace_us_;
           c.paced_sent = 0;
           c.paced_target = target_of(request);

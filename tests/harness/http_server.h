@@ -70,6 +70,9 @@ struct vt_http_route {
   // finds it, nothing more due).
   int fail_times = 0;
   int fail_status = 404;
+  // A paced answer cut off once: when >= 0, the next paced answer to this target resets its
+  // connection as soon as it has sent this many body bytes; later answers go whole.
+  int64_t cut_after = -1;
   static constexpr int kNoAnswer = -1;
   static constexpr int kHalfThenNoMore = -2;
 };
