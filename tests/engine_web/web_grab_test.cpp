@@ -190,8 +190,8 @@ struct WebGrab : vt_log_test {
   // has received all its mirror owes it by then, and no unpack is outstanding. So the pass's
   // clock time and the mirrors each stream asked follow from the mirrors' paces alone, however
   // busy the machine is. grab_files' end, or -1 when the pass is still running after `limit`
-  // clock seconds.
-  int run_paced_pass(double step, double limit) {
+  // clock seconds. `each`, when given, looks at the pass after every grab_files call.
+  int run_paced_pass(double step, double limit, const std::function<void()>& each = nullptr) {
     const int count = (int)sim_info.size();
     std::vector<int> seen_entry(servers.size(), -1);
     std::vector<float> seen_start(servers.size(), -1);
@@ -201,6 +201,7 @@ struct WebGrab : vt_log_test {
     for (long i = 0; i < 5000000; ++i) {
       int r = grab_files();
       if (r != 0) return r;
+      if (each) each();
       bool caught_up = next.unpacking.empty();
       for (size_t s = 0; s < next.streams.size(); ++s) {
         const next_class::stream_info& st = next.streams[s];
@@ -1261,6 +1262,43 @@ TEST_F(WebGrab, AMirrorDeliveringAFileKeepsItWhateverTheMirrorsThatLackIt) {
                 next_class::kMaxRetries + 1);
     next.reset_all_streams();
   }
+}
+
+// One mirror that sends each file in bursts of 16 KB, 10 clock seconds apart: between its bursts
+// it is still delivering, so once the first burst is in its file counts in the rates and the
+// summary tells a time left all the way, never "not known yet" for a gap.
+TEST_F(WebGrab, ABurstyMirrorCountsInTheRatesOverItsGaps) {
+  const std::vector<entry_spec> entries = noise_entries(2, 100000, 100);
+  add_servers(1);
+  for (const entry_spec& e : entries) {
+    vt_http_route r{200, archive_of(e.path, e.content)};
+    r.pace_burst = 16384;
+    r.pace_bytes_per_second = 16384 / 10;
+    server.set_route(route(0, e.path), r);
+  }
+  directory(entries);
+  stg.size_sum_1 = 200;
+  int looks = 0, gaps_lost = 0;
+  std::string lost;
+  const int r = run_paced_pass(0.5, 300, [&] {
+    const next_class::stream_info& st = next.streams[0];
+    down_class* c = http.connection(3);
+    // The summary tells a rate once the pass has run a few seconds.
+    if (st.wants_new || st.entry_index >= 2 || !c || c->received == 0 ||
+        c->received == c->content_length || xtim.run_time - next.time_stamp < 5)
+      return;
+    ++looks;
+    const std::string body = web_install_body(xtim.run_time);
+    if (!st.delivering || st.progress <= 0 ||
+        body.find("The time left in the install is not known yet.") != std::string::npos) {
+      ++gaps_lost;
+      lost = std::to_string(xtim.run_time - next.time_stamp) + " s: " + body;
+    }
+  });
+  EXPECT_EQ(r, 1) << log_tail();
+  EXPECT_EQ(stg.extract_failed, 0);
+  EXPECT_GT(looks, 100);
+  EXPECT_EQ(gaps_lost, 0) << lost;
 }
 
 // Before a download's length is known its fraction is -0.01 ("not known yet"): it counts as

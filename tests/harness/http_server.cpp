@@ -150,9 +150,11 @@ void vt_http_server::pace_clock(uint64_t us) {
 }
 
 // Body bytes of a paced answer due at the held clock's reading now_us.
-static int64_t paced_due(uint64_t start_us, int64_t total, int bytes_per_second, uint64_t now_us) {
-  if (now_us <= start_us) return 0;
+static int64_t paced_due(uint64_t start_us, int64_t total, int bytes_per_second, uint64_t now_us,
+                         int burst = 0) {
+  if (now_us < start_us || (now_us == start_us && burst <= 0)) return 0;
   int64_t due = (int64_t)((now_us - start_us) * (uint64_t)bytes_per_second / 1000000u);
+  if (burst > 0) due = (due / burst + 1) * burst;
   return due < total ? due : total;
 }
 
@@ -164,7 +166,8 @@ vt_paced_answer vt_http_server::paced(const std::string& target) {
   a.found = true;
   a.start_us = it->second.start_us;
   a.sent = it->second.sent;
-  a.due = paced_due(a.start_us, it->second.total, it->second.bytes_per_second, pace_us_);
+  a.due = paced_due(a.start_us, it->second.total, it->second.bytes_per_second, pace_us_,
+                    it->second.burst);
   return a;
 }
 
@@ -260,6 +263,7 @@ void vt_http_server::run() {
     int64_t paced_sent = 0;
     uint64_t paced_start = 0;
     int paced_rate = 0;
+    int paced_burst = 0;
     int64_t paced_cut = -1;  // the body bytes after which the connection is reset (-1: never)
     bool silent = false;  // a request left unanswered: nothing more is read or sent
   };
@@ -272,7 +276,8 @@ void vt_http_server::run() {
     clock::time_point now = clock::now();
     for (client& c : clients) {
       fds.push_back({c.fd, POLLIN, 0});
-      int64_t due = paced_due(c.paced_start, (int64_t)c.paced_body.size(), c.paced_rate, pace_us_);
+      int64_t due = paced_due(c.paced_start, (int64_t)c.paced_body.size(), c.paced_rate, pace_us_,
+                              c.paced_burst);
       const bool cut = c.paced_rate > 0 && c.paced_cut >= 0 && due >= c.paced_cut;
       if (cut) due = c.paced_cut;
       if (c.paced_rate > 0 && due > c.paced_sent) {
@@ -373,6 +378,7 @@ void vt_http_server::run() {
           c.paced_body = reply.substr(head);
           reply.resize(head);
           c.paced_rate = r.pace_bytes_per_second;
+          c.paced_burst = r.pace_burst;
           c.paced_cut = r.cut_after;
           c.paced_start = pace_us_;
           c.paced_sent = 0;
@@ -383,6 +389,7 @@ void vt_http_server::run() {
           p.start_us = c.paced_start;
           p.total = (int64_t)c.paced_body.size();
           p.bytes_per_second = c.paced_rate;
+          p.burst = c.paced_burst;
           close_after = false;
         } else if (r.send_first >= 0 && !(r.trickle_ms == 0 && released_)) {
           size_t head = reply.find("\r\n\r\n") + 4;

@@ -60,6 +60,10 @@ struct vt_http_route {
   // once and the body at this many bytes a held-clock second from the clock's reading when the
   // request arrived; the rest waits for the clock to move on.
   int pace_bytes_per_second = 0;
+  // A paced answer in bursts: when > 0, its body goes out this many bytes at a time, the first
+  // at once and each next one when the pace above has caught up with it (a gap of
+  // pace_burst / pace_bytes_per_second held-clock seconds between bursts).
+  int pace_burst = 0;
   // A mirror that fails this target the next fail_times times it is asked (from set_route on),
   // and answers as above from then on: with the status fail_status (a 404, say); when
   // fail_status is 0, with the head and half the body at once and then a reset of the
@@ -123,6 +127,7 @@ class vt_http_server {
     uint64_t start_us = 0;
     int64_t sent = 0, total = 0;
     int bytes_per_second = 0;
+    int burst = 0;
   };
   std::map<std::string, paced_state> paced_;  // the latest paced answer by target, under mu_
   std::thread thread_;
