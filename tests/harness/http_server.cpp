@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -207,26 +208,42 @@ std::string vt_http_server::answer(const std::string& request, bool* close_after
   r.body = "no such file";
   *reset_halfway = false;
   *no_answer = false;
-  bool half_first = false;
+  bool half_first = false, head_only = false;
   {
     std::lock_guard<std::mutex> g(mu_);
     auto it = routes_.find(target);
     if (it != routes_.end()) r = it->second;
-    if (r.fail_times > 0) {
-      // One of its failing answers: nothing of it is paced or held back.
+    bool fails = false;
+    int fail_status = 0;
+    if (r.pre_fail_times > 0) {
+      --it->second.pre_fail_times;
+      fails = true;
+      fail_status = r.pre_fail_status;
+      r.quiet_of.clear();  // only the fail_times answers wait
+    } else if (r.fail_times > 0) {
       --it->second.fail_times;
-      if (r.fail_status == vt_http_route::kNoAnswer ||
-          r.fail_status == vt_http_route::kHalfThenNoMore) {
-        // Silent (after the head and half the body): a paced answer that owes nothing more,
+      fails = true;
+      fail_status = r.fail_status;
+    } else {
+      r.quiet_of.clear();
+      if (r.send_first >= 0 && r.slow_times == 0) r.send_first = -1;
+      if (r.send_first >= 0 && r.slow_times > 0) --it->second.slow_times;
+    }
+    if (fails) {
+      // One of its failing answers: nothing of it is paced or held back.
+      if (fail_status == vt_http_route::kNoAnswer || fail_status == vt_http_route::kHalfThenNoMore ||
+          fail_status == vt_http_route::kHeadThenNoMore) {
+        // Silent (after the head, and half the body): a paced answer that owes nothing more,
         // from the held clock's reading now.
         *no_answer = true;
-        half_first = r.fail_status == vt_http_route::kHalfThenNoMore;
+        half_first = fail_status == vt_http_route::kHalfThenNoMore;
+        head_only = fail_status == vt_http_route::kHeadThenNoMore;
         paced_state& p = paced_[target];
         p = paced_state();
         p.start_us = pace_us_;
         p.total = p.sent = half_first ? (int64_t)(r.body.size() / 2) : 0;
-      } else if (r.fail_status != 0) {
-        r.status = r.fail_status;
+      } else if (fail_status != 0) {
+        r.status = fail_status;
         r.body = "failed on purpose";
       } else {
         *reset_halfway = true;
@@ -244,7 +261,9 @@ std::string vt_http_server::answer(const std::string& request, bool* close_after
   std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + reason_of(r.status) + "\r\n";
   head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
   if (r.close) head += "Connection: close\r\n";
-  if (*no_answer) return half_first ? head + "\r\n" + r.body.substr(0, r.body.size() / 2) : "";
+  if (*no_answer)
+    return half_first ? head + "\r\n" + r.body.substr(0, r.body.size() / 2)
+                      : head_only ? head + "\r\n" : "";
   return head + "\r\n" + r.body;
 }
 
@@ -266,6 +285,14 @@ void vt_http_server::run() {
     int paced_burst = 0;
     int64_t paced_cut = -1;  // the body bytes after which the connection is reset (-1: never)
     bool silent = false;  // a request left unanswered: nothing more is read or sent
+    std::string slow_target;  // the request target of its trickling answer
+    clock::time_point last_sent;  // when its trickling answer last sent bytes
+    clock::time_point hold_until;  // its trickling answer sends nothing before then
+    // An answer that waits for a pause of the trickling answer to quiet_of (see vt_http_route).
+    bool waits = false;
+    std::string waiting;
+    std::string quiet_of;
+    int quiet_ms = 0, hold_ms = 0;
   };
   std::vector<client> clients;
   while (!stop_) {
@@ -274,7 +301,38 @@ void vt_http_server::run() {
     fds.push_back({wake_[0], POLLIN, 0});
     int wait_ms = 1000;
     clock::time_point now = clock::now();
+    // The answers waiting for a pause go out once it has lasted long enough; the trickling
+    // answers they wait for send nothing meanwhile, nor for a while after.
+    std::vector<std::string> waited;
+    for (client& w : clients) {
+      if (!w.waits) continue;
+      int quiet_left = 0;
+      for (const client& k : clients)
+        if (&k != &w && k.fd >= 0 && !k.slow.empty() && k.slow_target == w.quiet_of)
+          quiet_left = std::max(quiet_left, (int)std::chrono::duration_cast<
+                                                std::chrono::milliseconds>(
+                                                k.last_sent + std::chrono::milliseconds(w.quiet_ms) - now)
+                                                .count());
+      if (quiet_left > 0) {
+        waited.push_back(w.quiet_of);
+        wait_ms = std::min(wait_ms, quiet_left);
+        continue;
+      }
+      if (!w.waiting.empty()) vt_send_all(w.fd, w.waiting);
+      w.waits = false;
+      for (client& k : clients)
+        if (k.slow_target == w.quiet_of) k.hold_until = now + std::chrono::milliseconds(w.hold_ms);
+    }
     for (client& c : clients) {
+      if (!c.slow.empty() && (now < c.hold_until || std::count(waited.begin(), waited.end(),
+                                                               c.slow_target) > 0)) {
+        if (now < c.hold_until)
+          wait_ms = std::max(1, std::min(wait_ms, (int)std::chrono::duration_cast<
+                                                      std::chrono::milliseconds>(c.hold_until - now)
+                                                      .count()));
+        fds.push_back({c.fd, POLLIN, 0});
+        continue;
+      }
       fds.push_back({c.fd, POLLIN, 0});
       int64_t due = paced_due(c.paced_start, (int64_t)c.paced_body.size(), c.paced_rate, pace_us_,
                               c.paced_burst);
@@ -311,6 +369,7 @@ void vt_http_server::run() {
           vt_send_all(c.fd, c.slow.substr(0, (size_t)c.trickle_bytes));
           c.slow.erase(0, (size_t)c.trickle_bytes);
           c.next_byte = now + std::chrono::milliseconds(c.trickle_ms);
+          c.last_sent = now;
         }
         int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(c.next_byte - now)
                        .count();
@@ -357,7 +416,15 @@ void vt_http_server::run() {
         std::string reply = answer(request, &close_after, &r, &reset_halfway, &no_answer);
         c.paced_rate = 0;
         if (no_answer) {
-          if (!reply.empty()) vt_send_all(c.fd, reply);
+          if (!r.quiet_of.empty()) {
+            c.waits = true;
+            c.waiting = reply;
+            c.quiet_of = r.quiet_of;
+            c.quiet_ms = r.quiet_ms;
+            c.hold_ms = r.hold_ms;
+          } else if (!reply.empty()) {
+            vt_send_all(c.fd, reply);
+          }
           c.silent = true;
           c.in.clear();
           break;
@@ -399,6 +466,8 @@ void vt_http_server::run() {
           c.trickle_ms = r.trickle_ms;
           c.trickle_bytes = r.trickle_bytes > 0 ? r.trickle_bytes : 1;
           c.next_byte = clock::now() + std::chrono::milliseconds(r.trickle_ms);
+          c.slow_target = target_of(request);
+          c.last_sent = clock::now();
           reply.resize(first);
           close_after = false;
         }
