@@ -946,13 +946,17 @@ int grab_files() {
     st.delivering = false;
   }
   float now = clock_now();
+  // Every server has its stream before any stream is served: a mirror whose answer comes within
+  // the turn that sent its request (a quick 404 on a busy machine) fails its file while the
+  // mirrors after it in the list would otherwise have no stream yet, and the file would be told
+  // failed without them ever having been asked (has_taker_left looks at the streams).
+  if (next.streams.size() < servers.size()) {
+    const size_t had = next.streams.size();
+    next.streams.resize(servers.size());
+    for (size_t s = had; s < servers.size(); ++s) next.streams[s].wait_until = now;
+  }
   for (size_t s = 0; s < servers.size(); ++s) {
-    if (s >= next.streams.size()) {
-      next.streams.resize(s + 1);
-      next.streams[s].wait_until = now;
-    } else if (next.streams[s].wait_until > now) {
-      continue;
-    }
+    if (next.streams[s].wait_until > now) continue;
     serve_stream(s);
     if (stg.extract_failed) return stg.extract_failed;
   }
