@@ -63,14 +63,49 @@ static void forget_failed_pace(size_t s) {
   st.run_seconds = 0;
 }
 
+// A transfer of stream s starts now: nothing of its body is in yet.
+static void start_body_watch(next_class::stream_info& st, float now) {
+  st.body_growth.clear();
+  st.body_growth.emplace_back(now, 0);
+}
+
+// The stall watch saw stream s's transfer in flight at `body` bytes of a successful answer's
+// body (0 for any other answer): a growth is kept, and what lies before the latest stall time
+// but its last reading is let go.
+static void note_body(next_class::stream_info& st, int64_t body, float now) {
+  auto& g = st.body_growth;
+  if (g.empty() || body < g.back().second) start_body_watch(st, now);  // a new connection
+  if (body > g.back().second) g.emplace_back(now, body);
+  while (g.size() >= 2 && g[1].first <= now - next_class::stall_seconds) g.pop_front();
+}
+
+// Stream s's transfer in flight is moving: within the latest stall time (or since it started,
+// when that is shorter) it received a successful answer's body faster than the stall bound
+// allows. A mirror that sends in bursts is moving over the gaps between them; a request
+// unanswered, a head and nothing more, or a stall under way is not.
+static bool moving(const next_class::stream_info& st, float now) {
+  const auto& g = st.body_growth;
+  if (g.empty()) return false;
+  const float horizon = now - next_class::stall_seconds;
+  const float span = g.front().first <= horizon ? next_class::stall_seconds : now - g.front().first;
+  const int64_t got = g.back().second - g.front().second;
+  return got > 0 && (double)got * next_class::stall_seconds >=
+                        (double)next_class::stall_bytes * std::max(span, 1.0f);
+}
+
 // Stream s failed entry e: it pauses (at once when the attempt was its transfer in flight;
 // before its next entry when it was an unpack that ended after the stream had moved on), its
-// attempt is counted on the entry, and mirrors that the entry left for s (for slowness) may take
-// it again, as s did not deliver it after all. A failure is no leave: once its pause is over
-// the mirror may take the entry again (may_take).
-static void mark_failure(size_t s, int e, const std::string& status, bool in_flight) {
+// attempt is counted on the entry (as an answer that it has no such file when `missing`), and
+// mirrors that the entry left for s (for slowness) may take it again, as s did not deliver it
+// after all. A failure is no leave: once its pause is over the mirror may take the entry again
+// (may_take).
+static void mark_failure(size_t s, int e, const std::string& status, bool in_flight,
+                         bool missing = false) {
   next_class::stream_info& st = next.streams[s];
+  next_class::entry_record& r = record_of(e);
   if (in_flight) {
+    if (!st.body_growth.empty() && st.body_growth.back().second > 0) r.mirrors[s].delivered = true;
+    st.body_growth.clear();
     st.wants_new = 1;
     st.wait_until = clock_now() + next_class::kRetryPause;
     forget_failed_pace(s);
@@ -78,44 +113,64 @@ static void mark_failure(size_t s, int e, const std::string& status, bool in_fli
     st.pause_due = true;
   }
   st.status_text = status;
-  next_class::entry_record& r = record_of(e);
-  ++r.mirrors[s].failures;
+  if (missing)
+    ++r.mirrors[s].missing;
+  else
+    ++r.mirrors[s].failures;
   for (next_class::mirror_mark& m : r.mirrors)
     if (m.left_for == (int)s) m.left_for = -1;
 }
 
-// The failed attempts at entry e in this pass, at every mirror.
-static int failures_at(int e) {
+// The failed attempts at entry e in this pass, at every mirror: those the file may be to blame
+// for, and with the answers that a mirror has no such file too (all).
+static int failures_at(int e, bool all = false) {
   auto f = next.records.find(e);
   if (f == next.records.end()) return 0;
   int n = 0;
-  for (const next_class::mirror_mark& m : f->second.mirrors) n += m.failures;
+  for (const next_class::mirror_mark& m : f->second.mirrors) n += m.failures + (all ? m.missing : 0);
   return n;
 }
 
 // The attempts entry e has are spent: only a mirror that has not failed it may take it now.
 static bool attempts_spent(int e) { return failures_at(e) > next_class::kMaxRetries; }
 
-// Some mirror may still take entry e: one that has not failed it (each mirror has its chance,
-// so one that keeps failing beside a busy mirror fails no file), or, while the entry's attempts
-// are not spent, any that did not leave it. A file that every mirror fails is so told once each
-// has failed it and its attempts are spent, however many mirrors the list names.
+// The mirror has failed the entry, in any way.
+static bool failed_it(const next_class::mirror_mark& m) { return m.failures > 0 || m.missing > 0; }
+
+// A mirror that has only answered that it has no such file: it lacks the file.
+static bool lacks(const next_class::mirror_mark& m) {
+  return m.missing > 0 && m.failures == 0 && !m.delivered;
+}
+
+// Whatever the order of events, mirror t may still try entry e: never while the entry left it
+// for slowness; always when it has not failed it (each mirror has its chance, so one that keeps
+// failing beside a busy mirror fails no file); when it failed it in a way the file may be to
+// blame for, or delivered part of it, while the entry's attempts are not spent; when it lacks
+// the file, while those attempts and its answers that it has no such file together are not:
+// the mirrors that lack a file never spend the attempts of the one delivering it.
+static bool may_still_try(int e, size_t t) {
+  const next_class::mirror_mark m = mark_of(e, t);
+  if (m.left_for >= 0) return false;
+  if (!failed_it(m)) return true;
+  if (lacks(m)) return failures_at(e, true) <= next_class::kMaxRetries;
+  return !attempts_spent(e);
+}
+
+// Some mirror may still take entry e. A file that every mirror fails is so told once each has
+// failed it and its attempts are spent, however many mirrors the list names.
 static bool has_taker_left(int e) {
-  const bool spent = attempts_spent(e);
-  for (size_t t = 0; t < next.streams.size(); ++t) {
-    next_class::mirror_mark m = mark_of(e, t);
-    if (m.left_for < 0 && (m.failures == 0 || !spent)) return true;
-  }
+  for (size_t t = 0; t < next.streams.size(); ++t)
+    if (may_still_try(e, t)) return true;
   return false;
 }
 
 // An attempt at entry e, fetched by stream s, failed (mark_failure): the entry goes back for
 // whichever mirror may take it next. Once no mirror with attempts left may take it, or at once
 // when `final` (a cause that would fail every file alike), the pass ends with the error in
-// `lines`.
+// `lines`. `missing`: the server answered that it has no such file.
 static void entry_failed(size_t s, int e, const std::string& status, const std::string (&lines)[4],
-                         bool in_flight, bool local, bool final = false) {
-  mark_failure(s, e, status, in_flight);
+                         bool in_flight, bool local, bool final = false, bool missing = false) {
+  mark_failure(s, e, status, in_flight, missing);
   if (!final && has_taker_left(e)) {
     next.retry_list.push_back(e);
     return;
@@ -321,6 +376,7 @@ static bool stalled(size_t s) {
   if (moved < st.window_bytes) st.window_bytes = moved;  // a new connection started over
   if (moved > st.seen_bytes) st.last_data = now;
   st.seen_bytes = moved;
+  note_body(st, c && c->status_code >= 200 && c->status_code <= 299 ? c->received : 0, now);
   if (now - st.window_start < next_class::stall_seconds) return false;
   if (moved - st.window_bytes < next_class::stall_bytes) return true;
   st.window_start = now;
@@ -434,10 +490,9 @@ static bool ready_now(size_t t, float now) {
 enum class take_way { from_queue, by_hand_over };
 
 // The one rule of who may fetch entry e, from what the mirrors did with it in this pass:
-//  - never a mirror the entry left for slowness, unless the mirror it left for failed it (then
-//    the leave is void: it went to a mirror that did not deliver it);
-//  - never a mirror that failed it once the entry's attempts are spent (a mirror that has not
-//    failed it still has its chance);
+//  - never a mirror that may not try it any more (may_still_try): one the entry left for
+//    slowness, unless the mirror it left for failed it (then the leave is void: it went to a
+//    mirror that did not deliver it), or one that failed it once its attempts are spent;
 //  - a mirror that failed it may take it again once its pause is over: from a slower mirror
 //    fetching it, by asking for it back (the download there gives way only once the answer
 //    shows the server delivers, and so once a pass: an answer that fails part-way costs that
@@ -445,20 +500,23 @@ enum class take_way { from_queue, by_hand_over };
 //    too, so that the file is asked for no more often than its attempts allow), and from the
 //    queue unless a ready mirror that has not failed it may take it now (else every failing
 //    mirror would take it again as its pause ends, while the mirror that would deliver it
-//    waits).
+//    waits), and, when it lacks the file, unless a mirror that failed it another way or
+//    delivered part of it may still try it: that one has the file.
 // The entry fails only when no mirror may take it any more (has_taker_left).
 static bool may_take(size_t s, int e, take_way way) {
+  if (!may_still_try(e, s)) return false;
   const next_class::mirror_mark mine = mark_of(e, s);
-  if (mine.left_for >= 0) return false;
-  if (mine.failures == 0) return true;
-  if (attempts_spent(e)) return false;
+  if (!failed_it(mine)) return true;
+  const bool lacking = lacks(mine);
   if (way == take_way::by_hand_over)
-    return !next.records[e].handed_back && failures_at(e) + 1 <= next_class::kMaxRetries;
+    return !next.records[e].handed_back &&
+           failures_at(e, lacking) + 1 <= next_class::kMaxRetries;
   const float now = clock_now();
   for (size_t t = 0; t < next.streams.size(); ++t) {
-    if (t == s || !ready_now(t, now)) continue;
+    if (t == s) continue;
     const next_class::mirror_mark theirs = mark_of(e, t);
-    if (theirs.failures == 0 && theirs.left_for < 0) return false;
+    if (!failed_it(theirs) && theirs.left_for < 0 && ready_now(t, now)) return false;
+    if (lacking && (theirs.failures > 0 || theirs.delivered) && may_still_try(e, t)) return false;
   }
   return true;
 }
@@ -546,11 +604,10 @@ static float expected_seconds(size_t s, size_t o, int64_t bytes) {
 // The download of stream o gives way to stream s, which takes its entry over: its transfer is
 // dropped with its partial archive. Giving way is no failed attempt but a leave for slowness:
 // the entry is not asked of o again (while s does not fail it); a file taken back by a mirror
-// that had failed it is so once a pass. A download whose mirror sent nothing in its latest
-// window (its request unanswered, or a stall under way) does not give way but fails: the window
-// measured the failure, not a pace. So does one that sent less than the stall bound allows in
-// its latest window, or nothing for a sixth of the stall time: a stall under way, judged before
-// the stall time is up.
+// that had failed it is so once a pass. A download that is not moving (its request unanswered,
+// a head and nothing more, a stall under way) does not give way but fails: a request that got
+// no byte is a failed attempt, judged before the stall time is up. One that is moving gives way
+// whatever its latest window showed, however long since its last burst.
 static void give_way(size_t o, size_t s) {
   next_class::stream_info& st = next.streams[o];
   const int e = st.entry_index;
@@ -559,21 +616,19 @@ static void give_way(size_t o, size_t s) {
       UTL_log_text(servers[o].host) + UTL_log_text(servers[o].path + v.path + ".zip");
   http.net_cancel(3 + (int)o);
   remove_stream_temp_file(o);
-  // A transfer that has sent nothing for a sixth of the stall time (a burst, then a hang) is
-  // failing too, whatever its window showed: given up as a leave it would cost the file a
-  // request that counts against none of its attempts.
-  const bool hangs = clock_now() - st.last_data >= next_class::stall_seconds / 6;
-  if (hangs || (double)st.pace_bytes * next_class::stall_seconds <
-                   (double)next_class::stall_bytes * st.pace_seconds) {
+  if (!moving(st, clock_now())) {
     xer << "Download gets no answer, a faster server takes it over: " << where << "\n";
     mark_failure(o, e, UTL_translate_string("Server is not responding normally."), true);
   } else {
     xer << "Download gives way to a faster server, the temporary folder has no room for both: "
         << where << "\n";
-    record_of(e).mirrors[o].left_for = (int)s;
+    next_class::mirror_mark& m = record_of(e).mirrors[o];
+    m.left_for = (int)s;
+    m.delivered = true;
+    st.body_growth.clear();
     st.wants_new = 1;
   }
-  if (mark_of(e, s).failures > 0) next.records[e].handed_back = true;
+  if (failed_it(mark_of(e, s))) next.records[e].handed_back = true;
 }
 
 // Some stream other than s asks the download of stream o back.
@@ -608,7 +663,7 @@ static int make_room_for(size_t s, const temp_room& room) {
     if (!may_take(s, other.entry_index, take_way::by_hand_over)) continue;
     // A download that another mirror asks back already is not asked back twice: only one of the
     // two requests could go on, and the other would be dropped unanswered.
-    if (mark_of(other.entry_index, s).failures > 0 && asked_back_by_another(o, s)) continue;
+    if (failed_it(mark_of(other.entry_index, s)) && asked_back_by_another(o, s)) continue;
     int64_t whole = archive_bytes(sim_info[other.entry_index].current());
     if (whole == 0) continue;
     down_class* c = http.connection(3 + (int)o);
@@ -623,7 +678,7 @@ static int make_room_for(size_t s, const temp_room& room) {
   if (longest < 0) return -1;
   next_class::stream_info& st = next.streams[slowest];
   const int e = st.entry_index;
-  const bool back = mark_of(e, s).failures > 0;
+  const bool back = failed_it(mark_of(e, s));
   float mine = seconds_for(s, slowest_whole);
   bool sooner_here;
   if (mine >= 0) {
@@ -726,12 +781,14 @@ static bool serve_ask_back(size_t s, int e, const server_t& srv, const std::stri
     const float now = clock_now();
     st.window_start = st.last_data = st.pace_mark_time = now;
     st.window_bytes = st.seen_bytes = st.pace_mark_bytes = answer->response_bytes;
+    start_body_watch(st, now);
     return true;
   }
   if (r == 2 || (r == 0 && dropped_as_stalled(s, srv, server_path))) {
     remove_stream_temp_file(s);
     end_asking_back(s);
-    mark_failure(s, e, UTL_translate_string("Server is not responding normally."), true);
+    mark_failure(s, e, UTL_translate_string("Server is not responding normally."), true,
+                 r == 2 && http.failed_status(3 + (int)s) == 404);
   }
   return true;
 }
@@ -776,6 +833,7 @@ static void serve_stream(size_t s) {
     st.paced_before = st.paced;
     st.window_start = st.last_data = clock_now();
     st.window_bytes = st.seen_bytes = 0;
+    start_body_watch(st, st.window_start);
     st.file_start = st.pace_mark_time = st.window_start;
     st.pace_mark_bytes = st.run_bytes = 0;
     st.run_seconds = 0;
@@ -851,12 +909,13 @@ static void serve_stream(size_t s) {
         }
       }
       stg.file_progress = fraction;
-      // Only a stream that is moving counts towards the rates and the time left; a file whose
+      // Only a stream that is moving counts towards the rates and the time left, over the
+      // gaps between its bursts too, so the time left holds while it only pauses; a file whose
       // length is not known counts its bytes, never less than nothing.
-      if (in_flight > 0 && clock_now() - st.last_data < next_class::stall_seconds / 6) {
+      if (in_flight > 0 && body && moving(st, clock_now())) {
         next.progress_sum += in_flight;
         st.progress += in_flight;
-        st.delivering = body;
+        st.delivering = true;
       }
     } else if (r == 2 && http.local_file_error(3 + (int)s) != 0) {
       download_not_saved(s, e, http.local_file_error(3 + (int)s), temp_file,
@@ -868,7 +927,8 @@ static void serve_stream(size_t s) {
           status, UTL_translate_string("I could not download this file after several attempts:"),
           UTL_translate_string("Compressed File: ") + srv.host + server_path,
           UTL_translate_string("Destination: ") + destination};
-      entry_failed(s, e, status, lines, true, false);
+      entry_failed(s, e, status, lines, true, false, false,
+                   http.failed_status(3 + (int)s) == 404);
     } else if (queue_unpack(s, e, temp_file, destination, srv.host + server_path)) {
       // The stream is free for its next file while this one is unpacked.
       finished = true;
@@ -886,13 +946,17 @@ int grab_files() {
     st.delivering = false;
   }
   float now = clock_now();
+  // Every server has its stream before any stream is served: a mirror whose answer comes within
+  // the turn that sent its request (a quick 404 on a busy machine) fails its file while the
+  // mirrors after it in the list would otherwise have no stream yet, and the file would be told
+  // failed without them ever having been asked (has_taker_left looks at the streams).
+  if (next.streams.size() < servers.size()) {
+    const size_t had = next.streams.size();
+    next.streams.resize(servers.size());
+    for (size_t s = had; s < servers.size(); ++s) next.streams[s].wait_until = now;
+  }
   for (size_t s = 0; s < servers.size(); ++s) {
-    if (s >= next.streams.size()) {
-      next.streams.resize(s + 1);
-      next.streams[s].wait_until = now;
-    } else if (next.streams[s].wait_until > now) {
-      continue;
-    }
+    if (next.streams[s].wait_until > now) continue;
     serve_stream(s);
     if (stg.extract_failed) return stg.extract_failed;
   }

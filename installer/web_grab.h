@@ -7,13 +7,15 @@
 // While the temporary folder has room for one more download only, a free mirror not known to be
 // slower than the others gets it (one not tried yet is given its chance), and a download that a
 // mirror fetches slowly gives way to a mirror known or expected to fetch its file much sooner.
-// What each mirror did with each file (failed it, was left by it for slowness) is kept on the
-// file, and one rule (may_take in web_grab.cpp) decides from it whether a mirror may take a
-// file now. Main thread only; nothing here waits.
+// What each mirror did with each file (failed it, lacked it, delivered part of it, was left by it
+// for slowness) is kept on the file, and one rule (may_take in web_grab.cpp) decides from it
+// whether a mirror may take a file now. Main thread only; nothing here waits.
+#include <deque>
 #include <list>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "install_state.h"  // server_t and servers
@@ -44,9 +46,15 @@ class next_class {
     int64_t window_bytes = 0;
     int64_t seen_bytes = 0;
     float last_data = 0;
-    // Its transfer in flight is receiving a successful answer's body now (counted in progress):
-    // only then does a page tell a rate for it, never for a connection that has sent nothing.
-    // Set anew by every grab_files call, as progress is.
+    // The body of a successful answer that the transfer in flight has received, as the stall
+    // watch saw it grow: (frame-clock time, bytes) at each growth, the oldest kept at or before
+    // the start of the latest stall_seconds, so that what arrived within them is known.
+    std::deque<std::pair<float, int64_t>> body_growth;
+    // Its transfer in flight is receiving a successful answer's body (counted in progress): it
+    // received at least the stall bound of it within the stall time, so a mirror that sends in
+    // bursts keeps its rate over the gaps between them. Only then does a page tell a rate for
+    // it, never for a connection that has sent nothing. Set anew by every grab_files call, as
+    // progress is.
     bool delivering = false;
     // The pace its mirror has shown lately: the bytes and frame-clock seconds of its latest
     // closed window (kPaceSeconds or more of one transfer), or of its latest whole file; known
@@ -92,7 +100,16 @@ class next_class {
   std::map<int, size_t> unpacking;
   // What one mirror did with one entry in this pass.
   struct mirror_mark {
-    int failures = 0;  // its attempts at the entry that failed
+    // Its attempts at the entry that failed in a way the file itself may be to blame for (a
+    // reset, a stall, no answer, a damaged archive): these spend the entry's attempts.
+    int failures = 0;
+    // Its answers that it has no such file (404): the mirror lacks the file, which says nothing
+    // of the file; it stands behind every mirror that failed it another way or delivered part
+    // of it.
+    int missing = 0;
+    // It delivered part of the entry (a successful answer's body) before it failed it or gave
+    // it way.
+    bool delivered = false;
     // The entry gave way here to the faster mirror of this index (-1: it did not). The mirror
     // is not asked for the entry again, unless that faster one fails it.
     int left_for = -1;
@@ -112,14 +129,16 @@ class next_class {
   int notices = 0;
 
   // An entry has kMaxRetries + 1 attempts in all, and every mirror one at least: it fails the
-  // pass once each mirror has failed it and those attempts are spent.
+  // pass once each mirror has failed it and those attempts are spent. Answers that a mirror has
+  // no such file count towards them only for the mirrors that gave them.
   static const int kMaxRetries = 5;
   // How long a stream whose attempt failed waits before it is served again (frame clock).
   static const int kRetryPause = 30;
 
   // A download that moves fewer than stall_bytes in stall_seconds (frame clock) is dropped and
-  // its entry goes back to the queue for another stream. A stream without new bytes for a sixth
-  // of that time is not counted in the rates and the time left. Settings (tests lower them).
+  // its entry goes back to the queue for another stream. One that received at least that much
+  // of its body within the latest stall_seconds is moving: it counts in the rates and the time
+  // left, and when another mirror takes it over it gives way rather than fails. Settings.
   static float stall_seconds;
   static int64_t stall_bytes;
   // A mirror's pace (which decides who gets a download the temporary folder has room for only

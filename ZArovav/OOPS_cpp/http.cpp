@@ -519,6 +519,10 @@ int http_class::local_file_error(int slot) const {
   return slot >= 0 && slot < (int)slots.size() ? slots[slot].file_error : 0;
 }
 
+int http_class::failed_status(int slot) const {
+  return slot >= 0 && slot < (int)slots.size() ? slots[slot].failed_status : 0;
+}
+
 // The words for a failed transfer, most telling cause first.
 static std::string failure_words(down_class* c) {
   if (c->error == EFBIG) return "the server sent more than the file can hold";
@@ -535,6 +539,7 @@ void http_class::fail_report(int slot, down_class* c, const std::string& host,
                              const std::string& path, const std::string& local_file) {
   slots[slot].last_error = failure_words(c);
   slots[slot].file_error = c->file_error;
+  slots[slot].failed_status = c->status_code > 0 ? c->status_code : 0;
   xer << "HTTP Error for " << printable(local_file) << "\n"
       << "   server     =" << printable(host) << "\n"
       << "   file       =" << printable(path) << "\n"
@@ -558,6 +563,7 @@ int http_class::net_check(int slot, const std::string& host, const std::string& 
   down_class* c = connections[slot];
   if (!c || c->content_length == c->received) {
     slots[slot].file_error = 0;  // a new transfer: no local file has failed it yet
+    slots[slot].failed_status = 0;
     // Outside text never reaches a request line or header, nor the resolver.
     if (host.empty() || has_control_byte(host) || has_control_byte(path)) {
       slots[slot].last_error = "the server name or the path cannot be requested";

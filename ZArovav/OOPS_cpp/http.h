@@ -147,6 +147,9 @@ class http_class {
   // The system's error (errno) met making or writing the local file in the slot's last failed
   // transfer; 0 when it failed for any other reason (or has not failed). Main thread.
   int local_file_error(int slot) const;
+  // The HTTP status of the answer that the slot's last failed transfer got (404: the server
+  // has no such file); 0 when it got none, or has not failed. Main thread.
+  int failed_status(int slot) const;
   // Grows the tables so that the slot exists. Main thread.
   void make_stream_if_needed(int slot);
   // The slot's connection (null when none): its content_length and received give progress.
@@ -190,6 +193,7 @@ class http_class {
     bool hold_body = false;
     std::string last_error;
     int file_error = 0;
+    int failed_status = 0;
   };
   std::vector<slot_state> slots;
 

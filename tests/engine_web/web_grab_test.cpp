@@ -190,8 +190,8 @@ struct WebGrab : vt_log_test {
   // has received all its mirror owes it by then, and no unpack is outstanding. So the pass's
   // clock time and the mirrors each stream asked follow from the mirrors' paces alone, however
   // busy the machine is. grab_files' end, or -1 when the pass is still running after `limit`
-  // clock seconds.
-  int run_paced_pass(double step, double limit) {
+  // clock seconds. `each`, when given, looks at the pass after every grab_files call.
+  int run_paced_pass(double step, double limit, const std::function<void()>& each = nullptr) {
     const int count = (int)sim_info.size();
     std::vector<int> seen_entry(servers.size(), -1);
     std::vector<float> seen_start(servers.size(), -1);
@@ -201,6 +201,7 @@ struct WebGrab : vt_log_test {
     for (long i = 0; i < 5000000; ++i) {
       int r = grab_files();
       if (r != 0) return r;
+      if (each) each();
       bool caught_up = next.unpacking.empty();
       for (size_t s = 0; s < next.streams.size(); ++s) {
         const next_class::stream_info& st = next.streams[s];
@@ -1128,7 +1129,7 @@ TEST_F(WebGrab, MirrorThatKeepsFailingBesideASlowOneFailsNoFile) {
 // grow with the list of mirrors: a request that gets no byte fails once the stall time is up,
 // whichever mirror holds it or asks for it back, and each round of attempts after the first
 // waits out a retry pause. The file is asked for six times at most, or once of each mirror where
-// there are more.
+// there are more, and once more for each hand-over of a download that was still moving.
 TEST_F(WebGrab, AFileNoMirrorDeliversIsToldOnceEachMirrorFailedItAndSixAttemptsAreSpent) {
   VT_REQUIRE_MOUNT_NS();
   const std::vector<entry_spec> entries = noise_entries(4, 256000, 250);
@@ -1149,10 +1150,14 @@ TEST_F(WebGrab, AFileNoMirrorDeliversIsToldOnceEachMirrorFailedItAndSixAttemptsA
     SCOPED_TRACE(c.name);
     const bool silent = c.fail_status == no_answer, half = c.fail_status == half_then_nothing;
     // Each round of attempts but the first waits out a pause; a silent request adds the stall
-    // time to its attempt, one that sent half the archive first at most two windows of it.
+    // time to its attempt, one that sent half the archive first at most two windows of it. A
+    // download still moving (half the archive came within the stall time) that another mirror
+    // takes over gives way rather than fails: each such hand-over (once on trial for each
+    // mirror, and the file's one hand-back) costs one request more and at most a stall time.
     const int rounds = (attempts + c.mirrors - 1) / c.mirrors;
+    const int hand_overs = half ? c.mirrors + 1 : 0;
     const double bound = silent ? attempts * next_class::stall_seconds + 10
-                         : half ? attempts * 2 * next_class::stall_seconds + 10
+                         : half ? (attempts * 2 + hand_overs) * next_class::stall_seconds + 10
                                 : (rounds - 1) * next_class::kRetryPause + 5;
     ASSERT_NO_FATAL_FAILURE(
         small_temp_folder(c.fail_status == other_bytes ? "roomy" : "tight",
@@ -1190,9 +1195,110 @@ TEST_F(WebGrab, AFileNoMirrorDeliversIsToldOnceEachMirrorFailedItAndSixAttemptsA
 
       total += n;
     }
-    EXPECT_LE(total, std::max(attempts, c.mirrors)) << log_tail();
+    EXPECT_LE(total, std::max(attempts, c.mirrors) + hand_overs) << log_tail();
     next.reset_all_streams();
   }
+}
+
+// Room for one archive, and a file that some mirrors lack (a 404 each time they are asked) while
+// another has it but fails it on the way: it resets its first request halfway, or twice, or,
+// slow, is cut off once after the quick mirror that lacks the file has asked for it back at
+// each of its pauses. The mirrors that lack the file stand behind the one that delivers part of
+// it and never spend its attempts: the file comes from that mirror, as soon as its pauses allow,
+// and no failure is told.
+TEST_F(WebGrab, AMirrorDeliveringAFileKeepsItWhateverTheMirrorsThatLackIt) {
+  VT_REQUIRE_MOUNT_NS();
+  const std::vector<entry_spec> entries = noise_entries(4, 256000, 250);
+  const int quick = 4000000, slow = 1000;
+  const int64_t slow_cut = 140000;  // bytes: the quick mirror has asked four times by then
+  const double slow_file = entries[0].content.size() / (double)slow;
+  const struct {
+    const char* name;
+    int lacking;    // mirrors, listed first, that answer the first file with a 404
+    int resets;     // times the mirror after them resets its request halfway
+    bool slow_cut;  // that mirror is slow instead, and its first answer is cut off once
+    double bound;   // clock seconds for the pass
+  } cases[] = {
+      {"3 lack it, the 4th resets its first request", 3, 1, false, next_class::kRetryPause + 10},
+      {"2 lack it, the 3rd resets twice", 2, 2, false, 2 * next_class::kRetryPause + 10},
+      {"a quick one lacks it and asks it back, a slow one is cut off once", 1, 0, true,
+       slow_cut / (double)slow + next_class::kRetryPause + slow_file + 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(small_temp_folder("tight", "384k"));  // 256 KB fits once
+    stg.extract_failed = 0;
+    servers.clear();
+    paced_mirrors(entries, std::vector<int>(c.lacking + 1, quick));
+    const entry_spec& file = entries[0];
+    vt_http_route lacking{200, archive_of(file.path, file.content)};
+    lacking.fail_times = 1000;
+    lacking.fail_status = 404;
+    for (int m = 0; m < c.lacking; ++m) server.set_route(route(m, file.path), lacking);
+    vt_http_route has{200, archive_of(file.path, file.content)};
+    has.pace_bytes_per_second = c.slow_cut ? slow : quick;
+    has.fail_times = c.resets;
+    has.fail_status = 0;
+    if (c.slow_cut) has.cut_after = slow_cut;
+    server.set_route(route(c.lacking, file.path), has);
+    const int asked_before = (int)server.requests().size();
+    directory(entries);
+    const float start = xtim.run_time;
+    const int r = run_paced_pass(0.25, c.bound);
+    const double took = xtim.run_time - start;
+    EXPECT_EQ(r, 1) << "still running after " << took << " s; files in "
+                    << files_in_place(entries) << " of 4\n" << log_tail();
+    if (r == 1) {
+      EXPECT_EQ(stg.extract_failed, 0) << "failed after " << took << " s: "
+                                       << next.error_lines[1] << "\n" << log_tail();
+      expect_all_in_place(entries);
+      EXPECT_EQ(temp_files(), std::vector<std::string>()) << "left by the pass";
+    }
+    printf("%s: %.1f s\n", c.name, took);  // the figure, to be read
+    // The mirrors that lack the file asked for it no more often than its attempts allow.
+    std::vector<std::string> asked = server.requests();
+    asked.erase(asked.begin(), asked.begin() + asked_before);
+    for (int m = 0; m < c.lacking; ++m)
+      EXPECT_LE(std::count(asked.begin(), asked.end(), route(m, file.path)),
+                next_class::kMaxRetries + 1);
+    next.reset_all_streams();
+  }
+}
+
+// One mirror that sends each file in bursts of 16 KB, 10 clock seconds apart: between its bursts
+// it is still delivering, so once the first burst is in its file counts in the rates and the
+// summary tells a time left all the way, never "not known yet" for a gap.
+TEST_F(WebGrab, ABurstyMirrorCountsInTheRatesOverItsGaps) {
+  const std::vector<entry_spec> entries = noise_entries(2, 100000, 100);
+  add_servers(1);
+  for (const entry_spec& e : entries) {
+    vt_http_route r{200, archive_of(e.path, e.content)};
+    r.pace_burst = 16384;
+    r.pace_bytes_per_second = 16384 / 10;
+    server.set_route(route(0, e.path), r);
+  }
+  directory(entries);
+  stg.size_sum_1 = 200;
+  int looks = 0, gaps_lost = 0;
+  std::string lost;
+  const int r = run_paced_pass(0.5, 300, [&] {
+    const next_class::stream_info& st = next.streams[0];
+    down_class* c = http.connection(3);
+    // The summary tells a rate once the pass has run a few seconds.
+    if (st.wants_new || st.entry_index >= 2 || !c || c->received == 0 ||
+        c->received == c->content_length || xtim.run_time - next.time_stamp < 5)
+      return;
+    ++looks;
+    const std::string body = web_install_body(xtim.run_time);
+    if (!st.delivering || st.progress <= 0 ||
+        body.find("The time left in the install is not known yet.") != std::string::npos) {
+      ++gaps_lost;
+      lost = std::to_string(xtim.run_time - next.time_stamp) + " s: " + body;
+    }
+  });
+  EXPECT_EQ(r, 1) << log_tail();
+  EXPECT_EQ(stg.extract_failed, 0);
+  EXPECT_GT(looks, 100);
+  EXPECT_EQ(gaps_lost, 0) << lost;
 }
 
 // Before a download's length is known its fraction is -0.01 ("not known yet"): it counts as
@@ -1327,9 +1433,11 @@ TEST_F(WebGrab, StalledMirrorLosesItsFile) {
   for (int i = 0; i < 20000 && r == 0; ++i) {
     r = grab_files();
     if (taken_over < 0 && sim_info[0].current().up_to_date) taken_over = xtim.run_time - start;
-    // Once the first bytes are in, the slow stream stands still for the fake clock.
+    // Once the first bytes are in, the slow stream stands still for the fake clock: it counts
+    // over a pause shorter than the stall time, not once a whole one has passed without bytes.
     const next_class::stream_info& st = next.streams[0];
-    if (st.entry_index == 0 && xtim.run_time - st.last_data > 10 && st.progress != 0)
+    if (st.entry_index == 0 && xtim.run_time - st.last_data > next_class::stall_seconds + 1 &&
+        st.progress != 0)
       counted_while_stalled = true;
     // The clock waits for the workers and for the healthy mirror's transfers (slot 4, stream
     // 1): the time an unpack or a download takes is no part of the stall, and the take-over is

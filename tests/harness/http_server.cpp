@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -150,9 +151,11 @@ void vt_http_server::pace_clock(uint64_t us) {
 }
 
 // Body bytes of a paced answer due at the held clock's reading now_us.
-static int64_t paced_due(uint64_t start_us, int64_t total, int bytes_per_second, uint64_t now_us) {
-  if (now_us <= start_us) return 0;
+static int64_t paced_due(uint64_t start_us, int64_t total, int bytes_per_second, uint64_t now_us,
+                         int burst = 0) {
+  if (now_us < start_us || (now_us == start_us && burst <= 0)) return 0;
   int64_t due = (int64_t)((now_us - start_us) * (uint64_t)bytes_per_second / 1000000u);
+  if (burst > 0) due = (due / burst + 1) * burst;
   return due < total ? due : total;
 }
 
@@ -164,7 +167,8 @@ vt_paced_answer vt_http_server::paced(const std::string& target) {
   a.found = true;
   a.start_us = it->second.start_us;
   a.sent = it->second.sent;
-  a.due = paced_due(a.start_us, it->second.total, it->second.bytes_per_second, pace_us_);
+  a.due = paced_due(a.start_us, it->second.total, it->second.bytes_per_second, pace_us_,
+                    it->second.burst);
   return a;
 }
 
@@ -204,32 +208,51 @@ std::string vt_http_server::answer(const std::string& request, bool* close_after
   r.body = "no such file";
   *reset_halfway = false;
   *no_answer = false;
-  bool half_first = false;
+  bool half_first = false, head_only = false;
   {
     std::lock_guard<std::mutex> g(mu_);
     auto it = routes_.find(target);
     if (it != routes_.end()) r = it->second;
-    if (r.fail_times > 0) {
-      // One of its failing answers: nothing of it is paced or held back.
+    bool fails = false;
+    int fail_status = 0;
+    if (r.pre_fail_times > 0) {
+      --it->second.pre_fail_times;
+      fails = true;
+      fail_status = r.pre_fail_status;
+      r.quiet_of.clear();  // only the fail_times answers wait
+    } else if (r.fail_times > 0) {
       --it->second.fail_times;
-      if (r.fail_status == vt_http_route::kNoAnswer ||
-          r.fail_status == vt_http_route::kHalfThenNoMore) {
-        // Silent (after the head and half the body): a paced answer that owes nothing more,
+      fails = true;
+      fail_status = r.fail_status;
+    } else {
+      r.quiet_of.clear();
+      if (r.send_first >= 0 && r.slow_times == 0) r.send_first = -1;
+      if (r.send_first >= 0 && r.slow_times > 0) --it->second.slow_times;
+    }
+    if (fails) {
+      // One of its failing answers: nothing of it is paced or held back.
+      if (fail_status == vt_http_route::kNoAnswer || fail_status == vt_http_route::kHalfThenNoMore ||
+          fail_status == vt_http_route::kHeadThenNoMore) {
+        // Silent (after the head, and half the body): a paced answer that owes nothing more,
         // from the held clock's reading now.
         *no_answer = true;
-        half_first = r.fail_status == vt_http_route::kHalfThenNoMore;
+        half_first = fail_status == vt_http_route::kHalfThenNoMore;
+        head_only = fail_status == vt_http_route::kHeadThenNoMore;
         paced_state& p = paced_[target];
         p = paced_state();
         p.start_us = pace_us_;
         p.total = p.sent = half_first ? (int64_t)(r.body.size() / 2) : 0;
-      } else if (r.fail_status != 0) {
-        r.status = r.fail_status;
+      } else if (fail_status != 0) {
+        r.status = fail_status;
         r.body = "failed on purpose";
       } else {
         *reset_halfway = true;
       }
       r.pace_bytes_per_second = 0;
       r.send_first = -1;
+      r.cut_after = -1;
+    } else if (r.pace_bytes_per_second > 0 && r.cut_after >= 0) {
+      it->second.cut_after = -1;  // this answer is the one cut off
     }
     requests_.push_back(target);
   }
@@ -238,7 +261,9 @@ std::string vt_http_server::answer(const std::string& request, bool* close_after
   std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + reason_of(r.status) + "\r\n";
   head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
   if (r.close) head += "Connection: close\r\n";
-  if (*no_answer) return half_first ? head + "\r\n" + r.body.substr(0, r.body.size() / 2) : "";
+  if (*no_answer)
+    return half_first ? head + "\r\n" + r.body.substr(0, r.body.size() / 2)
+                      : head_only ? head + "\r\n" : "";
   return head + "\r\n" + r.body;
 }
 
@@ -257,7 +282,17 @@ void vt_http_server::run() {
     int64_t paced_sent = 0;
     uint64_t paced_start = 0;
     int paced_rate = 0;
+    int paced_burst = 0;
+    int64_t paced_cut = -1;  // the body bytes after which the connection is reset (-1: never)
     bool silent = false;  // a request left unanswered: nothing more is read or sent
+    std::string slow_target;  // the request target of its trickling answer
+    clock::time_point last_sent;  // when its trickling answer last sent bytes
+    clock::time_point hold_until;  // its trickling answer sends nothing before then
+    // An answer that waits for a pause of the trickling answer to quiet_of (see vt_http_route).
+    bool waits = false;
+    std::string waiting;
+    std::string quiet_of;
+    int quiet_ms = 0, hold_ms = 0;
   };
   std::vector<client> clients;
   while (!stop_) {
@@ -266,9 +301,43 @@ void vt_http_server::run() {
     fds.push_back({wake_[0], POLLIN, 0});
     int wait_ms = 1000;
     clock::time_point now = clock::now();
+    // The answers waiting for a pause go out once it has lasted long enough; the trickling
+    // answers they wait for send nothing meanwhile, nor for a while after.
+    std::vector<std::string> waited;
+    for (client& w : clients) {
+      if (!w.waits) continue;
+      int quiet_left = 0;
+      for (const client& k : clients)
+        if (&k != &w && k.fd >= 0 && !k.slow.empty() && k.slow_target == w.quiet_of)
+          quiet_left = std::max(quiet_left, (int)std::chrono::duration_cast<
+                                                std::chrono::milliseconds>(
+                                                k.last_sent + std::chrono::milliseconds(w.quiet_ms) - now)
+                                                .count());
+      if (quiet_left > 0) {
+        waited.push_back(w.quiet_of);
+        wait_ms = std::min(wait_ms, quiet_left);
+        continue;
+      }
+      if (!w.waiting.empty()) vt_send_all(w.fd, w.waiting);
+      w.waits = false;
+      for (client& k : clients)
+        if (k.slow_target == w.quiet_of) k.hold_until = now + std::chrono::milliseconds(w.hold_ms);
+    }
     for (client& c : clients) {
+      if (!c.slow.empty() && (now < c.hold_until || std::count(waited.begin(), waited.end(),
+                                                               c.slow_target) > 0)) {
+        if (now < c.hold_until)
+          wait_ms = std::max(1, std::min(wait_ms, (int)std::chrono::duration_cast<
+                                                      std::chrono::milliseconds>(c.hold_until - now)
+                                                      .count()));
+        fds.push_back({c.fd, POLLIN, 0});
+        continue;
+      }
       fds.push_back({c.fd, POLLIN, 0});
-      int64_t due = paced_due(c.paced_start, (int64_t)c.paced_body.size(), c.paced_rate, pace_us_);
+      int64_t due = paced_due(c.paced_start, (int64_t)c.paced_body.size(), c.paced_rate, pace_us_,
+                              c.paced_burst);
+      const bool cut = c.paced_rate > 0 && c.paced_cut >= 0 && due >= c.paced_cut;
+      if (cut) due = c.paced_cut;
       if (c.paced_rate > 0 && due > c.paced_sent) {
         // A peer gone (its download dropped) shows as a failed send, then as an end of stream.
         vt_send_all(c.fd, c.paced_body.substr((size_t)c.paced_sent, (size_t)(due - c.paced_sent)));
@@ -276,6 +345,20 @@ void vt_http_server::run() {
         std::lock_guard<std::mutex> g(mu_);
         paced_state& p = paced_[c.paced_target];
         if (p.start_us == c.paced_start) p.sent = due;
+      }
+      if (cut) {
+        // A reset (RST), as a connection broken part-way; the answer owes nothing more.
+        {
+          std::lock_guard<std::mutex> g(mu_);
+          paced_state& p = paced_[c.paced_target];
+          if (p.start_us == c.paced_start) p.total = p.sent = due;
+        }
+        linger hard = {1, 0};
+        setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        close(c.fd);
+        c.fd = -1;
+        c.paced_rate = 0;
+        fds.back().fd = -1;
       }
       if (!c.slow.empty() && c.trickle_ms == 0 && released_) {
         vt_send_all(c.fd, c.slow);
@@ -286,6 +369,7 @@ void vt_http_server::run() {
           vt_send_all(c.fd, c.slow.substr(0, (size_t)c.trickle_bytes));
           c.slow.erase(0, (size_t)c.trickle_bytes);
           c.next_byte = now + std::chrono::milliseconds(c.trickle_ms);
+          c.last_sent = now;
         }
         int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(c.next_byte - now)
                        .count();
@@ -312,6 +396,7 @@ void vt_http_server::run() {
     std::vector<client> keep;
     for (size_t i = 0; i < clients.size(); ++i) {
       client c = clients[i];
+      if (c.fd < 0) continue;  // cut off
       short ev = i + 2 < fds.size() ? fds[i + 2].revents : 0;
       bool open = true;
       if (ev) {
@@ -331,7 +416,15 @@ void vt_http_server::run() {
         std::string reply = answer(request, &close_after, &r, &reset_halfway, &no_answer);
         c.paced_rate = 0;
         if (no_answer) {
-          if (!reply.empty()) vt_send_all(c.fd, reply);
+          if (!r.quiet_of.empty()) {
+            c.waits = true;
+            c.waiting = reply;
+            c.quiet_of = r.quiet_of;
+            c.quiet_ms = r.quiet_ms;
+            c.hold_ms = r.hold_ms;
+          } else if (!reply.empty()) {
+            vt_send_all(c.fd, reply);
+          }
           c.silent = true;
           c.in.clear();
           break;
@@ -352,6 +445,8 @@ void vt_http_server::run() {
           c.paced_body = reply.substr(head);
           reply.resize(head);
           c.paced_rate = r.pace_bytes_per_second;
+          c.paced_burst = r.pace_burst;
+          c.paced_cut = r.cut_after;
           c.paced_start = pace_us_;
           c.paced_sent = 0;
           c.paced_target = target_of(request);
@@ -361,6 +456,7 @@ void vt_http_server::run() {
           p.start_us = c.paced_start;
           p.total = (int64_t)c.paced_body.size();
           p.bytes_per_second = c.paced_rate;
+          p.burst = c.paced_burst;
           close_after = false;
         } else if (r.send_first >= 0 && !(r.trickle_ms == 0 && released_)) {
           size_t head = reply.find("\r\n\r\n") + 4;
@@ -370,6 +466,8 @@ void vt_http_server::run() {
           c.trickle_ms = r.trickle_ms;
           c.trickle_bytes = r.trickle_bytes > 0 ? r.trickle_bytes : 1;
           c.next_byte = clock::now() + std::chrono::milliseconds(r.trickle_ms);
+          c.slow_target = target_of(request);
+          c.last_sent = clock::now();
           reply.resize(first);
           close_after = false;
         }

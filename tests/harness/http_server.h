@@ -60,18 +60,41 @@ struct vt_http_route {
   // once and the body at this many bytes a held-clock second from the clock's reading when the
   // request arrived; the rest waits for the clock to move on.
   int pace_bytes_per_second = 0;
+  // A paced answer in bursts: when > 0, its body goes out this many bytes at a time, the first
+  // at once and each next one when the pace above has caught up with it (a gap of
+  // pace_burst / pace_bytes_per_second held-clock seconds between bursts).
+  int pace_burst = 0;
   // A mirror that fails this target the next fail_times times it is asked (from set_route on),
   // and answers as above from then on: with the status fail_status (a 404, say); when
   // fail_status is 0, with the head and half the body at once and then a reset of the
   // connection; when it is kNoAnswer, with nothing at all: the connection stays open and silent
   // (whatever else comes on it) until the client closes it or the server stops; when it is
   // kHalfThenNoMore, with the head and half the body at once, and then nothing more in the same
-  // way. For a held-clock pass, a silent answer is a paced one that owes no more bytes (paced()
+  // way; when it is kHeadThenNoMore, with the head alone, and then nothing more. For a held-clock pass, a silent answer is a paced one that owes no more bytes (paced()
   // finds it, nothing more due).
   int fail_times = 0;
   int fail_status = 404;
+  // A paced answer cut off once: when >= 0, the next paced answer to this target resets its
+  // connection as soon as it has sent this many body bytes; later answers go whole.
+  int64_t cut_after = -1;
+  // Failures before those: the next pre_fail_times answers fail with pre_fail_status (as
+  // fail_status above), and only then do the fail_times ones come.
+  int pre_fail_times = 0;
+  int pre_fail_status = 404;
+  // A slow answer that goes slow a few times only: when >= 0, only the next slow_times answers
+  // go as send_first and trickle_ms say, later ones whole.
+  int slow_times = -1;
+  // An answer that waits for a pause of another mirror's: when not empty, this target's
+  // fail_times answers that leave the connection silent (kNoAnswer, kHalfThenNoMore,
+  // kHeadThenNoMore) go out only once the trickling answer to quiet_of (the latest one) has
+  // sent nothing for quiet_ms (at once when there is none). That answer sends nothing more
+  // while one waits, nor for hold_ms after it went out, unless its connection ends first.
+  std::string quiet_of = {};
+  int quiet_ms = 0;
+  int hold_ms = 0;
   static constexpr int kNoAnswer = -1;
   static constexpr int kHalfThenNoMore = -2;
+  static constexpr int kHeadThenNoMore = -3;  // the head, and then nothing, as kNoAnswer
 };
 
 // The latest paced answer to a request target: when its request arrived (held-clock
@@ -120,6 +143,7 @@ class vt_http_server {
     uint64_t start_us = 0;
     int64_t sent = 0, total = 0;
     int bytes_per_second = 0;
+    int burst = 0;
   };
   std::map<std::string, paced_state> paced_;  // the latest paced answer by target, under mu_
   std::thread thread_;

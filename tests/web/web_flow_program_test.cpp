@@ -917,6 +917,77 @@ TEST_F(WebFlowProgram, MirrorFailingEveryArchiveBesideABusySlowOneFailsNone) {
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s1/" + big), 1) << big;
 }
 
+// Room in the temporary folder for one scenery archive, the copy up to date but for the first,
+// and two mirrors: the second sends that archive in bursts (4 KB every 8 s), the first lacks it
+// (a 404) four times, the first of them as it takes the archive, the others as it asks it back
+// after each retry pause, and then answers its fifth request with the head and nothing more.
+// That head goes out only once the bursty mirror has been silent for 9 s (more than a sixth of
+// the stall time, though it sent a burst well within it) and the bursty mirror sends nothing
+// more until its download is dropped. The download still moving gives way to the asking mirror
+// rather than fails, and takes the archive back once that mirror's answer has stalled: the
+// update ends with every file right, no failure told.
+TEST_F(WebFlowProgram, BurstyMirrorDeliveringAnArchiveKeepsItWhateverTheMirrorThatLacksIt) {
+  VT_REQUIRE_MOUNT_NS();
+  const std::string tile = "Vantrel 10/Vantrel/Global Scenery/-global terrain-/+40-080/";
+  const std::string first = tile + "+40-080.dsf.zip", second = tile + "+40-075.dsf.zip";
+  const std::string root = set_->path + "web/s0/";
+  const std::string room = room_for_one_of(root + first, root + second);
+  ASSERT_FALSE(room.empty());
+  for (const auto& f : fs::recursive_directory_iterator(root)) {
+    if (!f.is_regular_file()) continue;
+    const std::string path = f.path().string().substr(root.size());
+    vt_http_route route{200, vt_read_file(f.path().string())};
+    for (const char* m : {"/s0/", "/s1/"}) server.set_route(m + path, route);
+  }
+  vt_http_route bursty{200, vt_read_file(root + first)};
+  bursty.send_first = 4096;
+  bursty.trickle_ms = 8000;
+  bursty.trickle_bytes = 4096;
+  bursty.slow_times = 1;  // the archive taken back comes whole
+  server.set_route("/s1/" + first, bursty);
+  vt_http_route lacking{200, vt_read_file(root + first)};
+  lacking.pre_fail_times = 4;
+  lacking.pre_fail_status = 404;
+  lacking.fail_times = 1;
+  lacking.fail_status = vt_http_route::kHeadThenNoMore;
+  lacking.quiet_of = "/s1/" + first;
+  lacking.quiet_ms = 9000;
+  lacking.hold_ms = 20000;
+  server.set_route("/s0/" + first, lacking);
+  serve_mirrors({{"lacking", "Lacking"}, {"bursty", "Bursty"}});
+
+  // The copy holds every other file of the release already.
+  vt_temp_dir home("webbursty");
+  std::string copy = copy_without_scenery(home, root);
+  ASSERT_FALSE(copy.empty());
+  ASSERT_EQ(vt_sh("unzip -o -q '" + root + second + "' -d '" + copy +
+                  "Global Scenery/-global terrain-/+40-080/'"),
+            0);
+  program_user u(home.path, "web_shots/bursty_keeps_");
+  const size_t asked_before = server.requests().size();
+  const std::string tmp = update_with_small_temp_folder(u, copy, room);
+  ASSERT_FALSE(tmp.empty());
+  const auto start = std::chrono::steady_clock::now();
+  // Four retry pauses up to the fifth request, the bursty mirror's pause and its burst gap, the
+  // stall time of the answer that stops at its head, and a minute for the archive, its unpack
+  // and the frames of a loaded sanitizer build.
+  const double bound = 4 * next_class::kRetryPause + 9 + 8 + next_class::stall_seconds + 60;
+  auto shown = start;
+  update_ends_right(u, copy, tmp, (int)(bound * 20), "01_finished", &shown);
+  const double took = std::chrono::duration<double>(shown - start).count();
+  EXPECT_LT(took, bound);
+  printf("the finish page after %.1f s\n", took);  // the figure, to be read
+  const std::string l = u.log();
+  EXPECT_EQ(l.find("I could not download this file after several attempts"), std::string::npos)
+      << l;
+  EXPECT_EQ(l.find("Download gets no answer"), std::string::npos) << l;
+  EXPECT_EQ(vt_occurrences(l, "Download gives way to a faster server"), 1) << l;
+  std::vector<std::string> asked = server.requests();
+  asked.erase(asked.begin(), asked.begin() + asked_before);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s0/" + first), 5);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s1/" + first), 2);
+}
+
 // Room in the temporary folder for one scenery archive, the copy up to date but for the two of
 // its tile, and every mirror failing the second archive alike: leaving its request unanswered,
 // answering it with a 404, or sending an archive of other bytes than the directory lists. The
