@@ -105,6 +105,11 @@ struct Flows : vt_log_test {
     setenv("HOME", old_home.c_str(), 1);
     vt_log_test::TearDown();
   }
+  // A repair or a change of scenery works only on a copy: dest_dir_path gets a copy's folders.
+  static void make_copy_folders() {
+    for (const char* d : {"Airfoils", "Instructions", "Output", "Resources"})
+      ASSERT_TRUE(vt_mkdirs(dest_dir_path + d));
+  }
 };
 
 // The start work in its three outcomes: cancelled in the decisions (nothing made, nothing
@@ -145,6 +150,7 @@ TEST_F(Flows, StartOfARun) {
 
   // Repair and scenery runs never register the copy.
   vt_write_file(reg, "");
+  ASSERT_NO_FATAL_FAILURE(make_copy_folders());
   EXPECT_EQ(dvd_start_run(dvd_flow_repair), dvd_started);
   EXPECT_EQ(dvd_start_run(dvd_flow_scenery), dvd_started);
   EXPECT_EQ(repair_is_running + scenery_install_is_running, 2);
@@ -323,7 +329,7 @@ TEST_F(Flows, AFailedDeletionIsAnErrorOfTheRun) {
   // which would repeat for every other file there, is told in one notice.
   add_unwanted_resources(kMine);  // the older version is installed: it goes without a question
   const std::string folder = dest_dir_path + "Resources";
-  vt_mkdirs(folder);
+  ASSERT_NO_FATAL_FAILURE(make_copy_folders());
   vt_write_file(folder + "/old.txt", "old");
   vt_write_file(folder + "/old2.txt", "old");
   ASSERT_EQ(vt_ns_bind(folder, folder), 0);
@@ -360,7 +366,7 @@ TEST_F(Flows, ADeletionNeverReachesAFolderThatTookTheCopysPath) {
   sim_info.clear();
   add_unwanted_resources(kNew);  // changed by hand: the user is asked before it goes
   const std::string dest = strip_slash(dest_dir_path), moved = dest + ".moved";
-  vt_mkdirs(dest_dir_path + "Resources");
+  ASSERT_NO_FATAL_FAILURE(make_copy_folders());
   vt_write_file(dest_dir_path + "Resources/old.txt", "old");
   vt_write_file(dest_dir_path + "Resources/old2.txt", "old");
   bool swapped = false;
@@ -797,6 +803,7 @@ TEST_F(Flows, ACopyAnotherRunHoldsIsRefused) {
 // user's file that only looks similar stays.
 TEST_F(Flows, APassRemovesPartialFilesOfKilledRuns) {
   vt_mkdirs(dest_dir_path + "Aircraft/Trainer");
+  ASSERT_NO_FATAL_FAILURE(make_copy_folders());
   vt_mkdirs(dest_dir_path + "Other");
   other_run killed;
   ASSERT_NO_FATAL_FAILURE(killed.start());
