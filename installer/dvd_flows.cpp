@@ -206,8 +206,12 @@ dvd_start_t dvd_start_run(dvd_flow_t flow) {
   // listed copy's path since the list was read (the copy moved away) is never written into. The
   // folder looked at is the one the lock holds, which every file of the run is placed in.
   if (flow != dvd_flow_install) {
+    // Where /proc is not mounted (a bare chroot), the folder at the path is looked at instead.
+    std::string held = dest_dir_path;
+    struct stat st;
     const int fd = run.lock.fd();
-    const std::string held = fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) + "/" : dest_dir_path;
+    const std::string through = "/proc/self/fd/" + std::to_string(fd) + "/";
+    if (fd >= 0 && stat(through.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) held = through;
     if (!holds_a_copy(held)) {
       xer << "The folder " << dest_dir_path << " holds no copy of Vantrel: nothing is done in it\n";
       run.lock.release();

@@ -1309,8 +1309,7 @@ bool holds_a_copy(const std::string& folder) {
   // One folder short: a copy damaged (the folder deleted), still to be repaired, when the
   // simulator's own program is there too; three folders of such common names alone may well be
   // the user's own ("Output", "Resources", "Instructions").
-  struct stat st;
-  return seen == 3 && stat((folder + "Vantrel-i686").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return seen == 3 && file_exists(folder + "Vantrel-i686");
 }
 
 // ============================================================================================
