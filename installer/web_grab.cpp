@@ -79,18 +79,35 @@ static void note_body(next_class::stream_info& st, int64_t body, float now) {
   while (g.size() >= 2 && g[1].first <= now - next_class::stall_seconds) g.pop_front();
 }
 
+// What stream s's transfer in flight received of a successful answer's body within the latest
+// stall time (or since it started, when that is shorter): *got bytes in *span seconds (at least
+// one).
+static void recent_body(const next_class::stream_info& st, float now, int64_t* got, float* span) {
+  const auto& g = st.body_growth;
+  *got = 0;
+  *span = 1;
+  if (g.empty()) return;
+  const float horizon = now - next_class::stall_seconds;
+  *span = std::max(g.front().first <= horizon ? next_class::stall_seconds : now - g.front().first,
+                   1.0f);
+  *got = g.back().second - g.front().second;
+}
+
 // Stream s's transfer in flight is moving: within the latest stall time (or since it started,
 // when that is shorter) it received a successful answer's body faster than the stall bound
 // allows. A mirror that sends in bursts is moving over the gaps between them; a request
 // unanswered, a head and nothing more, or a stall under way is not.
 static bool moving(const next_class::stream_info& st, float now) {
-  const auto& g = st.body_growth;
-  if (g.empty()) return false;
-  const float horizon = now - next_class::stall_seconds;
-  const float span = g.front().first <= horizon ? next_class::stall_seconds : now - g.front().first;
-  const int64_t got = g.back().second - g.front().second;
+  int64_t got;
+  float span;
+  recent_body(st, now, &got, &span);
   return got > 0 && (double)got * next_class::stall_seconds >=
-                        (double)next_class::stall_bytes * std::max(span, 1.0f);
+                        (double)next_class::stall_bytes * span;
+}
+
+// The body bytes of a successful answer that the connection has received (0 for any other).
+static int64_t success_body(const down_class* c) {
+  return c && c->status_code >= 200 && c->status_code <= 299 ? c->received : 0;
 }
 
 // Stream s failed entry e: it pauses (at once when the attempt was its transfer in flight;
@@ -376,7 +393,7 @@ static bool stalled(size_t s) {
   if (moved < st.window_bytes) st.window_bytes = moved;  // a new connection started over
   if (moved > st.seen_bytes) st.last_data = now;
   st.seen_bytes = moved;
-  note_body(st, c && c->status_code >= 200 && c->status_code <= 299 ? c->received : 0, now);
+  note_body(st, success_body(c), now);
   if (now - st.window_start < next_class::stall_seconds) return false;
   if (moved - st.window_bytes < next_class::stall_bytes) return true;
   st.window_start = now;
@@ -417,6 +434,15 @@ static void measure_pace(size_t s, int r) {
     }
   } else if (st.run_seconds < next_class::kPaceSeconds) {
     return;
+  } else if (started) {
+    // A download still moving is judged by what it received over the latest stall time, the
+    // span that tells it is moving: a few seconds may hold a whole burst of a mirror that sends
+    // in bursts, a gap between two, or the first part of one, and would make it look much
+    // quicker or slower than it is, or as one that sends nothing.
+    note_body(st, success_body(c), now);
+    if (moving(st, now)) {
+      recent_body(st, now, &st.run_bytes, &st.run_seconds);
+    }
   }
   st.pace_bytes = st.run_bytes;
   st.pace_seconds = st.run_seconds;

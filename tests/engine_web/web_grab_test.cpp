@@ -1301,6 +1301,58 @@ TEST_F(WebGrab, ABurstyMirrorCountsInTheRatesOverItsGaps) {
   EXPECT_EQ(gaps_lost, 0) << lost;
 }
 
+// Room in the temporary folder for one archive of four (256 KB each), and three healthy mirrors
+// that send in bursts of 16, 32 and 96 KB, 6 to 12 clock seconds apart, listed in several
+// orders. A mirror is judged by what its bursts bring, never by a gap between them (as one that
+// sends nothing), and a download between its mirror's bursts is still delivering: taken over,
+// it gives way rather than fails. So no file stays on the slowest mirror and no mirror stands
+// back for a failure it never had: the pass takes about what the quickest mirror takes alone,
+// plus a judging window and a burst gap for each of the others' trials.
+TEST_F(WebGrab, BurstyMirrorsTakeAboutWhatTheQuickestTakesAlone) {
+  VT_REQUIRE_MOUNT_NS();
+  ASSERT_NO_FATAL_FAILURE(small_temp_folder("tight", "384k"));  // 256 KB fits once
+  const std::vector<entry_spec> entries = noise_entries(4, 256000, 250);
+  struct bursty {
+    int burst;   // bytes
+    double gap;  // clock seconds
+  };
+  const struct {
+    const char* name;
+    std::vector<bursty> mirrors;
+    int quickest;
+  } cases[] = {{"the slowest listed first", {{16384, 6}, {32768, 8}, {98304, 12}}, 2},
+               {"the quickest listed first", {{98304, 12}, {32768, 8}, {16384, 6}}, 0},
+               {"the quickest in the middle", {{32768, 8}, {98304, 12}, {16384, 6}}, 1},
+               {"gaps of 10 to 12 s", {{98304, 10}, {32768, 11}, {16384, 12}}, 0}};
+  auto serve = [&](const std::vector<bursty>& mirrors) {
+    servers.clear();
+    add_servers((int)mirrors.size());
+    for (const entry_spec& e : entries) {
+      vt_http_route r{200, archive_of(e.path, e.content)};
+      for (size_t m = 0; m < mirrors.size(); ++m) {
+        r.pace_burst = mirrors[m].burst;
+        r.pace_bytes_per_second = (int)(mirrors[m].burst / mirrors[m].gap);
+        server.set_route(route((int)m, e.path), r);
+      }
+    }
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bursty quickest = c.mirrors[c.quickest];
+    serve({quickest});
+    const double alone = timed_paced_pass(entries);
+    ASSERT_GT(alone, 0);
+    const size_t logged = log().size();
+    serve(c.mirrors);
+    const double all = timed_paced_pass(entries);
+    printf("%s: the quickest alone %.1f s, the three %.1f s\n", c.name, alone, all);
+    EXPECT_GT(all, 0);
+    const std::string l = log().substr(logged);
+    EXPECT_EQ(l.find("Download gets no answer"), std::string::npos) << l;
+    EXPECT_LE(all, alone + 2 * (next_class::kPaceSeconds + quickest.gap)) << l;
+  }
+}
+
 // Before a download's length is known its fraction is -0.01 ("not known yet"): it counts as
 // nothing in the sums the rates are made from, never as less.
 TEST_F(WebGrab, UnknownLengthCountsAsNothing) {

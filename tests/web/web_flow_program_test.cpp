@@ -236,6 +236,23 @@ class WebFlowProgram : public ::testing::Test {
     u.click_continue();
     return tmp;
   }
+  // The two scenery archives of the tile (several MB each), as the mirrors serve them, and the
+  // folder the release is served from.
+  static std::string tile_archive(const char* name) {
+    return std::string("Vantrel 10/Vantrel/Global Scenery/-global terrain-/+40-080/") + name +
+           ".dsf.zip";
+  }
+  static std::string web_root() { return set_->path + "web/s0/"; }
+  // Every file of the release, whole, on each mirror named by its prefix ("/s1/").
+  void serve_release(const std::vector<std::string>& mirrors) {
+    const std::string root = web_root();
+    for (const auto& f : fs::recursive_directory_iterator(root)) {
+      if (!f.is_regular_file()) continue;
+      const vt_http_route whole{200, vt_read_file(f.path().string())};
+      for (const std::string& m : mirrors)
+        server.set_route(m + f.path().string().substr(root.size()), whole);
+    }
+  }
   // The maker's server list naming mirrors /s0/, /s1/, ... in turn: each is (name, title), as
   // "<name>.mirror.example" and "<title> mirror".
   void serve_mirrors(const std::vector<std::pair<std::string, std::string>>& mirrors) {
@@ -654,13 +671,9 @@ TEST_F(WebFlowProgram, UpdateWithTemporaryFolderTooSmall) {
 // so; then the update ends with every file right.
 TEST_F(WebFlowProgram, MirrorWaitingForRoomInTheTemporaryFolderSaysSo) {
   VT_REQUIRE_MOUNT_NS();
-  const std::string tile = "Vantrel 10/Vantrel/Global Scenery/-global terrain-/+40-080/";
-  const std::string first = tile + "+40-080.dsf.zip", second = tile + "+40-075.dsf.zip";
-  std::string root = set_->path + "web/s0/";
-  for (const auto& f : fs::recursive_directory_iterator(root))
-    if (f.is_regular_file())
-      server.set_route("/s1/" + f.path().string().substr(root.size()),
-                       {200, vt_read_file(f.path().string())});
+  const std::string first = tile_archive("+40-080"), second = tile_archive("+40-075");
+  const std::string root = web_root();
+  serve_release({"/s1/"});
   for (const char* m : {"/s0/", "/s1/"}) {
     vt_http_route hold{200, vt_read_file(root + first)};
     hold.send_first = 0;
@@ -743,15 +756,9 @@ TEST_F(WebFlowProgram, WaitForRoomIsShownBeforeAnythingIsInstalled) {
 // file right, long before a slow mirror could have sent either archive.
 TEST_F(WebFlowProgram, TwoSlowMirrorsAheadOfQuickOnesHoldNoArchive) {
   VT_REQUIRE_MOUNT_NS();
-  const std::string tile = "Vantrel 10/Vantrel/Global Scenery/-global terrain-/+40-080/";
-  const std::string first = tile + "+40-080.dsf.zip", second = tile + "+40-075.dsf.zip";
-  const std::string root = set_->path + "web/s0/";
-  for (const auto& f : fs::recursive_directory_iterator(root)) {
-    if (!f.is_regular_file()) continue;
-    const std::string path = f.path().string().substr(root.size());
-    vt_http_route route{200, vt_read_file(f.path().string())};
-    for (const char* m : {"/s0/", "/s1/", "/s2/", "/s3/"}) server.set_route(m + path, route);
-  }
+  const std::string first = tile_archive("+40-080"), second = tile_archive("+40-075");
+  const std::string root = web_root();
+  serve_release({"/s0/", "/s1/", "/s2/", "/s3/"});
   for (const std::string& big : {first, second}) {
     vt_http_route slow{200, vt_read_file(root + big)};
     slow.send_first = 0;
@@ -800,9 +807,8 @@ TEST_F(WebFlowProgram, TwoSlowMirrorsAheadOfQuickOnesHoldNoArchive) {
 // request), not after the slow mirror's half hour.
 TEST_F(WebFlowProgram, QuickMirrorThatFailedAnArchiveOnceTakesItOverFromASlowOne) {
   VT_REQUIRE_MOUNT_NS();
-  const std::string tile = "Vantrel 10/Vantrel/Global Scenery/-global terrain-/+40-080/";
-  const std::string first = tile + "+40-080.dsf.zip", second = tile + "+40-075.dsf.zip";
-  const std::string root = set_->path + "web/s0/";
+  const std::string first = tile_archive("+40-080"), second = tile_archive("+40-075");
+  const std::string root = web_root();
   const std::string room = room_for_one_of(root + first, root + second);
   ASSERT_FALSE(room.empty());
   const int no_answer = vt_http_route::kNoAnswer;
@@ -820,12 +826,7 @@ TEST_F(WebFlowProgram, QuickMirrorThatFailedAnArchiveOnceTakesItOverFromASlowOne
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string quick = c.slow_first ? "/s1/" : "/s0/", slow = c.slow_first ? "/s0/" : "/s1/";
-    for (const auto& f : fs::recursive_directory_iterator(root)) {
-      if (!f.is_regular_file()) continue;
-      const std::string path = f.path().string().substr(root.size());
-      vt_http_route route{200, vt_read_file(f.path().string())};
-      for (const char* m : {"/s0/", "/s1/"}) server.set_route(m + path, route);
-    }
+    serve_release({"/s0/", "/s1/"});
     vt_http_route failing{200, vt_read_file(root + c.archive)};
     failing.fail_times = 1;
     failing.fail_status = c.fail_status;
@@ -879,15 +880,9 @@ TEST_F(WebFlowProgram, QuickMirrorThatFailedAnArchiveOnceTakesItOverFromASlowOne
 // could still take it: the update ends with every file right and no failure told, the slow
 // mirror asked for each archive once.
 TEST_F(WebFlowProgram, MirrorFailingEveryArchiveBesideABusySlowOneFailsNone) {
-  const std::string tile = "Vantrel 10/Vantrel/Global Scenery/-global terrain-/+40-080/";
-  const std::string first = tile + "+40-080.dsf.zip", second = tile + "+40-075.dsf.zip";
-  const std::string root = set_->path + "web/s0/";
-  for (const auto& f : fs::recursive_directory_iterator(root)) {
-    if (!f.is_regular_file()) continue;
-    const std::string path = f.path().string().substr(root.size());
-    vt_http_route route{200, vt_read_file(f.path().string())};
-    for (const char* m : {"/s0/", "/s1/"}) server.set_route(m + path, route);
-  }
+  const std::string first = tile_archive("+40-080"), second = tile_archive("+40-075");
+  const std::string root = web_root();
+  serve_release({"/s0/", "/s1/"});
   for (const std::string& big : {first, second}) server.set_route("/s0/" + big, {404, "gone"});
   // At its fastest the slow mirror sends the other archive in the failing mirror's five retry
   // pauses and 25 seconds more (a loaded machine only slows it).
@@ -918,74 +913,174 @@ TEST_F(WebFlowProgram, MirrorFailingEveryArchiveBesideABusySlowOneFailsNone) {
 }
 
 // Room in the temporary folder for one scenery archive, the copy up to date but for the first,
-// and two mirrors: the second sends that archive in bursts (4 KB every 8 s), the first lacks it
-// (a 404) four times, the first of them as it takes the archive, the others as it asks it back
-// after each retry pause, and then answers its fifth request with the head and nothing more.
-// That head goes out only once the bursty mirror has been silent for 9 s (more than a sixth of
-// the stall time, though it sent a burst well within it) and the bursty mirror sends nothing
-// more until its download is dropped. The download still moving gives way to the asking mirror
-// rather than fails, and takes the archive back once that mirror's answer has stalled: the
-// update ends with every file right, no failure told.
+// and two mirrors: a bursty one, sending that archive 4 KB every 8 s, and one that lacks it (a
+// 404) a few times, the first as it takes the archive or tries it, the others as it asks it back
+// after each retry pause, and then answers the next request with the head and nothing more. That
+// head goes out only once the bursty mirror has been silent for 9 s (more than a sixth of the
+// stall time, though it sent a burst well within it), and the bursty mirror sends nothing more
+// until its download is dropped. The download still moving gives way to the asking mirror rather
+// than fails, and takes the archive back once that mirror's answer has stalled: the update ends
+// with every file right and no failure told, whichever mirror is listed first:
+//  - the lacking one, four 404s: it takes the archive first, and the bursty one takes it over;
+//  - the bursty one, three 404s: its first burst comes a gap after its head, and the lacking
+//    mirror, not tried yet, tries the archive meanwhile (a download that has sent nothing fails
+//    there), and asks it back from then on.
+// The archive taken back last comes whole.
 TEST_F(WebFlowProgram, BurstyMirrorDeliveringAnArchiveKeepsItWhateverTheMirrorThatLacksIt) {
   VT_REQUIRE_MOUNT_NS();
-  const std::string tile = "Vantrel 10/Vantrel/Global Scenery/-global terrain-/+40-080/";
-  const std::string first = tile + "+40-080.dsf.zip", second = tile + "+40-075.dsf.zip";
-  const std::string root = set_->path + "web/s0/";
+  const std::string first = tile_archive("+40-080"), second = tile_archive("+40-075");
+  const std::string root = web_root();
   const std::string room = room_for_one_of(root + first, root + second);
   ASSERT_FALSE(room.empty());
-  for (const auto& f : fs::recursive_directory_iterator(root)) {
-    if (!f.is_regular_file()) continue;
-    const std::string path = f.path().string().substr(root.size());
-    vt_http_route route{200, vt_read_file(f.path().string())};
-    for (const char* m : {"/s0/", "/s1/"}) server.set_route(m + path, route);
-  }
-  vt_http_route bursty{200, vt_read_file(root + first)};
-  bursty.send_first = 4096;
-  bursty.trickle_ms = 8000;
-  bursty.trickle_bytes = 4096;
-  bursty.slow_times = 1;  // the archive taken back comes whole
-  server.set_route("/s1/" + first, bursty);
-  vt_http_route lacking{200, vt_read_file(root + first)};
-  lacking.pre_fail_times = 4;
-  lacking.pre_fail_status = 404;
-  lacking.fail_times = 1;
-  lacking.fail_status = vt_http_route::kHeadThenNoMore;
-  lacking.quiet_of = "/s1/" + first;
-  lacking.quiet_ms = 9000;
-  lacking.hold_ms = 20000;
-  server.set_route("/s0/" + first, lacking);
-  serve_mirrors({{"lacking", "Lacking"}, {"bursty", "Bursty"}});
+  const struct {
+    const char* name;
+    const char* shot;
+    bool lacking_first;  // the lacking mirror listed first
+    int missing;         // its 404s before the head and nothing more
+  } cases[] = {{"the lacking mirror listed first, four 404s", "lacking_first_", true, 4},
+               {"the bursty mirror listed first, three 404s", "bursty_first_", false, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string lacking_at = c.lacking_first ? "/s0/" : "/s1/";
+    const std::string bursty_at = c.lacking_first ? "/s1/" : "/s0/";
+    serve_release({"/s0/", "/s1/"});
+    vt_http_route bursty{200, vt_read_file(root + first)};
+    bursty.send_first = c.lacking_first ? 4096 : 0;
+    bursty.trickle_ms = 8000;
+    bursty.trickle_bytes = 4096;
+    // Its answers up to the last are bursty; that one comes whole. Listed first, it is asked
+    // once more: it starts the archive before the lacking mirror's try.
+    bursty.slow_times = c.lacking_first ? 1 : 2;
+    server.set_route(bursty_at + first, bursty);
+    vt_http_route lacking{200, vt_read_file(root + first)};
+    lacking.pre_fail_times = c.missing;
+    lacking.pre_fail_status = 404;
+    lacking.fail_times = 1;
+    lacking.fail_status = vt_http_route::kHeadThenNoMore;
+    lacking.quiet_of = bursty_at + first;
+    lacking.quiet_ms = 9000;
+    lacking.hold_ms = 20000;
+    server.set_route(lacking_at + first, lacking);
+    if (c.lacking_first)
+      serve_mirrors({{"lacking", "Lacking"}, {"bursty", "Bursty"}});
+    else
+      serve_mirrors({{"bursty", "Bursty"}, {"lacking", "Lacking"}});
 
-  // The copy holds every other file of the release already.
-  vt_temp_dir home("webbursty");
-  std::string copy = copy_without_scenery(home, root);
-  ASSERT_FALSE(copy.empty());
-  ASSERT_EQ(vt_sh("unzip -o -q '" + root + second + "' -d '" + copy +
-                  "Global Scenery/-global terrain-/+40-080/'"),
-            0);
-  program_user u(home.path, "web_shots/bursty_keeps_");
-  const size_t asked_before = server.requests().size();
-  const std::string tmp = update_with_small_temp_folder(u, copy, room);
-  ASSERT_FALSE(tmp.empty());
-  const auto start = std::chrono::steady_clock::now();
-  // Four retry pauses up to the fifth request, the bursty mirror's pause and its burst gap, the
-  // stall time of the answer that stops at its head, and a minute for the archive, its unpack
-  // and the frames of a loaded sanitizer build.
-  const double bound = 4 * next_class::kRetryPause + 9 + 8 + next_class::stall_seconds + 60;
-  auto shown = start;
-  update_ends_right(u, copy, tmp, (int)(bound * 20), "01_finished", &shown);
-  const double took = std::chrono::duration<double>(shown - start).count();
-  EXPECT_LT(took, bound);
-  printf("the finish page after %.1f s\n", took);  // the figure, to be read
-  const std::string l = u.log();
-  EXPECT_EQ(l.find("I could not download this file after several attempts"), std::string::npos)
-      << l;
-  EXPECT_EQ(l.find("Download gets no answer"), std::string::npos) << l;
-  EXPECT_EQ(vt_occurrences(l, "Download gives way to a faster server"), 1) << l;
-  std::vector<std::string> asked = server.requests();
-  asked.erase(asked.begin(), asked.begin() + asked_before);
-  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s0/" + first), 5);
-  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s1/" + first), 2);
+    // The copy holds every other file of the release already.
+    vt_temp_dir home("webbursty");
+    std::string copy = copy_without_scenery(home, root);
+    ASSERT_FALSE(copy.empty());
+    ASSERT_EQ(vt_sh("unzip -o -q '" + root + second + "' -d '" + copy +
+                    "Global Scenery/-global terrain-/+40-080/'"),
+              0);
+    program_user u(home.path, std::string("web_shots/bursty_keeps_") + c.shot);
+    const size_t asked_before = server.requests().size();
+    const std::string tmp = update_with_small_temp_folder(u, copy, room);
+    ASSERT_FALSE(tmp.empty());
+    const auto start = std::chrono::steady_clock::now();
+    // The retry pauses up to the last request, the bursty mirror's judging window, pause and
+    // burst gap, the stall time of the answer that stops at its head, and a minute for the
+    // archive, its unpack and the frames of a loaded sanitizer build.
+    const double bound = c.missing * next_class::kRetryPause + next_class::kPaceSeconds + 9 + 8 +
+                         next_class::stall_seconds + 60;
+    auto shown = start;
+    update_ends_right(u, copy, tmp, (int)(bound * 20), "01_finished", &shown);
+    const double took = std::chrono::duration<double>(shown - start).count();
+    EXPECT_LT(took, bound);
+    printf("%s: the finish page after %.1f s\n", c.name, took);  // the figure, to be read
+    const std::string l = u.log();
+    EXPECT_EQ(l.find("I could not download this file after several attempts"), std::string::npos)
+        << l;
+    // The head that stops short takes the archive from the bursty mirror while it is moving.
+    EXPECT_GE(vt_occurrences(l, "Download gives way to a faster server"), 1) << l;
+    if (c.lacking_first) {
+      EXPECT_EQ(l.find("Download gets no answer"), std::string::npos) << l;
+      EXPECT_EQ(vt_occurrences(l, "Download gives way to a faster server"), 1) << l;
+    }
+    std::vector<std::string> asked = server.requests();
+    asked.erase(asked.begin(), asked.begin() + asked_before);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), lacking_at + first), c.missing + 1);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), bursty_at + first), bursty.slow_times + 1);
+  }
+}
+
+// Room in the temporary folder for one scenery archive, the copy up to date but for the two of
+// its tile, and three healthy mirrors that send them in bursts: 128 KB every 6 s, 256 KB every
+// 8 s and 768 KB every 12 s, listed slowest or quickest first. A mirror is judged by what its
+// bursts bring, never as one that sends nothing for a gap, and a download between bursts is
+// still delivering, so no archive stays on a slower mirror and none is told failed: the update
+// ends with every file right in about the time the quickest mirror alone takes, plus a judging
+// window and a burst gap for each of the others' trials (and a minute for the unpacks and the
+// frames of a loaded sanitizer build).
+TEST_F(WebFlowProgram, BurstyMirrorsFetchAtAboutTheQuickestOnesPace) {
+  VT_REQUIRE_MOUNT_NS();
+  const std::string first = tile_archive("+40-080"), second = tile_archive("+40-075");
+  const std::string root = web_root();
+  const std::string room = room_for_one_of(root + first, root + second);
+  ASSERT_FALSE(room.empty());
+  struct bursty {
+    const char* name;
+    int burst;  // bytes
+    int gap;    // milliseconds
+  };
+  const bursty slowest{"slowest", 128 << 10, 6000}, middle{"middle", 256 << 10, 8000},
+      quickest{"quickest", 768 << 10, 12000};
+  const struct {
+    const char* name;
+    const char* shot;
+    std::vector<bursty> mirrors;
+  } cases[] = {{"the slowest listed first", "slowest_first_", {slowest, middle, quickest}},
+               {"the quickest listed first", "quickest_first_", {quickest, middle, slowest}}};
+  // What the quickest mirror alone takes: the bursts after the first, for each archive.
+  double alone = 0;
+  for (const std::string& a : {first, second})
+    alone += (vt_read_file(root + a).size() - 1) / quickest.burst * quickest.gap / 1000.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> prefixes;
+    std::vector<std::pair<std::string, std::string>> names;
+    for (size_t m = 0; m < c.mirrors.size(); ++m) {
+      prefixes.push_back("/s" + std::to_string(m) + "/");
+      names.emplace_back(c.mirrors[m].name, c.mirrors[m].name);
+    }
+    serve_release(prefixes);
+    for (size_t m = 0; m < c.mirrors.size(); ++m)
+      for (const std::string& a : {first, second}) {
+        vt_http_route r{200, vt_read_file(root + a)};
+        r.send_first = c.mirrors[m].burst;
+        r.trickle_ms = c.mirrors[m].gap;
+        r.trickle_bytes = c.mirrors[m].burst;
+        server.set_route(prefixes[m] + a, r);
+      }
+    serve_mirrors(names);
+
+    // The copy holds every other file of the release already.
+    vt_temp_dir home("webthreebursty");
+    std::string copy = copy_without_scenery(home, root);
+    ASSERT_FALSE(copy.empty());
+    program_user u(home.path, std::string("web_shots/three_bursty_") + c.shot);
+    const size_t asked_before = server.requests().size();
+    const std::string tmp = update_with_small_temp_folder(u, copy, room);
+    ASSERT_FALSE(tmp.empty());
+    const auto start = std::chrono::steady_clock::now();
+    const double bound =
+        alone + 2 * (next_class::kPaceSeconds + quickest.gap / 1000.0) + 60;
+    auto shown = start;
+    update_ends_right(u, copy, tmp, (int)(bound * 20), "01_finished", &shown);
+    const double took = std::chrono::duration<double>(shown - start).count();
+    const std::string l = u.log();
+    EXPECT_LT(took, bound) << l;
+    printf("%s: the finish page after %.1f s, the quickest alone %.1f s\n", c.name, took, alone);
+    EXPECT_EQ(l.find("I could not download this file after several attempts"), std::string::npos)
+        << l;
+    EXPECT_EQ(l.find("Download gets no answer"), std::string::npos) << l;
+    // No archive goes back to a mirror it left.
+    std::vector<std::string> asked = server.requests();
+    asked.erase(asked.begin(), asked.begin() + asked_before);
+    for (const std::string& m : prefixes)
+      for (const std::string& a : {first, second})
+        EXPECT_LE(std::count(asked.begin(), asked.end(), m + a), 1) << m << a;
+  }
 }
 
 // Room in the temporary folder for one scenery archive, the copy up to date but for the two of
@@ -999,9 +1094,8 @@ TEST_F(WebFlowProgram, BurstyMirrorDeliveringAnArchiveKeepsItWhateverTheMirrorTh
 // more), and no page tells a download rate while nothing arrives.
 void WebFlowProgram::no_mirror_delivers(const std::string& name, int mirrors, int fail_status) {
   SCOPED_TRACE(name);
-  const std::string tile = "Vantrel 10/Vantrel/Global Scenery/-global terrain-/+40-080/";
-  const std::string first = tile + "+40-080.dsf.zip", failed = tile + "+40-075.dsf.zip";
-  const std::string root = set_->path + "web/s0/";
+  const std::string first = tile_archive("+40-080"), failed = tile_archive("+40-075");
+  const std::string root = web_root();
   const std::string room = room_for_one_of(root + first, root + failed);
   ASSERT_FALSE(room.empty());
   const bool silent = fail_status == vt_http_route::kNoAnswer, other_bytes = fail_status == 200;
@@ -1014,10 +1108,7 @@ void WebFlowProgram::no_mirror_delivers(const std::string& name, int mirrors, in
   std::vector<std::pair<std::string, std::string>> names;
   for (int m = 0; m < mirrors; ++m) {
     const std::string prefix = "/s" + std::to_string(m) + "/";
-    for (const auto& f : fs::recursive_directory_iterator(root))
-      if (f.is_regular_file())
-        server.set_route(prefix + f.path().string().substr(root.size()),
-                         {200, vt_read_file(f.path().string())});
+    serve_release({prefix});
     vt_http_route failing{200, vt_read_file(other / "other.zip")};
     if (!other_bytes) {
       failing.fail_times = 1000;
