@@ -105,6 +105,19 @@ static bool moving(const next_class::stream_info& st, float now) {
                         (double)next_class::stall_bytes * span;
 }
 
+// Stream s's transfer in flight grew all through the span from `from` to now: its body grew
+// at times at least half the span apart within it, as a steady download or a crawl does, not
+// in one burst.
+static bool grew_throughout(const next_class::stream_info& st, float from, float now) {
+  float first = -1, last = -1;
+  for (const auto& g : st.body_growth) {
+    if (g.first <= from) continue;
+    if (first < 0) first = g.first;
+    last = g.first;
+  }
+  return first >= 0 && last - first >= (now - from) / 2;
+}
+
 // The body bytes of a successful answer that the connection has received (0 for any other).
 static int64_t success_body(const down_class* c) {
   return c && c->status_code >= 200 && c->status_code <= 299 ? c->received : 0;
@@ -435,12 +448,13 @@ static void measure_pace(size_t s, int r) {
   } else if (st.run_seconds < next_class::kPaceSeconds) {
     return;
   } else if (started) {
-    // A download still moving is judged by what it received over the latest stall time, the
-    // span that tells it is moving: a few seconds may hold a whole burst of a mirror that sends
-    // in bursts, a gap between two, or the first part of one, and would make it look much
-    // quicker or slower than it is, or as one that sends nothing.
+    // A download still moving whose window did not grow all through (a burst of a mirror that
+    // sends in bursts, the first part of one, or a gap between two) is judged by what it
+    // received over the latest stall time, the span that tells it is moving: the window alone
+    // would make it look much quicker or slower than it is, or as one that sends nothing. One
+    // that grew all through, steady or crawling, is judged by the window, as ever.
     note_body(st, success_body(c), now);
-    if (moving(st, now)) {
+    if (moving(st, now) && !grew_throughout(st, now - st.run_seconds, now)) {
       recent_body(st, now, &st.run_bytes, &st.run_seconds);
     }
   }

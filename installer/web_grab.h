@@ -60,11 +60,11 @@ class next_class {
     // closed window (kPaceSeconds or more of one transfer), or of its latest whole file; known
     // (paced) once it has shown either. A mirror quick earlier in the pass whose current
     // transfer crawls is judged by the crawl, not by a sum over the pass. A window that closes
-    // on a transfer still moving (see delivering) takes what that transfer received over the
-    // latest stall time instead: a few seconds may hold a burst of a mirror that sends in
-    // bursts, part of one, or a gap. run_* is the open window of the transfer in flight, judged
-    // (own_window) once that transfer has closed one; pace_mark_* is where the transfer's count
-    // stood at its last turn; file_start is when the transfer began.
+    // on a transfer still moving (see delivering) but did not grow all through takes what that
+    // transfer received over the latest stall time instead: a few seconds may hold a burst of
+    // a mirror that sends in bursts, part of one, or a gap. run_* is the open window of the
+    // transfer in flight, judged (own_window) once that transfer has closed one; pace_mark_* is
+    // where the transfer's count stood at its last turn; file_start is when the transfer began.
     int64_t pace_bytes = 0;
     float pace_seconds = 0;
     bool paced = false;

@@ -1353,6 +1353,38 @@ TEST_F(WebGrab, BurstyMirrorsTakeAboutWhatTheQuickestTakesAlone) {
   }
 }
 
+// Room in the temporary folder for one archive, a mirror listed first that sends half of each
+// archive at once and then crawls (1,000 bytes a second: still moving, not stalled), and a quick
+// mirror not tried yet. The crawl shows in the first window that grows all through it, and the
+// quick mirror takes the file over then, whatever the half that came at first: the pass takes
+// two judging windows and what the quick mirror needs.
+TEST_F(WebGrab, AQuickStartThatTurnsToACrawlGivesWayOnceAWindowShowsTheCrawl) {
+  VT_REQUIRE_MOUNT_NS();
+  ASSERT_NO_FATAL_FAILURE(small_temp_folder("tight", "600k"));  // 400 KB fits once
+  const std::vector<entry_spec> entries = noise_entries(2, 400000, 400);
+  const int crawl = 1000, quick = 4000000;
+  ASSERT_GT(crawl * next_class::stall_seconds, next_class::stall_bytes) << "a stall, not a crawl";
+  add_servers(2);
+  for (const entry_spec& e : entries) {
+    vt_http_route r{200, archive_of(e.path, e.content)};
+    r.pace_bytes_per_second = crawl;
+    r.pace_first = (int64_t)r.body.size() / 2;
+    server.set_route(route(0, e.path), r);
+    r.pace_bytes_per_second = quick;
+    r.pace_first = 0;
+    server.set_route(route(1, e.path), r);
+  }
+  directory(entries);
+  const float start = xtim.run_time;
+  const int r = run_paced_pass(0.25, 120);
+  const double took = xtim.run_time - start;
+  EXPECT_EQ(r, 1) << log_tail();
+  EXPECT_EQ(stg.extract_failed, 0);
+  expect_all_in_place(entries);
+  EXPECT_LE(took, 2 * next_class::kPaceSeconds + 3) << log_tail();
+  EXPECT_EQ(log().find("Download gets no answer"), std::string::npos) << log_tail();
+}
+
 // Before a download's length is known its fraction is -0.01 ("not known yet"): it counts as
 // nothing in the sums the rates are made from, never as less.
 TEST_F(WebGrab, UnknownLengthCountsAsNothing) {

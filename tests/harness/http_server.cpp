@@ -152,10 +152,14 @@ void vt_http_server::pace_clock(uint64_t us) {
 
 // Body bytes of a paced answer due at the held clock's reading now_us.
 static int64_t paced_due(uint64_t start_us, int64_t total, int bytes_per_second, uint64_t now_us,
-                         int burst = 0) {
-  if (now_us < start_us || (now_us == start_us && burst <= 0)) return 0;
-  int64_t due = (int64_t)((now_us - start_us) * (uint64_t)bytes_per_second / 1000000u);
-  if (burst > 0) due = (due / burst + 1) * burst;
+                         int burst = 0, int64_t first = 0) {
+  if (now_us < start_us) return 0;
+  int64_t due = 0;
+  if (now_us > start_us || burst > 0) {
+    due = (int64_t)((now_us - start_us) * (uint64_t)bytes_per_second / 1000000u);
+    if (burst > 0) due = (due / burst + 1) * burst;
+  }
+  due += first;
   return due < total ? due : total;
 }
 
@@ -168,7 +172,7 @@ vt_paced_answer vt_http_server::paced(const std::string& target) {
   a.start_us = it->second.start_us;
   a.sent = it->second.sent;
   a.due = paced_due(a.start_us, it->second.total, it->second.bytes_per_second, pace_us_,
-                    it->second.burst);
+                    it->second.burst, it->second.first);
   return a;
 }
 
@@ -283,6 +287,7 @@ void vt_http_server::run() {
     uint64_t paced_start = 0;
     int paced_rate = 0;
     int paced_burst = 0;
+    int64_t paced_first = 0;
     int64_t paced_cut = -1;  // the body bytes after which the connection is reset (-1: never)
     bool silent = false;  // a request left unanswered: nothing more is read or sent
     std::string slow_target;  // the request target of its trickling answer
@@ -335,7 +340,7 @@ void vt_http_server::run() {
       }
       fds.push_back({c.fd, POLLIN, 0});
       int64_t due = paced_due(c.paced_start, (int64_t)c.paced_body.size(), c.paced_rate, pace_us_,
-                              c.paced_burst);
+                              c.paced_burst, c.paced_first);
       const bool cut = c.paced_rate > 0 && c.paced_cut >= 0 && due >= c.paced_cut;
       if (cut) due = c.paced_cut;
       if (c.paced_rate > 0 && due > c.paced_sent) {
@@ -446,6 +451,7 @@ void vt_http_server::run() {
           reply.resize(head);
           c.paced_rate = r.pace_bytes_per_second;
           c.paced_burst = r.pace_burst;
+          c.paced_first = r.pace_first;
           c.paced_cut = r.cut_after;
           c.paced_start = pace_us_;
           c.paced_sent = 0;
@@ -457,6 +463,7 @@ void vt_http_server::run() {
           p.total = (int64_t)c.paced_body.size();
           p.bytes_per_second = c.paced_rate;
           p.burst = c.paced_burst;
+          p.first = c.paced_first;
           close_after = false;
         } else if (r.send_first >= 0 && !(r.trickle_ms == 0 && released_)) {
           size_t head = reply.find("\r\n\r\n") + 4;

@@ -64,6 +64,9 @@ struct vt_http_route {
   // at once and each next one when the pace above has caught up with it (a gap of
   // pace_burst / pace_bytes_per_second held-clock seconds between bursts).
   int pace_burst = 0;
+  // A paced answer that sends this many body bytes at once with its head, and the rest at the
+  // pace above.
+  int64_t pace_first = 0;
   // A mirror that fails this target the next fail_times times it is asked (from set_route on),
   // and answers as above from then on: with the status fail_status (a 404, say); when
   // fail_status is 0, with the head and half the body at once and then a reset of the
@@ -144,6 +147,7 @@ class vt_http_server {
     int64_t sent = 0, total = 0;
     int bytes_per_second = 0;
     int burst = 0;
+    int64_t first = 0;
   };
   std::map<std::string, paced_state> paced_;  // the latest paced answer by target, under mu_
   std::thread thread_;
