@@ -516,6 +516,17 @@ static temp_room temp_room_for(size_t s, int64_t wanted) {
   }
   unsigned long long total = 0;
   room.measured = get_free_space(temp_path + "0.zip", &total, &room.free_bytes) == 0;
+  // An archive being unpacked holds its room until its unpack is collected, though the worker
+  // removes it as it ends: the room frees as a frame starts, never while the streams are being
+  // served, so which stream takes the next download does not hang on the instant a worker
+  // finished. Looked at after the free space, an archive removed between the two counts twice
+  // for a frame, never not at all.
+  for (const auto& u : next.unpacking) {
+    int64_t whole = archive_bytes(sim_info[u.first].current());
+    struct stat sb;
+    int64_t on_disk = stat(unpack_temp_file(u.first).c_str(), &sb) == 0 ? (int64_t)sb.st_size : 0;
+    if (whole > on_disk) room.to_come += whole - on_disk;
+  }
   return room;
 }
 

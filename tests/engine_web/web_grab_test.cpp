@@ -191,6 +191,19 @@ struct WebGrab : vt_log_test {
   // clock time and the mirrors each stream asked follow from the mirrors' paces alone, however
   // busy the machine is. grab_files' end, or -1 when the pass is still running after `limit`
   // clock seconds. `each`, when given, looks at the pass after every grab_files call.
+  // Every answer to a stream's current request that the server has met has sent what it owes
+  // at the clock's reading (start_us: when each stream's request went out).
+  bool all_due_sent(const std::vector<uint64_t>& start_us) {
+    const int count = (int)sim_info.size();
+    for (size_t s = 0; s < next.streams.size() && s < start_us.size(); ++s) {
+      const next_class::stream_info& st = next.streams[s];
+      if (st.wants_new || st.entry_index >= count) continue;
+      const std::string& path = sim_info[st.entry_index].current().path;
+      const vt_paced_answer a = server.paced(route((int)s, path));
+      if (a.found && a.start_us >= start_us[s] && a.sent < a.due) return false;
+    }
+    return true;
+  }
   int run_paced_pass(double step, double limit, const std::function<void()>& each = nullptr) {
     const int count = (int)sim_info.size();
     std::vector<int> seen_entry(servers.size(), -1);
@@ -199,6 +212,11 @@ struct WebGrab : vt_log_test {
     const float start = xtim.run_time;
     server.pace_clock(fake_now);
     for (long i = 0; i < 5000000; ++i) {
+      // What the mirrors owe at this reading of the clock is sent before the pass looks at
+      // its streams: a pass that met a burst only in part would judge it otherwise in another
+      // run.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!all_due_sent(start_us) && std::chrono::steady_clock::now() < deadline) usleep(50);
       int r = grab_files();
       if (r != 0) return r;
       if (each) each();
