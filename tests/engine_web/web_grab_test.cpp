@@ -192,7 +192,8 @@ struct WebGrab : vt_log_test {
   // busy the machine is. grab_files' end, or -1 when the pass is still running after `limit`
   // clock seconds. `each`, when given, looks at the pass after every grab_files call.
   // Every answer to a stream's current request that the server has met has sent what it owes
-  // at the clock's reading (start_us: when each stream's request went out).
+  // at the clock's reading, or as much as its client's socket holds (start_us: when each
+  // stream's request went out).
   bool all_due_sent(const std::vector<uint64_t>& start_us) {
     const int count = (int)sim_info.size();
     for (size_t s = 0; s < next.streams.size() && s < start_us.size(); ++s) {
@@ -200,7 +201,7 @@ struct WebGrab : vt_log_test {
       if (st.wants_new || st.entry_index >= count) continue;
       const std::string& path = sim_info[st.entry_index].current().path;
       const vt_paced_answer a = server.paced(route((int)s, path));
-      if (a.found && a.start_us >= start_us[s] && a.sent < a.due) return false;
+      if (a.found && a.start_us >= start_us[s] && a.sent < a.due && !a.blocked) return false;
     }
     return true;
   }
@@ -215,8 +216,14 @@ struct WebGrab : vt_log_test {
       // What the mirrors owe at this reading of the clock is sent before the pass looks at
       // its streams: a pass that met a burst only in part would judge it otherwise in another
       // run.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!all_due_sent(start_us) && std::chrono::steady_clock::now() < deadline) usleep(50);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!all_due_sent(start_us)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          ADD_FAILURE() << "the test server sent nothing of what it owes for a minute";
+          return -1;
+        }
+        usleep(50);
+      }
       int r = grab_files();
       if (r != 0) return r;
       if (each) each();

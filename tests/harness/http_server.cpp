@@ -171,6 +171,7 @@ vt_paced_answer vt_http_server::paced(const std::string& target) {
   a.found = true;
   a.start_us = it->second.start_us;
   a.sent = it->second.sent;
+  a.blocked = it->second.blocked;
   a.due = paced_due(a.start_us, it->second.total, it->second.bytes_per_second, pace_us_,
                     it->second.burst, it->second.first);
   return a;
@@ -344,14 +345,35 @@ void vt_http_server::run() {
       const bool cut = c.paced_rate > 0 && c.paced_cut >= 0 && due >= c.paced_cut;
       if (cut) due = c.paced_cut;
       if (c.paced_rate > 0 && due > c.paced_sent) {
-        // A peer gone (its download dropped) shows as a failed send, then as an end of stream.
-        vt_send_all(c.fd, c.paced_body.substr((size_t)c.paced_sent, (size_t)(due - c.paced_sent)));
-        c.paced_sent = due;
+        // As much as the peer's socket takes now: a step that owes more than it holds leaves
+        // the answer blocked, and the rest goes as the peer reads (a held-clock test lets its
+        // client read once an answer is blocked, rather than wait for a send that waits on it).
+        int64_t upto = c.paced_sent;
+        bool blocked = false;
+        while (upto < due) {
+          ssize_t n = send(c.fd, c.paced_body.data() + upto, (size_t)(due - upto),
+                           MSG_NOSIGNAL | MSG_DONTWAIT);
+          if (n > 0) {
+            upto += n;
+          } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            blocked = true;
+            break;
+          } else if (!(n < 0 && errno == EINTR)) {
+            // A peer gone (its download dropped) shows as a failed send, then as an end of
+            // stream: the answer owes it nothing more.
+            upto = due;
+          }
+        }
+        c.paced_sent = upto;
+        if (blocked) fds.back().events |= POLLOUT;
         std::lock_guard<std::mutex> g(mu_);
         paced_state& p = paced_[c.paced_target];
-        if (p.start_us == c.paced_start) p.sent = due;
+        if (p.start_us == c.paced_start) {
+          p.sent = upto;
+          p.blocked = blocked;
+        }
       }
-      if (cut) {
+      if (cut && c.paced_sent >= due) {
         // A reset (RST), as a connection broken part-way; the answer owes nothing more.
         {
           std::lock_guard<std::mutex> g(mu_);

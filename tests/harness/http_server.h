@@ -107,6 +107,8 @@ struct vt_paced_answer {
   uint64_t start_us = 0;
   int64_t sent = 0;
   int64_t due = 0;
+  // The peer's socket holds no more for now: the rest of what is due goes as the peer reads.
+  bool blocked = false;
 };
 
 class vt_http_server {
@@ -145,6 +147,7 @@ class vt_http_server {
   struct paced_state {
     uint64_t start_us = 0;
     int64_t sent = 0, total = 0;
+    bool blocked = false;
     int bytes_per_second = 0;
     int burst = 0;
     int64_t first = 0;
