@@ -219,7 +219,7 @@ struct WebGrab : vt_log_test {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (!all_due_sent(start_us)) {
         if (std::chrono::steady_clock::now() > deadline) {
-          ADD_FAILURE() << "the test server sent nothing of what it owes for a minute";
+          ADD_FAILURE() << "the test server did not send what it owes within a minute";
           return -1;
         }
         usleep(50);
