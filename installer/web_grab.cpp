@@ -486,14 +486,17 @@ struct temp_room {
   unsigned long long free_bytes = 0;
 };
 
+// The size of the file at path (0 when there is none).
+static int64_t file_bytes(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return 0;
+  return (int64_t)st.st_size;
+}
+
 // Bytes the download of stream o has put in its temporary file. The connection's count runs
 // ahead of the file by what the file's buffer still holds, and only what is written is gone
 // from the folder's free space.
-static int64_t written_bytes(size_t o) {
-  struct stat st;
-  if (stat(stream_temp_file(o).c_str(), &st) != 0) return 0;
-  return (int64_t)st.st_size;
-}
+static int64_t written_bytes(size_t o) { return file_bytes(stream_temp_file(o)); }
 
 // What the folder holds beside a download of `wanted` bytes by stream s.
 static temp_room temp_room_for(size_t s, int64_t wanted) {
@@ -523,8 +526,7 @@ static temp_room temp_room_for(size_t s, int64_t wanted) {
   // for a frame, never not at all.
   for (const auto& u : next.unpacking) {
     int64_t whole = archive_bytes(sim_info[u.first].current());
-    struct stat sb;
-    int64_t on_disk = stat(unpack_temp_file(u.first).c_str(), &sb) == 0 ? (int64_t)sb.st_size : 0;
+    int64_t on_disk = file_bytes(unpack_temp_file(u.first));
     if (whole > on_disk) room.to_come += whole - on_disk;
   }
   return room;
