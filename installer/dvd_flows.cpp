@@ -156,7 +156,7 @@ void dvd_register_run_copy() {
 }
 
 bool copy_of_the_sim_at(const std::string& path) {
-  if (path.empty() || !path_is_to_a_sim(path)) return false;
+  if (path.empty() || !holds_a_copy(path)) return false;
   for (const file_history_struct& h : sim_info) {
     std::string rel = h.current().path;
     trim_dest_folder(rel);
@@ -204,15 +204,11 @@ dvd_start_t dvd_start_run(dvd_flow_t flow) {
   }
   // A repair or a change of scenery works on a copy: a folder of the user's that has taken the
   // listed copy's path since the list was read (the copy moved away) is never written into. The
-  // folder looked at is the one the lock holds, which every file of the run is placed in.
+  // folder looked at is the one the lock holds, which every folder and file of the run is made
+  // in; only a run without a lock (a file system without locks) looks at the path.
   if (flow != dvd_flow_install) {
-    // Where /proc is not mounted (a bare chroot), the folder at the path is looked at instead.
-    std::string held = dest_dir_path;
-    struct stat st;
     const int fd = run.lock.fd();
-    const std::string through = "/proc/self/fd/" + std::to_string(fd) + "/";
-    if (fd >= 0 && stat(through.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) held = through;
-    if (!holds_a_copy(held)) {
+    if (!(fd >= 0 ? holds_a_copy_at(fd) : holds_a_copy(dest_dir_path))) {
       xer << "The folder " << dest_dir_path << " holds no copy of Vantrel: nothing is done in it\n";
       run.lock.release();
       MACIBM_alert(0, UTL_translate_string("You selected the folder path:"), dest_dir_path,
@@ -235,7 +231,7 @@ dvd_start_t dvd_start_run(dvd_flow_t flow) {
   // The lock made the copy's folder when it was new: that is the folder this run made.
   bool existed = run.lock.held() ? !made : dir_exists(dest_dir_path);
   std::vector<std::string> folders;
-  if (make_dirs(&folders) != 0) {
+  if (make_dirs(&folders, run.lock.fd()) != 0) {
     run.lock.release();
     return dvd_start_no_folder;
   }

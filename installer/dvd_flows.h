@@ -174,8 +174,7 @@ void dvd_register_run_copy();
 // end of an install run calls it while the record of its copy is still there.
 void dvd_drop_line_of_replaced_copy();
 // True when the folder at path (ending in '/'; a link is followed) is a copy of the simulator:
-// it has a copy's folders, as "Find It" tells a copy (path_is_to_a_sim), and holds at least one
-// file the directory lists. Folders alone are no copy: a user who remakes a moved copy's folders
+// it holds a copy, damaged or whole (holds_a_copy), and at least one file the directory lists. Folders alone are no copy: a user who remakes a moved copy's folders
 // has put nothing there that a repair should fill. Main thread (reads sim_info).
 bool copy_of_the_sim_at(const std::string& path);
 // The program ends while the install flow's run is on (closed, QUIT, an end signal, at a disc

@@ -343,15 +343,17 @@ std::vector<std::string> pass_folders() {
 }
 
 // Removes the folders a failed make_dirs made, deepest first. Only empty folders go (rmdir):
-// nothing the user had, and nothing written into them since, is touched.
-static void unmake_folders(const std::vector<std::string>& made) {
+// nothing the user had, and nothing written into them since, is touched. With base, each is
+// reached from the folder base holds, as it was made.
+static void unmake_folders(const std::vector<std::string>& made, int base) {
   for (auto it = made.rbegin(); it != made.rend(); ++it) {
-    int code = delete_file(*it + "/");
+    int code = base >= 0 ? FILE_remove_made_folder(base, it->substr(dest_dir_path.size()))
+                         : delete_file(*it + "/");
     if (code != 0) xer << "Could not remove the folder " << *it << ": " << error_str(code) << "\n";
   }
 }
 
-int make_dirs(std::vector<std::string>* made_out) {
+int make_dirs(std::vector<std::string>* made_out, int base) {
   if (made_out) made_out->clear();
   if (dest_dir_path.empty()) {
     // No destination chosen: nothing sensible to make, and nothing may be installed.
@@ -361,24 +363,45 @@ int make_dirs(std::vector<std::string>* made_out) {
   // What this call made, in order: a failure takes it away again, so a failed attempt leaves the
   // disk as it was (and the destination page does not find the half-made folder "already there").
   std::vector<std::string> made;
-  auto make = [&made](const std::string& path) {
-    int code = make_folder(path);
+  // A folder below the destination (rel, without '/'), made through base when given.
+  auto make_below = [base](const std::string& rel, std::string& as_made) {
+    if (base < 0) {
+      as_made = dest_dir_path + rel;
+      return make_folder(as_made);
+    }
+    std::string matched;
+    int code = FILE_make_folder_at(base, rel, &matched);
+    as_made = dest_dir_path + matched;
+    return code;
+  };
+  auto make = [&made, &make_below, base](const std::string& rel) {
+    std::string path;
+    int code = make_below(rel, path);
     if (code == 0) made.push_back(path);
     if (show_make_dir_err(code)) {
-      unmake_folders(made);
+      unmake_folders(made, base);
       make_dir_error(path, code);
     }
     return show_make_dir_err(code) ? code : 0;
   };
+  // The folder the lock holds is the destination, there already; without it, the path is made.
   std::string dest = dest_dir_path.substr(0, dest_dir_path.size() - 1);
   size_t first = dest.find('/');
-  for (size_t i = first == std::string::npos ? dest.size() : first + 1; i <= dest.size(); ++i) {
+  for (size_t i = first == std::string::npos ? dest.size() : first + 1;
+       base < 0 && i <= dest.size(); ++i) {
     if (i < dest.size() && dest[i] != '/') continue;
-    if (int code = make(dest.substr(0, i))) return code;
+    std::string path = dest.substr(0, i);
+    int code = make_folder(path);
+    if (code == 0) made.push_back(path);
+    if (show_make_dir_err(code)) {
+      unmake_folders(made, base);
+      make_dir_error(path, code);
+      return code;
+    }
   }
 
   for (const std::string& f : install_folders())
-    if (int code = make(dest_dir_path + f)) return code;
+    if (int code = make(f)) return code;
 
   static const std::string standard[] = {out_path,
                                          out_path + "FMS plans",
@@ -388,9 +411,10 @@ int make_dirs(std::vector<std::string>* made_out) {
                                          rsrc_path,
                                          out_path + "preferences"};
   for (const std::string& f : standard) {
-    int code = make_folder(dest_dir_path + f);
-    if (code == 0) made.push_back(dest_dir_path + f);
-    if (show_make_dir_err(code)) make_dir_error(dest_dir_path + f, code);
+    std::string path;
+    int code = make_below(f, path);
+    if (code == 0) made.push_back(path);
+    if (show_make_dir_err(code)) make_dir_error(path, code);
   }
   if (made_out) made_out->swap(made);
   return 0;
@@ -1283,34 +1307,71 @@ int path_is_to_a_sim() { return path_is_to_a_sim(dest_dir_path); }
 
 namespace {
 
-// How many of the four folders of a copy ("Airfoils", "Instructions", "Output", "Resources")
-// the folder holds: folders whose names hold those words, as "Find It" has always told a copy.
-int sim_folders_seen(const std::string& folder) {
-  std::vector<std::string> names;
-  std::vector<int> kinds;
-  opensave_getitems(folder, 0, names, kinds);
-  static const char* words[] = {"Airfoils", "Instructions", "Output", "Resources"};
-  bool seen[4] = {false, false, false, false};
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (kinds[i] != 1) continue;
-    for (int w = 0; w < 4; ++w)
-      if (names[i].find(words[w]) != std::string::npos) seen[w] = true;
+// What of a copy the open folder dir holds: how many of its four folders ("Airfoils",
+// "Instructions", "Output", "Resources": folders whose names hold those words, as "Find It" has
+// always told a copy), and whether the simulator's program "Vantrel-i686" is there. Names are
+// matched in any letter case, as every name the program looks up: a copy carried over from a
+// file system that ignores case may spell them otherwise. Links are followed; hidden entries
+// do not count. Only entries whose names could count are looked at.
+struct copy_shape {
+  int folders = 0;
+  bool program = false;
+};
+
+copy_shape shape_of(int dir) {
+  copy_shape shape;
+  int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (!d) {
+    if (fd >= 0) close(fd);
+    return shape;
   }
-  return (int)seen[0] + (int)seen[1] + (int)seen[2] + (int)seen[3];
+  static const char* const words[] = {"airfoils", "instructions", "output", "resources"};
+  bool seen[4] = {false, false, false, false};
+  std::string lower;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    lower = e->d_name;
+    for (char& c : lower) c = (char)tolower((unsigned char)c);
+    bool named[4];
+    bool any = false;
+    for (int w = 0; w < 4; ++w) any |= named[w] = !seen[w] && lower.find(words[w]) != std::string::npos;
+    const bool program = !shape.program && lower == "vantrel-i686";
+    if (!any && !program) continue;
+    struct stat st;
+    if (fstatat(dirfd(d), e->d_name, &st, 0) != 0) continue;
+    if (S_ISDIR(st.st_mode))
+      for (int w = 0; w < 4; ++w) seen[w] |= named[w];
+    else if (program && S_ISREG(st.st_mode))
+      shape.program = true;
+  }
+  closedir(d);
+  shape.folders = (int)seen[0] + (int)seen[1] + (int)seen[2] + (int)seen[3];
+  return shape;
 }
+
+copy_shape shape_of(const std::string& folder) {
+  std::string p = folder;
+  set_path_to_full(p);
+  int fd = open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return copy_shape();
+  copy_shape shape = shape_of(fd);
+  close(fd);
+  return shape;
+}
+
+// A copy, damaged or whole: its four folders, or its program, whose folders a repair brings
+// back. Folders of such common names alone ("Output", "Resources", "Instructions") may well be
+// the user's own.
+bool is_a_copy(const copy_shape& shape) { return shape.folders == 4 || shape.program; }
 
 }  // namespace
 
-int path_is_to_a_sim(const std::string& folder) { return sim_folders_seen(folder) == 4 ? 1 : 0; }
+int path_is_to_a_sim(const std::string& folder) { return shape_of(folder).folders == 4 ? 1 : 0; }
 
-bool holds_a_copy(const std::string& folder) {
-  const int seen = sim_folders_seen(folder);
-  if (seen == 4) return true;
-  // One folder short: a copy damaged (the folder deleted), still to be repaired, when the
-  // simulator's own program is there too; three folders of such common names alone may well be
-  // the user's own ("Output", "Resources", "Instructions").
-  return seen == 3 && file_exists(folder + "Vantrel-i686");
-}
+bool holds_a_copy(const std::string& folder) { return is_a_copy(shape_of(folder)); }
+
+bool holds_a_copy_at(int dir) { return is_a_copy(shape_of(dir)); }
 
 // ============================================================================================
 // Install and delete decisions

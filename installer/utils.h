@@ -96,9 +96,12 @@ void recalc_disk_sizes();
 // --- Folder creation and deletion ------------------------------------------------------------
 // Makes the destination path, the folders of flagged files and the standard folders.
 // 0, or the code of the first required folder that could not be made (after a notice). made,
-// when given, gets every folder this call made (parents before their folders), so that a run
-// that ends before it placed a file can take them away again.
-int make_dirs(std::vector<std::string>* made = nullptr);
+// when given, gets every folder this call made (parents before their folders, as matched), so
+// that a run that ends before it placed a file can take them away again. With base (the
+// descriptor the copy's lock holds) the destination is that folder, and every folder is made
+// through it, never by path: a folder that has taken the destination's path since the lock was
+// taken gets nothing.
+int make_dirs(std::vector<std::string>* made = nullptr, int base = -1);
 // Every folder (relative to the destination, ending in '/') that holds a file about to be
 // installed or deleted, parents included: the folders a pass meets at its start. Main thread.
 std::vector<std::string> pass_folders();
@@ -214,15 +217,19 @@ std::string registration_file_path();
 // bytes) and counts the rest. Each folder is read at most once. Main thread.
 void locate_all_vantrels();
 // 1 when dest_dir_path holds folders named with "Airfoils", "Instructions", "Output" and
-// "Resources", else 0: how "Find It" and the -path rule tell an installed copy.
+// "Resources" (in any letter case), else 0: how "Find It" and the -path rule tell an installed
+// copy.
 int path_is_to_a_sim();
 // The same test of folder (ending in '/'); a link to a folder is followed.
 int path_is_to_a_sim(const std::string& folder);
 // Whether the folder (ending in '/'; a link is followed) holds a copy, perhaps a damaged one:
-// the four folders path_is_to_a_sim looks for, or three of them beside the simulator's program
-// ("Vantrel-i686"), whose fourth a repair brings back. Anything else is no copy of the program,
-// and nothing is written into it.
+// the four folders path_is_to_a_sim looks for, or the simulator's program ("Vantrel-i686", a
+// file), whose folders a repair brings back; names in any letter case. Anything else is no copy
+// of the program, and nothing is written into it.
 bool holds_a_copy(const std::string& folder);
+// The same test of the open folder dir (the one a copy's lock holds), whatever stands at its
+// path now.
+bool holds_a_copy_at(int dir);
 
 // --- Install and delete decisions ------------------------------------------------------------
 // The question choose_files asks about a locally modified file: select_alert, unless a test

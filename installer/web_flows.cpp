@@ -295,7 +295,7 @@ int net_run_patch(int first, wizard_screen& s) {
       s.resume_next = 1;  // back on the page the user came from, as it was
       return 1;
     }
-    if (!choose_files() || make_dirs() != 0) {
+    if (!choose_files() || make_dirs(nullptr, web_lock.fd()) != 0) {
       web_lock.release();
       s.next = net_check_disk;
       return 1;
@@ -477,7 +477,7 @@ int demo_run_patch(int first, wizard_screen& s) {
     // The lock made the copy's folder when it was new: that is the folder this run made.
     bool existed = web_lock.held() ? !made : dir_exists(dest_dir_path);
     std::vector<std::string> folders;
-    if (!choose_files() || make_dirs(&folders) != 0) {
+    if (!choose_files() || make_dirs(&folders, web_lock.fd()) != 0) {
       web_lock.release();
       s.next = demo_pick_dest;
       return 1;

@@ -1261,7 +1261,9 @@ int item_to_file(const std::string& archive, const std::string* bytes,
   set_path_to_full(path);
   std::string label = check && !check->label.empty() ? check->label : path;
   if (check) check->got_md5.clear();
-  bool is_7z = path.size() >= 3 && path.compare(path.size() - 3, 3, ".7z") == 0;
+  // The kind is told by the suffix in any letter case: a disc set made where names are spelt in
+  // capitals names its 7z archives ".7Z".
+  bool is_7z = path.size() >= 3 && strcasecmp(path.c_str() + path.size() - 3, ".7z") == 0;
   bool found = false;
   // A file its caller would not place is not unpacked at all.
   int code = check && check->may_place ? check->may_place() : 0;

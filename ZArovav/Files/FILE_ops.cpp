@@ -364,6 +364,24 @@ int FILE_open_folder_at(int base, const std::string& rel, int& fd, folder_walk* 
   return once.open(base, rel, fd, matched);
 }
 
+int FILE_make_folder_at(int base, const std::string& rel, std::string* matched) {
+  std::string path = rel;
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  size_t slash = path.rfind('/');
+  std::string parent = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base < 0) return EBADF;
+  if (!FILE_name_ok(leaf)) return EINVAL;
+  int dir = -1;
+  std::string up;
+  if (int code = FILE_open_folder_at(base, parent, dir, nullptr, &up)) return code;
+  std::string name = spelling_at(dir, leaf);
+  int code = mkdirat(dir, name.c_str(), 0755) == 0 ? 0 : errno;
+  close(dir);
+  if (matched) *matched = up + name;
+  return code;
+}
+
 int delete_file_at(int base, const std::string& rel, folder_walk* walk) {
   if (rel.empty() || base < 0) return ENOENT;
   bool folder = rel.back() == '/';

@@ -100,6 +100,14 @@ class folder_walk {
 int FILE_open_folder_at(int base, const std::string& rel, int& fd, folder_walk* walk = nullptr,
                         std::string* matched = nullptr);
 
+// make_folder for the folder rel below the open folder base (with or without a final '/'):
+// its parent is opened by FILE_open_folder_at (each folder on the way matched without regard to
+// case, a link or mount point there followed), and the folder is made in that very parent, never
+// through a path, under the spelling of an entry already there in another letter case. matched
+// (when given) gets rel as matched, without a final '/'. 0, EEXIST when it is there already,
+// else errno (ENOENT for a folder on the way that is missing). Any thread.
+int FILE_make_folder_at(int base, const std::string& rel, std::string* matched = nullptr);
+
 // delete_file for the entry at rel below the open folder base (rel ends in '/' for an empty
 // folder): reached from that descriptor, never through a path, so it is removed from that very
 // folder even when another folder has taken its path since. The folders on the way are opened

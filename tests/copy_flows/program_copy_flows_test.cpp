@@ -616,6 +616,144 @@ TEST_F(CopyFlows, ACopyReplacedByAUsersFolderBeforeItsRepairIsNotRepaired) {
   EXPECT_EQ(tree_of(away), moved);
 }
 
+// Paths below folder that differ only in letter case: a second tree made beside the copy's own.
+std::string case_twins(const std::string& folder) {
+  return vt_run({"sh", "-c", "cd '" + folder + "' && find . | sort -f | uniq -di"}).output;
+}
+
+// A copy is told by its folders or its program in any letter case: a whole copy whose four
+// folders are in small letters (a file gone), a damaged one with only "RESOURCES" and
+// "INSTRUCTIONS" left (and its program), and one that lost "Airfoils" and "Instructions" but
+// holds its program. Listed after three folders of the user's that hold one, two or three
+// folders named like a copy's, in any letters, and no program: the copy is offered and repaired
+// to every file right in its own folders, with no second spelling of a folder made; the user's
+// folders are passed over and nothing is written into them; the list stays byte for byte.
+TEST_F(CopyFlows, ACopyInOtherLettersOrWithFoldersGoneIsOfferedAndRepaired) {
+  const std::string sims = home / "Sims/", copy = sims + "Vantrel 10/";
+  struct shape {
+    const char* name;
+    std::vector<std::string> removed;                               // folders deleted
+    std::vector<std::pair<std::string, std::string>> renamed;  // folders spelt otherwise
+    int files;                                                      // files the repair puts back
+  };
+  const shape shapes[] = {
+      {"four folders in small letters, a file gone",
+       {"Airfoils/naca2412.afl"},
+       {{"Airfoils", "airfoils"}, {"Instructions", "instructions"}, {"Output", "output"},
+        {"Resources", "resources"}},
+       1},
+      {"only RESOURCES and INSTRUCTIONS left",
+       {"Airfoils", "Output"},
+       {{"Resources", "RESOURCES"}, {"Instructions", "INSTRUCTIONS"}},
+       2},
+      {"Airfoils and Instructions gone beside the program", {"Airfoils", "Instructions"}, {}, 5},
+  };
+  const std::string users[] = {home / "one/", home / "two/", home / "three/"};
+  const std::vector<std::vector<std::string>> named = {
+      {"airfoils"}, {"OUTPUT", "Resources"}, {"output", "RESOURCES", "Instructions"}};
+  for (int i = 0; i < 3; ++i) {
+    for (const std::string& f : named[i]) ASSERT_TRUE(vt_mkdirs(users[i] + f));
+    ASSERT_TRUE(vt_write_file(users[i] + "letter.txt", "the user's own"));
+  }
+  auto users_trees = [&] { return tree_of(users[0]) + tree_of(users[1]) + tree_of(users[2]); };
+  const std::string before = users_trees();
+  const std::string list = home / ".vantrel/vantrel_install.txt";
+  for (const shape& sh : shapes) {
+    SCOPED_TRACE(sh.name);
+    vt_sh("rm -rf '" + sims + "' '" + home / ".vantrel" + "'");
+    install_copy(discs(), copy, {}, home.path);
+    for (const std::string& r : sh.removed) ASSERT_EQ(vt_sh("rm -r '" + copy + r + "'"), 0);
+    for (const auto& r : sh.renamed)
+      ASSERT_EQ(rename((copy + r.first).c_str(), (copy + r.second).c_str()), 0) << r.first;
+    const std::string text = users[0] + "\n" + users[1] + "\n" + users[2] + "\n" + copy + "\n";
+    ASSERT_TRUE(vt_write_file(list, text));
+
+    program_user u(home.path, "copy_flow_shots/");
+    ASSERT_NO_FATAL_FAILURE(open_repair(u));
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log("Wizard page: Confirm Repairs | next=1 back=1 | I need to install "
+                           "approximately " + std::to_string(sh.files) + " file" +
+                           (sh.files == 1 ? "" : "s") + " to repair " + copy + "."))
+        << u.log();
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log("Wizard page: Finished Repairing Vantrel. | next=1 back=1 | I have "
+                           "finished repairing " + copy + " - click Go Back"))
+        << u.log();
+    EXPECT_EQ(u.finish().status, 0);
+    for (const std::string& f : users)
+      EXPECT_EQ(vt_occurrences(u.log(), ", \"" + f + "\", leads to " + f +
+                                            ", which holds no copy of Vantrel; it is passed over\n"),
+                1)
+          << u.log();
+    expect_files_as_listed(copy);
+    EXPECT_EQ(case_twins(copy), "") << "a second spelling of a folder was made";
+    for (const auto& r : sh.renamed) EXPECT_TRUE(vt_exists(copy + r.second)) << r.second;
+    EXPECT_EQ(vt_read_file(list), text);
+  }
+  EXPECT_EQ(users_trees(), before) << "something was written where no copy is";
+}
+
+// The copy is moved away while the repair asks about a file edited by hand, after the repair
+// has found the copy, and a folder of the user's (five files, and three folders named like a
+// copy's) takes its path. The repair makes no folder and writes no file in it. Swapped back, the
+// copy is repaired to every file right.
+TEST_F(CopyFlows, ACopySwappedForAUsersFolderAtTheModifiedFileQuestionGetsNothingWritten) {
+  const std::string copy = home / "Sims/VT/", away = home / "Sims/away/";
+  const std::string edited = "Airfoils/naca0012.afl";
+  install_copy(discs(), copy, {}, home.path);
+  ASSERT_NO_FATAL_FAILURE(list_copy_as(copy));
+  ASSERT_EQ(vt_sh("rm -r '" + copy + "Aircraft' '" + copy + "Output'"), 0);
+  ASSERT_TRUE(vt_write_file(copy + edited, "a hand-made airfoil\n"));
+  program_user u(home.path, "copy_flow_shots/");
+  ASSERT_NO_FATAL_FAILURE(open_repair(u));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Confirm Repairs | next=1 back=1 | "));
+  const std::string page = u.pixel(400, 366);
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("File: " + copy + edited + "  sig_want="));
+  ASSERT_TRUE(u.wait_pixel_change(400, 366, page));
+
+  ASSERT_EQ(rename(strip_slash(copy).c_str(), strip_slash(away).c_str()), 0) << strerror(errno);
+  for (const char* f : {"Output", "Resources", "Instructions"}) ASSERT_TRUE(vt_mkdirs(copy + f));
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(vt_write_file(copy + "letter " + std::to_string(i) + ".txt", "the user's own"));
+  const std::string users = tree_of(copy);
+  const decision_button proceed = select_alert_buttons(0)[0];
+  u.click_in(996, proceed.x, proceed.y);
+  ASSERT_TRUE(u.wait_log("Answer: " + proceed.label + "\n"));
+  // The pass finds the copy's folder gone from its path, says so once, and places nothing.
+  ASSERT_TRUE(u.wait_log("Question: An error occurred during the repair:"));
+  EXPECT_NE(u.log().find("The folder I am installing into, " + copy + ", is gone"),
+            std::string::npos)
+      << u.log();
+  u.shot("repair_swapped_at_the_question");
+  u.click_in(997, 96, 31);  // Continue
+  ASSERT_TRUE(u.wait_log("Answer: Continue\n"));
+  const std::string done = u.wait_line("Wizard page: Finished Repairing Vantrel. | ");
+  EXPECT_NE(done.find("There were errors during the repair"), std::string::npos) << done;
+  EXPECT_EQ(u.finish().status, 0);
+  EXPECT_EQ(vt_occurrences(u.log(), "\nQuestion: "), 1) << u.log();
+  EXPECT_EQ(tree_of(copy), users) << "the repair wrote into the user's folder";
+
+  ASSERT_EQ(vt_sh("mv '" + strip_slash(copy) + "' '" + home / "mine" + "' && mv '" +
+                  strip_slash(away) + "' '" + strip_slash(copy) + "'"),
+            0);
+  program_user again(home.path, "copy_flow_shots/");
+  ASSERT_NO_FATAL_FAILURE(open_repair(again));
+  again.click_continue();
+  ASSERT_TRUE(again.wait_log("Wizard page: Confirm Repairs | next=1 back=1 | "));
+  const std::string confirm = again.pixel(400, 366);
+  again.click_continue();
+  ASSERT_TRUE(again.wait_pixel_change(400, 366, confirm));
+  again.click_in(996, proceed.x, proceed.y);
+  ASSERT_TRUE(again.wait_log("Wizard page: Finished Repairing Vantrel. | next=1 back=1 | I have "
+                             "finished repairing " + copy + " - click Go Back"))
+      << again.log();
+  EXPECT_EQ(again.finish().status, 0);
+  expect_files_as_listed(copy);
+  EXPECT_EQ(tree_of(home / "mine/"), users);
+}
+
 // A list that holds 200,000 relative lines and one of 4 MB before the copy's line: the copy is
 // offered and repaired as ever, and the run's log names five of those lines, short, and counts
 // the rest, though the list is read at the start and again for the first page: well under a

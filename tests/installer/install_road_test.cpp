@@ -47,6 +47,9 @@ vt_temp_dir* g_sets = nullptr;
 std::string two_discs() { return g_sets->path + "two/"; }
 std::string one_disc() { return g_sets->path + "one/disc1/"; }
 std::string damaged_disc() { return g_sets->path + "damaged/disc1/"; }
+// The one-disc set with every name on the disc in capitals, as a disc made where names are
+// spelt so shows them.
+std::string capitals_disc() { return g_sets->path + "capitals/disc1/"; }
 std::string many_discs() { return g_sets->path + "many/"; }
 std::string many_damaged() { return g_sets->path + "many_damaged/"; }
 // One disc whose extra files are large (kBigKb each, incompressible): a write can fail part-way.
@@ -79,6 +82,11 @@ class SetsEnv : public ::testing::Environment {
     ASSERT_EQ(make_sample_discs(strip_slash(two_discs())), 0);
     ASSERT_EQ(make_sample_discs(strip_slash(g_sets->path + "one/"), "--discs 1"), 0);
     ASSERT_EQ(make_sample_discs(strip_slash(g_sets->path + "damaged/"), "--discs 1"), 0);
+    ASSERT_EQ(vt_sh("cp -a '" + g_sets->path + "one' '" + g_sets->path + "capitals' && cd '" +
+                    capitals_disc() + "' && find . -depth -mindepth 1 | while IFS= read -r p; do "
+                    "n=$(basename \"$p\" | tr a-z A-Z); [ \"$n\" = \"$(basename \"$p\")\" ] || "
+                    "mv \"$p\" \"$(dirname \"$p\")/$n\" || exit 1; done"),
+              0);
     // The archive keeps its name, but its data is cut short: unpacking this one file fails.
     std::string a = damaged_disc() + "Vantrel 10/Vantrel/" + kDamaged + ".zip";
     ASSERT_EQ(truncate(a.c_str(), 60), 0);
@@ -435,6 +443,23 @@ TEST_F(Road, DamagedArchiveAndContinue) {
     if (h.current().is_global || h.current().path == std::string("Vantrel/") + kDamaged)
       h.current().wanted_md5 = "GONE";  // no tile picked; the damaged one failed
   EXPECT_GE(check_copy(dest, false), 10);
+}
+
+// A disc whose every name is in capitals ("VANTREL 10/VANTREL/GLOBAL SCENERY/.../+40-080.DSF.7Z"):
+// every archive is found and unpacked, 7z and zip alike, and the install with every tile picked
+// ends as a success with every file the directory's.
+TEST_F(Road, ADiscInCapitalsInstallsEveryFile) {
+  ASSERT_TRUE(vt_exists(capitals_disc() + "VANTREL 10/DIRECTORY.TXT.ZIP"));
+  insert(capitals_disc());
+  start();
+  walk_to_install("Vantrel 10", {{10, 13}, {33, 5}, {18, 14}, {31, 12}}, "capitals");
+  finish("| Installation was successful. [Run Vantrel Now]", "capitals_finished");
+  EXPECT_EQ(u->log().find("failed with error"), std::string::npos) << u->log();
+  read_disc_directory(one_disc(), work.path);
+  int scenery = 0;
+  for (auto& h : sim_info) scenery += h.current().is_global;
+  EXPECT_GE(scenery, 5);
+  EXPECT_GE(check_copy(home / "Vantrel 10/", false), 10 + scenery);
 }
 
 // Cancel in the error question brings the stop question; its Cancel deletes the partial copy
