@@ -370,6 +370,7 @@ int FILE_make_folder_at(int base, const std::string& rel, std::string* matched) 
   size_t slash = path.rfind('/');
   std::string parent = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (matched) *matched = path;  // as asked, until it is matched
   if (base < 0) return EBADF;
   if (!FILE_name_ok(leaf)) return EINVAL;
   int dir = -1;

@@ -104,7 +104,8 @@ int FILE_open_folder_at(int base, const std::string& rel, int& fd, folder_walk* 
 // its parent is opened by FILE_open_folder_at (each folder on the way matched without regard to
 // case, a link or mount point there followed), and the folder is made in that very parent, never
 // through a path, under the spelling of an entry already there in another letter case. matched
-// (when given) gets rel as matched, without a final '/'. 0, EEXIST when it is there already,
+// (when given) gets rel as matched (as asked when a folder on the way could not be opened),
+// without a final '/'. 0, EEXIST when it is there already,
 // else errno (ENOENT for a folder on the way that is missing). Any thread.
 int FILE_make_folder_at(int base, const std::string& rel, std::string* matched = nullptr);
 

@@ -1,5 +1,6 @@
 // Directory model and reader, filters and sizes, folders and deletion.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -383,11 +384,14 @@ TEST_F(Model, MakeDirsMakesEveryFolderOnceParentsFirst) {
 }
 
 // A folder that cannot be made is reported and stops make_dirs; what the failed call made is
-// taken away again (deepest first), while what was there before stays.
+// taken away again (deepest first), while what was there before stays. The same when the
+// folders are made through the descriptor of the destination that a copy's lock holds: the box
+// names the folder that could not be made, whether a folder on its way or the folder itself.
 TEST_F(Model, MakeDirsReportsAFolderThatCannotBeMadeAndTakesBackWhatItMade) {
   const std::string long_name(256, 'n');  // over the file system's name limit
   struct {
     const char* what;
+    bool held;  // made through a descriptor of the destination
     std::string file, dest;
     std::vector<std::string> before;  // folders made before the call
     std::string plain_file;           // a plain file where a folder belongs
@@ -395,11 +399,15 @@ TEST_F(Model, MakeDirsReportsAFolderThatCannotBeMadeAndTakesBackWhatItMade) {
     std::string failed;                // the folder the box names
     std::vector<std::string> stays, gone;
   } cases[] = {
-      {"a plain file in the way", "V/a/b/c.txt", "Sim/", {"Sim"}, "Sim/a", ENOTDIR, "Sim/a/b",
-       {"Sim", "Sim/a"}, {"Sim/Output"}},
-      {"a new destination, a name past the limit inside it", "V/ok/" + long_name + "/c.txt",
-       "x/y/Sim/", {"x"}, "", ENAMETOOLONG, "x/y/Sim/ok/" + long_name, {"x"},
-       {"x/y", "x/y/Sim", "x/y/Sim/ok"}},
+      {"a plain file in the way", false, "V/a/b/c.txt", "Sim/", {"Sim"}, "Sim/a", ENOTDIR,
+       "Sim/a/b", {"Sim", "Sim/a"}, {"Sim/Output"}},
+      {"a new destination, a name past the limit inside it", false,
+       "V/ok/" + long_name + "/c.txt", "x/y/Sim/", {"x"}, "", ENAMETOOLONG,
+       "x/y/Sim/ok/" + long_name, {"x"}, {"x/y", "x/y/Sim", "x/y/Sim/ok"}},
+      {"held: a plain file in the way", true, "V/a/b/c.txt", "Sim/", {"Sim"}, "Sim/a", ENOTDIR,
+       "Sim/a/b", {"Sim", "Sim/a"}, {"Sim/Output"}},
+      {"held: a name past the limit", true, "V/ok/" + long_name + "/c.txt", "Sim/", {"Sim"}, "",
+       ENAMETOOLONG, "Sim/ok/" + long_name, {"Sim"}, {"Sim/ok", "Sim/Output"}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -410,9 +418,14 @@ TEST_F(Model, MakeDirsReportsAFolderThatCannotBeMadeAndTakesBackWhatItMade) {
     dest_dir_path = root / c.dest;
     for (const std::string& f : c.before) vt_mkdirs(root / f);
     if (!c.plain_file.empty()) vt_write_file(root / c.plain_file, "a file where a folder belongs");
+    const int base = c.held ? open(dest_dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (c.held) {
+      ASSERT_GE(base, 0);
+    }
     testing::internal::CaptureStdout();
-    int code = make_dirs();
+    int code = make_dirs(nullptr, base);
     std::string out = testing::internal::GetCapturedStdout();
+    if (base >= 0) close(base);
     EXPECT_EQ(code, c.code);
     EXPECT_NE(out.find("An error occurred while creating new folders"), std::string::npos) << out;
     EXPECT_NE(out.find("Install Path:" + root.path + c.failed), std::string::npos) << out;
