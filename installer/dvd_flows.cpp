@@ -194,6 +194,23 @@ void dvd_end_run(dvd_flow_t flow) {
   run.lock.release();
 }
 
+bool locked_folder_holds_a_copy(copy_lock& lock) {
+  // The folder looked at is the one the lock holds, which every folder and file of the run is
+  // made in; only a run without a lock (a file system without locks) looks at the path.
+  const int fd = lock.fd();
+  if (fd >= 0 ? holds_a_copy_at(fd) : holds_a_copy(dest_dir_path)) return true;
+  xer << "The folder " << dest_dir_path << " holds no copy of Vantrel: nothing is done in it\n";
+  lock.release();
+  MACIBM_alert(0, UTL_translate_string("You selected the folder path:"), dest_dir_path,
+               UTL_translate_string("But it does not appear to be an installed copy of "
+                                    "Vantrel 9."),
+               UTL_translate_string("Please be sure to select the folder that contains the "
+                                    "Vantrel application."),
+               t_notice);
+  locate_all_vantrels();
+  return false;
+}
+
 dvd_start_t dvd_start_run(dvd_flow_t flow) {
   dvd_run_t& run = dvd_run(flow);
   run.cursor = 0;
@@ -203,24 +220,8 @@ dvd_start_t dvd_start_run(dvd_flow_t flow) {
     return dvd_start_copy_busy;
   }
   // A repair or a change of scenery works on a copy: a folder of the user's that has taken the
-  // listed copy's path since the list was read (the copy moved away) is never written into. The
-  // folder looked at is the one the lock holds, which every folder and file of the run is made
-  // in; only a run without a lock (a file system without locks) looks at the path.
-  if (flow != dvd_flow_install) {
-    const int fd = run.lock.fd();
-    if (!(fd >= 0 ? holds_a_copy_at(fd) : holds_a_copy(dest_dir_path))) {
-      xer << "The folder " << dest_dir_path << " holds no copy of Vantrel: nothing is done in it\n";
-      run.lock.release();
-      MACIBM_alert(0, UTL_translate_string("You selected the folder path:"), dest_dir_path,
-                   UTL_translate_string("But it does not appear to be an installed copy of "
-                                        "Vantrel 9."),
-                   UTL_translate_string("Please be sure to select the folder that contains the "
-                                        "Vantrel application."),
-                   t_notice);
-      locate_all_vantrels();
-      return dvd_start_no_copy;
-    }
-  }
+  // listed copy's path since the list was read (the copy moved away) is never written into.
+  if (flow != dvd_flow_install && !locked_folder_holds_a_copy(run.lock)) return dvd_start_no_copy;
   run.skipped_causes.clear();
   run.polled = install_running;  // whatever a poll of an earlier run left
   xer << "Starting install at " << (double)xtim_class::microsecs() / 1000000.0 << "\n";

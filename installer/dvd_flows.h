@@ -173,6 +173,13 @@ void dvd_register_run_copy();
 // to be found again once it is back. A line that is not the run's (it could not be written) is left alone. Every
 // end of an install run calls it while the record of its copy is still there.
 void dvd_drop_line_of_replaced_copy();
+// The check a run that works on an existing copy (a repair, a change of scenery, a web update)
+// makes once it holds the copy's lock, before it makes or writes anything: true when the folder
+// the lock holds (the path's, without a lock) holds a copy. Otherwise a folder of the user's has
+// taken the copy's path: the lock is released, a notice says the folder is no installed copy,
+// the list of copies is read again (it no longer offers the folder), and false is returned.
+// Main thread.
+bool locked_folder_holds_a_copy(copy_lock& lock);
 // True when the folder at path (ending in '/'; a link is followed) is a copy of the simulator:
 // it holds a copy, damaged or whole (holds_a_copy), and at least one file the directory lists. Folders alone are no copy: a user who remakes a moved copy's folders
 // has put nothing there that a repair should fill. Main thread (reads sim_info).

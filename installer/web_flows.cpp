@@ -295,6 +295,11 @@ int net_run_patch(int first, wizard_screen& s) {
       s.resume_next = 1;  // back on the page the user came from, as it was
       return 1;
     }
+    if (!locked_folder_holds_a_copy(web_lock)) {
+      // Back to the choice of copy, which no longer offers the folder.
+      s.next = net_pick_dest;
+      return 1;
+    }
     if (!choose_files() || make_dirs(nullptr, web_lock.fd()) != 0) {
       web_lock.release();
       s.next = net_check_disk;

@@ -1542,4 +1542,43 @@ TEST_F(WebFlowProgram, AnotherHomeOnTheSameCopyIsRefused) {
   EXPECT_EQ(sanitizer_report(r.output), "");
 }
 
+// The copy is moved away while the updater shows "Check Disk Space", and a folder of the
+// user's (a letter, and three folders named like a copy's) takes its path. Once the user goes on,
+// the update writes nothing into it: a notice says the folder is no installed copy, and the
+// choice of copy comes back. The user's folder and the copy moved away stay as they were.
+TEST_F(WebFlowProgram, ACopySwappedForAUsersFolderBeforeItsUpdateGetsNothingWritten) {
+  vt_temp_dir home("webusers");
+  const std::string copy = old_copy(home), away = home / "away/";
+  auto tree = [](const std::string& folder) {
+    return vt_run({"sh", "-c", "cd '" + folder + "' && find . | sort && find . -type f -exec "
+                               "md5sum {} + | sort -k 2"})
+        .output;
+  };
+  program_user u(home.path, "web_shots/users_folder_");
+  ASSERT_TRUE(open_updater(u, copy));
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("Wizard page: Check Disk Space | next=1 back=1 | You are about to "
+                         "download "));
+  ASSERT_EQ(rename(copy.substr(0, copy.size() - 1).c_str(), away.substr(0, away.size() - 1).c_str()),
+            0)
+      << strerror(errno);
+  for (const char* f : {"Output", "Resources", "Instructions"}) ASSERT_TRUE(vt_mkdirs(copy + f));
+  ASSERT_TRUE(vt_write_file(copy + "letter.txt", "the user's own"));
+  const std::string users = tree(copy), moved = tree(away);
+  const std::string page = u.pixel(400, 366);
+  u.click_continue();
+  ASSERT_TRUE(u.wait_log("The folder " + copy + " holds no copy of Vantrel: nothing is done in it\n"));
+  ASSERT_TRUE(u.wait_pixel_change(400, 366, page));
+  u.shot("notice");
+  u.click_in(994, 210, 18);  // "Understood"
+  ASSERT_TRUE(u.wait_log("\nYou selected the folder path:\n" + copy +
+                         "\nBut it does not appear to be an installed copy of Vantrel 9.\n"));
+  ASSERT_TRUE(u.wait_log("Wizard page: Pick Destination | "));
+  EXPECT_EQ(u.log().find("Wizard page: Installing"), std::string::npos) << u.log();
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(tree(copy), users) << "the update wrote into the user's folder";
+  EXPECT_EQ(tree(away), moved);
+}
+
 }  // namespace
