@@ -1100,8 +1100,9 @@ TEST_F(WebGrab, MirrorThatKeepsFailingBesideASlowOneFailsNoFile) {
     const double slow_file = 200000.0 / c.slow;
     if (c.roomy) {
       // The slow mirror's first file outlasts every retry pause the failing mirror's first file
-      // gets before the retry limit.
-      ASSERT_GT(slow_file, next_class::kMaxRetries * next_class::kRetryPause + 5);
+      // gets before it has spent its share of the file's attempts.
+      ASSERT_GT(slow_file, (next_class::attempt_share(c.fails.size() + 1) - 1) *
+                                   next_class::kRetryPause + 5);
       ASSERT_NO_FATAL_FAILURE(small_temp_folder("roomy", "4m"));
     } else {
       // A file outlasts the failing mirror's pause by more than the stall time: the slow
@@ -1149,18 +1150,17 @@ TEST_F(WebGrab, MirrorThatKeepsFailingBesideASlowOneFailsNoFile) {
 // A file that no mirror delivers, in a temporary folder with room for one archive: every mirror
 // leaves its request for the first file unanswered or answers it with a 404, or sends half of the
 // last file (after the others came) and then nothing; or, with room for every file, every mirror
-// sends an archive of other bytes than the directory lists. The file is told
-// failed once each mirror has failed it and six attempts in all are spent, so the wait does not
-// grow with the list of mirrors: a request that gets no byte fails once the stall time is up,
-// whichever mirror holds it or asks for it back, and each round of attempts after the first
-// waits out a retry pause. The file is asked for six times at most, or once of each mirror where
-// there are more, and once more for each hand-over of a download that was still moving.
-TEST_F(WebGrab, AFileNoMirrorDeliversIsToldOnceEachMirrorFailedItAndSixAttemptsAreSpent) {
+// sends an archive of other bytes than the directory lists. The file is told failed once every
+// mirror has spent its share of the file's six attempts (rounded up, one at least), so the wait
+// does not grow with the list of mirrors: a request that gets no byte fails once the stall time
+// is up, whichever mirror holds it or asks for it back, and each round of attempts after the
+// first waits out a retry pause. Each mirror is asked for the file its share of times, and once
+// more for each hand-over of a download that was still moving, never fewer.
+TEST_F(WebGrab, AFileNoMirrorDeliversIsToldOnceEveryMirrorHasSpentItsShare) {
   VT_REQUIRE_MOUNT_NS();
   const std::vector<entry_spec> entries = noise_entries(4, 256000, 250);
   const int no_answer = vt_http_route::kNoAnswer, other_bytes = 200;
   const int half_then_nothing = vt_http_route::kHalfThenNoMore;
-  const int attempts = next_class::kMaxRetries + 1;
   const struct {
     const char* name;
     int mirrors;
@@ -1179,7 +1179,8 @@ TEST_F(WebGrab, AFileNoMirrorDeliversIsToldOnceEachMirrorFailedItAndSixAttemptsA
     // download still moving (half the archive came within the stall time) that another mirror
     // takes over gives way rather than fails: each such hand-over (once on trial for each
     // mirror, and the file's one hand-back) costs one request more and at most a stall time.
-    const int rounds = (attempts + c.mirrors - 1) / c.mirrors;
+    const int rounds = next_class::attempt_share(c.mirrors);
+    const int attempts = rounds * c.mirrors;
     const int hand_overs = half ? c.mirrors + 1 : 0;
     const double bound = silent ? attempts * next_class::stall_seconds + 10
                          : half ? (attempts * 2 + hand_overs) * next_class::stall_seconds + 10
@@ -1216,21 +1217,20 @@ TEST_F(WebGrab, AFileNoMirrorDeliversIsToldOnceEachMirrorFailedItAndSixAttemptsA
     int total = 0;
     for (int m = 0; m < c.mirrors; ++m) {
       const int n = (int)std::count(asked.begin(), asked.end(), route(m, failed.path));
-      EXPECT_GE(n, 1) << "mirror " << m << " never had its chance";
-
+      EXPECT_GE(n, rounds) << "mirror " << m << " had not spent its share";
       total += n;
     }
-    EXPECT_LE(total, std::max(attempts, c.mirrors) + hand_overs) << log_tail();
+    EXPECT_LE(total, attempts + hand_overs) << log_tail();
     next.reset_all_streams();
   }
 }
 
 // Room for one archive, and a file that some mirrors lack (a 404 each time they are asked) while
-// another has it but fails it on the way: it resets its first request halfway, or twice, or,
-// slow, is cut off once after the quick mirror that lacks the file has asked for it back at
-// each of its pauses. The mirrors that lack the file stand behind the one that delivers part of
-// it and never spend its attempts: the file comes from that mirror, as soon as its pauses allow,
-// and no failure is told.
+// another has it but fails it on the way, within its share of the file's attempts: it resets
+// its first request halfway, or twice, or, slow, is cut off once after the quick mirror that
+// lacks the file has asked for it back at its pauses. The mirrors that lack the file spend their
+// own shares only, never that of the one delivering part of it: the file comes from that
+// mirror, as soon as its pauses allow, and no failure is told.
 TEST_F(WebGrab, AMirrorDeliveringAFileKeepsItWhateverTheMirrorsThatLackIt) {
   VT_REQUIRE_MOUNT_NS();
   const std::vector<entry_spec> entries = noise_entries(4, 256000, 250);
@@ -1245,7 +1245,7 @@ TEST_F(WebGrab, AMirrorDeliveringAFileKeepsItWhateverTheMirrorsThatLackIt) {
     double bound;   // clock seconds for the pass
   } cases[] = {
       {"3 lack it, the 4th resets its first request", 3, 1, false, next_class::kRetryPause + 10},
-      {"2 lack it, the 3rd resets twice", 2, 2, false, 2 * next_class::kRetryPause + 10},
+      {"1 lacks it, the 2nd resets twice", 1, 2, false, 2 * next_class::kRetryPause + 10},
       {"a quick one lacks it and asks it back, a slow one is cut off once", 1, 0, true,
        slow_cut / (double)slow + next_class::kRetryPause + slow_file + 20}};
   for (const auto& c : cases) {
@@ -1279,12 +1279,12 @@ TEST_F(WebGrab, AMirrorDeliveringAFileKeepsItWhateverTheMirrorsThatLackIt) {
       EXPECT_EQ(temp_files(), std::vector<std::string>()) << "left by the pass";
     }
     printf("%s: %.1f s\n", c.name, took);  // the figure, to be read
-    // The mirrors that lack the file asked for it no more often than its attempts allow.
+    // The mirrors that lack the file asked for it no more often than their shares allow.
     std::vector<std::string> asked = server.requests();
     asked.erase(asked.begin(), asked.begin() + asked_before);
     for (int m = 0; m < c.lacking; ++m)
       EXPECT_LE(std::count(asked.begin(), asked.end(), route(m, file.path)),
-                next_class::kMaxRetries + 1);
+                next_class::attempt_share(c.lacking + 1));
     next.reset_all_streams();
   }
 }

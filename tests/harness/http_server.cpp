@@ -220,7 +220,20 @@ std::string vt_http_server::answer(const std::string& request, bool* close_after
     if (it != routes_.end()) r = it->second;
     bool fails = false;
     int fail_status = 0;
-    if (r.pre_fail_times > 0) {
+    int scripted = 0;
+    if (it != routes_.end() && !it->second.script.empty()) {
+      scripted = it->second.script.front();
+      it->second.script.erase(it->second.script.begin());
+    }
+    if (scripted == vt_http_route::kOtherBody) r.body = r.other_body;
+    if (scripted != 0 && scripted != vt_http_route::kWhole &&
+        scripted != vt_http_route::kOtherBody) {
+      fails = true;
+      fail_status = scripted == vt_http_route::kReset ? 0 : scripted;
+      r.quiet_of.clear();
+    } else if (scripted != 0) {
+      r.quiet_of.clear();
+    } else if (r.pre_fail_times > 0) {
       --it->second.pre_fail_times;
       fails = true;
       fail_status = r.pre_fail_status;

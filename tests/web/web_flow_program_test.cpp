@@ -874,8 +874,9 @@ TEST_F(WebFlowProgram, QuickMirrorThatFailedAnArchiveOnceTakesItOverFromASlowOne
 }
 
 // Room for both scenery archives, the copy up to date but for those two, a mirror that answers
-// both with a 404, and a slow mirror busy with the other archive (nearly three minutes for it)
-// each time the failing mirror's retry pause ends, up to its last retry. The archive that the
+// both with a 404, and a slow mirror busy with the other archive (well over a minute for it)
+// each time the failing mirror's retry pause ends, until it has spent its share of the archive's
+// attempts. The archive that the
 // failing mirror keeps failing is not failed while the slow mirror, which has not tried it yet,
 // could still take it: the update ends with every file right and no failure told, the slow
 // mirror asked for each archive once.
@@ -884,10 +885,12 @@ TEST_F(WebFlowProgram, MirrorFailingEveryArchiveBesideABusySlowOneFailsNone) {
   const std::string root = web_root();
   serve_release({"/s0/", "/s1/"});
   for (const std::string& big : {first, second}) server.set_route("/s0/" + big, {404, "gone"});
-  // At its fastest the slow mirror sends the other archive in the failing mirror's five retry
-  // pauses and 25 seconds more (a loaded machine only slows it).
+  // At its fastest the slow mirror sends the other archive in the retry pauses the failing
+  // mirror waits out before it has spent its share, and 25 seconds more (a loaded machine only
+  // slows it).
   vt_http_route busy{200, vt_read_file(root + second)};
-  const double busy_seconds = next_class::kMaxRetries * next_class::kRetryPause + 25;
+  const double busy_seconds =
+      (next_class::attempt_share(2) - 1) * next_class::kRetryPause + 25;
   busy.send_first = 0;
   busy.trickle_ms = 100;
   busy.trickle_bytes = (int)(busy.body.size() / (busy_seconds * 10)) + 1;
@@ -914,15 +917,15 @@ TEST_F(WebFlowProgram, MirrorFailingEveryArchiveBesideABusySlowOneFailsNone) {
 
 // Room in the temporary folder for one scenery archive, the copy up to date but for the first,
 // and two mirrors: a bursty one, sending that archive 4 KB every 8 s, and one that lacks it (a
-// 404) a few times, the first as it takes the archive or tries it, the others as it asks it back
-// after each retry pause, and then answers the next request with the head and nothing more. That
-// head goes out only once the bursty mirror has been silent for 9 s (more than a sixth of the
-// stall time, though it sent a burst well within it), and the bursty mirror sends nothing more
-// until its download is dropped. The download still moving gives way to the asking mirror rather
+// 404) twice, the first time as it takes the archive or tries it, the second as it asks it back
+// after its retry pause, and then answers its last request within its share of the archive's
+// attempts with the head and nothing more. That head goes out only once the bursty mirror has
+// been silent for 9 s (more than a sixth of the stall time, though it sent a burst well within
+// it), and the bursty mirror sends nothing more until its download is dropped. The download still moving gives way to the asking mirror rather
 // than fails, and takes the archive back once that mirror's answer has stalled: the update ends
 // with every file right and no failure told, whichever mirror is listed first:
-//  - the lacking one, four 404s: it takes the archive first, and the bursty one takes it over;
-//  - the bursty one, three 404s: its first burst comes a gap after its head, and the lacking
+//  - the lacking one: it takes the archive first, and the bursty one takes it over;
+//  - the bursty one: its first burst comes a gap after its head, and the lacking
 //    mirror, not tried yet, tries the archive meanwhile (a download that has sent nothing fails
 //    there), and asks it back from then on.
 // The archive taken back last comes whole.
@@ -937,8 +940,8 @@ TEST_F(WebFlowProgram, BurstyMirrorDeliveringAnArchiveKeepsItWhateverTheMirrorTh
     const char* shot;
     bool lacking_first;  // the lacking mirror listed first
     int missing;         // its 404s before the head and nothing more
-  } cases[] = {{"the lacking mirror listed first, four 404s", "lacking_first_", true, 4},
-               {"the bursty mirror listed first, three 404s", "bursty_first_", false, 3}};
+  } cases[] = {{"the lacking mirror listed first", "lacking_first_", true, 2},
+               {"the bursty mirror listed first", "bursty_first_", false, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string lacking_at = c.lacking_first ? "/s0/" : "/s1/";
@@ -1087,11 +1090,11 @@ TEST_F(WebFlowProgram, BurstyMirrorsFetchAtAboutTheQuickestOnesPace) {
 // its tile, and every mirror failing the second archive alike: leaving its request unanswered,
 // answering it with a 404, or sending an archive of other bytes than the directory lists. The
 // first archive comes whole from the first mirror. The failure is told (the notice, then the
-// finish page that sends the user to another server) once each mirror has failed the archive and
-// six attempts in all are spent, so no later with a longer list of mirrors: a request that gets
-// no byte fails once the stall time is up, each round of attempts after the first waits out the
-// retry pause. The archive is asked for six times at most (once of each mirror where there are
-// more), and no page tells a download rate while nothing arrives.
+// finish page that sends the user to another server) once every mirror has spent its share of
+// the archive's six attempts (rounded up, one at least), so no later with a longer list of
+// mirrors: a request that gets no byte fails once the stall time is up, each round of attempts
+// after the first waits out the retry pause. Each mirror is asked for the archive its share of
+// times, and no page tells a download rate while nothing arrives.
 void WebFlowProgram::no_mirror_delivers(const std::string& name, int mirrors, int fail_status) {
   SCOPED_TRACE(name);
   const std::string first = tile_archive("+40-080"), failed = tile_archive("+40-075");
@@ -1136,8 +1139,8 @@ void WebFlowProgram::no_mirror_delivers(const std::string& name, int mirrors, in
     ASSERT_FALSE(tmp.empty());
   }
   const auto start = std::chrono::steady_clock::now();
-  const int attempts = next_class::kMaxRetries + 1;
-  const int rounds = (attempts + mirrors - 1) / mirrors;
+  const int rounds = next_class::attempt_share(mirrors);
+  const int attempts = rounds * mirrors;
   // The first archive, the unpacks and the frames of a loaded sanitizer build take a few
   // seconds of their own.
   const double bound = (silent ? attempts * next_class::stall_seconds
@@ -1168,10 +1171,10 @@ void WebFlowProgram::no_mirror_delivers(const std::string& name, int mirrors, in
   for (int m = 0; m < mirrors; ++m) {
     const std::string target = "/s" + std::to_string(m) + "/" + failed;
     const int n = (int)std::count(asked.begin(), asked.end(), target);
-    EXPECT_GE(n, 1) << "mirror " << m << " never had its chance";
+    EXPECT_GE(n, rounds) << "mirror " << m << " had not spent its share";
     total += n;
   }
-  EXPECT_LE(total, std::max(attempts, mirrors));
+  EXPECT_LE(total, attempts);
   // Once the first archive is in place, nothing arrives (but for archives of other bytes): no
   // page line from then and from the first failure of the second on tells a rate.
   const size_t failure = l.find(silent ? "Download stalled" : "HTTP Error for ");
