@@ -15,6 +15,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1972,5 +1973,242 @@ TEST_F(WebGrab, UnpackRunsOffTheFrameAndTheStreamMovesOn) {
   EXPECT_NE(log().find("EXPANDING file " + dest.path + "held/a.txt, with result=0.\n"),
             std::string::npos);
 }
+
+// --- Shares of a file's attempts: every play of the mirrors' answers --------------------------
+
+// How a mirror answers one request for the file: the failures first, each of a kind the pass
+// meets otherwise, then the file itself.
+enum answer_kind { k404, kResetHalfway, kNoAnswer, kDamaged, kFile, kKinds };
+const char* const kAnswerNames[kKinds] = {"404", "reset", "silent", "damaged", "file"};
+
+// Every play of the answers of `mirrors` mirrors to their requests for one file, each mirror
+// answering its requests by a script as long as its share of the file's attempts; or, when
+// `sample` is above 0, that many plays of random scripts (seeded). A play is one pass over the
+// file (see WebGrabShares::play).
+struct shares_case {
+  int mirrors;
+  int first;   // every play in which mirror 0's first answer is of this kind (-1: any)
+  int sample;  // plays of random scripts instead of every play (0: every play)
+};
+
+class WebGrabShares : public WebGrab, public ::testing::WithParamInterface<shares_case> {
+ protected:
+  // Runs the pass until grab_files ends it. Whenever nothing is on its way (no answer the
+  // server owes, no unpack) and the streams have settled, the held clock jumps to the next
+  // moment one of them has work: its retry pause ends, or a request the server leaves silent
+  // reaches the stall time. So a pass of minutes of the clock takes a few looks, and its
+  // clock time follows from the answers alone. grab_files' end, or -1 when the pass is still
+  // running `limit` clock seconds after it began (or the server owed an answer for a minute).
+  int run_jumping_pass(double limit) {
+    const int count = (int)sim_info.size();
+    std::vector<int> seen_entry(servers.size(), -1);
+    std::vector<float> seen_start(servers.size(), -1);
+    std::vector<uint64_t> start_us(servers.size(), 0);
+    const float start = xtim.run_time;
+    server.pace_clock(fake_now);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool settled = false;
+    for (;;) {
+      const int r = grab_files();
+      if (r != 0) return r;
+      const float now = xtim.run_time;
+      bool on_its_way = !next.unpacking.empty();
+      float next_event = 1e30f;
+      for (size_t s = 0; s < next.streams.size(); ++s) {
+        const next_class::stream_info& st = next.streams[s];
+        if (st.wait_until > now) next_event = std::min(next_event, st.wait_until);
+        if (st.pause_due && st.wait_until <= now) on_its_way = true;  // it pauses next turn
+        if (st.wants_new || st.entry_index >= count) continue;
+        if (st.entry_index != seen_entry[s] || st.file_start != seen_start[s]) {
+          seen_entry[s] = st.entry_index;
+          seen_start[s] = st.file_start;
+          start_us[s] = fake_now;  // the request went out at this reading of the clock
+        }
+        // A request the server left silent owes nothing (a paced answer of no bytes since the
+        // request); any other is still on its way until the stream has dealt with it.
+        const vt_paced_answer a =
+            server.paced(route((int)s, sim_info[st.entry_index].current().path));
+        down_class* c = http.connection(3 + (int)s);
+        const bool silent = a.found && a.start_us >= start_us[s] && a.sent >= a.due && c &&
+                            c->received == a.sent && c->content_length < 0;
+        if (silent)
+          next_event = std::min(next_event, st.window_start + next_class::stall_seconds);
+        else
+          on_its_way = true;
+      }
+      if (on_its_way || !settled) {
+        // One more look without moving the clock once things have settled: a stream freed by
+        // this look takes its next step at the same reading.
+        settled = !on_its_way;
+        if (on_its_way) {
+          if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "an answer or unpack still on its way after a minute";
+            return -1;
+          }
+          usleep(50);
+        }
+        continue;
+      }
+      settled = false;
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      if (xtim.run_time - start > limit) return -1;
+      // Nothing due at all would be a pass that waits for nothing: the clock moves on a
+      // second at a time, so the limit shows it.
+      const double step = next_event < 1e29f ? std::max(next_event - now, 0.001f) : 1.0;
+      advance(step);
+      server.pace_clock(fake_now);
+    }
+  }
+
+  // One pass over one file whose mirror m answers its requests by scripts[m] (answer_kind,
+  // one for each request, as many as its share). Checks what the rule promises: the pass ends
+  // within the time its failed requests allow (each a retry pause, and the stall time when it
+  // got no answer); the file is placed, right, when some mirror's script holds the file within
+  // its share, and otherwise told failed once, after every mirror has spent its share; no
+  // mirror is asked beyond its share. Returns the mirrors in the order they were asked.
+  std::vector<int> play(const std::vector<std::vector<int>>& scripts) {
+    const int n = (int)scripts.size();
+    const int share = next_class::attempt_share(n);
+    std::string played;
+    for (const auto& sc : scripts) {
+      played += " |";
+      for (int a : sc) played += std::string(" ") + kAnswerNames[a];
+    }
+    SCOPED_TRACE("answers:" + played);
+    next.reset_all_streams();
+    stg.extract_failed = 0;
+    unlink((dest / "f.txt").c_str());
+    directory({file_});
+    static const int codes[kKinds] = {404, vt_http_route::kReset, vt_http_route::kNoAnswer,
+                                      vt_http_route::kOtherBody, vt_http_route::kWhole};
+    for (int m = 0; m < n; ++m) {
+      vt_http_route r{200, archive_};
+      r.other_body = damaged_;
+      for (int a : scripts[m]) r.script.push_back(codes[a]);
+      server.set_route(route(m, file_.path), r);
+    }
+    const size_t asked_before = server.requests().size();
+    bool delivers = false;
+    for (const auto& sc : scripts)
+      delivers = delivers || std::find(sc.begin(), sc.end(), (int)kFile) != sc.end();
+    const float start = xtim.run_time;
+    const double most = n * share * (next_class::stall_seconds + next_class::kRetryPause);
+    const int result = run_jumping_pass(most + 60);
+    const double took = xtim.run_time - start;
+
+    std::vector<std::string> asked = server.requests();
+    asked.erase(asked.begin(), asked.begin() + asked_before);
+    std::vector<int> counts(n), order;
+    for (const std::string& a : asked)
+      for (int m = 0; m < n; ++m)
+        if (a == route(m, file_.path)) order.push_back(m);
+    double bound = 1;
+    for (int m = 0; m < n; ++m) {
+      counts[m] = (int)std::count(asked.begin(), asked.end(), route(m, file_.path));
+      EXPECT_LE(counts[m], share) << "mirror " << m << " asked beyond its share";
+      for (int k = 0; k < std::min(counts[m], share); ++k)
+        if (scripts[m][k] != kFile)
+          bound += next_class::kRetryPause +
+                   (scripts[m][k] == kNoAnswer ? next_class::stall_seconds : 0);
+    }
+    EXPECT_EQ(result, 1) << "still running after " << took << " s\n" << log_tail();
+    if (result != 1) return order;
+    EXPECT_LE(took, bound) << log_tail();
+    if (delivers) {
+      EXPECT_EQ(stg.extract_failed, 0) << next.error_lines[0] << " " << next.error_lines[1]
+                                       << "\n" << log_tail();
+      EXPECT_EQ(next.notices, 0);
+      EXPECT_EQ(sim_info[0].current().up_to_date, 1);
+      EXPECT_EQ(vt_read_file(dest / "f.txt"), file_.content);
+    } else {
+      EXPECT_EQ(stg.extract_failed, 1);
+      EXPECT_EQ(next.notices, 1) << "told failed once";
+      EXPECT_EQ(sim_info[0].current().up_to_date, 0);
+      for (int m = 0; m < n; ++m)
+        EXPECT_EQ(counts[m], share) << "mirror " << m << " had not spent its share";
+    }
+    next.reset_all_streams();
+    EXPECT_EQ(temp_files(), std::vector<std::string>()) << "left by the pass";
+    return order;
+  }
+
+  void SetUp() override {
+    WebGrab::SetUp();
+    archive_ = archive_of(file_.path, file_.content);
+    damaged_ = archive_;
+    damaged_.resize(damaged_.size() / 2);
+  }
+  const entry_spec file_{"Root/f.txt", "the listed file", 1};
+  std::string archive_, damaged_;
+};
+
+// Every sequence of answers within the mirrors' shares, each drawn from the file, a 404, a reset
+// halfway, no answer and a damaged archive, for one mirror (six requests) and two (three each),
+// and a seeded sample of them for three and four mirrors (two each): the rule of shares holds in
+// every one (play). After each play only the answers the mirrors were asked for matter, so the
+// next play changes the last of those (mirror by mirror, request by request) to its next kind
+// and starts every answer after it afresh; answers never asked for are never varied.
+TEST_P(WebGrabShares, EveryPlayOfAnswersWithinTheShares) {
+#if defined(__SANITIZE_THREAD__)
+  // Thousands of passes of one file on one thread add nothing that the other passes do not show
+  // ThreadSanitizer, at many times their cost there.
+  GTEST_SKIP() << "the rule's every play runs in the other builds";
+#endif
+  const shares_case c = GetParam();
+  add_servers(c.mirrors);
+  const int share = next_class::attempt_share(c.mirrors);
+  std::vector<std::vector<int>> scripts(c.mirrors, std::vector<int>(share, 0));
+  int plays = 0;
+  if (c.sample > 0) {
+    std::mt19937 random(74u + (unsigned)c.mirrors);
+    for (; plays < c.sample; ++plays) {
+      for (auto& sc : scripts)
+        for (int& a : sc) a = (int)(random() % kKinds);
+      play(scripts);
+      if (HasFailure()) break;
+    }
+  } else {
+    // The mirrors in the order they were asked (mirror 0 first, at the pass's start); a
+    // request's answer is its mirror's script at that mirror's count of requests so far.
+    scripts[0][0] = c.first;
+    for (bool more = true; more && !HasFailure(); ++plays) {
+      const std::vector<int> order = play(scripts);
+      ASSERT_FALSE(order.empty());
+      ASSERT_EQ(order[0], 0) << "mirror 0 takes the file first";
+      more = false;
+      std::vector<std::pair<int, int>> read;  // (mirror, request) in the order asked
+      std::vector<int> seen(c.mirrors, 0);
+      for (int m : order)
+        if (seen[m] < share) read.emplace_back(m, seen[m]++);
+      for (int i = (int)read.size() - 1; i >= 1 && !more; --i) {
+        const int m = read[i].first, k = read[i].second;
+        if (scripts[m][k] + 1 >= kKinds) continue;
+        // The answers asked before this one stay; this one moves on; every other starts afresh.
+        std::vector<std::vector<int>> next_scripts(c.mirrors, std::vector<int>(share, 0));
+        for (int j = 0; j < i; ++j)
+          next_scripts[read[j].first][read[j].second] = scripts[read[j].first][read[j].second];
+        next_scripts[m][k] = scripts[m][k] + 1;
+        scripts = next_scripts;
+        more = true;
+      }
+    }
+  }
+  printf("%d mirrors, first answer %s: %d plays\n", c.mirrors,
+         c.first >= 0 ? kAnswerNames[c.first] : "any", plays);  // the figure, to be read
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mirrors, WebGrabShares,
+    ::testing::Values(shares_case{1, k404, 0}, shares_case{1, kResetHalfway, 0},
+                      shares_case{1, kNoAnswer, 0}, shares_case{1, kDamaged, 0},
+                      shares_case{1, kFile, 0}, shares_case{2, k404, 0},
+                      shares_case{2, kResetHalfway, 0}, shares_case{2, kNoAnswer, 0},
+                      shares_case{2, kDamaged, 0}, shares_case{2, kFile, 0},
+                      shares_case{3, -1, 300}, shares_case{4, -1, 300}),
+    [](const ::testing::TestParamInfo<shares_case>& i) {
+      return std::to_string(i.param.mirrors) + "_mirrors_" +
+             (i.param.first >= 0 ? std::string("first_") + kAnswerNames[i.param.first]
+                                 : std::string("sampled"));
+    });
 
 }  // namespace

@@ -442,10 +442,16 @@ void vt_http_server::run() {
       if (ev) {
         char buf[4096];
         ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n > 0 && !c.silent)
+        if (n > 0 && !c.silent) {
           c.in.append(buf, (size_t)n);
-        else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+        } else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+          // The client closed first: a reset ends its side at once, so that the thousands of
+          // connections of a long test never hold the client's ports in TIME_WAIT (the
+          // client binds before it connects, from the machine's one range of ports).
+          linger hard = {1, 0};
+          setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
           open = false;
+        }
       }
       for (size_t end; open && (end = c.in.find("\r\n\r\n")) != std::string::npos;) {
         std::string request = c.in.substr(0, end + 4);
