@@ -336,6 +336,55 @@ class WebFlowProgram : public ::testing::Test {
   }
 
   void no_mirror_delivers(const std::string& name, int mirrors, int fail_status);
+  // How a mirror answers the first of the four new files (new_files_copy).
+  enum class first_file { lacks_once, resets, silent, damaged, slow_resets_once };
+  void lacked_once_then_delivered(const std::string& name, const std::vector<first_file>& mirrors,
+                                  double bound);
+  // The four small files of the release that new_files_copy leaves out, as the mirrors serve
+  // them below their prefix, in the directory's order.
+  static std::vector<std::string> new_files() {
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i)
+      files.push_back("Vantrel 10/Vantrel/Resources/filler/000/file_0000" + std::to_string(i) +
+                      ".bin.zip");
+    return files;
+  }
+  // The new file that the first mirror's stream meets first where the list names `mirrors`: the
+  // pass hands the directory's entries out in its order, one a turn to each free stream in
+  // the list's order, and the entries before the new files (up to date, for other systems, or
+  // withdrawn) each take one turn; those after the first are taken while the streams before
+  // them are busy with the new files they took.
+  static std::string first_new_file_of_stream_0(int mirrors) {
+    std::vector<std::string> order;
+    for (const dir_entry& e : read_entries(*directory_)) order.push_back(e.rel);
+    for (const std::string& f : new_files()) {
+      const std::string rel = f.substr(std::string("Vantrel 10/Vantrel/").size());
+      const auto at = std::find(order.begin(), order.end(), rel.substr(0, rel.size() - 4));
+      if (at != order.end() && (at - order.begin()) % mirrors == 0) return f;
+    }
+    ADD_FAILURE() << "no new file for the first mirror's stream";
+    return "";
+  }
+  // A copy of the release in home but for the four new files, as its folder with the trailing
+  // '/'; empty (reported) when it could not be made.
+  std::string new_files_copy(const vt_temp_dir& home) {
+    const std::string root = web_root();
+    std::string copy = copy_without_scenery(home, root);
+    if (copy.empty()) return copy;
+    const std::string tile = "Global Scenery/-global terrain-/+40-080/";
+    std::string cmd = "unzip -o -q '" + root + tile_archive("+40-080") + "' -d '" + copy + tile +
+                      "' && unzip -o -q '" + root + tile_archive("+40-075") + "' -d '" + copy +
+                      tile + "'";
+    for (const std::string& f : new_files()) {
+      const std::string rel = f.substr(std::string("Vantrel 10/Vantrel/").size());
+      cmd += " && rm '" + copy + rel.substr(0, rel.size() - 4) + "'";
+    }
+    if (vt_sh(cmd) != 0) {
+      ADD_FAILURE() << "cannot make the copy: " << cmd;
+      return "";
+    }
+    return copy;
+  }
   std::vector<std::string> extra_args_;  // more of the updater's options (open_updater)
 
   static vt_temp_dir* set_;
@@ -1207,6 +1256,165 @@ TEST_F(WebFlowProgram, AnArchiveNoMirrorHasIsToldAsSoonAsItsAttemptsAreSpent) {
   for (int mirrors : {2, 4, 8})
     no_mirror_delivers(std::to_string(mirrors) + " mirrors, a 404", mirrors, 404);
   no_mirror_delivers("3 mirrors, other bytes", 3, 200);
+}
+
+// One mirror, the copy up to date but for four small files: the first of them it answers with
+// the head and half the archive and then a reset, and with a 404 every time after. Each request
+// spends one of the mirror's six attempts at the file, whatever its answer, so the failure is
+// told (the notice, then the finish page that sends the user to another server) after the
+// mirror's five retry pauses, never later: the file asked for six times, and no more.
+TEST_F(WebFlowProgram, AFileTheOnlyMirrorResetsAndThenLacksIsToldFailedOnceItsShareIsSpent) {
+  const std::string file = new_files()[0];
+  serve_release({"/s0/"});
+  vt_http_route failing{200, vt_read_file(web_root() + file)};
+  failing.pre_fail_times = 1;
+  failing.pre_fail_status = 0;  // the head, half the archive, a reset
+  failing.fail_times = 1000;
+  failing.fail_status = 404;
+  server.set_route("/s0/" + file, failing);
+  serve_mirrors({{"m0", "M0"}});
+
+  vt_temp_dir home("webresetlacks");
+  const std::string copy = new_files_copy(home);
+  ASSERT_FALSE(copy.empty());
+  program_user u(home.path, "web_shots/reset_then_lacks_");
+  const size_t asked_before = server.requests().size();
+  ASSERT_TRUE(start_update(u, copy));
+  const auto start = std::chrono::steady_clock::now();
+  const int share = next_class::attempt_share(1);
+  // The pauses between the requests, and half a minute for the frames of a loaded sanitizer
+  // build.
+  const double bound = (share - 1) * next_class::kRetryPause + 30;
+  // The notice covers the page: the window's corner is no longer the page's white.
+  ASSERT_TRUE(u.wizard_driver::wait_pixel_change(5, 595, "255,255,255", (int)(bound * 40)))
+      << "no notice\n" << u.log_after_mark();
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(took, bound);
+  printf("the notice after %.1f s\n", took);  // the figure, to be read
+  u.shot("01_notice");
+  u.key(XK_Return);
+  ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | There were problems "
+                         "updating Vantrel.  You can try this updater again using a different "
+                         "server."));
+  u.shot("02_finished");
+  EXPECT_EQ(vt_occurrences(u.log(), "\nServer is not responding normally.\nI could not download "
+                                    "this file after several attempts:\n"),
+            1)
+      << u.log();
+  std::vector<std::string> asked = server.requests();
+  asked.erase(asked.begin(), asked.begin() + asked_before);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s0/" + file), share);
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(sanitizer_report(r.output), "");
+}
+
+// The copy up to date but for four small files; the first mirror answers the one it meets first
+// with a 404 once (it had not synced it yet) and then has it, while the others fail that file
+// every time in another way, or a slow one resets its first request of it. The mirror that lacked the file is
+// asked again as soon as its retry pause ends, behind no mirror that is pausing or busy, and
+// none of the others' failures spends its share: it delivers the file, and the update ends with
+// every file right and no failure told, about a pause after it began.
+void WebFlowProgram::lacked_once_then_delivered(const std::string& name,
+                                                const std::vector<first_file>& mirrors,
+                                                double bound) {
+  SCOPED_TRACE(name);
+  const std::string root = web_root(), file = first_new_file_of_stream_0((int)mirrors.size());
+  ASSERT_FALSE(file.empty());
+  std::vector<std::string> prefixes;
+  std::vector<std::pair<std::string, std::string>> names;
+  for (size_t m = 0; m < mirrors.size(); ++m) {
+    prefixes.push_back("/s" + std::to_string(m) + "/");
+    names.push_back({"m" + std::to_string(m), "M" + std::to_string(m)});
+  }
+  serve_release(prefixes);
+  for (size_t m = 0; m < mirrors.size(); ++m) {
+    vt_http_route r{200, vt_read_file(root + file)};
+    switch (mirrors[m]) {
+      case first_file::lacks_once:
+        r.fail_times = 1;
+        r.fail_status = 404;
+        break;
+      case first_file::resets:
+        r.fail_times = 1000;
+        r.fail_status = 0;  // the head, half the archive, a reset
+        break;
+      case first_file::silent:
+        r.fail_times = 1000;
+        r.fail_status = vt_http_route::kNoAnswer;
+        break;
+      case first_file::damaged:
+        r.body.resize(r.body.size() / 2);
+        break;
+      case first_file::slow_resets_once:
+        // 2,000 bytes a second for every file, and the first request of this one reset.
+        for (const std::string& f : new_files()) {
+          vt_http_route slow{200, vt_read_file(root + f)};
+          slow.send_first = 0;
+          slow.trickle_ms = 100;
+          slow.trickle_bytes = 200;
+          server.set_route(prefixes[m] + f, slow);
+        }
+        r.send_first = 0;
+        r.trickle_ms = 100;
+        r.trickle_bytes = 200;
+        r.fail_times = 1;
+        r.fail_status = 0;
+        break;
+    }
+    server.set_route(prefixes[m] + file, r);
+  }
+  serve_mirrors(names);
+
+  vt_temp_dir home("weblackedonce");
+  const std::string copy = new_files_copy(home);
+  ASSERT_FALSE(copy.empty());
+  program_user u(home.path, "web_shots/lacked_once_" + std::to_string(mirrors.size()) + "_" +
+                                std::to_string((int)mirrors.back()) + "_");
+  const size_t asked_before = server.requests().size();
+  ASSERT_TRUE(start_update(u, copy));
+  const auto start = std::chrono::steady_clock::now();
+  auto shown = start;
+  update_ends_right(u, copy, "", (int)(bound * 20), "01_finished", &shown);
+  const double took = std::chrono::duration<double>(shown - start).count();
+  EXPECT_LT(took, bound);
+  printf("%s: the finish page after %.1f s\n", name.c_str(), took);  // the figure, to be read
+  const std::string l = u.log();
+  EXPECT_EQ(l.find("I could not download this file after several attempts"), std::string::npos)
+      << l;
+  // The file came from the mirror that lacked it once, at its second request; no mirror was
+  // asked for it beyond its share.
+  std::vector<std::string> asked = server.requests();
+  asked.erase(asked.begin(), asked.begin() + asked_before);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), prefixes[0] + file), 2);
+  for (const std::string& p : prefixes)
+    EXPECT_LE(std::count(asked.begin(), asked.end(), p + file),
+              next_class::attempt_share(mirrors.size()))
+        << p;
+}
+
+// Beside a mirror that resets every request of the file, or leaves every one unanswered (each
+// given up after the stall time): the pause, and forty seconds for the files, their unpacks, the
+// stall time when the file is held unanswered meanwhile, and the frames of a loaded sanitizer
+// build.
+TEST_F(WebFlowProgram, AMirrorThatLackedAFileOnceDeliversItBesideOneFailingItOtherwise) {
+  using f = first_file;
+  lacked_once_then_delivered("the other resets it", {f::lacks_once, f::resets},
+                             next_class::kRetryPause + 40);
+  lacked_once_then_delivered("the other leaves it unanswered", {f::lacks_once, f::silent},
+                             next_class::kRetryPause + next_class::stall_seconds + 40);
+}
+
+// Beside a mirror that resets every request of the file and one that sends it damaged; or beside
+// a slow mirror (2,000 bytes a second) that resets its first request of it, which the quick
+// mirror that lacked it once takes back from it rather than stay idle.
+TEST_F(WebFlowProgram, AMirrorThatLackedAFileOnceDeliversItBesideTwoFailingItOrASlowOne) {
+  using f = first_file;
+  lacked_once_then_delivered("one resets it, one sends it damaged",
+                             {f::lacks_once, f::resets, f::damaged}, next_class::kRetryPause + 40);
+  lacked_once_then_delivered("a slow one resets its first request",
+                             {f::lacks_once, f::slow_resets_once}, next_class::kRetryPause + 40);
 }
 
 // A folder of the copy is swapped for a link to a folder of the user's while the update runs
