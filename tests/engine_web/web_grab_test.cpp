@@ -2085,6 +2085,9 @@ class WebGrabShares : public WebGrab, public ::testing::WithParamInterface<share
       vt_http_route r{200, archive_};
       r.other_body = damaged_;
       for (int a : scripts[m]) r.script.push_back(codes[a]);
+      // Asked beyond its share, a mirror goes on lacking the file: a pass that kept asking
+      // would never end.
+      r.script.insert(r.script.end(), 20, 404);
       server.set_route(route(m, file_.path), r);
     }
     const size_t asked_before = server.requests().size();
@@ -2161,11 +2164,11 @@ TEST_P(WebGrabShares, EveryPlayOfAnswersWithinTheShares) {
   int plays = 0;
   if (c.sample > 0) {
     std::mt19937 random(74u + (unsigned)c.mirrors);
-    for (; plays < c.sample; ++plays) {
+    while (plays < c.sample && !HasFailure()) {
       for (auto& sc : scripts)
         for (int& a : sc) a = (int)(random() % kKinds);
       play(scripts);
-      if (HasFailure()) break;
+      ++plays;
     }
   } else {
     // The mirrors in the order they were asked (mirror 0 first, at the pass's start); a
