@@ -1285,11 +1285,16 @@ TEST_F(WebFlowProgram, AFileTheOnlyMirrorResetsAndThenLacksIsToldFailedOnceItsSh
   // The pauses between the requests, and half a minute for the frames of a loaded sanitizer
   // build.
   const double bound = (share - 1) * next_class::kRetryPause + 30;
-  // The notice covers the page: the window's corner is no longer the page's white.
-  ASSERT_TRUE(u.wizard_driver::wait_pixel_change(5, 595, "255,255,255", (int)(bound * 40)))
-      << "no notice\n" << u.log_after_mark();
-  const double took =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The notice covers the page: the window's corner is no longer the page's white. Looked for
+  // until the bound has passed, however long a look takes on a loaded machine.
+  auto since_start = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  bool notice = false;
+  while (!notice && since_start() < bound + 10)
+    notice = u.wizard_driver::wait_pixel_change(5, 595, "255,255,255", 20);
+  ASSERT_TRUE(notice) << "no notice after " << since_start() << " s\n" << u.log_after_mark();
+  const double took = since_start();
   EXPECT_LT(took, bound);
   printf("the notice after %.1f s\n", took);  // the figure, to be read
   u.shot("01_notice");
