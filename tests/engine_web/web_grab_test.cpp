@@ -1083,8 +1083,8 @@ TEST_F(WebGrab, MirrorThatKeepsFailingBesideASlowOneFailsNoFile) {
   const int quick = 100000;
   const std::vector<int> every(4, 1000), first3 = {3, 0, 0, 0}, second = {0, 1000, 0, 0};
   // Quick mirrors ahead of the slow one, each failing some files (404s per file); a file fails
-  // at each of them before the slow mirror takes it, so two or three of them already come close
-  // to the retry limit.
+  // at each of them before the slow mirror takes it, so two or three of them spend their shares
+  // of its attempts, or come close to it, while the slow mirror still has its own.
   const struct {
     const char* name;
     std::vector<std::vector<int>> fails;  // per failing mirror, per file
