@@ -124,17 +124,17 @@ static int64_t success_body(const down_class* c) {
 }
 
 // Stream s failed entry e: it pauses (at once when the attempt was its transfer in flight;
-// before its next entry when it was an unpack that ended after the stream had moved on), its
-// attempt is counted on the entry (as an answer that it has no such file when `missing`), and
-// mirrors that the entry left for s (for slowness) may take it again, as s did not deliver it
-// after all. A failure is no leave: once its pause is over the mirror may take the entry again
-// (may_take).
+// before its next entry when it was an unpack that ended after the stream had moved on), the
+// request spends one of s's share of the entry's attempts (an answer that it has no such file
+// when `missing`, which puts s after the mirrors ready for the entry), and mirrors that the
+// entry left for s (for slowness) may take it again, as s did not deliver it after all. A
+// failure is no leave: while s has some of its share left it may take the entry again once its
+// pause is over (may_take).
 static void mark_failure(size_t s, int e, const std::string& status, bool in_flight,
                          bool missing = false) {
   next_class::stream_info& st = next.streams[s];
   next_class::entry_record& r = record_of(e);
   if (in_flight) {
-    if (!st.body_growth.empty() && st.body_growth.back().second > 0) r.mirrors[s].delivered = true;
     st.body_growth.clear();
     st.wants_new = 1;
     st.wait_until = clock_now() + next_class::kRetryPause;
@@ -143,51 +143,26 @@ static void mark_failure(size_t s, int e, const std::string& status, bool in_fli
     st.pause_due = true;
   }
   st.status_text = status;
-  if (missing)
-    ++r.mirrors[s].missing;
-  else
-    ++r.mirrors[s].failures;
+  ++r.mirrors[s].failures;
+  r.mirrors[s].last_missing = missing;
   for (next_class::mirror_mark& m : r.mirrors)
     if (m.left_for == (int)s) m.left_for = -1;
 }
 
-// The failed attempts at entry e in this pass, at every mirror: those the file may be to blame
-// for, and with the answers that a mirror has no such file too (all).
-static int failures_at(int e, bool all = false) {
-  auto f = next.records.find(e);
-  if (f == next.records.end()) return 0;
-  int n = 0;
-  for (const next_class::mirror_mark& m : f->second.mirrors) n += m.failures + (all ? m.missing : 0);
-  return n;
-}
-
-// The attempts entry e has are spent: only a mirror that has not failed it may take it now.
-static bool attempts_spent(int e) { return failures_at(e) > next_class::kMaxRetries; }
-
 // The mirror has failed the entry, in any way.
-static bool failed_it(const next_class::mirror_mark& m) { return m.failures > 0 || m.missing > 0; }
+static bool failed_it(const next_class::mirror_mark& m) { return m.failures > 0; }
 
-// A mirror that has only answered that it has no such file: it lacks the file.
-static bool lacks(const next_class::mirror_mark& m) {
-  return m.missing > 0 && m.failures == 0 && !m.delivered;
-}
-
-// Whatever the order of events, mirror t may still try entry e: never while the entry left it
-// for slowness; always when it has not failed it (each mirror has its chance, so one that keeps
-// failing beside a busy mirror fails no file); when it failed it in a way the file may be to
-// blame for, or delivered part of it, while the entry's attempts are not spent; when it lacks
-// the file, while those attempts and its answers that it has no such file together are not:
-// the mirrors that lack a file never spend the attempts of the one delivering it.
+// Whatever the order of events, mirror t may still try entry e: while it has some of its own
+// share of the entry's attempts left, and never while the entry left it for slowness. What the
+// other mirrors did spends none of that share: a mirror lacking the file never costs the one
+// delivering it, nor one failing it another way a mirror that has not synced the file yet.
 static bool may_still_try(int e, size_t t) {
   const next_class::mirror_mark m = mark_of(e, t);
-  if (m.left_for >= 0) return false;
-  if (!failed_it(m)) return true;
-  if (lacks(m)) return failures_at(e, true) <= next_class::kMaxRetries;
-  return !attempts_spent(e);
+  return m.left_for < 0 && m.failures < next_class::attempt_share(next.streams.size());
 }
 
 // Some mirror may still take entry e. A file that every mirror fails is so told once each has
-// failed it and its attempts are spent, however many mirrors the list names.
+// spent its share, and never before.
 static bool has_taker_left(int e) {
   for (size_t t = 0; t < next.streams.size(); ++t)
     if (may_still_try(e, t)) return true;
@@ -543,33 +518,30 @@ static bool ready_now(size_t t, float now) {
 enum class take_way { from_queue, by_hand_over };
 
 // The one rule of who may fetch entry e, from what the mirrors did with it in this pass:
-//  - never a mirror that may not try it any more (may_still_try): one the entry left for
-//    slowness, unless the mirror it left for failed it (then the leave is void: it went to a
-//    mirror that did not deliver it), or one that failed it once its attempts are spent;
+//  - never a mirror that may not try it any more (may_still_try): one that has spent its share
+//    of the entry's attempts, or one the entry left for slowness, unless the mirror it left for
+//    failed it (then the leave is void: it went to a mirror that did not deliver it);
 //  - a mirror that failed it may take it again once its pause is over: from a slower mirror
 //    fetching it, by asking for it back (the download there gives way only once the answer
 //    shows the server delivers, and so once a pass: an answer that fails part-way costs that
-//    download its bytes; and only while an attempt would be left after that download failed
-//    too, so that the file is asked for no more often than its attempts allow), and from the
-//    queue unless a ready mirror that has not failed it may take it now (else every failing
-//    mirror would take it again as its pause ends, while the mirror that would deliver it
-//    waits), and, when it lacks the file, unless a mirror that failed it another way or
-//    delivered part of it may still try it: that one has the file.
-// The entry fails only when no mirror may take it any more (has_taker_left).
+//    download its bytes), and from the queue unless a mirror ready now that may still try it
+//    should go first: one that has not failed it (else every failing mirror would take it
+//    again as its pause ends, while the mirror that would deliver it waits), or, when this
+//    mirror's latest answer was a 404, one whose latest failure was of another kind (a
+//    mirror that sent part of the file has it; one that lacks it may not have synced it yet).
+//    A mirror pausing or busy elsewhere never holds it up.
+// The entry fails only when every mirror has spent its share (has_taker_left).
 static bool may_take(size_t s, int e, take_way way) {
   if (!may_still_try(e, s)) return false;
   const next_class::mirror_mark mine = mark_of(e, s);
   if (!failed_it(mine)) return true;
-  const bool lacking = lacks(mine);
-  if (way == take_way::by_hand_over)
-    return !next.records[e].handed_back &&
-           failures_at(e, lacking) + 1 <= next_class::kMaxRetries;
+  if (way == take_way::by_hand_over) return !next.records[e].handed_back;
   const float now = clock_now();
   for (size_t t = 0; t < next.streams.size(); ++t) {
-    if (t == s) continue;
+    if (t == s || !ready_now(t, now) || !may_still_try(e, t)) continue;
     const next_class::mirror_mark theirs = mark_of(e, t);
-    if (!failed_it(theirs) && theirs.left_for < 0 && ready_now(t, now)) return false;
-    if (lacking && (theirs.failures > 0 || theirs.delivered) && may_still_try(e, t)) return false;
+    if (!failed_it(theirs)) return false;
+    if (mine.last_missing && !theirs.last_missing) return false;
   }
   return true;
 }
@@ -675,9 +647,7 @@ static void give_way(size_t o, size_t s) {
   } else {
     xer << "Download gives way to a faster server, the temporary folder has no room for both: "
         << where << "\n";
-    next_class::mirror_mark& m = record_of(e).mirrors[o];
-    m.left_for = (int)s;
-    m.delivered = true;
+    record_of(e).mirrors[o].left_for = (int)s;
     st.body_growth.clear();
     st.wants_new = 1;
   }

@@ -7,9 +7,11 @@
 // While the temporary folder has room for one more download only, a free mirror not known to be
 // slower than the others gets it (one not tried yet is given its chance), and a download that a
 // mirror fetches slowly gives way to a mirror known or expected to fetch its file much sooner.
-// What each mirror did with each file (failed it, lacked it, delivered part of it, was left by it
-// for slowness) is kept on the file, and one rule (may_take in web_grab.cpp) decides from it
-// whether a mirror may take a file now. Main thread only; nothing here waits.
+// What each mirror did with each file (how often it failed it, whether its latest answer was a
+// 404, whether the file left it for slowness) is kept on the file, and one rule (may_take in
+// web_grab.cpp) decides from it whether a mirror may take a file now. Main thread only; nothing
+// here waits.
+#include <algorithm>
 #include <deque>
 #include <list>
 #include <map>
@@ -102,16 +104,13 @@ class next_class {
   std::map<int, size_t> unpacking;
   // What one mirror did with one entry in this pass.
   struct mirror_mark {
-    // Its attempts at the entry that failed in a way the file itself may be to blame for (a
-    // reset, a stall, no answer, a damaged archive): these spend the entry's attempts.
+    // Its requests for the entry that ended without the file, whatever the way (a 404, a
+    // reset, no answer within the stall time, a damaged archive): each spends one of its own
+    // share of the entry's attempts (attempt_share), never another mirror's.
     int failures = 0;
-    // Its answers that it has no such file (404): the mirror lacks the file, which says nothing
-    // of the file; it stands behind every mirror that failed it another way or delivered part
-    // of it.
-    int missing = 0;
-    // It delivered part of the entry (a successful answer's body) before it failed it or gave
-    // it way.
-    bool delivered = false;
+    // Its latest failure was an answer that it has no such file (404): it may not have the
+    // file yet, so it goes after the mirrors that are ready for the entry now.
+    bool last_missing = false;
     // The entry gave way here to the faster mirror of this index (-1: it did not). The mirror
     // is not asked for the entry again, unless that faster one fails it.
     int left_for = -1;
@@ -130,10 +129,17 @@ class next_class {
   // Notice boxes the pass has shown (a box holds the frame it opens in).
   int notices = 0;
 
-  // An entry has kMaxRetries + 1 attempts in all, and every mirror one at least: it fails the
-  // pass once each mirror has failed it and those attempts are spent. Answers that a mirror has
-  // no such file count towards them only for the mirrors that gave them.
-  static const int kMaxRetries = 5;
+  // An entry has kAttempts attempts, shared evenly among the mirrors (rounded up, one at least
+  // each): a mirror asks for it again after its retry pause while it has some of its share
+  // left, whatever the others did, and the entry fails the pass once every mirror has spent
+  // its share. So no answer is free and every pass ends, and a file that every mirror fails
+  // is told after a round of attempts or a few, not later with a longer list of mirrors.
+  static const int kAttempts = 6;
+  // Each mirror's share of an entry's attempts where the list names `mirrors` mirrors.
+  static int attempt_share(size_t mirrors) {
+    const int n = std::max(1, (int)mirrors);
+    return (kAttempts + n - 1) / n;
+  }
   // How long a stream whose attempt failed waits before it is served again (frame clock).
   static const int kRetryPause = 30;
 

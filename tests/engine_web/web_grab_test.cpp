@@ -15,6 +15,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1082,8 +1083,8 @@ TEST_F(WebGrab, MirrorThatKeepsFailingBesideASlowOneFailsNoFile) {
   const int quick = 100000;
   const std::vector<int> every(4, 1000), first3 = {3, 0, 0, 0}, second = {0, 1000, 0, 0};
   // Quick mirrors ahead of the slow one, each failing some files (404s per file); a file fails
-  // at each of them before the slow mirror takes it, so two or three of them already come close
-  // to the retry limit.
+  // at each of them before the slow mirror takes it, so two or three of them spend their shares
+  // of its attempts, or come close to it, while the slow mirror still has its own.
   const struct {
     const char* name;
     std::vector<std::vector<int>> fails;  // per failing mirror, per file
@@ -1100,8 +1101,9 @@ TEST_F(WebGrab, MirrorThatKeepsFailingBesideASlowOneFailsNoFile) {
     const double slow_file = 200000.0 / c.slow;
     if (c.roomy) {
       // The slow mirror's first file outlasts every retry pause the failing mirror's first file
-      // gets before the retry limit.
-      ASSERT_GT(slow_file, next_class::kMaxRetries * next_class::kRetryPause + 5);
+      // gets before it has spent its share of the file's attempts.
+      ASSERT_GT(slow_file, (next_class::attempt_share(c.fails.size() + 1) - 1) *
+                                   next_class::kRetryPause + 5);
       ASSERT_NO_FATAL_FAILURE(small_temp_folder("roomy", "4m"));
     } else {
       // A file outlasts the failing mirror's pause by more than the stall time: the slow
@@ -1149,18 +1151,17 @@ TEST_F(WebGrab, MirrorThatKeepsFailingBesideASlowOneFailsNoFile) {
 // A file that no mirror delivers, in a temporary folder with room for one archive: every mirror
 // leaves its request for the first file unanswered or answers it with a 404, or sends half of the
 // last file (after the others came) and then nothing; or, with room for every file, every mirror
-// sends an archive of other bytes than the directory lists. The file is told
-// failed once each mirror has failed it and six attempts in all are spent, so the wait does not
-// grow with the list of mirrors: a request that gets no byte fails once the stall time is up,
-// whichever mirror holds it or asks for it back, and each round of attempts after the first
-// waits out a retry pause. The file is asked for six times at most, or once of each mirror where
-// there are more, and once more for each hand-over of a download that was still moving.
-TEST_F(WebGrab, AFileNoMirrorDeliversIsToldOnceEachMirrorFailedItAndSixAttemptsAreSpent) {
+// sends an archive of other bytes than the directory lists. The file is told failed once every
+// mirror has spent its share of the file's six attempts (rounded up, one at least), so the wait
+// does not grow with the list of mirrors: a request that gets no byte fails once the stall time
+// is up, whichever mirror holds it or asks for it back, and each round of attempts after the
+// first waits out a retry pause. Each mirror is asked for the file its share of times, and once
+// more for each hand-over of a download that was still moving, never fewer.
+TEST_F(WebGrab, AFileNoMirrorDeliversIsToldOnceEveryMirrorHasSpentItsShare) {
   VT_REQUIRE_MOUNT_NS();
   const std::vector<entry_spec> entries = noise_entries(4, 256000, 250);
   const int no_answer = vt_http_route::kNoAnswer, other_bytes = 200;
   const int half_then_nothing = vt_http_route::kHalfThenNoMore;
-  const int attempts = next_class::kMaxRetries + 1;
   const struct {
     const char* name;
     int mirrors;
@@ -1179,7 +1180,8 @@ TEST_F(WebGrab, AFileNoMirrorDeliversIsToldOnceEachMirrorFailedItAndSixAttemptsA
     // download still moving (half the archive came within the stall time) that another mirror
     // takes over gives way rather than fails: each such hand-over (once on trial for each
     // mirror, and the file's one hand-back) costs one request more and at most a stall time.
-    const int rounds = (attempts + c.mirrors - 1) / c.mirrors;
+    const int rounds = next_class::attempt_share(c.mirrors);
+    const int attempts = rounds * c.mirrors;
     const int hand_overs = half ? c.mirrors + 1 : 0;
     const double bound = silent ? attempts * next_class::stall_seconds + 10
                          : half ? (attempts * 2 + hand_overs) * next_class::stall_seconds + 10
@@ -1216,21 +1218,20 @@ TEST_F(WebGrab, AFileNoMirrorDeliversIsToldOnceEachMirrorFailedItAndSixAttemptsA
     int total = 0;
     for (int m = 0; m < c.mirrors; ++m) {
       const int n = (int)std::count(asked.begin(), asked.end(), route(m, failed.path));
-      EXPECT_GE(n, 1) << "mirror " << m << " never had its chance";
-
+      EXPECT_GE(n, rounds) << "mirror " << m << " had not spent its share";
       total += n;
     }
-    EXPECT_LE(total, std::max(attempts, c.mirrors) + hand_overs) << log_tail();
+    EXPECT_LE(total, attempts + hand_overs) << log_tail();
     next.reset_all_streams();
   }
 }
 
 // Room for one archive, and a file that some mirrors lack (a 404 each time they are asked) while
-// another has it but fails it on the way: it resets its first request halfway, or twice, or,
-// slow, is cut off once after the quick mirror that lacks the file has asked for it back at
-// each of its pauses. The mirrors that lack the file stand behind the one that delivers part of
-// it and never spend its attempts: the file comes from that mirror, as soon as its pauses allow,
-// and no failure is told.
+// another has it but fails it on the way, within its share of the file's attempts: it resets
+// its first request halfway, or twice, or, slow, is cut off once after the quick mirror that
+// lacks the file has asked for it back at its pauses. The mirrors that lack the file spend their
+// own shares only, never that of the one delivering part of it: the file comes from that
+// mirror, as soon as its pauses allow, and no failure is told.
 TEST_F(WebGrab, AMirrorDeliveringAFileKeepsItWhateverTheMirrorsThatLackIt) {
   VT_REQUIRE_MOUNT_NS();
   const std::vector<entry_spec> entries = noise_entries(4, 256000, 250);
@@ -1245,7 +1246,7 @@ TEST_F(WebGrab, AMirrorDeliveringAFileKeepsItWhateverTheMirrorsThatLackIt) {
     double bound;   // clock seconds for the pass
   } cases[] = {
       {"3 lack it, the 4th resets its first request", 3, 1, false, next_class::kRetryPause + 10},
-      {"2 lack it, the 3rd resets twice", 2, 2, false, 2 * next_class::kRetryPause + 10},
+      {"1 lacks it, the 2nd resets twice", 1, 2, false, 2 * next_class::kRetryPause + 10},
       {"a quick one lacks it and asks it back, a slow one is cut off once", 1, 0, true,
        slow_cut / (double)slow + next_class::kRetryPause + slow_file + 20}};
   for (const auto& c : cases) {
@@ -1279,12 +1280,12 @@ TEST_F(WebGrab, AMirrorDeliveringAFileKeepsItWhateverTheMirrorsThatLackIt) {
       EXPECT_EQ(temp_files(), std::vector<std::string>()) << "left by the pass";
     }
     printf("%s: %.1f s\n", c.name, took);  // the figure, to be read
-    // The mirrors that lack the file asked for it no more often than its attempts allow.
+    // The mirrors that lack the file asked for it no more often than their shares allow.
     std::vector<std::string> asked = server.requests();
     asked.erase(asked.begin(), asked.begin() + asked_before);
     for (int m = 0; m < c.lacking; ++m)
       EXPECT_LE(std::count(asked.begin(), asked.end(), route(m, file.path)),
-                next_class::kMaxRetries + 1);
+                next_class::attempt_share(c.lacking + 1));
     next.reset_all_streams();
   }
 }
@@ -1972,5 +1973,245 @@ TEST_F(WebGrab, UnpackRunsOffTheFrameAndTheStreamMovesOn) {
   EXPECT_NE(log().find("EXPANDING file " + dest.path + "held/a.txt, with result=0.\n"),
             std::string::npos);
 }
+
+// --- Shares of a file's attempts: every play of the mirrors' answers --------------------------
+
+// How a mirror answers one request for the file: the failures first, each of a kind the pass
+// meets otherwise, then the file itself.
+enum answer_kind { k404, kResetHalfway, kNoAnswer, kDamaged, kFile, kKinds };
+const char* const kAnswerNames[kKinds] = {"404", "reset", "silent", "damaged", "file"};
+
+// Every play of the answers of `mirrors` mirrors to their requests for one file, each mirror
+// answering its requests by a script as long as its share of the file's attempts; or, when
+// `sample` is above 0, that many plays of random scripts (seeded). A play is one pass over the
+// file (see WebGrabShares::play).
+struct shares_case {
+  int mirrors;
+  int first;   // every play in which mirror 0's first answer is of this kind (-1: any)
+  int sample;  // plays of random scripts instead of every play (0: every play)
+};
+
+class WebGrabShares : public WebGrab, public ::testing::WithParamInterface<shares_case> {
+ protected:
+  // Runs the pass until grab_files ends it. Whenever nothing is on its way (no answer the
+  // server owes, no unpack) and the streams have settled, the held clock jumps to the next
+  // moment one of them has work: its retry pause ends, or a request the server leaves silent
+  // reaches the stall time. So a pass of minutes of the clock takes a few looks, and its
+  // clock time follows from the answers alone. grab_files' end, or -1 when the pass is still
+  // running `limit` clock seconds after it began (or the server owed an answer for a minute).
+  int run_jumping_pass(double limit) {
+    const int count = (int)sim_info.size();
+    std::vector<int> seen_entry(servers.size(), -1);
+    std::vector<float> seen_start(servers.size(), -1);
+    std::vector<uint64_t> start_us(servers.size(), 0);
+    const float start = xtim.run_time;
+    server.pace_clock(fake_now);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool settled = false;
+    for (;;) {
+      const int r = grab_files();
+      if (r != 0) return r;
+      const float now = xtim.run_time;
+      bool on_its_way = !next.unpacking.empty();
+      float next_event = 1e30f;
+      for (size_t s = 0; s < next.streams.size(); ++s) {
+        const next_class::stream_info& st = next.streams[s];
+        if (st.wait_until > now) next_event = std::min(next_event, st.wait_until);
+        if (st.pause_due && st.wait_until <= now) on_its_way = true;  // it pauses next turn
+        if (st.wants_new || st.entry_index >= count) continue;
+        if (st.entry_index != seen_entry[s] || st.file_start != seen_start[s]) {
+          seen_entry[s] = st.entry_index;
+          seen_start[s] = st.file_start;
+          start_us[s] = fake_now;  // the request went out at this reading of the clock
+        }
+        // A request the server left silent owes nothing (a paced answer of no bytes since the
+        // request); any other is still on its way until the stream has dealt with it.
+        const vt_paced_answer a =
+            server.paced(route((int)s, sim_info[st.entry_index].current().path));
+        down_class* c = http.connection(3 + (int)s);
+        const bool silent = a.found && a.start_us >= start_us[s] && a.sent >= a.due && c &&
+                            c->received == a.sent && c->content_length < 0;
+        if (silent)
+          next_event = std::min(next_event, st.window_start + next_class::stall_seconds);
+        else
+          on_its_way = true;
+      }
+      if (on_its_way || !settled) {
+        // One more look without moving the clock once things have settled: a stream freed by
+        // this look takes its next step at the same reading.
+        settled = !on_its_way;
+        if (on_its_way) {
+          if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "an answer or unpack still on its way after a minute";
+            return -1;
+          }
+          usleep(50);
+        }
+        continue;
+      }
+      settled = false;
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      if (xtim.run_time - start > limit) return -1;
+      // Nothing due at all would be a pass that waits for nothing: the clock moves on a
+      // second at a time, so the limit shows it.
+      const double step = next_event < 1e29f ? std::max(next_event - now, 0.001f) : 1.0;
+      advance(step);
+      server.pace_clock(fake_now);
+    }
+  }
+
+  // One pass over one file whose mirror m answers its requests by scripts[m] (answer_kind,
+  // one for each request, as many as its share). Checks what the rule promises: the pass ends
+  // within the time its failed requests allow (each a retry pause, and the stall time when it
+  // got no answer); the file is placed, right, when some mirror's script holds the file within
+  // its share, and otherwise told failed once, after every mirror has spent its share; no
+  // mirror is asked beyond its share. Returns the mirrors in the order they were asked.
+  std::vector<int> play(const std::vector<std::vector<int>>& scripts) {
+    const int n = (int)scripts.size();
+    const int share = next_class::attempt_share(n);
+    std::string played;
+    for (const auto& sc : scripts) {
+      played += " |";
+      for (int a : sc) played += std::string(" ") + kAnswerNames[a];
+    }
+    SCOPED_TRACE("answers:" + played);
+    next.reset_all_streams();
+    stg.extract_failed = 0;
+    unlink((dest / "f.txt").c_str());
+    directory({file_});
+    static const int codes[kKinds] = {404, vt_http_route::kReset, vt_http_route::kNoAnswer,
+                                      vt_http_route::kOtherBody, vt_http_route::kWhole};
+    for (int m = 0; m < n; ++m) {
+      vt_http_route r{200, archive_};
+      r.other_body = damaged_;
+      for (int a : scripts[m]) r.script.push_back(codes[a]);
+      // Asked beyond its share, a mirror goes on lacking the file: a pass that kept asking
+      // would never end.
+      r.script.insert(r.script.end(), 20, 404);
+      server.set_route(route(m, file_.path), r);
+    }
+    const size_t asked_before = server.requests().size();
+    bool delivers = false;
+    for (const auto& sc : scripts)
+      delivers = delivers || std::find(sc.begin(), sc.end(), (int)kFile) != sc.end();
+    const float start = xtim.run_time;
+    const double most = n * share * (next_class::stall_seconds + next_class::kRetryPause);
+    const int result = run_jumping_pass(most + 60);
+    const double took = xtim.run_time - start;
+
+    std::vector<std::string> asked = server.requests();
+    asked.erase(asked.begin(), asked.begin() + asked_before);
+    std::vector<int> counts(n), order;
+    for (const std::string& a : asked)
+      for (int m = 0; m < n; ++m)
+        if (a == route(m, file_.path)) order.push_back(m);
+    double bound = 1;
+    for (int m = 0; m < n; ++m) {
+      counts[m] = (int)std::count(asked.begin(), asked.end(), route(m, file_.path));
+      EXPECT_LE(counts[m], share) << "mirror " << m << " asked beyond its share";
+      for (int k = 0; k < std::min(counts[m], share); ++k)
+        if (scripts[m][k] != kFile)
+          bound += next_class::kRetryPause +
+                   (scripts[m][k] == kNoAnswer ? next_class::stall_seconds : 0);
+    }
+    EXPECT_EQ(result, 1) << "still running after " << took << " s\n" << log_tail();
+    if (result != 1) return order;
+    EXPECT_LE(took, bound) << log_tail();
+    if (delivers) {
+      EXPECT_EQ(stg.extract_failed, 0) << next.error_lines[0] << " " << next.error_lines[1]
+                                       << "\n" << log_tail();
+      EXPECT_EQ(next.notices, 0);
+      EXPECT_EQ(sim_info[0].current().up_to_date, 1);
+      EXPECT_EQ(vt_read_file(dest / "f.txt"), file_.content);
+    } else {
+      EXPECT_EQ(stg.extract_failed, 1);
+      EXPECT_EQ(next.notices, 1) << "told failed once";
+      EXPECT_EQ(sim_info[0].current().up_to_date, 0);
+      for (int m = 0; m < n; ++m)
+        EXPECT_EQ(counts[m], share) << "mirror " << m << " had not spent its share";
+    }
+    next.reset_all_streams();
+    EXPECT_EQ(temp_files(), std::vector<std::string>()) << "left by the pass";
+    return order;
+  }
+
+  void SetUp() override {
+    WebGrab::SetUp();
+    archive_ = archive_of(file_.path, file_.content);
+    damaged_ = archive_;
+    damaged_.resize(damaged_.size() / 2);
+  }
+  const entry_spec file_{"Root/f.txt", "the listed file", 1};
+  std::string archive_, damaged_;
+};
+
+// Every sequence of answers within the mirrors' shares, each drawn from the file, a 404, a reset
+// halfway, no answer and a damaged archive, for one mirror (six requests) and two (three each),
+// and a seeded sample of them for three and four mirrors (two each): the rule of shares holds in
+// every one (play). After each play only the answers the mirrors were asked for matter, so the
+// next play changes the last of those (mirror by mirror, request by request) to its next kind
+// and starts every answer after it afresh; answers never asked for are never varied.
+TEST_P(WebGrabShares, EveryPlayOfAnswersWithinTheShares) {
+#if defined(__SANITIZE_THREAD__)
+  // Thousands of passes of one file on one thread add nothing that the other passes do not show
+  // ThreadSanitizer, at many times their cost there.
+  GTEST_SKIP() << "the rule's every play runs in the other builds";
+#endif
+  const shares_case c = GetParam();
+  add_servers(c.mirrors);
+  const int share = next_class::attempt_share(c.mirrors);
+  std::vector<std::vector<int>> scripts(c.mirrors, std::vector<int>(share, 0));
+  int plays = 0;
+  if (c.sample > 0) {
+    std::mt19937 random(74u + (unsigned)c.mirrors);
+    while (plays < c.sample && !HasFailure()) {
+      for (auto& sc : scripts)
+        for (int& a : sc) a = (int)(random() % kKinds);
+      play(scripts);
+      ++plays;
+    }
+  } else {
+    // The mirrors in the order they were asked (mirror 0 first, at the pass's start); a
+    // request's answer is its mirror's script at that mirror's count of requests so far.
+    scripts[0][0] = c.first;
+    for (bool more = true; more && !HasFailure(); ++plays) {
+      const std::vector<int> order = play(scripts);
+      ASSERT_FALSE(order.empty());
+      ASSERT_EQ(order[0], 0) << "mirror 0 takes the file first";
+      more = false;
+      std::vector<std::pair<int, int>> read;  // (mirror, request) in the order asked
+      std::vector<int> seen(c.mirrors, 0);
+      for (int m : order)
+        if (seen[m] < share) read.emplace_back(m, seen[m]++);
+      for (int i = (int)read.size() - 1; i >= 1 && !more; --i) {
+        const int m = read[i].first, k = read[i].second;
+        if (scripts[m][k] + 1 >= kKinds) continue;
+        // The answers asked before this one stay; this one moves on; every other starts afresh.
+        std::vector<std::vector<int>> next_scripts(c.mirrors, std::vector<int>(share, 0));
+        for (int j = 0; j < i; ++j)
+          next_scripts[read[j].first][read[j].second] = scripts[read[j].first][read[j].second];
+        next_scripts[m][k] = scripts[m][k] + 1;
+        scripts = next_scripts;
+        more = true;
+      }
+    }
+  }
+  printf("%d mirrors, first answer %s: %d plays\n", c.mirrors,
+         c.first >= 0 ? kAnswerNames[c.first] : "any", plays);  // the figure, to be read
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mirrors, WebGrabShares,
+    ::testing::Values(shares_case{1, k404, 0}, shares_case{1, kResetHalfway, 0},
+                      shares_case{1, kNoAnswer, 0}, shares_case{1, kDamaged, 0},
+                      shares_case{1, kFile, 0}, shares_case{2, k404, 0},
+                      shares_case{2, kResetHalfway, 0}, shares_case{2, kNoAnswer, 0},
+                      shares_case{2, kDamaged, 0}, shares_case{2, kFile, 0},
+                      shares_case{3, -1, 300}, shares_case{4, -1, 300}),
+    [](const ::testing::TestParamInfo<shares_case>& i) {
+      return std::to_string(i.param.mirrors) + "_mirrors_" +
+             (i.param.first >= 0 ? std::string("first_") + kAnswerNames[i.param.first]
+                                 : std::string("sampled"));
+    });
 
 }  // namespace

@@ -220,7 +220,20 @@ std::string vt_http_server::answer(const std::string& request, bool* close_after
     if (it != routes_.end()) r = it->second;
     bool fails = false;
     int fail_status = 0;
-    if (r.pre_fail_times > 0) {
+    int scripted = 0;
+    if (it != routes_.end() && !it->second.script.empty()) {
+      scripted = it->second.script.front();
+      it->second.script.erase(it->second.script.begin());
+    }
+    if (scripted == vt_http_route::kOtherBody) r.body = r.other_body;
+    if (scripted != 0 && scripted != vt_http_route::kWhole &&
+        scripted != vt_http_route::kOtherBody) {
+      fails = true;
+      fail_status = scripted == vt_http_route::kReset ? 0 : scripted;
+      r.quiet_of.clear();
+    } else if (scripted != 0) {
+      r.quiet_of.clear();
+    } else if (r.pre_fail_times > 0) {
       --it->second.pre_fail_times;
       fails = true;
       fail_status = r.pre_fail_status;
@@ -429,10 +442,16 @@ void vt_http_server::run() {
       if (ev) {
         char buf[4096];
         ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n > 0 && !c.silent)
+        if (n > 0 && !c.silent) {
           c.in.append(buf, (size_t)n);
-        else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+        } else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+          // The client closed first: a reset ends its side at once, so that the thousands of
+          // connections of a long test never hold the client's ports in TIME_WAIT (the
+          // client binds before it connects, from the machine's one range of ports).
+          linger hard = {1, 0};
+          setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
           open = false;
+        }
       }
       for (size_t end; open && (end = c.in.find("\r\n\r\n")) != std::string::npos;) {
         std::string request = c.in.substr(0, end + 4);

@@ -95,6 +95,16 @@ struct vt_http_route {
   std::string quiet_of = {};
   int quiet_ms = 0;
   int hold_ms = 0;
+  // Scripted answers: the next requests to this target, one by one from set_route on, are
+  // answered as these say: kWhole (the body, as the route answers it), kOtherBody (other_body in
+  // its place), kReset (the head and half the body, then a reset), or another failing answer
+  // as fail_status gives it (404, kNoAnswer ...); once they are spent, the route answers as
+  // above.
+  std::vector<int> script = {};
+  std::string other_body = {};
+  static constexpr int kWhole = 200;
+  static constexpr int kOtherBody = -4;
+  static constexpr int kReset = -5;
   static constexpr int kNoAnswer = -1;
   static constexpr int kHalfThenNoMore = -2;
   static constexpr int kHeadThenNoMore = -3;  // the head, and then nothing, as kNoAnswer

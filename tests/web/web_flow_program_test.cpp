@@ -336,6 +336,55 @@ class WebFlowProgram : public ::testing::Test {
   }
 
   void no_mirror_delivers(const std::string& name, int mirrors, int fail_status);
+  // How a mirror answers the first of the four new files (new_files_copy).
+  enum class first_file { lacks_once, resets, silent, damaged, slow_resets_once };
+  void lacked_once_then_delivered(const std::string& name, const std::vector<first_file>& mirrors,
+                                  double bound);
+  // The four small files of the release that new_files_copy leaves out, as the mirrors serve
+  // them below their prefix, in the directory's order.
+  static std::vector<std::string> new_files() {
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i)
+      files.push_back("Vantrel 10/Vantrel/Resources/filler/000/file_0000" + std::to_string(i) +
+                      ".bin.zip");
+    return files;
+  }
+  // The new file that the first mirror's stream meets first where the list names `mirrors`: the
+  // pass hands the directory's entries out in its order, one a turn to each free stream in
+  // the list's order, and the entries before the new files (up to date, for other systems, or
+  // withdrawn) each take one turn; those after the first are taken while the streams before
+  // them are busy with the new files they took.
+  static std::string first_new_file_of_stream_0(int mirrors) {
+    std::vector<std::string> order;
+    for (const dir_entry& e : read_entries(*directory_)) order.push_back(e.rel);
+    for (const std::string& f : new_files()) {
+      const std::string rel = f.substr(std::string("Vantrel 10/Vantrel/").size());
+      const auto at = std::find(order.begin(), order.end(), rel.substr(0, rel.size() - 4));
+      if (at != order.end() && (at - order.begin()) % mirrors == 0) return f;
+    }
+    ADD_FAILURE() << "no new file for the first mirror's stream";
+    return "";
+  }
+  // A copy of the release in home but for the four new files, as its folder with the trailing
+  // '/'; empty (reported) when it could not be made.
+  std::string new_files_copy(const vt_temp_dir& home) {
+    const std::string root = web_root();
+    std::string copy = copy_without_scenery(home, root);
+    if (copy.empty()) return copy;
+    const std::string tile = "Global Scenery/-global terrain-/+40-080/";
+    std::string cmd = "unzip -o -q '" + root + tile_archive("+40-080") + "' -d '" + copy + tile +
+                      "' && unzip -o -q '" + root + tile_archive("+40-075") + "' -d '" + copy +
+                      tile + "'";
+    for (const std::string& f : new_files()) {
+      const std::string rel = f.substr(std::string("Vantrel 10/Vantrel/").size());
+      cmd += " && rm '" + copy + rel.substr(0, rel.size() - 4) + "'";
+    }
+    if (vt_sh(cmd) != 0) {
+      ADD_FAILURE() << "cannot make the copy: " << cmd;
+      return "";
+    }
+    return copy;
+  }
   std::vector<std::string> extra_args_;  // more of the updater's options (open_updater)
 
   static vt_temp_dir* set_;
@@ -874,8 +923,9 @@ TEST_F(WebFlowProgram, QuickMirrorThatFailedAnArchiveOnceTakesItOverFromASlowOne
 }
 
 // Room for both scenery archives, the copy up to date but for those two, a mirror that answers
-// both with a 404, and a slow mirror busy with the other archive (nearly three minutes for it)
-// each time the failing mirror's retry pause ends, up to its last retry. The archive that the
+// both with a 404, and a slow mirror busy with the other archive (well over a minute for it)
+// each time the failing mirror's retry pause ends, until it has spent its share of the archive's
+// attempts. The archive that the
 // failing mirror keeps failing is not failed while the slow mirror, which has not tried it yet,
 // could still take it: the update ends with every file right and no failure told, the slow
 // mirror asked for each archive once.
@@ -884,10 +934,12 @@ TEST_F(WebFlowProgram, MirrorFailingEveryArchiveBesideABusySlowOneFailsNone) {
   const std::string root = web_root();
   serve_release({"/s0/", "/s1/"});
   for (const std::string& big : {first, second}) server.set_route("/s0/" + big, {404, "gone"});
-  // At its fastest the slow mirror sends the other archive in the failing mirror's five retry
-  // pauses and 25 seconds more (a loaded machine only slows it).
+  // At its fastest the slow mirror sends the other archive in the retry pauses the failing
+  // mirror waits out before it has spent its share, and 25 seconds more (a loaded machine only
+  // slows it).
   vt_http_route busy{200, vt_read_file(root + second)};
-  const double busy_seconds = next_class::kMaxRetries * next_class::kRetryPause + 25;
+  const double busy_seconds =
+      (next_class::attempt_share(2) - 1) * next_class::kRetryPause + 25;
   busy.send_first = 0;
   busy.trickle_ms = 100;
   busy.trickle_bytes = (int)(busy.body.size() / (busy_seconds * 10)) + 1;
@@ -914,15 +966,15 @@ TEST_F(WebFlowProgram, MirrorFailingEveryArchiveBesideABusySlowOneFailsNone) {
 
 // Room in the temporary folder for one scenery archive, the copy up to date but for the first,
 // and two mirrors: a bursty one, sending that archive 4 KB every 8 s, and one that lacks it (a
-// 404) a few times, the first as it takes the archive or tries it, the others as it asks it back
-// after each retry pause, and then answers the next request with the head and nothing more. That
-// head goes out only once the bursty mirror has been silent for 9 s (more than a sixth of the
-// stall time, though it sent a burst well within it), and the bursty mirror sends nothing more
-// until its download is dropped. The download still moving gives way to the asking mirror rather
+// 404) twice, the first time as it takes the archive or tries it, the second as it asks it back
+// after its retry pause, and then answers its last request within its share of the archive's
+// attempts with the head and nothing more. That head goes out only once the bursty mirror has
+// been silent for 9 s (more than a sixth of the stall time, though it sent a burst well within
+// it), and the bursty mirror sends nothing more until its download is dropped. The download still moving gives way to the asking mirror rather
 // than fails, and takes the archive back once that mirror's answer has stalled: the update ends
 // with every file right and no failure told, whichever mirror is listed first:
-//  - the lacking one, four 404s: it takes the archive first, and the bursty one takes it over;
-//  - the bursty one, three 404s: its first burst comes a gap after its head, and the lacking
+//  - the lacking one: it takes the archive first, and the bursty one takes it over;
+//  - the bursty one: its first burst comes a gap after its head, and the lacking
 //    mirror, not tried yet, tries the archive meanwhile (a download that has sent nothing fails
 //    there), and asks it back from then on.
 // The archive taken back last comes whole.
@@ -937,8 +989,8 @@ TEST_F(WebFlowProgram, BurstyMirrorDeliveringAnArchiveKeepsItWhateverTheMirrorTh
     const char* shot;
     bool lacking_first;  // the lacking mirror listed first
     int missing;         // its 404s before the head and nothing more
-  } cases[] = {{"the lacking mirror listed first, four 404s", "lacking_first_", true, 4},
-               {"the bursty mirror listed first, three 404s", "bursty_first_", false, 3}};
+  } cases[] = {{"the lacking mirror listed first", "lacking_first_", true, 2},
+               {"the bursty mirror listed first", "bursty_first_", false, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string lacking_at = c.lacking_first ? "/s0/" : "/s1/";
@@ -1087,11 +1139,11 @@ TEST_F(WebFlowProgram, BurstyMirrorsFetchAtAboutTheQuickestOnesPace) {
 // its tile, and every mirror failing the second archive alike: leaving its request unanswered,
 // answering it with a 404, or sending an archive of other bytes than the directory lists. The
 // first archive comes whole from the first mirror. The failure is told (the notice, then the
-// finish page that sends the user to another server) once each mirror has failed the archive and
-// six attempts in all are spent, so no later with a longer list of mirrors: a request that gets
-// no byte fails once the stall time is up, each round of attempts after the first waits out the
-// retry pause. The archive is asked for six times at most (once of each mirror where there are
-// more), and no page tells a download rate while nothing arrives.
+// finish page that sends the user to another server) once every mirror has spent its share of
+// the archive's six attempts (rounded up, one at least), so no later with a longer list of
+// mirrors: a request that gets no byte fails once the stall time is up, each round of attempts
+// after the first waits out the retry pause. Each mirror is asked for the archive its share of
+// times, and no page tells a download rate while nothing arrives.
 void WebFlowProgram::no_mirror_delivers(const std::string& name, int mirrors, int fail_status) {
   SCOPED_TRACE(name);
   const std::string first = tile_archive("+40-080"), failed = tile_archive("+40-075");
@@ -1136,8 +1188,8 @@ void WebFlowProgram::no_mirror_delivers(const std::string& name, int mirrors, in
     ASSERT_FALSE(tmp.empty());
   }
   const auto start = std::chrono::steady_clock::now();
-  const int attempts = next_class::kMaxRetries + 1;
-  const int rounds = (attempts + mirrors - 1) / mirrors;
+  const int rounds = next_class::attempt_share(mirrors);
+  const int attempts = rounds * mirrors;
   // The first archive, the unpacks and the frames of a loaded sanitizer build take a few
   // seconds of their own.
   const double bound = (silent ? attempts * next_class::stall_seconds
@@ -1168,10 +1220,10 @@ void WebFlowProgram::no_mirror_delivers(const std::string& name, int mirrors, in
   for (int m = 0; m < mirrors; ++m) {
     const std::string target = "/s" + std::to_string(m) + "/" + failed;
     const int n = (int)std::count(asked.begin(), asked.end(), target);
-    EXPECT_GE(n, 1) << "mirror " << m << " never had its chance";
+    EXPECT_GE(n, rounds) << "mirror " << m << " had not spent its share";
     total += n;
   }
-  EXPECT_LE(total, std::max(attempts, mirrors));
+  EXPECT_LE(total, attempts);
   // Once the first archive is in place, nothing arrives (but for archives of other bytes): no
   // page line from then and from the first failure of the second on tells a rate.
   const size_t failure = l.find(silent ? "Download stalled" : "HTTP Error for ");
@@ -1204,6 +1256,170 @@ TEST_F(WebFlowProgram, AnArchiveNoMirrorHasIsToldAsSoonAsItsAttemptsAreSpent) {
   for (int mirrors : {2, 4, 8})
     no_mirror_delivers(std::to_string(mirrors) + " mirrors, a 404", mirrors, 404);
   no_mirror_delivers("3 mirrors, other bytes", 3, 200);
+}
+
+// One mirror, the copy up to date but for four small files: the first of them it answers with
+// the head and half the archive and then a reset, and with a 404 every time after. Each request
+// spends one of the mirror's six attempts at the file, whatever its answer, so the failure is
+// told (the notice, then the finish page that sends the user to another server) after the
+// mirror's five retry pauses, never later: the file asked for six times, and no more.
+TEST_F(WebFlowProgram, AFileTheOnlyMirrorResetsAndThenLacksIsToldFailedOnceItsShareIsSpent) {
+  const std::string file = new_files()[0];
+  serve_release({"/s0/"});
+  vt_http_route failing{200, vt_read_file(web_root() + file)};
+  failing.pre_fail_times = 1;
+  failing.pre_fail_status = 0;  // the head, half the archive, a reset
+  failing.fail_times = 1000;
+  failing.fail_status = 404;
+  server.set_route("/s0/" + file, failing);
+  serve_mirrors({{"m0", "M0"}});
+
+  vt_temp_dir home("webresetlacks");
+  const std::string copy = new_files_copy(home);
+  ASSERT_FALSE(copy.empty());
+  program_user u(home.path, "web_shots/reset_then_lacks_");
+  const size_t asked_before = server.requests().size();
+  ASSERT_TRUE(start_update(u, copy));
+  const auto start = std::chrono::steady_clock::now();
+  const int share = next_class::attempt_share(1);
+  // The pauses between the requests, and half a minute for the frames of a loaded sanitizer
+  // build.
+  const double bound = (share - 1) * next_class::kRetryPause + 30;
+  // The notice covers the page: the window's corner is no longer the page's white. Looked for
+  // until the bound has passed, however long a look takes on a loaded machine.
+  auto since_start = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  bool notice = false;
+  while (!notice && since_start() < bound + 10)
+    notice = u.wizard_driver::wait_pixel_change(5, 595, "255,255,255", 20);
+  ASSERT_TRUE(notice) << "no notice after " << since_start() << " s\n" << u.log_after_mark();
+  const double took = since_start();
+  EXPECT_LT(took, bound);
+  printf("the notice after %.1f s\n", took);  // the figure, to be read
+  u.shot("01_notice");
+  u.key(XK_Return);
+  ASSERT_TRUE(u.wait_log("Wizard page: Finshed Web Update | next=1 back=0 | There were problems "
+                         "updating Vantrel.  You can try this updater again using a different "
+                         "server."));
+  u.shot("02_finished");
+  EXPECT_EQ(vt_occurrences(u.log(), "\nServer is not responding normally.\nI could not download "
+                                    "this file after several attempts:\n"),
+            1)
+      << u.log();
+  std::vector<std::string> asked = server.requests();
+  asked.erase(asked.begin(), asked.begin() + asked_before);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "/s0/" + file), share);
+  vt_run_result r = u.finish();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(sanitizer_report(r.output), "");
+}
+
+// The copy up to date but for four small files; the first mirror answers the one it meets first
+// with a 404 once (it had not synced it yet) and then has it, while the others fail that file
+// every time in another way, or a slow one resets its first request of it. The mirror that lacked the file is
+// asked again as soon as its retry pause ends, behind no mirror that is pausing or busy, and
+// none of the others' failures spends its share: it delivers the file, and the update ends with
+// every file right and no failure told, about a pause after it began.
+void WebFlowProgram::lacked_once_then_delivered(const std::string& name,
+                                                const std::vector<first_file>& mirrors,
+                                                double bound) {
+  SCOPED_TRACE(name);
+  const std::string root = web_root(), file = first_new_file_of_stream_0((int)mirrors.size());
+  ASSERT_FALSE(file.empty());
+  std::vector<std::string> prefixes;
+  std::vector<std::pair<std::string, std::string>> names;
+  for (size_t m = 0; m < mirrors.size(); ++m) {
+    prefixes.push_back("/s" + std::to_string(m) + "/");
+    names.push_back({"m" + std::to_string(m), "M" + std::to_string(m)});
+  }
+  serve_release(prefixes);
+  for (size_t m = 0; m < mirrors.size(); ++m) {
+    vt_http_route r{200, vt_read_file(root + file)};
+    switch (mirrors[m]) {
+      case first_file::lacks_once:
+        r.fail_times = 1;
+        r.fail_status = 404;
+        break;
+      case first_file::resets:
+        r.fail_times = 1000;
+        r.fail_status = 0;  // the head, half the archive, a reset
+        break;
+      case first_file::silent:
+        r.fail_times = 1000;
+        r.fail_status = vt_http_route::kNoAnswer;
+        break;
+      case first_file::damaged:
+        r.body.resize(r.body.size() / 2);
+        break;
+      case first_file::slow_resets_once:
+        // 2,000 bytes a second for every file, and the first request of this one reset.
+        for (const std::string& f : new_files()) {
+          vt_http_route slow{200, vt_read_file(root + f)};
+          slow.send_first = 0;
+          slow.trickle_ms = 100;
+          slow.trickle_bytes = 200;
+          server.set_route(prefixes[m] + f, slow);
+        }
+        r.send_first = 0;
+        r.trickle_ms = 100;
+        r.trickle_bytes = 200;
+        r.fail_times = 1;
+        r.fail_status = 0;
+        break;
+    }
+    server.set_route(prefixes[m] + file, r);
+  }
+  serve_mirrors(names);
+
+  vt_temp_dir home("weblackedonce");
+  const std::string copy = new_files_copy(home);
+  ASSERT_FALSE(copy.empty());
+  program_user u(home.path, "web_shots/lacked_once_" + std::to_string(mirrors.size()) + "_" +
+                                std::to_string((int)mirrors.back()) + "_");
+  const size_t asked_before = server.requests().size();
+  ASSERT_TRUE(start_update(u, copy));
+  const auto start = std::chrono::steady_clock::now();
+  auto shown = start;
+  update_ends_right(u, copy, "", (int)(bound * 20), "01_finished", &shown);
+  const double took = std::chrono::duration<double>(shown - start).count();
+  EXPECT_LT(took, bound);
+  printf("%s: the finish page after %.1f s\n", name.c_str(), took);  // the figure, to be read
+  const std::string l = u.log();
+  EXPECT_EQ(l.find("I could not download this file after several attempts"), std::string::npos)
+      << l;
+  // The file came from the mirror that lacked it once, at its second request; no mirror was
+  // asked for it beyond its share.
+  std::vector<std::string> asked = server.requests();
+  asked.erase(asked.begin(), asked.begin() + asked_before);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), prefixes[0] + file), 2);
+  for (const std::string& p : prefixes)
+    EXPECT_LE(std::count(asked.begin(), asked.end(), p + file),
+              next_class::attempt_share(mirrors.size()))
+        << p;
+}
+
+// Beside a mirror that resets every request of the file, or leaves every one unanswered (each
+// given up after the stall time): the pause, and forty seconds for the files, their unpacks, the
+// stall time when the file is held unanswered meanwhile, and the frames of a loaded sanitizer
+// build.
+TEST_F(WebFlowProgram, AMirrorThatLackedAFileOnceDeliversItBesideOneFailingItOtherwise) {
+  using f = first_file;
+  lacked_once_then_delivered("the other resets it", {f::lacks_once, f::resets},
+                             next_class::kRetryPause + 40);
+  lacked_once_then_delivered("the other leaves it unanswered", {f::lacks_once, f::silent},
+                             next_class::kRetryPause + next_class::stall_seconds + 40);
+}
+
+// Beside a mirror that resets every request of the file and one that sends it damaged; or beside
+// a slow mirror (2,000 bytes a second) that resets its first request of it, which the quick
+// mirror that lacked it once takes back from it rather than stay idle.
+TEST_F(WebFlowProgram, AMirrorThatLackedAFileOnceDeliversItBesideTwoFailingItOrASlowOne) {
+  using f = first_file;
+  lacked_once_then_delivered("one resets it, one sends it damaged",
+                             {f::lacks_once, f::resets, f::damaged}, next_class::kRetryPause + 40);
+  lacked_once_then_delivered("a slow one resets its first request",
+                             {f::lacks_once, f::slow_resets_once}, next_class::kRetryPause + 40);
 }
 
 // A folder of the copy is swapped for a link to a folder of the user's while the update runs
