@@ -132,8 +132,9 @@ class next_class {
   // An entry has kAttempts attempts, shared evenly among the mirrors (rounded up, one at least
   // each): a mirror asks for it again after its retry pause while it has some of its share
   // left, whatever the others did, and the entry fails the pass once every mirror has spent
-  // its share. So no answer is free and every pass ends, and a file that every mirror fails
-  // is told after a round of attempts or a few, not later with a longer list of mirrors.
+  // its share. So no answer is free and every pass ends. Rounded up, four or five mirrors have
+  // eight or ten attempts in all: a file that all of them leave unanswered is told a stall time
+  // or two later than with three or six.
   static const int kAttempts = 6;
   // Each mirror's share of an entry's attempts where the list names `mirrors` mirrors.
   static int attempt_share(size_t mirrors) {
