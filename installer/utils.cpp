@@ -374,15 +374,14 @@ int make_dirs(std::vector<std::string>* made_out, int base) {
     as_made = dest_dir_path + matched;
     return code;
   };
-  auto make = [&made, &make_below, base](const std::string& rel) {
-    std::string path;
-    int code = make_below(rel, path);
+  // Keeps what a call made; a required folder that could not be made takes away what this call
+  // made and is told.
+  auto keep = [&made, base](int code, const std::string& path) {
     if (code == 0) made.push_back(path);
-    if (show_make_dir_err(code)) {
-      unmake_folders(made, base);
-      make_dir_error(path, code);
-    }
-    return show_make_dir_err(code) ? code : 0;
+    if (!show_make_dir_err(code)) return 0;
+    unmake_folders(made, base);
+    make_dir_error(path, code);
+    return code;
   };
   // The folder the lock holds is the destination, there already; without it, the path is made.
   std::string dest = dest_dir_path.substr(0, dest_dir_path.size() - 1);
@@ -390,18 +389,15 @@ int make_dirs(std::vector<std::string>* made_out, int base) {
   for (size_t i = first == std::string::npos ? dest.size() : first + 1;
        base < 0 && i <= dest.size(); ++i) {
     if (i < dest.size() && dest[i] != '/') continue;
-    std::string path = dest.substr(0, i);
-    int code = make_folder(path);
-    if (code == 0) made.push_back(path);
-    if (show_make_dir_err(code)) {
-      unmake_folders(made, base);
-      make_dir_error(path, code);
-      return code;
-    }
+    const std::string path = dest.substr(0, i);
+    if (int code = keep(make_folder(path), path)) return code;
   }
 
-  for (const std::string& f : install_folders())
-    if (int code = make(f)) return code;
+  for (const std::string& f : install_folders()) {
+    std::string path;
+    const int made_code = make_below(f, path);
+    if (int code = keep(made_code, path)) return code;
+  }
 
   static const std::string standard[] = {out_path,
                                          out_path + "FMS plans",
