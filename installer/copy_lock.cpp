@@ -158,6 +158,66 @@ int copy_lock::take(const std::string& folder, bool* made) {
   return 0;
 }
 
+int copy_lock::take_new(const std::string& folder) {
+  release();
+  const std::string path = without_slash(folder);
+  const size_t slash = path.rfind('/');
+  if (path.empty() || path == "/" || slash == std::string::npos) {
+    xer << "No lock for the copy " << folder << ": " << error_str(ENOENT) << "\n";
+    return 0;
+  }
+  const std::string name = path.substr(slash + 1);
+  std::vector<made_folder> made_now;
+  const int parent = open_folder(slash == 0 ? "/" : path.substr(0, slash), made_now);
+  if (parent < 0) {
+    unmake(made_now);
+    xer << "No lock for the copy " << folder << ": " << error_str(-parent) << "\n";
+    return 0;
+  }
+  // Made here, exclusively, and opened without following a link: whatever took the path since
+  // the destination was picked is never taken for the new copy's folder.
+  int fd = mkdirat(parent, name.c_str(), 0755) == 0
+               ? openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+               : -1;
+  const int e = errno;
+  close(parent);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    if (fd >= 0) close(fd);
+    unmake(made_now);
+    if (e == EEXIST) {
+      xer << "Something already stands at " << folder << ": no new copy is made there\n";
+      return EEXIST;
+    }
+    xer << "No lock for the copy " << folder << ": " << error_str(e) << "\n";
+    return 0;
+  }
+  made_now.push_back(made_folder{path, st});
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int le = errno;
+    close(fd);
+    if (le == EWOULDBLOCK) {
+      xer << "The copy " << folder << " is in use: another process holds its lock\n";
+      return EWOULDBLOCK;
+    }
+    xer << "No lock for the copy " << folder << ": " << error_str(le) << "\n";
+    return 0;
+  }
+  struct stat now;
+  if (lstat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+    // The folder made went from its path before it was locked: what stands there is not it.
+    close(fd);
+    unmake(made_now);
+    xer << "Something took the place of " << folder << " as it was made: no new copy is made "
+        << "there\n";
+    return EEXIST;
+  }
+  const std::string key = key_of(st);
+  process_holds()[key] = held_lock{fd, 1, made_now};
+  key_ = key;
+  return 0;
+}
+
 void copy_lock::release() {
   if (key_.empty()) return;
   auto it = process_holds().find(key_);
@@ -203,5 +263,21 @@ void copy_busy_notice(const std::string& folder) {
   // any account that can read the folder): the notice says what is known, that it is in use.
   MACIBM_alert(0, UTL_translate_string("This copy of Vantrel is in use:"), folder,
                UTL_translate_string("Please wait until it is no longer in use, then try again."),
+               "", t_notice);
+}
+
+void new_copy_place_taken_notice(const std::string& folder) {
+  // The words of the destination page, which says the same once the user is back on it.
+  const std::string path = without_slash(folder);
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string parent = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string text = UTL_string_sub(
+      UTL_translate_string("The folder '%1:install name%' already exists inside the folder "
+                           "'%2:parent folder%'.\n\nPlease change the install name or "
+                           "destination."),
+      name, parent);
+  const size_t gap = text.find("\n\n");
+  MACIBM_alert(0, text.substr(0, gap), gap == std::string::npos ? "" : text.substr(gap + 2), "",
                "", t_notice);
 }

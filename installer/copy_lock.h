@@ -24,6 +24,14 @@ class copy_lock {
   // locked (no such parent, no permission, a file system without locks) the pass is not kept
   // from running: the failure is logged and 0 returned, with nothing held.
   int take(const std::string& folder, bool* made = nullptr);
+  // Takes the lock of a new copy's folder, which this call makes (with its missing parents): a
+  // new install writes only into a folder it made itself. EEXIST when anything stands at the
+  // path already (a folder, a file, a link, even one that leads nowhere): nothing is made there,
+  // held or changed. EWOULDBLOCK when another run locked the folder as it was made. Otherwise
+  // 0: held, or, where the folder cannot be made or locked (no permission, a file system
+  // without locks), logged and nothing held, as take does; a folder made that could not be
+  // locked stays for the run.
+  int take_new(const std::string& folder);
   // Ends the hold; nothing when none is held.
   void release();
   bool held() const { return !key_.empty(); }
@@ -45,3 +53,7 @@ class copy_lock {
 // The notice for a copy whose lock another process holds (a notice box; the caller stays on its
 // page).
 void copy_busy_notice(const std::string& folder);
+
+// The notice for a new copy's path where something stands by the time its install starts (it
+// was free when the destination was picked): nothing was made or written there.
+void new_copy_place_taken_notice(const std::string& folder);

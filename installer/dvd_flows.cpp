@@ -215,10 +215,17 @@ dvd_start_t dvd_start_run(dvd_flow_t flow) {
   dvd_run_t& run = dvd_run(flow);
   run.cursor = 0;
   bool made = false;
-  if (run.lock.take(dest_dir_path, &made) != 0) {
+  const int taken = flow == dvd_flow_install ? run.lock.take_new(dest_dir_path)
+                                             : run.lock.take(dest_dir_path, &made);
+  if (taken == EEXIST) {
+    new_copy_place_taken_notice(dest_dir_path);
+    return dvd_start_no_folder;
+  }
+  if (taken != 0) {
     copy_busy_notice(dest_dir_path);
     return dvd_start_copy_busy;
   }
+  if (flow == dvd_flow_install) made = run.lock.held();
   // A repair or a change of scenery works on a copy: a folder of the user's that has taken the
   // listed copy's path since the list was read (the copy moved away) is never written into.
   if (flow != dvd_flow_install && !locked_folder_holds_a_copy(run.lock)) return dvd_start_no_copy;

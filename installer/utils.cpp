@@ -30,6 +30,7 @@
 #include "copy_lock.h"
 #include "engine_deps.h"
 #include "hl_alert.h"
+#include "hl_string.h"
 #include "hl_types.h"
 #include "ins_globals.h"
 #include "ins_tasks.h"
@@ -56,12 +57,6 @@ bool is_hex_md5(const std::string& s) {
 // A directory path must stay below the destination once its root folder is dropped; the root
 // folder is held to the same rule.
 bool directory_path_safe(const std::string& p) { return FILE_relative_path_ok(p); }
-
-bool ends_with_nocase(const std::string& s, const char* suf) {
-  size_t n = strlen(suf);
-  if (s.size() < n) return false;
-  return strcasecmp(s.c_str() + s.size() - n, suf) == 0;
-}
 
 // Index of the '/' before a path's last component, passing over a '/' in the last position
 // for paths of three or more bytes; npos when there is none.
@@ -142,7 +137,7 @@ int is_global_scenery_f(const char* path) {
               p.find("/-global overlays-/") != std::string::npos ||
               p.find("/-global terrain-/") != std::string::npos ||
               p.find("/default scenery/DSF 820") != std::string::npos;
-  return kind && p.size() > 4 && ends_with_nocase(p, ".dsf") ? 1 : 0;
+  return kind && p.size() > 4 && ascii_ends_with_nocase(p, ".dsf") ? 1 : 0;
 }
 
 int find_sector(int* lon, int* lat, std::string path) {
@@ -225,7 +220,7 @@ dir_state_t read_directory(const std::string& path, std::string text) {
       // Signatures are compared as text: upper-case digits are read as the lower-case ones
       // the checksum gives.
       if (v.wanted_md5 != "GONE")
-        for (char& ch : v.wanted_md5) ch = (char)tolower((unsigned char)ch);
+        v.wanted_md5 = ascii_lower(v.wanted_md5);
       sim_info.back().versions.push_back(v);
     } else {
       sc.skip_line();
@@ -1327,8 +1322,7 @@ copy_shape shape_of(int dir) {
   std::string lower;
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;
-    lower = e->d_name;
-    for (char& c : lower) c = (char)tolower((unsigned char)c);
+    lower = ascii_lower(std::string(e->d_name));
     bool named[4];
     bool any = false;
     for (int w = 0; w < 4; ++w) any |= named[w] = !seen[w] && lower.find(words[w]) != std::string::npos;

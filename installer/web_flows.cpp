@@ -3,6 +3,7 @@
 // Sections: shared texts | web update flow | web demo flow | test entry
 #include "web_flows.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "FILE_ops.h"
@@ -472,15 +473,20 @@ int demo_pick_dest(int first, wizard_screen& s) {
 int demo_run_patch(int first, wizard_screen& s) {
   if (first) web_clock.pause();  // back from another step: the time away is no frame of the pass
   if (!demo_install_is_running) {
-    bool made = false;
-    if (web_lock.take(dest_dir_path, &made) != 0) {
+    const int taken = web_lock.take_new(dest_dir_path);
+    if (taken == EEXIST) {
+      new_copy_place_taken_notice(dest_dir_path);
+      s.next = demo_pick_dest;
+      return 1;
+    }
+    if (taken != 0) {
       copy_busy_notice(dest_dir_path);
       s.next = demo_pick_dest;
       s.resume_next = 1;  // back on the page the user came from, as it was
       return 1;
     }
-    // The lock made the copy's folder when it was new: that is the folder this run made.
-    bool existed = web_lock.held() ? !made : dir_exists(dest_dir_path);
+    // The lock made the copy's folder: that is the folder this run made.
+    bool existed = web_lock.held() ? false : dir_exists(dest_dir_path);
     std::vector<std::string> folders;
     if (!choose_files() || make_dirs(&folders, web_lock.fd()) != 0) {
       web_lock.release();

@@ -12,7 +12,7 @@ PACKAGES=(
   libx11-dev libxrandr-dev libxtst-dev libxdamage-dev libgl-dev libglx-dev libgl1-mesa-dri mesa-utils
   xvfb xauth xdotool x11-utils x11-apps
   x11-xkb-utils xkb-data libx11-data
-  zip unzip 7zip util-linux python3 coreutils findutils
+  zip unzip 7zip util-linux python3 coreutils findutils locales
   fonts-dejavu-core xplanet-images
   imagemagick openssl strace
 )

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "FILE_layer.h"
+#include "hl_string.h"
 #include "hl_types.h"
 #include "md5.h"
 
@@ -177,13 +178,6 @@ bool link_target_inside(const std::string& target, size_t depth) {
 // ---------------------------------------------------------------------------------------------
 // 3. The destination tree: walking folders without following links
 // ---------------------------------------------------------------------------------------------
-
-std::string ascii_lower(const std::string& s) {
-  std::string r = s;
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-  return r;
-}
 
 // Folder listings for the case-insensitive match: each folder's names, read once, then kept up
 // to date with every name an unpack makes there. One set belongs to each unpack, or one is
@@ -478,7 +472,7 @@ int check_written(out_file& out, write_digest& digest, item_check_t& check) {
     if (out.read_back(again) == 0) check.got_md5 = again.text();
   }
   if (!check.want_md5.empty() &&
-      strcasecmp(check.got_md5.c_str(), check.want_md5.c_str()) != 0) {
+      !ascii_equal_nocase(check.got_md5, check.want_md5)) {
     RECORD_LOC();
     return err_unpacked_md5;
   }
@@ -1263,7 +1257,7 @@ int item_to_file(const std::string& archive, const std::string* bytes,
   if (check) check->got_md5.clear();
   // The kind is told by the suffix in any letter case: a disc set made where names are spelt in
   // capitals names its 7z archives ".7Z".
-  bool is_7z = path.size() >= 3 && strcasecmp(path.c_str() + path.size() - 3, ".7z") == 0;
+  bool is_7z = ascii_ends_with_nocase(path, ".7z");
   bool found = false;
   // A file its caller would not place is not unpacked at all.
   int code = check && check->may_place ? check->may_place() : 0;

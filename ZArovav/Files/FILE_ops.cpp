@@ -24,6 +24,7 @@
 
 #include "cmnd.h"
 #include "hl_alert.h"
+#include "hl_string.h"
 #include "hl_types.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -73,7 +74,7 @@ static std::string spelling_at(int dir, const std::string& name) {
   }
   std::string found = name;
   while (dirent* e = readdir(d)) {
-    if (strlen(e->d_name) == name.size() && strcasecmp(e->d_name, name.c_str()) == 0) {
+    if (ascii_equal_nocase(std::string(e->d_name), name)) {
       found = e->d_name;
       break;
     }
@@ -1138,12 +1139,12 @@ bool opensave_takeit(const std::string& folder, const std::string& name, int lis
     std::string p = folder + name;
     std::string panels = bmp_path + "cockpit/-panels-/";
     panels.resize(panels.size() - 3);
-    if (p.size() >= panels.size() && strncasecmp(p.c_str(), panels.c_str(), panels.size()) == 0)
+    if (p.size() >= panels.size() && ascii_compare_nocase(p.c_str(), panels.c_str(), panels.size()) == 0)
       return false;
     if (p.size() >= 6) {
       const char* s = p.c_str() + p.size() - 6;
       for (const char* v : {"-1.", "-2.", "-3.", "-4."})
-        if (strncasecmp(s, v, 3) == 0) return false;
+        if (ascii_compare_nocase(s, v, 3) == 0) return false;
     }
   }
   if (name.empty() || name[0] == '.') return false;

@@ -18,6 +18,7 @@
 #include "FILE_errors.h"
 #include "FILE_ops.h"
 #include "hl_init.h"
+#include "hl_string.h"
 #include "hl_types.h"
 
 int g_case_sensitive = 1;
@@ -45,13 +46,6 @@ bool FILE_relative_path_ok(const std::string& path) {
 
 namespace {
 
-std::string ascii_lower(const char* s, size_t len) {
-  std::string out(s, len);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-  return out;
-}
-
 // The entries of one folder that match name without regard to ASCII case, read from the disk;
 // unless every match is wanted, the first ends the read. count -1: the folder cannot be read.
 FILE_case_walk::match_t match_in_folder(const std::string& folder, const std::string& name,
@@ -63,7 +57,7 @@ FILE_case_walk::match_t match_in_folder(const std::string& folder, const std::st
     return m;
   }
   while (dirent* e = readdir(d)) {
-    if (strlen(e->d_name) != name.size() || strcasecmp(e->d_name, name.c_str()) != 0) continue;
+    if (!ascii_equal_nocase(std::string(e->d_name), name)) continue;
     if (m.count++ == 0) m.name = e->d_name;
     if (!every) break;
   }
@@ -84,13 +78,13 @@ const FILE_case_walk::match_t* FILE_case_walk::find(const std::string& folder,
     }
     l.read = true;
     while (dirent* e = readdir(d)) {
-      match_t& m = l.by_lower[ascii_lower(e->d_name, strlen(e->d_name))];
+      match_t& m = l.by_lower[ascii_lower(std::string(e->d_name))];
       if (m.count++ == 0) m.name = e->d_name;
     }
     closedir(d);
   }
   static const match_t none;
-  auto it = l.by_lower.find(ascii_lower(name.data(), name.size()));
+  auto it = l.by_lower.find(ascii_lower(name));
   return it == l.by_lower.end() ? &none : &it->second;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // Writes magnitude v (already without sign) as digits, padded to width under the style. Digit
 // positions run from 10^19 down, so no digit of a 64-bit value is ever dropped.
@@ -102,4 +103,34 @@ void flt_to_str(float x, std::string* out, int width, int decimals, str_format_t
   flt_to_str(m, &mant, mw, mw - 1, style);
   // The whole count: a power above 9 is written in full rather than cut to one digit.
   *out = mant + "x" + std::to_string(count);
+}
+
+std::string ascii_lower(std::string s) {
+  for (char& c : s) c = ascii_lower(c);
+  return s;
+}
+
+int ascii_compare_nocase(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = (unsigned char)ascii_lower(a[i]), y = (unsigned char)ascii_lower(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) break;
+  }
+  return 0;
+}
+
+bool ascii_equal_nocase(const char* a, const char* b) {
+  return ascii_compare_nocase(a, b, (size_t)-1) == 0;
+}
+
+bool ascii_equal_nocase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool ascii_ends_with_nocase(const std::string& s, const char* suffix) {
+  const size_t n = strlen(suffix);
+  return s.size() >= n && ascii_compare_nocase(s.c_str() + s.size() - n, suffix, n) == 0;
 }

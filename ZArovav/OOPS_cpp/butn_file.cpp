@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "FILE_ops.h"
+#include "hl_string.h"
 #include "OGL_draw.h"
 #include "UTL_translate.h"
 #include "butn.h"
@@ -144,7 +145,7 @@ std::string fdr_comment(const std::string& path) {
     while (p < end && !line_end(*p) && *p != ',') ++p;
     size_t len = (size_t)(p - word);
     if (p < end && *p == ',') ++p;
-    if (len == 4 && strncasecmp(word, "COMM", 4) == 0) {
+    if (len == 4 && ascii_compare_nocase(word, "COMM", 4) == 0) {
       while (p < end && blank(*p)) ++p;
       const char* text = p;
       while (p < end && !line_end(*p)) ++p;

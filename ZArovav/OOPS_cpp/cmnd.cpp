@@ -3,6 +3,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "hl_string.h"
 #include "ZORB_VK.h"
 
 const default_command_t default_commands[default_command_count] = {
@@ -119,11 +120,7 @@ void cmnd_class::get_cmds_in_path(const std::string& prefix, std::vector<std::st
   }
 }
 
-static std::string lower(const std::string& s) {
-  std::string r = s;
-  for (char& c : r) c = (char)std::tolower((unsigned char)c);
-  return r;
-}
+static std::string lower(const std::string& s) { return ascii_lower(s); }
 
 void cmnd_class::get_cmnds_by_filter(const std::string& filter, std::vector<std::string>& out) const {
   std::vector<std::string> words;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "FILE_paths.h"
+#include "hl_string.h"
 #include "PCSBSocket.h"
 #include "hl_alert.h"
 #include "hl_thread.h"
@@ -23,7 +24,7 @@ http_class http;
 
 bool http_nocase_less::operator()(const std::string& a, const std::string& b) const {
   size_t n = a.size() < b.size() ? a.size() : b.size();
-  int c = strncasecmp(a.data(), b.data(), n);
+  int c = ascii_compare_nocase(a.data(), b.data(), n);
   return c != 0 ? c < 0 : a.size() < b.size();
 }
 
@@ -257,7 +258,7 @@ void down_class::start_body() {
   if (te != response_headers.end()) {
     // Only the chunked coding is understood (the request asks for no other); the framing then
     // ignores any Content-Length.
-    if (strcasecmp(te->second.c_str(), "chunked") != 0) {
+    if (!ascii_equal_nocase(te->second.c_str(), "chunked")) {
       error = EPROTO;
       return;
     }
@@ -381,7 +382,7 @@ void down_class::chunked_body() {
 
 bool down_class::ConnectedTo(unsigned long addr, unsigned short p) {
   auto it = response_headers.find("Connection");
-  if (it != response_headers.end() && strcasecmp(it->second.c_str(), "close") == 0) return false;
+  if (it != response_headers.end() && ascii_equal_nocase(it->second.c_str(), "close")) return false;
   if (!(p == port && addr == address && socket && socket->GetStatus() == 3 &&
         !socket->ReceivedRelease() && receive_buffer.empty()))
     return false;

@@ -16,6 +16,7 @@
 #include "cmnd.h"
 #include "cons.h"
 #include "hl_event.h"
+#include "hl_string.h"
 #include "hl_types.h"
 #include "wins.h"
 
@@ -288,7 +289,7 @@ std::string keys_class::vkey_to_code(int vkey) const {
 
 int keys_class::str_to_vkey(std::string text) const {
   for (const key_name_row* r = kKeyNameTable; r->display; ++r)
-    if (strcasecmp(r->display, text.c_str()) == 0) return r->code;
+    if (ascii_equal_nocase(r->display, text.c_str())) return r->code;
   if (text.size() > 3 && text.compare(0, 3, "KEY") == 0) {
     const char* digits = text.c_str() + 3;
     char* end = nullptr;
@@ -371,7 +372,7 @@ std::string keys_class::get_key_for_cmnd(int command) const {
     if (b.cmnd != command) continue;
     if (b.vkey == 0) return "";
     std::string name = vkey_to_str(b.vkey);
-    if (!name.empty()) name[0] = (char)std::tolower((unsigned char)name[0]);
+    if (!name.empty()) name[0] = ascii_lower(name[0]);
     return b.flags ? flag_to_str(b.flags) + "-" + name : name;
   }
   return "";

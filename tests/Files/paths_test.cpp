@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "FILE_ops.h"
 #include "FILE_paths.h"
@@ -15,11 +16,16 @@
 
 namespace {
 
-// A real tree whose names are spelled in mixed case on disk.
-struct MixedTree : ::testing::Test {
+// A real tree whose names are spelled in mixed case on disk, walked in each locale the names are
+// checked in: in a Turkish one the C library lowers no 'I' to 'i', and the walk must not follow it.
+struct MixedTree : ::testing::TestWithParam<std::string> {
   vt_temp_dir dir{"paths"};
+  std::unique_ptr<vt_locale_scope> locale;
   void SetUp() override {
+    locale.reset(new vt_locale_scope(GetParam()));
     ASSERT_TRUE(vt_mkdirs(dir / "Alpha/Beta"));
+    ASSERT_TRUE(vt_mkdirs(dir / "Airfoils/Instructions"));
+    ASSERT_TRUE(vt_write_file(dir / "Airfoils/Instructions/Index.Txt", "i"));
     ASSERT_TRUE(vt_write_file(dir / "Alpha/Beta/Gamma.TXT", "g"));
     ASSERT_TRUE(vt_mkdirs(dir / "Data"));
     ASSERT_TRUE(vt_mkdirs(dir / "data"));
@@ -31,7 +37,7 @@ struct MixedTree : ::testing::Test {
   }
 };
 
-TEST_F(MixedTree, ResolvesEveryComponentToTheDiskSpelling) {
+TEST_P(MixedTree, ResolvesEveryComponentToTheDiskSpelling) {
   struct {
     const char* in;
     const char* out;
@@ -43,6 +49,9 @@ TEST_F(MixedTree, ResolvesEveryComponentToTheDiskSpelling) {
       {"alpha/nothere/gamma.txt", "Alpha/nothere/gamma.txt"},  // rest stays as written
       {"Alpha/Beta/Gamma.TXT", "Alpha/Beta/Gamma.TXT"},
       {"alpha//beta/gamma.txt", "Alpha//Beta/Gamma.TXT"},      // empty component skipped
+      {"AIRFOILS/INSTRUCTIONS/INDEX.TXT", "Airfoils/Instructions/Index.Txt"},
+      {"airfoils/instructions/index.txt", "Airfoils/Instructions/Index.Txt"},
+      {"aIRFOILS/iNSTRUCTIONS/new.txt", "Airfoils/Instructions/new.txt"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(full(dir / c.in), dir / c.out) << c.in;
@@ -50,7 +59,7 @@ TEST_F(MixedTree, ResolvesEveryComponentToTheDiskSpelling) {
 
 // Both "Data" and "data" exist: a spelling that exists exactly is never swapped for its twin,
 // also for a file that is about to be created inside it.
-TEST_F(MixedTree, ExactSpellingWinsOverACaseVariant) {
+TEST_P(MixedTree, ExactSpellingWinsOverACaseVariant) {
   EXPECT_EQ(full(dir / "data/"), dir / "data/");
   EXPECT_EQ(full(dir / "Data/"), dir / "Data/");
   EXPECT_EQ(full(dir / "data/new.txt"), dir / "data/new.txt");
@@ -61,7 +70,7 @@ TEST_F(MixedTree, ExactSpellingWinsOverACaseVariant) {
   EXPECT_TRUE(p == dir / "Data/x" || p == dir / "data/x") << p;
 }
 
-TEST_F(MixedTree, NewFilesLandInsideTheCaseVariantFolder) {
+TEST_P(MixedTree, NewFilesLandInsideTheCaseVariantFolder) {
   EXPECT_EQ(make_folder(dir / "ALPHA/beta/New/"), 0);
   EXPECT_TRUE(vt_exists(dir / "Alpha/Beta/New"));
   ASSERT_TRUE(vt_write_file(dir / "src.bin", "payload"));
@@ -69,9 +78,13 @@ TEST_F(MixedTree, NewFilesLandInsideTheCaseVariantFolder) {
   EXPECT_EQ(vt_read_file(dir / "Alpha/Beta/New/copy.bin"), "payload");
   EXPECT_TRUE(file_exists(dir / "ALPHA/BETA/NEW/COPY.BIN"));
   EXPECT_TRUE(dir_exists(dir / "alpha/beta/new/"));
+  EXPECT_EQ(make_folder(dir / "AIRFOILS/INSTRUCTIONS/LIST/"), 0);
+  EXPECT_TRUE(vt_exists(dir / "Airfoils/Instructions/LIST"));
+  EXPECT_FALSE(vt_exists(dir / "AIRFOILS"));
+  EXPECT_TRUE(file_exists(dir / "airfoils/instructions/index.txt"));
 }
 
-TEST_F(MixedTree, RelativePathsResolveFromTheWorkingFolder) {
+TEST_P(MixedTree, RelativePathsResolveFromTheWorkingFolder) {
   char old[4096];
   ASSERT_TRUE(getcwd(old, sizeof old));
   ASSERT_EQ(chdir(dir.path.c_str()), 0);
@@ -81,7 +94,7 @@ TEST_F(MixedTree, RelativePathsResolveFromTheWorkingFolder) {
   EXPECT_EQ(full(""), "");
 }
 
-TEST_F(MixedTree, FindPathRepairsACStringInPlace) {
+TEST_P(MixedTree, FindPathRepairsACStringInPlace) {
   std::string p = dir / "ALPHA/beta/gamma.txt";
   std::vector<char> buf(p.begin(), p.end());
   buf.push_back(0);
@@ -90,7 +103,7 @@ TEST_F(MixedTree, FindPathRepairsACStringInPlace) {
 }
 
 // Paths far longer than any fixed buffer resolve completely.
-TEST_F(MixedTree, LongPathsHaveNoLengthLimit) {
+TEST_P(MixedTree, LongPathsHaveNoLengthLimit) {
   std::string rel;
   for (int i = 0; i < 20; ++i) rel += "Folder_With_A_Rather_Long_Name_" + std::to_string(i) + "/";
   ASSERT_TRUE(vt_mkdirs(dir / rel));
@@ -100,6 +113,12 @@ TEST_F(MixedTree, LongPathsHaveNoLengthLimit) {
   ASSERT_GT((dir / lower).size(), 500u);
   EXPECT_EQ(full(dir / lower), dir / rel + "Leaf.Txt");
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, MixedTree, ::testing::ValuesIn(vt_name_locales()),
+                         [](const ::testing::TestParamInfo<std::string>& i) {
+                           return i.param == vt_turkish_locale ? std::string("Turkish")
+                                                               : std::string("C");
+                         });
 
 TEST(PathRules, SmallHelpers) {
   EXPECT_FALSE(is_path_full(""));

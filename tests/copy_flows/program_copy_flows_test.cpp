@@ -69,8 +69,8 @@ class CopyFlows : public disc_set_test {
 
   // Starts the program on the disc set and takes "Repair Vantrel" from the main menu to the
   // pick step, where the one registered copy stands picked.
-  void open_repair(program_user& u) {
-    ASSERT_TRUE(u.start_on_discs(discs(), mounts()));
+  void open_repair(program_user& u, const std::vector<std::string>& env = {}) {
+    ASSERT_TRUE(u.start_on_discs(discs(), mounts(), env));
     ASSERT_TRUE(u.wait_log(kMainMenu));
     u.click_choice(2);  // "Repair Vantrel"
     ASSERT_TRUE(u.wait_log(kRepairPick));
@@ -627,7 +627,9 @@ std::string case_twins(const std::string& folder) {
 // holds its program. Listed after three folders of the user's that hold one, two or three
 // folders named like a copy's, in any letters, and no program: the copy is offered and repaired
 // to every file right in its own folders, with no second spelling of a folder made; the user's
-// folders are passed over and nothing is written into them; the list stays byte for byte.
+// folders are passed over and nothing is written into them; the list stays byte for byte. The
+// same for a copy with its four folders and no program, and one with "INSTRUCTIONS" and
+// "airfoils"; and all of it in a Turkish locale too, whose C library lowers no "I" to "i".
 TEST_F(CopyFlows, ACopyInOtherLettersOrWithFoldersGoneIsOfferedAndRepaired) {
   const std::string sims = home / "Sims/", copy = sims + "Vantrel 10/";
   struct shape {
@@ -647,6 +649,11 @@ TEST_F(CopyFlows, ACopyInOtherLettersOrWithFoldersGoneIsOfferedAndRepaired) {
        {{"Resources", "RESOURCES"}, {"Instructions", "INSTRUCTIONS"}},
        2},
       {"Airfoils and Instructions gone beside the program", {"Airfoils", "Instructions"}, {}, 5},
+      {"four folders and no program", {"Vantrel-i686"}, {}, 1},
+      {"INSTRUCTIONS and airfoils, a file gone",
+       {"Instructions/Manual.txt"},
+       {{"Instructions", "INSTRUCTIONS"}, {"Airfoils", "airfoils"}},
+       1},
   };
   const std::string users[] = {home / "one/", home / "two/", home / "three/"};
   const std::vector<std::vector<std::string>> named = {
@@ -658,8 +665,9 @@ TEST_F(CopyFlows, ACopyInOtherLettersOrWithFoldersGoneIsOfferedAndRepaired) {
   auto users_trees = [&] { return tree_of(users[0]) + tree_of(users[1]) + tree_of(users[2]); };
   const std::string before = users_trees();
   const std::string list = home / ".vantrel/vantrel_install.txt";
+  for (const std::string& locale : vt_name_locales())
   for (const shape& sh : shapes) {
-    SCOPED_TRACE(sh.name);
+    SCOPED_TRACE(locale + ": " + sh.name);
     vt_sh("rm -rf '" + sims + "' '" + home / ".vantrel" + "'");
     install_copy(discs(), copy, {}, home.path);
     for (const std::string& r : sh.removed) ASSERT_EQ(vt_sh("rm -r '" + copy + r + "'"), 0);
@@ -669,7 +677,7 @@ TEST_F(CopyFlows, ACopyInOtherLettersOrWithFoldersGoneIsOfferedAndRepaired) {
     ASSERT_TRUE(vt_write_file(list, text));
 
     program_user u(home.path, "copy_flow_shots/");
-    ASSERT_NO_FATAL_FAILURE(open_repair(u));
+    ASSERT_NO_FATAL_FAILURE(open_repair(u, vt_locale_env(locale)));
     u.click_continue();
     ASSERT_TRUE(u.wait_log("Wizard page: Confirm Repairs | next=1 back=1 | I need to install "
                            "approximately " + std::to_string(sh.files) + " file" +

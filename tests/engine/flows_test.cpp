@@ -177,16 +177,17 @@ const char kNotTheCopy[] = "It is no longer the one I was installing Vantrel int
 // the copy is still there, or, when something else has taken its path (a link to the user's
 // folder, a parent swapped for a link to another place), that what stands there is not the copy.
 TEST_F(Flows, CopyNotMadeByThisRunOrReachedThroughALinkStays) {
-  // The destination already existed: this run made nothing to take back.
+  // The destination exists by the time the install starts: the install does not start there,
+  // says so, and the folder keeps just what it had.
   vt_mkdirs(dest_dir_path);
   vt_write_file(dest_dir_path + "mine.txt", "user data");
-  ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
   testing::internal::CaptureStdout();
-  EXPECT_NE(dvd_delete_partial_copy(), 0);
+  EXPECT_EQ(dvd_start_run(dvd_flow_install), dvd_start_no_folder);
   std::string notice = testing::internal::GetCapturedStdout();
-  EXPECT_NE(notice.find("I could not delete the partially installed copy of Vantrel."),
+  EXPECT_NE(notice.find("The folder 'Vantrel 10' already exists inside the folder"),
             std::string::npos) << notice;
-  EXPECT_EQ(vt_read_file(dest_dir_path + "mine.txt"), "user data");
+  EXPECT_EQ(vt_run({"ls", "-A", dest_dir_path}).output, "mine.txt\n");
+  EXPECT_FALSE(dvd_run(dvd_flow_install).lock.held());
 
   // Made by this run, then swapped for a link to the user's own folder: the link is not
   // followed and the folder behind it keeps its files.
@@ -309,6 +310,60 @@ TEST_F(Flows, TheLockMakesANewCopysFolder) {
   EXPECT_FALSE(made);
   lock.release();
   EXPECT_TRUE(vt_exists(dest_dir_path)) << "an empty folder that was there before was removed";
+}
+
+// A new install's folder is made by its lock and by nothing else: whatever stands at the path
+// by then (a folder with or without files, a link to one, a link that leads nowhere, a plain
+// file) is left exactly as it is and refused with EEXIST, nothing held. With nothing there, the
+// folder and its missing parents are made and held, and go again when the hold ends.
+TEST_F(Flows, ANewCopysLockTakesOnlyAFolderItMakes) {
+  const std::string other = home / "Other";
+  ASSERT_TRUE(vt_mkdirs(other));
+  ASSERT_TRUE(vt_write_file(other + "/mine.txt", "the user's own"));
+  struct row {
+    const char* what;
+    std::function<void(const std::string&)> put;  // puts it at the path (no slash)
+  };
+  const row rows[] = {
+      {"nothing", [](const std::string&) {}},
+      {"an empty folder", [](const std::string& p) { ASSERT_TRUE(vt_mkdirs(p)); }},
+      {"a folder with a file",
+       [](const std::string& p) {
+         ASSERT_TRUE(vt_mkdirs(p + "/Output"));
+         ASSERT_TRUE(vt_write_file(p + "/Output/log.txt", "x"));
+       }},
+      {"a link to a folder",
+       [&](const std::string& p) { ASSERT_EQ(symlink(other.c_str(), p.c_str()), 0); }},
+      {"a link that leads nowhere",
+       [&](const std::string& p) { ASSERT_EQ(symlink((home / "none").c_str(), p.c_str()), 0); }},
+      {"a plain file", [](const std::string& p) { ASSERT_TRUE(vt_write_file(p, "x")); }},
+  };
+  const std::string tree_cmd = "cd '" + home.path + "' && find . -path ./.vantrel -prune -o "
+                               "-print | sort && find . -type f | sort | xargs -r md5sum";
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    vt_sh("rm -rf '" + home / "New" + "'");
+    const std::string path = home / "New/Vantrel 10";
+    const bool nothing = std::string(r.what) == "nothing";
+    if (!nothing) {
+      ASSERT_TRUE(vt_mkdirs(home / "New"));
+    }
+    r.put(path);
+    const std::string before = vt_run({"sh", "-c", tree_cmd}).output;
+    copy_lock lock;
+    const int got = lock.take_new(path + "/");
+    if (nothing) {
+      EXPECT_EQ(got, 0);
+      EXPECT_TRUE(lock.held());
+      EXPECT_TRUE(copy_lock::holds(path + "/"));
+      lock.release();
+      EXPECT_FALSE(vt_exists(home / "New")) << "what the lock made stayed";
+    } else {
+      EXPECT_EQ(got, EEXIST);
+      EXPECT_FALSE(lock.held());
+      EXPECT_EQ(vt_run({"sh", "-c", tree_cmd}).output, before);
+    }
+  }
 }
 
 // A lock with static storage, as the runs' own are, still held when the program ends: it is
@@ -438,6 +493,7 @@ TEST_F(Flows, ACopyThatCannotBeRecordedIsToldOnTheFinishPage) {
   EXPECT_NE(log().find("could not append registration file: " + reg), std::string::npos);
 
   rmdir(reg.c_str());
+  vt_sh("rm -rf '" + dest_dir_path + "'");
   ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
   dvd_end_run(dvd_flow_install);
   wizard_screen recorded;
@@ -638,8 +694,16 @@ TEST_F(Flows, AnInstallEndedEarlyOwnsTheLineItFound) {
       ASSERT_TRUE(vt_write_file(reg, other + line));
       std::string left;  // what stands at the path, not the run's: as it must stay
       if (w.at_path == found_copy) {
+        // A new install does not start in a folder it did not make: the copy and its line stay.
         make_copy(dest, "found");
         left = tree_of(dest);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(dvd_start_run(dvd_flow_install), dvd_start_no_folder);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(vt_read_file(reg), other + line);
+        EXPECT_EQ(tree_of(dest), left);
+        EXPECT_EQ(dvd_install_is_running, 0);
+        continue;
       }
       ASSERT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
       ASSERT_EQ(vt_read_file(reg), other + line) << "the line is not found once";
@@ -750,17 +814,19 @@ struct other_run {
 };
 
 // Another installer holds the copy: a run of any flow, the web ones too, is refused before it
-// decides or writes anything, with the notice; once that installer has ended, the run starts.
+// decides or writes anything, with the notice (a new install, which makes its own folder, finds
+// that one there); once that installer has ended, the run starts.
 TEST_F(Flows, ACopyAnotherRunHoldsIsRefused) {
   other_run other;
   ASSERT_NO_FATAL_FAILURE(other.start(dest_dir_path));
   for (dvd_flow_t flow : {dvd_flow_install, dvd_flow_repair, dvd_flow_scenery}) {
     SCOPED_TRACE(flow);
     testing::internal::CaptureStdout();  // the notice, drawn as text without a window
-    EXPECT_EQ(dvd_start_run(flow), dvd_start_copy_busy);
+    const bool new_copy = flow == dvd_flow_install;
+    EXPECT_EQ(dvd_start_run(flow), new_copy ? dvd_start_no_folder : dvd_start_copy_busy);
     std::string notice = testing::internal::GetCapturedStdout();
-    EXPECT_NE(notice.find("This copy of Vantrel is in use:\n\n" +
-                          dest_dir_path),
+    EXPECT_NE(notice.find(new_copy ? "The folder 'Vantrel 10' already exists inside the folder"
+                                   : "This copy of Vantrel is in use:\n\n" + dest_dir_path),
               std::string::npos)
         << notice;
     EXPECT_EQ(dvd_run(flow).running, 0);
@@ -768,17 +834,18 @@ TEST_F(Flows, ACopyAnotherRunHoldsIsRefused) {
   // The web update and the web demo install: back on the page the user came from, as it was.
   const struct {
     wizard_step step, back_to;
-  } web[] = {{net_run_patch, net_check_disk}, {demo_run_patch, demo_pick_dest}};
+    const char* notice;
+    int resume;
+  } web[] = {{net_run_patch, net_check_disk, "This copy of Vantrel is in use:", 1},
+             {demo_run_patch, demo_pick_dest, "The folder 'Vantrel 10' already exists", 0}};
   for (const auto& w : web) {
     wizard_screen screen;
     testing::internal::CaptureStdout();
     EXPECT_EQ(w.step(1, screen), 1);
     std::string notice = testing::internal::GetCapturedStdout();
-    EXPECT_NE(notice.find("This copy of Vantrel is in use:"),
-              std::string::npos)
-        << notice;
+    EXPECT_NE(notice.find(w.notice), std::string::npos) << notice;
     EXPECT_TRUE(screen.next == w.back_to);
-    EXPECT_EQ(screen.resume_next, 1);
+    EXPECT_EQ(screen.resume_next, w.resume);
   }
   EXPECT_EQ(demo_install_is_running, 0);
   EXPECT_TRUE(std::filesystem::is_empty(dest_dir_path)) << "the refused runs wrote into the copy";
@@ -786,6 +853,7 @@ TEST_F(Flows, ACopyAnotherRunHoldsIsRefused) {
   EXPECT_EQ(log().find("Starting install at "), std::string::npos);
 
   other.kill_now();
+  ASSERT_EQ(rmdir(strip_slash(dest_dir_path).c_str()), 0);
   EXPECT_EQ(dvd_start_run(dvd_flow_install), dvd_started);
   EXPECT_EQ(dvd_install_is_running, 1);
   // The run holds the copy now: a stand-in for a second installer cannot lock it...

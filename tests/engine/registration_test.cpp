@@ -773,71 +773,79 @@ TEST_F(Registration, PathIsToASim) {
 // lower or upper case. A folder with the four folders (links to folders count) or the program
 // (a file, or a link to one) is a copy, damaged or whole, and its line is offered; anything
 // else is passed over. "Find It" takes only the four folders. Looked at through the folder's
-// path and through a descriptor of it alike.
+// path and through a descriptor of it alike, in each locale names are checked in (in a Turkish
+// one the C library lowers no 'I' to 'i': "INSTRUCTIONS" and "Instructions" must still count).
 TEST_F(Registration, ACopyIsToldByItsFoldersOrItsProgramInAnyLetterCase) {
-  static const char* const kFolders[] = {"Airfoils", "Instructions", "Output", "Resources"};
-  enum kind_t { as_folder, as_file, as_link, kinds };
-  enum program_t { no_program, program_file, program_link, program_folder, program_dangling,
-                   programs };
-  static const char* const kCases[] = {"own", "lower", "upper"};
-  auto spelt = [](std::string name, int letters) {
-    for (char& c : name)
-      if (letters) c = (char)(letters == 1 ? tolower((unsigned char)c) : toupper((unsigned char)c));
-    return name;
-  };
-  const std::string elsewhere = home / "elsewhere/";
-  ASSERT_TRUE(vt_mkdirs(elsewhere + "target"));
-  ASSERT_TRUE(vt_write_file(elsewhere + "program", "the simulator"));
-  struct shape {
-    std::string folder;
-    bool copy, find_it;
-  };
-  std::vector<shape> shapes;
-  std::string list;
-  for (int subset = 0; subset < 16; ++subset)
-    for (int kind = 0; kind < kinds; ++kind)
-      for (int program = 0; program < programs; ++program)
-        for (int letters = 0; letters < 3; ++letters) {
-          if (subset == 0 && kind != as_folder) continue;  // nothing of the kind to make
-          const std::string f = home / ("s" + std::to_string(subset) + "_k" + std::to_string(kind) +
-                                        "_p" + std::to_string(program) + "_" + kCases[letters] + "/");
-          ASSERT_TRUE(vt_mkdirs(f + "user's own"));
-          for (int w = 0; w < 4; ++w) {
-            if (!(subset & (1 << w))) continue;
-            const std::string at = f + spelt(kFolders[w], letters);
-            if (kind == as_folder) { ASSERT_TRUE(vt_mkdirs(at)); }
-            if (kind == as_file) { ASSERT_TRUE(vt_write_file(at, "not a folder")); }
-            if (kind == as_link) { ASSERT_EQ(symlink((elsewhere + "target").c_str(), at.c_str()), 0); }
+  for (const std::string& locale : vt_name_locales()) {
+    SCOPED_TRACE(locale);
+    vt_locale_scope in_locale(locale);
+    const vt_temp_dir top("shapes");
+    static const char* const kFolders[] = {"Airfoils", "Instructions", "Output", "Resources"};
+    enum kind_t { as_folder, as_file, as_link, kinds };
+    enum program_t { no_program, program_file, program_link, program_folder, program_dangling,
+                     programs };
+    static const char* const kCases[] = {"own", "lower", "upper"};
+    auto spelt = [](std::string name, int letters) {
+      for (char& c : name) {
+        if (letters == 1 && c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+        if (letters == 2 && c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+      }
+      return name;
+    };
+    const std::string elsewhere = top / "elsewhere/";
+    ASSERT_TRUE(vt_mkdirs(elsewhere + "target"));
+    ASSERT_TRUE(vt_write_file(elsewhere + "program", "the simulator"));
+    struct shape {
+      std::string folder;
+      bool copy, find_it;
+    };
+    std::vector<shape> shapes;
+    std::string list;
+    for (int subset = 0; subset < 16; ++subset)
+      for (int kind = 0; kind < kinds; ++kind)
+        for (int program = 0; program < programs; ++program)
+          for (int letters = 0; letters < 3; ++letters) {
+            if (subset == 0 && kind != as_folder) continue;  // nothing of the kind to make
+            const std::string f = top / ("s" + std::to_string(subset) + "_k" + std::to_string(kind) +
+                                          "_p" + std::to_string(program) + "_" + kCases[letters] + "/");
+            ASSERT_TRUE(vt_mkdirs(f + "user's own"));
+            for (int w = 0; w < 4; ++w) {
+              if (!(subset & (1 << w))) continue;
+              const std::string at = f + spelt(kFolders[w], letters);
+              if (kind == as_folder) { ASSERT_TRUE(vt_mkdirs(at)); }
+              if (kind == as_file) { ASSERT_TRUE(vt_write_file(at, "not a folder")); }
+              if (kind == as_link) { ASSERT_EQ(symlink((elsewhere + "target").c_str(), at.c_str()), 0); }
+            }
+            const std::string prog = f + spelt("Vantrel-i686", letters);
+            if (program == program_file) { ASSERT_TRUE(vt_write_file(prog, "the simulator")); }
+            if (program == program_link) {
+              ASSERT_EQ(symlink((elsewhere + "program").c_str(), prog.c_str()), 0);
+            }
+            if (program == program_folder) { ASSERT_TRUE(vt_mkdirs(prog)); }
+            if (program == program_dangling) {
+              ASSERT_EQ(symlink((elsewhere + "nothing").c_str(), prog.c_str()), 0);
+            }
+            const bool four = subset == 15 && kind != as_file;
+            shapes.push_back({f, four || program == program_file || program == program_link, four});
+            list += f + "\n";
           }
-          const std::string prog = f + spelt("Vantrel-i686", letters);
-          if (program == program_file) { ASSERT_TRUE(vt_write_file(prog, "the simulator")); }
-          if (program == program_link) {
-            ASSERT_EQ(symlink((elsewhere + "program").c_str(), prog.c_str()), 0);
-          }
-          if (program == program_folder) { ASSERT_TRUE(vt_mkdirs(prog)); }
-          if (program == program_dangling) {
-            ASSERT_EQ(symlink((elsewhere + "nothing").c_str(), prog.c_str()), 0);
-          }
-          const bool four = subset == 15 && kind != as_file;
-          shapes.push_back({f, four || program == program_file || program == program_link, four});
-          list += f + "\n";
-        }
-  ASSERT_TRUE(vt_mkdirs(home / ".vantrel"));
-  ASSERT_TRUE(vt_write_file(reg, list));
-  std::vector<std::string> offered;
-  for (const shape& sh : shapes) {
-    SCOPED_TRACE(sh.folder);
-    if (sh.copy) offered.push_back(sh.folder);
-    EXPECT_EQ(holds_a_copy(sh.folder), sh.copy);
-    EXPECT_EQ(path_is_to_a_sim(sh.folder), sh.find_it ? 1 : 0);
-    const int fd = open(sh.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(holds_a_copy_at(fd), sh.copy);
-    close(fd);
+    ASSERT_TRUE(vt_mkdirs(home / ".vantrel"));
+    ASSERT_TRUE(vt_write_file(reg, list));
+    std::vector<std::string> offered;
+    for (const shape& sh : shapes) {
+      SCOPED_TRACE(sh.folder);
+      if (sh.copy) offered.push_back(sh.folder);
+      EXPECT_EQ(holds_a_copy(sh.folder), sh.copy);
+      EXPECT_EQ(path_is_to_a_sim(sh.folder), sh.find_it ? 1 : 0);
+      const int fd = open(sh.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(holds_a_copy_at(fd), sh.copy);
+      close(fd);
+    }
+    locate_all_vantrels();
+    EXPECT_EQ(all_kestrows, offered);
+    EXPECT_EQ(vt_read_file(reg), list);
   }
-  locate_all_vantrels();
-  EXPECT_EQ(all_kestrows, offered);
-  EXPECT_EQ(vt_read_file(reg), list);
 }
 
 }  // namespace

@@ -31,11 +31,15 @@ class program_user : public wizard_driver {
       : wizard_driver(home, lang), shots_(shots), lang_code_(lang_code) {}
 
   // The program on a disc set: every "disc*" folder of discs mounted read-only below mounts, in
-  // a mount namespace of the program's own. False when its window never appeared.
-  bool start_on_discs(const std::string& discs, const std::string& mounts) {
+  // a mount namespace of the program's own, with these environment entries. False when its
+  // window never appeared.
+  bool start_on_discs(const std::string& discs, const std::string& mounts,
+                      const std::vector<std::string>& env = {}) {
+    std::vector<std::string> e = {"ASAN_OPTIONS=detect_leaks=0"};
+    e.insert(e.end(), env.begin(), env.end());
     return wizard_driver::start({vt_source_dir() + "/scripts/run_on_discs.sh", discs, mounts,
                                  vt_program(), "--lang=" + lang_code_},
-                                {"ASAN_OPTIONS=detect_leaks=0"});
+                                e);
   }
   // The program as it is, in the test's own mount namespace, with these arguments and
   // environment entries, in cwd (default: the home folder); through launcher (its words before

@@ -1,11 +1,14 @@
 #include "harness/test_env.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -175,3 +178,48 @@ std::string vt_program_temp_folder(int pid) {
   closedir(d);
   return found;
 }
+
+const char* const vt_turkish_locale = "tr_TR.UTF-8";
+
+// The folder LOCPATH names for the Turkish locale: made once into the build folder, under a
+// temporary name renamed into place, so that tests running at once never see half of it.
+static std::string made_locales() {
+  static const std::string folder = [] {
+    const std::string dir = vt_binary_dir() + "/locales";
+    const std::string want = dir + "/" + vt_turkish_locale;
+    if (vt_exists(want + "/LC_CTYPE")) return dir;
+    vt_mkdirs(dir);
+    std::string tmp = dir + "/.making.XXXXXX";
+    if (!mkdtemp(&tmp[0])) return std::string();
+    const vt_run_result r =
+        vt_run({"localedef", "-c", "-i", "tr_TR", "-f", "UTF-8", tmp + "/" + vt_turkish_locale});
+    if (!vt_exists(tmp + "/" + vt_turkish_locale + "/LC_CTYPE"))
+      fprintf(stderr, "localedef could not make %s: %s\n", vt_turkish_locale, r.output.c_str());
+    else
+      rename((tmp + "/" + vt_turkish_locale).c_str(), want.c_str());  // or another test did
+    vt_sh("rm -rf '" + tmp + "'");
+    return vt_exists(want + "/LC_CTYPE") ? dir : std::string();
+  }();
+  return folder;
+}
+
+const std::vector<std::string>& vt_name_locales() {
+  static const std::vector<std::string> all = {"C.UTF-8", vt_turkish_locale};
+  return all;
+}
+
+std::vector<std::string> vt_locale_env(const std::string& locale) {
+  std::vector<std::string> env = {"LC_ALL=" + locale};
+  if (locale == vt_turkish_locale) env.push_back("LOCPATH=" + made_locales());
+  return env;
+}
+
+vt_locale_scope::vt_locale_scope(const std::string& locale) {
+  const char* now = setlocale(LC_ALL, nullptr);
+  old_ = now ? now : "C";
+  if (locale == vt_turkish_locale) setenv("LOCPATH", made_locales().c_str(), 1);
+  if (!setlocale(LC_ALL, locale.c_str()))
+    ADD_FAILURE() << "the locale " << locale << " cannot be had here";
+}
+
+vt_locale_scope::~vt_locale_scope() { setlocale(LC_ALL, old_.c_str()); }

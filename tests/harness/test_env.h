@@ -60,3 +60,22 @@ struct vt_alarm_guard {
   vt_alarm_guard(const vt_alarm_guard&) = delete;
   vt_alarm_guard& operator=(const vt_alarm_guard&) = delete;
 };
+
+// The locales in which names matched in any letter case are checked: "C.UTF-8", and Turkish,
+// whose C library lowers 'I' to no ASCII letter (strcasecmp("I", "i") is not 0 there). The
+// Turkish one is made with localedef into the build folder once (the system need not have it).
+extern const char* const vt_turkish_locale;  // "tr_TR.UTF-8"
+const std::vector<std::string>& vt_name_locales();
+// The environment entries that give a program that locale ("LC_ALL=...", and LOCPATH for the
+// one made here).
+std::vector<std::string> vt_locale_env(const std::string& locale);
+// This process runs in locale (LC_ALL) for a scope; a locale that cannot be had fails the test.
+struct vt_locale_scope {
+  explicit vt_locale_scope(const std::string& locale);
+  ~vt_locale_scope();
+  vt_locale_scope(const vt_locale_scope&) = delete;
+  vt_locale_scope& operator=(const vt_locale_scope&) = delete;
+
+ private:
+  std::string old_;
+};

@@ -152,6 +152,7 @@ class Road : public ::testing::Test {
   void start(const std::vector<std::string>& env = {}, const std::string& home_path = "",
              const std::vector<std::string>& launcher = {}) {
     u = new program_user(home_path.empty() ? home.path : home_path, "shots/install_road/");
+    lost_ = false;  // a new run: its waits start afresh
     ASSERT_TRUE(u->start_program({"--lang=en"}, env, work.path, launcher))
         << "the program's window never appeared";
   }
@@ -447,19 +448,86 @@ TEST_F(Road, DamagedArchiveAndContinue) {
 
 // A disc whose every name is in capitals ("VANTREL 10/VANTREL/GLOBAL SCENERY/.../+40-080.DSF.7Z"):
 // every archive is found and unpacked, 7z and zip alike, and the install with every tile picked
-// ends as a success with every file the directory's.
+// ends as a success with every file the directory's. The same in a Turkish locale, whose C
+// library lowers no "I" to "i" ("INSTRUCTIONS", "AIRFOILS").
 TEST_F(Road, ADiscInCapitalsInstallsEveryFile) {
   ASSERT_TRUE(vt_exists(capitals_disc() + "VANTREL 10/DIRECTORY.TXT.ZIP"));
   insert(capitals_disc());
-  start();
-  walk_to_install("Vantrel 10", {{10, 13}, {33, 5}, {18, 14}, {31, 12}}, "capitals");
-  finish("| Installation was successful. [Run Vantrel Now]", "capitals_finished");
-  EXPECT_EQ(u->log().find("failed with error"), std::string::npos) << u->log();
+  for (const std::string& locale : vt_name_locales()) {
+    SCOPED_TRACE(locale);
+    const std::string tag = locale == vt_turkish_locale ? "capitals_turkish" : "capitals";
+    vt_sh("rm -rf '" + home / "Vantrel 10" + "' '" + home / ".vantrel" + "'");
+    start(vt_locale_env(locale));
+    walk_to_install("Vantrel 10", {{10, 13}, {33, 5}, {18, 14}, {31, 12}}, tag);
+    finish("| Installation was successful. [Run Vantrel Now]", tag + "_finished");
+    EXPECT_EQ(u->log().find("failed with error"), std::string::npos) << u->log();
+    read_disc_directory(one_disc(), work.path);
+    int scenery = 0;
+    for (auto& h : sim_info) scenery += h.current().is_global;
+    EXPECT_GE(scenery, 5);
+    EXPECT_GE(check_copy(home / "Vantrel 10/", false), 10 + scenery);
+    // One spelling of each folder: the disc's capitals never made a second one.
+    EXPECT_EQ(vt_run({"sh", "-c", "cd '" + home / "Vantrel 10" + "' && find . -type d | "
+                     "tr A-Z a-z | sort | uniq -d"}).output, "");
+    delete u;
+    u = nullptr;
+  }
+}
+
+std::string tree_below(const std::string& folder);
+
+// Between the destination page and the map's CONTINUE, a folder of the user's (with files at
+// three of the copy's own paths) takes the new copy's path, or the path becomes a link to it.
+// The install makes its own folder or none: the user is told that the folder is there now, the
+// destination page comes back, and nothing is written into the user's folder or listed.
+TEST_F(Road, AFolderThatAppearsAtTheNewCopysPathGetsNothingWritten) {
+  const std::string dest = home / "Vantrel 10", mine = home / "Mine";
   read_disc_directory(one_disc(), work.path);
-  int scenery = 0;
-  for (auto& h : sim_info) scenery += h.current().is_global;
-  EXPECT_GE(scenery, 5);
-  EXPECT_GE(check_copy(home / "Vantrel 10/", false), 10 + scenery);
+  std::vector<std::string> own;  // three of the copy's paths
+  for (auto& h : sim_info) {
+    std::string rel = h.current().path;
+    trim_dest_folder(rel);
+    if (!h.current().is_global && own.size() < 3) own.push_back(rel);
+  }
+  ASSERT_EQ(own.size(), 3u);
+  insert(one_disc());
+  for (const std::string way : {"folder", "link"}) {
+    SCOPED_TRACE(way);
+    vt_sh("rm -rf '" + dest + "' '" + mine + "' '" + home / ".vantrel" + "'");
+    const std::string users = way == std::string("folder") ? dest : mine;
+    start();
+    walk_to_install("Vantrel 10", {}, "appeared_" + way, "", nullptr, [&] {
+      for (const std::string& rel : own) {
+        ASSERT_TRUE(vt_mkdirs(users + "/" + rel.substr(0, rel.rfind('/') + 1)));
+        ASSERT_TRUE(vt_write_file(users + "/" + rel, "the user's own " + rel));
+      }
+      if (users != dest) {
+        ASSERT_EQ(symlink(mine.c_str(), dest.c_str()), 0) << strerror(errno);
+      }
+    });
+    const std::string before = tree_below(users);
+    wait("Something already stands at " + dest + "/: no new copy is made there");
+    shot("appeared_" + way + "_notice");
+    u->click_in(994, 210, 18);  // "Understood"
+    wait("\nThe folder 'Vantrel 10' already exists inside the folder '" + home.path +
+         "'.\nPlease change the install name or destination.\n");
+    const std::string page = wait("Wizard page: Pick Install Destination");
+    EXPECT_NE(page.find("already exists inside the folder"), std::string::npos) << page;
+    u->close_window();
+    EXPECT_EQ(u->wait_exit(), 0) << u->output();
+    EXPECT_EQ(sanitizer_report(u->output()), "");
+    const std::string log = u->log();
+    EXPECT_EQ(log.find("Installation was successful"), std::string::npos);
+    EXPECT_EQ(log.find("Starting install at"), std::string::npos) << log;
+    EXPECT_EQ(tree_below(users), before) << "the user's folder changed";
+    struct stat st;
+    ASSERT_EQ(lstat(dest.c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), users != dest);
+    EXPECT_EQ(vt_read_file(home / ".vantrel/vantrel_install.txt").find(dest), std::string::npos)
+        << vt_read_file(home / ".vantrel/vantrel_install.txt");
+    delete u;
+    u = nullptr;
+  }
 }
 
 // Cancel in the error question brings the stop question; its Cancel deletes the partial copy

@@ -200,11 +200,14 @@ class WebFlowProgram : public ::testing::Test {
 
   // Starts the web updater of copy from the home folder of u, on its welcome page; false (with
   // the failure reported) when it does not get there.
-  bool open_updater(program_user& u, const std::string& copy) {
+  bool open_updater(program_user& u, const std::string& copy,
+                    const std::vector<std::string>& env = {}) {
     std::vector<std::string> args = {"-path", copy.substr(0, copy.size() - 1)};
     for (const std::string& a : proxy_args()) args.push_back(a);
     args.insert(args.end(), extra_args_.begin(), extra_args_.end());
-    if (!u.start_program(args, {"VT_WIZARD_ENTRY=net_start"})) {
+    std::vector<std::string> e = {"VT_WIZARD_ENTRY=net_start"};
+    e.insert(e.end(), env.begin(), env.end());
+    if (!u.start_program(args, e)) {
       ADD_FAILURE() << "the program's window never appeared";
       return false;
     }
@@ -1795,6 +1798,31 @@ TEST_F(WebFlowProgram, ACopySwappedForAUsersFolderBeforeItsUpdateGetsNothingWrit
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(tree(copy), users) << "the update wrote into the user's folder";
   EXPECT_EQ(tree(away), moved);
+}
+
+// In every locale names are checked in, a Turkish one too (whose C library lowers no "I" to
+// "i"): "-path" to a whole copy takes it, and a second listed copy with its four folders and no
+// program is a copy, not a line passed over.
+TEST_F(WebFlowProgram, ACopyIsTakenInEveryLocale) {
+  for (const std::string& locale : vt_name_locales()) {
+    SCOPED_TRACE(locale);
+    vt_temp_dir home("weblocale");
+    const std::string copy = old_copy(home), second = home / "VT2/";
+    ASSERT_EQ(vt_sh("mkdir -p '" + copy + "Airfoils' '" + copy + "Resources' && cp -r '" + copy +
+                    "' '" + second + "' && rm -f '" + second + "Vantrel-i686'"),
+              0);
+    ASSERT_TRUE(vt_mkdirs(home / ".vantrel"));
+    ASSERT_TRUE(vt_write_file(home / ".vantrel/vantrel_install.txt", copy + "\n" + second + "\n"));
+    program_user u(home.path, "web_shots/locale_");
+    ASSERT_TRUE(open_updater(u, copy, vt_locale_env(locale)));
+    u.click_continue();
+    ASSERT_TRUE(u.wait_log("Wizard page: Check Disk Space | next=1 back=1 | You are about to "
+                           "download "));
+    EXPECT_EQ(u.finish().status, 0);
+    const std::string log = u.log();
+    EXPECT_EQ(log.find("The -path folder"), std::string::npos) << log;
+    EXPECT_EQ(log.find("which holds no copy of Vantrel"), std::string::npos) << log;
+  }
 }
 
 }  // namespace
