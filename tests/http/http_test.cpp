@@ -234,28 +234,36 @@ TEST_F(Http, HeldBodyWaitsUntilLetGo) {
 }
 
 // A response without "Connection: close" leaves the socket for the slot's next request; after
-// that header (in any case) the next request goes out on a new connection.
+// that header (in any case, in every locale: a Turkish one lowers no "I" to "i") the next
+// request goes out on a new connection.
 TEST_F(Http, KeptConnectionReusedUntilCloseInAnyCase) {
-  int fd = -1;
-  request(3, "/one", fd);
-  vt_send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n1");
-  ASSERT_EQ(finish(3, "/one"), 1);
+  for (const std::string& locale : vt_name_locales()) {
+    SCOPED_TRACE(locale);
+    vt_locale_scope in_locale(locale);
+    int fd = -1;
+    request(3, "/one", fd);
+    vt_send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n1");
+    ASSERT_EQ(finish(3, "/one"), 1);
 
-  int same = fd;
-  EXPECT_EQ(request(3, "/two", same), get_line("127.0.0.1", "/two"));
-  EXPECT_EQ(same, fd);
-  EXPECT_EQ(srv.accept_one(0), -1);  // no second connection
-  vt_send_all(fd, "HTTP/1.1 200 OK\r\nconnection: CLOSE\r\nContent-Length: 1\r\n\r\n2");
-  ASSERT_EQ(finish(3, "/two"), 1);
-  EXPECT_EQ(vt_read_file(file), "2");
+    int same = fd;
+    EXPECT_EQ(request(3, "/two", same), get_line("127.0.0.1", "/two"));
+    EXPECT_EQ(same, fd);
+    EXPECT_EQ(srv.accept_one(0), -1);  // no second connection
+    vt_send_all(fd, "HTTP/1.1 200 OK\r\nCONNECTION: CLOSE\r\nContent-Length: 1\r\n\r\n2");
+    ASSERT_EQ(finish(3, "/two"), 1);
+    EXPECT_EQ(vt_read_file(file), "2");
 
-  int fresh = -1;
-  EXPECT_EQ(request(3, "/three", fresh), get_line("127.0.0.1", "/three"));
-  EXPECT_GE(fresh, 0);
-  EXPECT_NE(fresh, fd);
-  EXPECT_EQ(vt_read_some(fd, 2000), "");  // the old connection was closed
-  close(fd);
-  close(fresh);
+    int fresh = -1;
+    EXPECT_EQ(request(3, "/three", fresh), get_line("127.0.0.1", "/three"));
+    EXPECT_GE(fresh, 0);
+    EXPECT_NE(fresh, fd);
+    EXPECT_EQ(vt_read_some(fd, 2000), "");  // the old connection was closed
+    // The slot ends with no connection kept, for the next locale's round.
+    vt_send_all(fresh, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1\r\n\r\n3");
+    EXPECT_EQ(finish(3, "/three"), 1);
+    close(fd);
+    close(fresh);
+  }
 }
 
 // The server drops a kept connection while it stands idle: the request goes out on a new
