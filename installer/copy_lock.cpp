@@ -176,10 +176,11 @@ int copy_lock::take_new(const std::string& folder) {
   }
   // Made here, exclusively, and opened without following a link: whatever took the path since
   // the destination was picked is never taken for the new copy's folder.
-  int fd = mkdirat(parent, name.c_str(), 0755) == 0
-               ? openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-               : -1;
-  const int e = errno;
+  const bool made = mkdirat(parent, name.c_str(), 0755) == 0;
+  int fd = made ? openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                : -1;
+  // A folder made here that cannot be opened as one has had its place taken already.
+  const int e = made ? EEXIST : errno;
   close(parent);
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0) {

@@ -2,6 +2,7 @@
 #include "wizard_steps.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "FILE_ops.h"
@@ -129,6 +130,19 @@ void destination_changed() {
   recalc_disk_sizes();
 }
 
+namespace {
+
+// Whether anything at all stands at path, its name matched in any letter case as every name is;
+// a link counts as itself, wherever it leads.
+bool something_at(const std::string& path) {
+  std::string p = path;
+  set_path_to_full(p);
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0;
+}
+
+}  // namespace
+
 pick_state_t pick_install_page(const std::string& parent, const std::string& name,
                                const std::string& desktop, std::string& dest, std::string& body) {
   if (parent.empty()) {
@@ -153,8 +167,9 @@ pick_state_t pick_install_page(const std::string& parent, const std::string& nam
     return pick_bad_name;
   }
   dest = parent + name + "/";
-  // A plain file of that name blocks the folder just as much as a folder does.
-  if (dir_exists(dest) || file_exists(parent + name)) {
+  // Anything of that name blocks the folder: a plain file as much as a folder, and a link even
+  // where it leads nowhere (the install makes its folder only where nothing stands).
+  if (dir_exists(dest) || something_at(parent + name)) {
     body = UTL_string_sub(UTL_translate_string("The folder '%1:install name%' already exists inside the folder "
                             "'%2:parent folder%'.\n\nPlease change the install name or "
                             "destination."),

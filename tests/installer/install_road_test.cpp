@@ -477,7 +477,8 @@ TEST_F(Road, ADiscInCapitalsInstallsEveryFile) {
 std::string tree_below(const std::string& folder);
 
 // Between the destination page and the map's CONTINUE, a folder of the user's (with files at
-// three of the copy's own paths) takes the new copy's path, or the path becomes a link to it.
+// three of the copy's own paths) takes the new copy's path, or the path becomes a link to it, or
+// a link that leads nowhere.
 // The install makes its own folder or none: the user is told that the folder is there now, the
 // destination page comes back, and nothing is written into the user's folder or listed.
 TEST_F(Road, AFolderThatAppearsAtTheNewCopysPathGetsNothingWritten) {
@@ -491,13 +492,15 @@ TEST_F(Road, AFolderThatAppearsAtTheNewCopysPathGetsNothingWritten) {
   }
   ASSERT_EQ(own.size(), 3u);
   insert(one_disc());
-  for (const std::string way : {"folder", "link"}) {
+  for (const std::string way : {"folder", "link", "dangling_link"}) {
     SCOPED_TRACE(way);
     vt_sh("rm -rf '" + dest + "' '" + mine + "' '" + home / ".vantrel" + "'");
-    const std::string users = way == std::string("folder") ? dest : mine;
+    const bool dangling = way == "dangling_link";
+    const std::string users = way == "folder" ? dest : mine;
     start();
     walk_to_install("Vantrel 10", {}, "appeared_" + way, "", nullptr, [&] {
       for (const std::string& rel : own) {
+        if (dangling) break;
         ASSERT_TRUE(vt_mkdirs(users + "/" + rel.substr(0, rel.rfind('/') + 1)));
         ASSERT_TRUE(vt_write_file(users + "/" + rel, "the user's own " + rel));
       }
@@ -520,6 +523,9 @@ TEST_F(Road, AFolderThatAppearsAtTheNewCopysPathGetsNothingWritten) {
     EXPECT_EQ(log.find("Installation was successful"), std::string::npos);
     EXPECT_EQ(log.find("Starting install at"), std::string::npos) << log;
     EXPECT_EQ(tree_below(users), before) << "the user's folder changed";
+    if (dangling) {
+      EXPECT_FALSE(vt_exists(mine)) << "the install wrote through the link";
+    }
     struct stat st;
     ASSERT_EQ(lstat(dest.c_str(), &st), 0);
     EXPECT_EQ(S_ISLNK(st.st_mode), users != dest);
