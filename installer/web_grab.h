@@ -8,9 +8,9 @@
 // slower than the others gets it (one not tried yet is given its chance), and a download that a
 // mirror fetches slowly gives way to a mirror known or expected to fetch its file much sooner.
 // What each mirror did with each file (how often it failed it, whether its latest answer was a
-// 404, whether the file left it for slowness) is kept on the file, and one rule (may_take in
-// web_grab.cpp) decides from it whether a mirror may take a file now. Main thread only; nothing
-// here waits.
+// 404, whether it has sent part of it, whether the file left it for slowness) is kept on the
+// file, and one rule (may_take in web_grab.cpp) decides from it whether a mirror may take a
+// file now. Main thread only; nothing here waits.
 #include <algorithm>
 #include <deque>
 #include <list>
