@@ -2139,10 +2139,23 @@ class WebGrabShares : public WebGrab, public ::testing::WithParamInterface<share
         ++met;
       }
     };
+    // What a look may change: which entry each stream holds, its pauses, the queue of failed
+    // entries, the requests sent.
+    auto state = [&] {
+      std::vector<double> st{(double)next.retry_list.size(), (double)server.request_count()};
+      for (const next_class::stream_info& t : next.streams)
+        st.insert(st.end(), {(double)t.wants_new, (double)t.entry_index, (double)t.wait_until,
+                             (double)t.pause_due, (double)t.file_start});
+      return st;
+    };
     for (;;) {
+      const std::vector<double> before = state();
       const int r = grab_files();
       note_asked();
       if (r != 0) return r;
+      // A look that changed anything is looked at again: a stream failing its entry late in a
+      // look leaves it to the streams served before it, at the next look.
+      if (state() != before) settled = false;
       const float now = xtim.run_time;
       bool on_its_way = !next.unpacking.empty();
       float next_event = 1e30f;
@@ -2169,8 +2182,8 @@ class WebGrabShares : public WebGrab, public ::testing::WithParamInterface<share
           on_its_way = true;
       }
       if (on_its_way || !settled) {
-        // One more look without moving the clock once things have settled: a stream freed by
-        // this look takes its next step at the same reading.
+        // One more look without moving the clock once things have settled: the clock moves on
+        // only after a look that found nothing on its way and changed nothing.
         settled = !on_its_way;
         if (on_its_way) {
           if (std::chrono::steady_clock::now() > deadline) {
