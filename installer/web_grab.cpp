@@ -546,6 +546,22 @@ static bool ready_now(size_t t, float now) {
 // by a hand-over of a download in flight (make_room_for).
 enum class take_way { from_queue, by_hand_over };
 
+// Who goes first among the mirrors that failed an entry, by what their requests showed: one
+// that has sent part of it (a reset or cut part-way, a damaged archive) and whose latest answer
+// was no 404 has it; one whose latest answer was a 404 may not have synced it yet; one that
+// never sent a byte of it (its requests left unanswered) showed nothing. A mirror that has not
+// failed the entry goes before them all.
+static int standing(const next_class::mirror_mark& m) {
+  if (!failed_it(m)) return 0;
+  if (m.shown && !m.last_missing) return 1;
+  return m.last_missing ? 2 : 3;
+}
+
+// How long a mirror that showed nothing of an entry leaves it to a mirror that did, whose
+// pause is ending (frame clock): their pauses began at the same turn of events, and the one
+// whose request ended a few frames later must not lose the file to the silent one by them.
+static const float kPauseEnding = 2;
+
 // The one rule of who may fetch entry e, from what the mirrors did with it in this pass:
 //  - never a mirror that may not try it any more (may_still_try): one beyond its own share of
 //    the entry's attempts once the entry has failed kAttempts times in all, or one the entry
@@ -554,13 +570,14 @@ enum class take_way { from_queue, by_hand_over };
 //  - a mirror that failed it may take it again once its pause is over: from a slower mirror
 //    fetching it, by asking for it back (the download there gives way only once the answer
 //    shows the server delivers, and so once a pass: an answer that fails part-way costs that
-//    download its bytes), and from the queue unless a mirror ready now that may still try it
-//    should go first: one that has not failed it (else every failing mirror would take it
-//    again as its pause ends, while the mirror that would deliver it waits), or, when this
-//    mirror's latest answer was a 404, one that has shown the file (received part of it) and
-//    whose latest answer was no 404 (a mirror that sent part of the file has it; one that
-//    lacks it may not have synced it yet). A mirror pausing, busy elsewhere or that never
-//    sent a byte of the file never holds it up, so a 404 mirror's requests stay a pause apart.
+//    download its bytes), and from the queue unless a mirror that may still try it should go
+//    first (standing): one ready now that has not failed it (else every failing mirror would
+//    take it again as its pause ends, while the mirror that would deliver it waits); for a
+//    mirror whose latest answer was a 404, also one ready now that has sent part of it; for a
+//    mirror that never sent a byte of it, also one that answered it (sent part of it, or a
+//    404), ready now or within kPauseEnding. A mirror busy elsewhere never holds the entry up,
+//    nor does one pausing hold up one that answered it, so a 404 mirror's requests stay a
+//    pause apart, never behind a silent one.
 // The entry fails only when no mirror may try it any more (has_taker_left).
 static bool may_take(size_t s, int e, take_way way) {
   if (!may_still_try(e, s)) return false;
@@ -568,11 +585,14 @@ static bool may_take(size_t s, int e, take_way way) {
   if (!failed_it(mine)) return true;
   if (way == take_way::by_hand_over) return !next.records[e].handed_back;
   const float now = clock_now();
+  const int my_standing = standing(mine);
   for (size_t t = 0; t < next.streams.size(); ++t) {
-    if (t == s || !ready_now(t, now) || !may_still_try(e, t)) continue;
-    const next_class::mirror_mark theirs = mark_of(e, t);
-    if (!failed_it(theirs)) return false;
-    if (mine.last_missing && theirs.shown && !theirs.last_missing) return false;
+    if (t == s || !may_still_try(e, t)) continue;
+    const next_class::stream_info& other = next.streams[t];
+    const bool ready = ready_now(t, now) ||
+                       (my_standing == 3 && other.wants_new && !other.pause_due &&
+                        other.wait_until <= now + kPauseEnding);
+    if (ready && standing(mark_of(e, t)) < my_standing) return false;
   }
   return true;
 }

@@ -2053,12 +2053,15 @@ const char* const kAnswerNames[kKinds] = {"404", "reset", "silent", "damaged", "
 //    latest answer was not a 404, or among all of them for a mirror whose latest answer was one;
 //  - beyond its share a mirror may go on asking while the file has failed fewer than six times;
 //  - a mirror asks again only once its pause after a failure is over;
-//  - a mirror that failed the file goes after the ready mirrors that have not failed it, and one
+//  - a mirror that failed the file goes after the ready mirrors that have not failed it; one
 //    whose latest answer was a 404 also after the ready mirrors whose latest answer was no 404
-//    and that have sent part of the file (a reset halfway, a damaged archive); nothing else holds
-//    it up;
+//    and that have sent part of the file (a reset halfway, a damaged archive); one that never
+//    sent a byte of it (left unanswered) also after those and the ones whose latest answer was
+//    a 404, ready now or within two seconds (their pause ending); nothing else holds it up;
 //  - the file is told failed once no mirror may ask.
 struct shares_rule {
+  static constexpr double kPauseEnding = 2;  // seconds a silent mirror leaves the file to one
+                                             // that answered it, whose pause is ending
   explicit shares_rule(int n) : fails(n), missing(n), shown(n), ready_at(n) {}
   int mirrors() const { return (int)fails.size(); }
   int share(int m) const {
@@ -2074,10 +2077,17 @@ struct shares_rule {
       if (may_ask(m)) return true;
     return false;
   }
-  // Mirror o, ready too, goes before mirror m.
-  bool goes_before(int o, int m) const {
-    if (fails[m] == 0 || !may_ask(o)) return false;
-    return fails[o] == 0 || (missing[m] && shown[o] && !missing[o]);
+  // 0: not failed the file; 1: sent part of it, its latest answer no 404; 2: its latest answer
+  // a 404; 3: never sent a byte of it.
+  int standing(int m) const {
+    if (fails[m] == 0) return 0;
+    if (shown[m] && !missing[m]) return 1;
+    return missing[m] ? 2 : 3;
+  }
+  // Mirror o goes before mirror m at `at`.
+  bool goes_before(int o, int m, double at, double slack) const {
+    if (o == m || !may_ask(o) || standing(o) >= standing(m)) return false;
+    return ready_at[o] <= at + slack || (standing(m) == 3 && ready_at[o] <= at + kPauseEnding);
   }
   // The first moment from `free` at which some mirror may ask.
   double earliest(double free) const {
@@ -2210,8 +2220,9 @@ class WebGrabShares : public WebGrab, public ::testing::WithParamInterface<share
   // for each request) and then with a 404. The rule (shares_rule) is played along the requests
   // the pass made, in their order and at their clock times, and each must be one it allows:
   //  - the mirror may ask (its share, or fewer than six failures in all), its pause is over,
-  //    and no ready mirror goes before it;
-  //  - the file waited for nobody: the request went out as soon as some mirror might ask;
+  //    and no mirror goes before it;
+  //  - the file waited for nobody: the request went out as soon as some mirror might ask (or
+  //    the moment a silent mirror leaves it to one whose pause is ending);
   //  - after the file came, nothing more was asked, and it is in place, right, with no notice;
   //  - otherwise the pass ended at the last failure, once no mirror may ask, told once.
   // So the pass ends within the bound the rule gives (each failure its retry pause, and the
@@ -2265,10 +2276,10 @@ class WebGrabShares : public WebGrab, public ::testing::WithParamInterface<share
       EXPECT_TRUE(rule.may_ask(m)) << "mirror " << m << " asked beyond its share:" << trail;
       EXPECT_LE(rule.ready_at[m], at + slack) << "mirror " << m << " asked in its pause:" << trail;
       for (int o = 0; o < n; ++o)
-        EXPECT_FALSE(o != m && rule.ready_at[o] <= at + slack && rule.goes_before(o, m))
+        EXPECT_FALSE(rule.goes_before(o, m, at, slack))
             << "mirror " << m << " went before mirror " << o << ":" << trail;
-      EXPECT_LE(at, rule.earliest(free) + slack) << "the file waited:" << trail << "\n"
-                                                  << log_tail();
+      EXPECT_LE(at, rule.earliest(free) + shares_rule::kPauseEnding + slack)
+          << "the file waited:" << trail << "\n" << log_tail();
       if (a == kFile) {
         delivered = true;
         bound = at;
