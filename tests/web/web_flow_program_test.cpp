@@ -1231,14 +1231,24 @@ void WebFlowProgram::no_mirror_delivers(const std::string& name, int mirrors, in
   EXPECT_EQ(vt_occurrences(l, told), 1) << l;
   std::vector<std::string> asked = server.requests();
   asked.erase(asked.begin(), asked.begin() + asked_before);
-  int total = 0;
-  for (int m = 0; m < mirrors; ++m) {
-    const std::string target = "/s" + std::to_string(m) + "/" + failed;
-    const int n = (int)std::count(asked.begin(), asked.end(), target);
-    EXPECT_GE(n, rounds) << "mirror " << m << " had not spent its share";
-    total += n;
-  }
-  EXPECT_LE(total, attempts);
+  // Played in their order, the requests of the archive were each within the asking mirror's
+  // share, or beyond it while the archive had failed fewer than six times (every mirror fails it
+  // alike, so each share is the same). Counted as failures here, a request that asks back a
+  // download given no answer fails nothing when that download fails first (once, the last).
+  std::vector<int> counts(mirrors, 0);
+  int failures = 0, beyond = 0;
+  std::string order;
+  for (const std::string& a : asked)
+    for (int m = 0; m < mirrors; ++m)
+      if (a == "/s" + std::to_string(m) + "/" + failed) {
+        order += " m" + std::to_string(m);
+        if (counts[m] >= rounds && failures >= 6) ++beyond;
+        ++counts[m];
+        ++failures;
+      }
+  for (int m = 0; m < mirrors; ++m)
+    EXPECT_GE(counts[m], rounds) << "mirror " << m << " had not spent its share";
+  EXPECT_LE(beyond, silent ? 1 : 0) << "asked:" << order;
   // Once the first archive is in place, nothing arrives (but for archives of other bytes): no
   // page line from then and from the first failure of the second on tells a rate.
   const size_t failure = l.find(silent ? "Download stalled" : "HTTP Error for ");
