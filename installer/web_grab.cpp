@@ -125,16 +125,19 @@ static int64_t success_body(const down_class* c) {
 
 // Stream s failed entry e: it pauses (at once when the attempt was its transfer in flight;
 // before its next entry when it was an unpack that ended after the stream had moved on), the
-// request spends one of s's share of the entry's attempts (an answer that it has no such file
-// when `missing`, which puts s after the mirrors ready for the entry), and mirrors that the
-// entry left for s (for slowness) may take it again, as s did not deliver it after all. A
-// failure is no leave: while s has some of its share left it may take the entry again once its
-// pause is over (may_take).
+// request spends one of the entry's attempts, counted on s (an answer that it has no such file
+// when `missing`, which puts s after the mirrors ready for the entry that have shown it), and
+// mirrors that the entry left for s (for slowness) may take it again, as s did not deliver it
+// after all. A failure is no leave: while s may still try the entry it may take it again once
+// its pause is over (may_take). A transfer whose successful answer's body had begun to arrive,
+// and an unpack that failed (the archive came whole), show that s has the file.
 static void mark_failure(size_t s, int e, const std::string& status, bool in_flight,
                          bool missing = false) {
   next_class::stream_info& st = next.streams[s];
   next_class::entry_record& r = record_of(e);
+  bool shown = !in_flight;
   if (in_flight) {
+    shown = !st.body_growth.empty() && st.body_growth.back().second > 0;
     st.body_growth.clear();
     st.wants_new = 1;
     st.wait_until = clock_now() + next_class::kRetryPause;
@@ -145,6 +148,7 @@ static void mark_failure(size_t s, int e, const std::string& status, bool in_fli
   st.status_text = status;
   ++r.mirrors[s].failures;
   r.mirrors[s].last_missing = missing;
+  if (shown) r.mirrors[s].shown = true;
   for (next_class::mirror_mark& m : r.mirrors)
     if (m.left_for == (int)s) m.left_for = -1;
 }
@@ -152,17 +156,42 @@ static void mark_failure(size_t s, int e, const std::string& status, bool in_fli
 // The mirror has failed the entry, in any way.
 static bool failed_it(const next_class::mirror_mark& m) { return m.failures > 0; }
 
-// Whatever the order of events, mirror t may still try entry e: while it has some of its own
-// share of the entry's attempts left, and never while the entry left it for slowness. What the
-// other mirrors did spends none of that share: a mirror lacking the file never costs the one
-// delivering it, nor one failing it another way a mirror that has not synced the file yet.
-static bool may_still_try(int e, size_t t) {
-  const next_class::mirror_mark m = mark_of(e, t);
-  return m.left_for < 0 && m.failures < next_class::attempt_share(next.streams.size());
+// The requests for entry e that ended without the file in this pass, at every mirror.
+static int failures_at(int e) {
+  auto f = next.records.find(e);
+  if (f == next.records.end()) return 0;
+  int n = 0;
+  for (const next_class::mirror_mark& m : f->second.mirrors) n += m.failures;
+  return n;
 }
 
-// Some mirror may still take entry e. A file that every mirror fails is so told once each has
-// spent its share, and never before.
+// Mirror t's own share of entry e's attempts: kAttempts split evenly, rounded up, among the
+// mirrors that may have the file (those whose latest answer was not a 404), so that mirrors
+// lacking it never shrink the share of one that may deliver it (the only one that may have it
+// gets all six, as a lone mirror does); a mirror whose latest answer was a 404 keeps its share
+// among all the mirrors.
+static int share_of(int e, size_t t) {
+  int among = (int)next.streams.size();
+  if (!mark_of(e, t).last_missing) {
+    among = 0;
+    for (size_t k = 0; k < next.streams.size(); ++k) among += !mark_of(e, k).last_missing;
+  }
+  among = std::max(1, among);
+  return (next_class::kAttempts + among - 1) / among;
+}
+
+// Whatever the order of events, mirror t may still try entry e: while it has some of its own
+// share of the entry's attempts left, whatever the others did (one mirror's failures never
+// spend another's share), or beyond it while the entry has failed fewer than kAttempts times in
+// all; never while the entry left it for slowness. Every request that ends without the file
+// counts, and no mirror fails an entry more than kAttempts times, so every pass ends.
+static bool may_still_try(int e, size_t t) {
+  const next_class::mirror_mark m = mark_of(e, t);
+  return m.left_for < 0 &&
+         (m.failures < share_of(e, t) || failures_at(e) < next_class::kAttempts);
+}
+
+// Some mirror may still take entry e: the file is told failed once none may, and never before.
 static bool has_taker_left(int e) {
   for (size_t t = 0; t < next.streams.size(); ++t)
     if (may_still_try(e, t)) return true;
@@ -517,31 +546,53 @@ static bool ready_now(size_t t, float now) {
 // by a hand-over of a download in flight (make_room_for).
 enum class take_way { from_queue, by_hand_over };
 
+// Who goes first among the mirrors that failed an entry, by what their requests showed: one
+// that has sent part of it (a reset or cut part-way, a damaged archive) and whose latest answer
+// was no 404 has it; one whose latest answer was a 404 may not have synced it yet; one that
+// never sent a byte of it (its requests left unanswered) showed nothing. A mirror that has not
+// failed the entry goes before them all.
+static int standing(const next_class::mirror_mark& m) {
+  if (!failed_it(m)) return 0;
+  if (m.shown && !m.last_missing) return 1;
+  return m.last_missing ? 2 : 3;
+}
+
+// How long a mirror that showed nothing of an entry leaves it to a mirror that did, whose
+// pause is ending (frame clock): their pauses began at the same turn of events, and the one
+// whose request ended a few frames later must not lose the file to the silent one by them.
+static const float kPauseEnding = 2;
+
 // The one rule of who may fetch entry e, from what the mirrors did with it in this pass:
-//  - never a mirror that may not try it any more (may_still_try): one that has spent its share
-//    of the entry's attempts, or one the entry left for slowness, unless the mirror it left for
-//    failed it (then the leave is void: it went to a mirror that did not deliver it);
+//  - never a mirror that may not try it any more (may_still_try): one beyond its own share of
+//    the entry's attempts once the entry has failed kAttempts times in all, or one the entry
+//    left for slowness, unless the mirror it left for failed it (then the leave is void: it
+//    went to a mirror that did not deliver it);
 //  - a mirror that failed it may take it again once its pause is over: from a slower mirror
 //    fetching it, by asking for it back (the download there gives way only once the answer
 //    shows the server delivers, and so once a pass: an answer that fails part-way costs that
-//    download its bytes), and from the queue unless a mirror ready now that may still try it
-//    should go first: one that has not failed it (else every failing mirror would take it
-//    again as its pause ends, while the mirror that would deliver it waits), or, when this
-//    mirror's latest answer was a 404, one whose latest failure was of another kind (a
-//    mirror that sent part of the file has it; one that lacks it may not have synced it yet).
-//    A mirror pausing or busy elsewhere never holds it up.
-// The entry fails only when every mirror has spent its share (has_taker_left).
+//    download its bytes), and from the queue unless a mirror that may still try it should go
+//    first (standing): one ready now that has not failed it (else every failing mirror would
+//    take it again as its pause ends, while the mirror that would deliver it waits); for a
+//    mirror whose latest answer was a 404, also one ready now that has sent part of it; for a
+//    mirror that never sent a byte of it, also one that answered it (sent part of it, or a
+//    404), ready now or within kPauseEnding. A mirror busy elsewhere never holds the entry up,
+//    nor does one pausing hold up one that answered it, so a 404 mirror's requests stay a
+//    pause apart, never behind a silent one.
+// The entry fails only when no mirror may try it any more (has_taker_left).
 static bool may_take(size_t s, int e, take_way way) {
   if (!may_still_try(e, s)) return false;
   const next_class::mirror_mark mine = mark_of(e, s);
   if (!failed_it(mine)) return true;
   if (way == take_way::by_hand_over) return !next.records[e].handed_back;
   const float now = clock_now();
+  const int my_standing = standing(mine);
   for (size_t t = 0; t < next.streams.size(); ++t) {
-    if (t == s || !ready_now(t, now) || !may_still_try(e, t)) continue;
-    const next_class::mirror_mark theirs = mark_of(e, t);
-    if (!failed_it(theirs)) return false;
-    if (mine.last_missing && !theirs.last_missing) return false;
+    if (t == s || !may_still_try(e, t)) continue;
+    const next_class::stream_info& other = next.streams[t];
+    const bool ready = ready_now(t, now) ||
+                       (my_standing == 3 && other.wants_new && !other.pause_due &&
+                        other.wait_until <= now + kPauseEnding);
+    if (ready && standing(mark_of(e, t)) < my_standing) return false;
   }
   return true;
 }
@@ -944,6 +995,10 @@ static void serve_stream(size_t s) {
       download_not_saved(s, e, http.local_file_error(3 + (int)s), temp_file,
                          srv.host + server_path);
     } else if (r == 2) {
+      // A successful answer cut off part-way (a reset, the server closing early) showed the
+      // file: its body began in the temporary file.
+      const int code = http.failed_status(3 + (int)s);
+      if (code >= 200 && code <= 299 && written_bytes(s) > 0) record_of(e).mirrors[s].shown = true;
       remove_stream_temp_file(s);
       std::string status = UTL_translate_string("Server is not responding normally.");
       const std::string lines[4] = {

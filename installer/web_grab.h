@@ -8,9 +8,9 @@
 // slower than the others gets it (one not tried yet is given its chance), and a download that a
 // mirror fetches slowly gives way to a mirror known or expected to fetch its file much sooner.
 // What each mirror did with each file (how often it failed it, whether its latest answer was a
-// 404, whether the file left it for slowness) is kept on the file, and one rule (may_take in
-// web_grab.cpp) decides from it whether a mirror may take a file now. Main thread only; nothing
-// here waits.
+// 404, whether it has sent part of it, whether the file left it for slowness) is kept on the
+// file, and one rule (may_take in web_grab.cpp) decides from it whether a mirror may take a
+// file now. Main thread only; nothing here waits.
 #include <algorithm>
 #include <deque>
 #include <list>
@@ -105,12 +105,16 @@ class next_class {
   // What one mirror did with one entry in this pass.
   struct mirror_mark {
     // Its requests for the entry that ended without the file, whatever the way (a 404, a
-    // reset, no answer within the stall time, a damaged archive): each spends one of its own
-    // share of the entry's attempts (attempt_share), never another mirror's.
+    // reset, no answer within the stall time, a damaged archive): each is one of the entry's
+    // attempts, counted on the mirror that made it (see kAttempts).
     int failures = 0;
     // Its latest failure was an answer that it has no such file (404): it may not have the
-    // file yet, so it goes after the mirrors that are ready for the entry now.
+    // file yet, so it goes after the ready mirrors that have shown the file, and does not
+    // shrink the share of the mirrors that may have it.
     bool last_missing = false;
+    // It has shown the file in this pass: a failed request of it received part of a
+    // successful answer's body, or the whole archive, which then failed its unpack.
+    bool shown = false;
     // The entry gave way here to the faster mirror of this index (-1: it did not). The mirror
     // is not asked for the entry again, unless that faster one fails it.
     int left_for = -1;
@@ -129,18 +133,15 @@ class next_class {
   // Notice boxes the pass has shown (a box holds the frame it opens in).
   int notices = 0;
 
-  // An entry has kAttempts attempts, shared evenly among the mirrors (rounded up, one at least
-  // each): a mirror asks for it again after its retry pause while it has some of its share
-  // left, whatever the others did, and the entry fails the pass once every mirror has spent
-  // its share. So no answer is free and every pass ends. Rounded up, four or five mirrors have
-  // eight or ten attempts in all: a file that all of them leave unanswered is told a stall time
-  // or two later than with three or six.
+  // An entry has kAttempts attempts. Each mirror is sure of its own share of them, whatever
+  // the others did: kAttempts split evenly, rounded up, among the mirrors that may have the file
+  // (whose latest answer was not a 404), or among all of them for a mirror whose latest answer
+  // was a 404. Beyond its share a mirror may go on asking while the entry has failed fewer than
+  // kAttempts times in all. A mirror asks again after its retry pause; the entry fails the pass
+  // once no mirror may ask. Every request that ends without the file counts, so every pass
+  // ends. Four or five mirrors that all leave a file unanswered each spend their share of two
+  // (eight or ten in all): the file is told a stall time or two later than with three or six.
   static const int kAttempts = 6;
-  // Each mirror's share of an entry's attempts where the list names `mirrors` mirrors.
-  static int attempt_share(size_t mirrors) {
-    const int n = std::max(1, (int)mirrors);
-    return (kAttempts + n - 1) / n;
-  }
   // How long a stream whose attempt failed waits before it is served again (frame clock).
   static const int kRetryPause = 30;
 

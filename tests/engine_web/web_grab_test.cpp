@@ -15,6 +15,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
@@ -39,6 +40,11 @@
 namespace {
 
 uint64_t fake_now = 0;
+
+// Each mirror's share of a file's six attempts where `among` mirrors may have it: six split
+// evenly, rounded up.
+int even_share(int among) { return (6 + among - 1) / among; }
+
 uint64_t fake_source() { return fake_now; }
 
 struct entry_spec {
@@ -1102,7 +1108,7 @@ TEST_F(WebGrab, MirrorThatKeepsFailingBesideASlowOneFailsNoFile) {
     if (c.roomy) {
       // The slow mirror's first file outlasts every retry pause the failing mirror's first file
       // gets before it has spent its share of the file's attempts.
-      ASSERT_GT(slow_file, (next_class::attempt_share(c.fails.size() + 1) - 1) *
+      ASSERT_GT(slow_file, (even_share((int)c.fails.size() + 1) - 1) *
                                    next_class::kRetryPause + 5);
       ASSERT_NO_FATAL_FAILURE(small_temp_folder("roomy", "4m"));
     } else {
@@ -1180,7 +1186,7 @@ TEST_F(WebGrab, AFileNoMirrorDeliversIsToldOnceEveryMirrorHasSpentItsShare) {
     // download still moving (half the archive came within the stall time) that another mirror
     // takes over gives way rather than fails: each such hand-over (once on trial for each
     // mirror, and the file's one hand-back) costs one request more and at most a stall time.
-    const int rounds = next_class::attempt_share(c.mirrors);
+    const int rounds = even_share(c.mirrors);
     const int attempts = rounds * c.mirrors;
     const int hand_overs = half ? c.mirrors + 1 : 0;
     const double bound = silent ? attempts * next_class::stall_seconds + 10
@@ -1215,13 +1221,26 @@ TEST_F(WebGrab, AFileNoMirrorDeliversIsToldOnceEveryMirrorHasSpentItsShare) {
     EXPECT_EQ(sim_info[c.file].current().up_to_date, 0);
     std::vector<std::string> asked = server.requests();
     asked.erase(asked.begin(), asked.begin() + asked_before);
-    int total = 0;
-    for (int m = 0; m < c.mirrors; ++m) {
-      const int n = (int)std::count(asked.begin(), asked.end(), route(m, failed.path));
-      EXPECT_GE(n, rounds) << "mirror " << m << " had not spent its share";
-      total += n;
-    }
-    EXPECT_LE(total, attempts + hand_overs) << log_tail();
+    // Played in their order, the requests of the file were each within the asking mirror's
+    // share, or beyond it while the file had failed fewer than six times (every mirror fails
+    // it alike, so each share is the same). Counted as failures here, two kinds of request
+    // fail nothing: a hand-over of a download still moving, and a request that asks back a
+    // download given no answer, dropped when that download fails first (once, the last).
+    std::vector<int> counts(c.mirrors, 0);
+    int failures = 0, beyond = 0;
+    std::string order;
+    for (const std::string& a : asked)
+      for (int m = 0; m < c.mirrors; ++m)
+        if (a == route(m, failed.path)) {
+          order += " m" + std::to_string(m);
+          if (counts[m] >= rounds && failures >= 6) ++beyond;
+          ++counts[m];
+          ++failures;
+        }
+    for (int m = 0; m < c.mirrors; ++m)
+      EXPECT_GE(counts[m], rounds) << "mirror " << m << " had not spent its share";
+    EXPECT_LE(beyond, hand_overs + (silent || half ? 1 : 0)) << "asked:" << order << "\n"
+                                                               << log_tail();
     next.reset_all_streams();
   }
 }
@@ -1280,14 +1299,59 @@ TEST_F(WebGrab, AMirrorDeliveringAFileKeepsItWhateverTheMirrorsThatLackIt) {
       EXPECT_EQ(temp_files(), std::vector<std::string>()) << "left by the pass";
     }
     printf("%s: %.1f s\n", c.name, took);  // the figure, to be read
-    // The mirrors that lack the file asked for it no more often than their shares allow.
+    // The mirrors that lack the file asked for it within their shares (six split among all the
+    // mirrors, their latest answer being a 404), or beyond them only while the file had failed
+    // fewer than six times: each 404 fails at once, and the failures of the mirror that has
+    // the file, left out here, could only have made that sooner.
     std::vector<std::string> asked = server.requests();
     asked.erase(asked.begin(), asked.begin() + asked_before);
-    for (int m = 0; m < c.lacking; ++m)
-      EXPECT_LE(std::count(asked.begin(), asked.end(), route(m, file.path)),
-                next_class::attempt_share(c.lacking + 1));
+    std::vector<int> lacked(c.lacking, 0);
+    int failed = 0;
+    for (const std::string& a : asked)
+      for (int m = 0; m < c.lacking; ++m)
+        if (a == route(m, file.path)) {
+          EXPECT_TRUE(lacked[m] < even_share(c.lacking + 1) || failed < 6)
+              << "mirror " << m << " asked " << lacked[m] + 1 << " times, " << failed
+              << " failures before";
+          ++lacked[m];
+          ++failed;
+        }
     next.reset_all_streams();
   }
+}
+
+// Room for one archive, the only file on a slow mirror listed first, and a quick mirror that
+// lacks it: the quick one takes the download over on trial once the slow one's first window
+// shows its pace, and answers with a 404. The hand-over was no failure of the slow mirror's: it
+// spent none of its share and owes no pause, so it fetches the file again at once, and the pass
+// ends a window and one slow download after it began.
+TEST_F(WebGrab, ADownloadHandedOverCostsTheSlowerMirrorNoAttemptNorPause) {
+  VT_REQUIRE_MOUNT_NS();
+  const std::vector<entry_spec> entries = noise_entries(1, 256000, 250);
+  const int slow = 2000;
+  ASSERT_NO_FATAL_FAILURE(small_temp_folder("tight", "384k"));  // 256 KB fits once
+  paced_mirrors_by_file(entries, {{slow}, {4000000}});
+  vt_http_route lacking{200, archive_of(entries[0].path, entries[0].content)};
+  lacking.fail_times = 1000;
+  lacking.fail_status = 404;
+  server.set_route(route(1, entries[0].path), lacking);
+  const size_t asked_before = server.requests().size();
+  directory(entries);
+  const float start = xtim.run_time;
+  const double slow_file = entries[0].content.size() / (double)slow;
+  const double bound = next_class::kPaceSeconds + slow_file + 10;
+  const int r = run_paced_pass(0.25, 2 * bound);
+  const double took = xtim.run_time - start;
+  ASSERT_EQ(r, 1) << "still running after " << took << " s\n" << log_tail();
+  EXPECT_EQ(stg.extract_failed, 0) << next.error_lines[1] << "\n" << log_tail();
+  expect_all_in_place(entries);
+  EXPECT_LE(took, bound) << log_tail();
+  std::vector<std::string> asked = server.requests();
+  asked.erase(asked.begin(), asked.begin() + asked_before);
+  EXPECT_GE(std::count(asked.begin(), asked.end(), route(1, entries[0].path)), 1)
+      << "the quick mirror never took the download over";
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), route(0, entries[0].path)), 2);
+  EXPECT_NE(log().find("Download gives way to a faster server"), std::string::npos);
 }
 
 // One mirror that sends each file in bursts of 16 KB, 10 clock seconds apart: between its bursts
@@ -1981,12 +2045,77 @@ TEST_F(WebGrab, UnpackRunsOffTheFrameAndTheStreamMovesOn) {
 enum answer_kind { k404, kResetHalfway, kNoAnswer, kDamaged, kFile, kKinds };
 const char* const kAnswerNames[kKinds] = {"404", "reset", "silent", "damaged", "file"};
 
-// Every play of the answers of `mirrors` mirrors to their requests for one file, each mirror
-// answering its requests by a script as long as its share of the file's attempts; or, when
-// `sample` is above 0, that many plays of random scripts (seeded). A play is one pass over the
-// file (see WebGrabShares::play).
+// The rule of who may ask for a file, as the README states it, kept here on its own (never read
+// from the pass) and played along the requests the pass made:
+//  - a file has six attempts; every request that ends without it spends one, counted on the
+//    mirror that made it;
+//  - each mirror is sure of its own share: six split evenly, rounded up, among the mirrors whose
+//    latest answer was not a 404, or among all of them for a mirror whose latest answer was one;
+//  - beyond its share a mirror may go on asking while the file has failed fewer than six times;
+//  - a mirror asks again only once its pause after a failure is over;
+//  - a mirror that failed the file goes after the ready mirrors that have not failed it; one
+//    whose latest answer was a 404 also after the ready mirrors whose latest answer was no 404
+//    and that have sent part of the file (a reset halfway, a damaged archive); one that never
+//    sent a byte of it (left unanswered) also after those and the ones whose latest answer was
+//    a 404, ready now or within two seconds (their pause ending); nothing else holds it up;
+//  - the file is told failed once no mirror may ask.
+struct shares_rule {
+  static constexpr double kPauseEnding = 2;  // seconds a silent mirror leaves the file to one
+                                             // that answered it, whose pause is ending
+  explicit shares_rule(int n) : fails(n), missing(n), shown(n), ready_at(n) {}
+  int mirrors() const { return (int)fails.size(); }
+  int share(int m) const {
+    int among = mirrors();
+    if (!missing[m]) among = (int)std::count(missing.begin(), missing.end(), false);
+    among = std::max(among, 1);
+    return (6 + among - 1) / among;
+  }
+  int failed() const { return std::accumulate(fails.begin(), fails.end(), 0); }
+  bool may_ask(int m) const { return fails[m] < share(m) || failed() < 6; }
+  bool any_may_ask() const {
+    for (int m = 0; m < mirrors(); ++m)
+      if (may_ask(m)) return true;
+    return false;
+  }
+  // 0: not failed the file; 1: sent part of it, its latest answer no 404; 2: its latest answer
+  // a 404; 3: never sent a byte of it.
+  int standing(int m) const {
+    if (fails[m] == 0) return 0;
+    if (shown[m] && !missing[m]) return 1;
+    return missing[m] ? 2 : 3;
+  }
+  // Mirror o goes before mirror m at `at`.
+  bool goes_before(int o, int m, double at, double slack) const {
+    if (o == m || !may_ask(o) || standing(o) >= standing(m)) return false;
+    return ready_at[o] <= at + slack || (standing(m) == 3 && ready_at[o] <= at + kPauseEnding);
+  }
+  // The first moment from `free` at which some mirror may ask.
+  double earliest(double free) const {
+    double t = 1e30;
+    for (int m = 0; m < mirrors(); ++m)
+      if (may_ask(m)) t = std::min(t, std::max(free, ready_at[m]));
+    return t;
+  }
+  // Mirror m's request at `at` ended without the file (answer a) at `ended`.
+  void failed_by(int m, int a, double ended, double pause) {
+    ++fails[m];
+    missing[m] = a == k404;
+    shown[m] = shown[m] || a == kResetHalfway || a == kDamaged;
+    ready_at[m] = ended + pause;
+  }
+  std::vector<int> fails;
+  std::vector<bool> missing, shown;
+  std::vector<double> ready_at;
+};
+
+// Plays of the answers of `mirrors` mirrors to their requests for one file, each mirror
+// answering by a script of `length` answers and then lacking the file (a 404) for every request
+// after them: every play, varying only the answers the mirrors were asked for (mirror 0's first
+// one fixed to `first`), or, when `sample` is above 0, that many plays of random scripts
+// (seeded). A play is one pass over the file (see WebGrabShares::play).
 struct shares_case {
   int mirrors;
+  int length;  // answers of each mirror's script
   int first;   // every play in which mirror 0's first answer is of this kind (-1: any)
   int sample;  // plays of random scripts instead of every play (0: every play)
 };
@@ -1997,20 +2126,46 @@ class WebGrabShares : public WebGrab, public ::testing::WithParamInterface<share
   // server owes, no unpack) and the streams have settled, the held clock jumps to the next
   // moment one of them has work: its retry pause ends, or a request the server leaves silent
   // reaches the stall time. So a pass of minutes of the clock takes a few looks, and its
-  // clock time follows from the answers alone. grab_files' end, or -1 when the pass is still
-  // running `limit` clock seconds after it began (or the server owed an answer for a minute).
-  int run_jumping_pass(double limit) {
+  // clock time follows from the answers alone. Each request the server met goes to *asked with
+  // the clock's reading (seconds from the pass's start; the clock never moves while a request
+  // is on its way). grab_files' end, or -1 when the pass is still running `limit` clock seconds
+  // after it began (or the server owed an answer for a minute).
+  int run_jumping_pass(double limit, std::vector<std::pair<std::string, double>>* asked) {
     const int count = (int)sim_info.size();
     std::vector<int> seen_entry(servers.size(), -1);
     std::vector<float> seen_start(servers.size(), -1);
     std::vector<uint64_t> start_us(servers.size(), 0);
     const float start = xtim.run_time;
+    size_t met = server.request_count();
     server.pace_clock(fake_now);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool settled = false;
+    // The requests the server met so far went out at the clock's reading: looked at after each
+    // look of the pass and before the clock moves (a request the server leaves silent is met,
+    // and so recorded, before the clock may move past it).
+    auto note_asked = [&] {
+      for (const std::string& a : server.requests_since(met)) {
+        asked->emplace_back(a, xtim.run_time - start);
+        ++met;
+      }
+    };
+    // What a look may change: which entry each stream holds, its pauses, the queue of failed
+    // entries, the requests sent.
+    auto state = [&] {
+      std::vector<double> st{(double)next.retry_list.size(), (double)server.request_count()};
+      for (const next_class::stream_info& t : next.streams)
+        st.insert(st.end(), {(double)t.wants_new, (double)t.entry_index, (double)t.wait_until,
+                             (double)t.pause_due, (double)t.file_start});
+      return st;
+    };
     for (;;) {
+      const std::vector<double> before = state();
       const int r = grab_files();
+      note_asked();
       if (r != 0) return r;
+      // A look that changed anything is looked at again: a stream failing its entry late in a
+      // look leaves it to the streams served before it, at the next look.
+      if (state() != before) settled = false;
       const float now = xtim.run_time;
       bool on_its_way = !next.unpacking.empty();
       float next_event = 1e30f;
@@ -2037,8 +2192,8 @@ class WebGrabShares : public WebGrab, public ::testing::WithParamInterface<share
           on_its_way = true;
       }
       if (on_its_way || !settled) {
-        // One more look without moving the clock once things have settled: a stream freed by
-        // this look takes its next step at the same reading.
+        // One more look without moving the clock once things have settled: the clock moves on
+        // only after a look that found nothing on its way and changed nothing.
         settled = !on_its_way;
         if (on_its_way) {
           if (std::chrono::steady_clock::now() > deadline) {
@@ -2050,6 +2205,7 @@ class WebGrabShares : public WebGrab, public ::testing::WithParamInterface<share
         continue;
       }
       settled = false;
+      note_asked();
       deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       if (xtim.run_time - start > limit) return -1;
       // Nothing due at all would be a pass that waits for nothing: the clock moves on a
@@ -2060,15 +2216,22 @@ class WebGrabShares : public WebGrab, public ::testing::WithParamInterface<share
     }
   }
 
-  // One pass over one file whose mirror m answers its requests by scripts[m] (answer_kind,
-  // one for each request, as many as its share). Checks what the rule promises: the pass ends
-  // within the time its failed requests allow (each a retry pause, and the stall time when it
-  // got no answer); the file is placed, right, when some mirror's script holds the file within
-  // its share, and otherwise told failed once, after every mirror has spent its share; no
-  // mirror is asked beyond its share. Returns the mirrors in the order they were asked.
+  // One pass over one file whose mirror m answers its requests by scripts[m] (answer_kind, one
+  // for each request) and then with a 404. The rule (shares_rule) is played along the requests
+  // the pass made, in their order and at their clock times, and each must be one it allows:
+  //  - the mirror may ask (its share, or fewer than six failures in all), its pause is over,
+  //    and no mirror goes before it;
+  //  - the file waited for nobody: the request went out as soon as some mirror might ask (or
+  //    the moment a silent mirror leaves it to one whose pause is ending);
+  //  - after the file came, nothing more was asked, and it is in place, right, with no notice;
+  //  - otherwise the pass ended at the last failure, once no mirror may ask, told once.
+  // So the pass ends within the bound the rule gives (each failure its retry pause, and the
+  // stall time when it got no answer), however the answers fall. Returns the mirrors in the
+  // order they were asked.
   std::vector<int> play(const std::vector<std::vector<int>>& scripts) {
     const int n = (int)scripts.size();
-    const int share = next_class::attempt_share(n);
+    const double pause = next_class::kRetryPause, stall = next_class::stall_seconds;
+    const double slack = 0.5;  // clock seconds: a stall is found by the window that holds it
     std::string played;
     for (const auto& sc : scripts) {
       played += " |";
@@ -2085,51 +2248,64 @@ class WebGrabShares : public WebGrab, public ::testing::WithParamInterface<share
       vt_http_route r{200, archive_};
       r.other_body = damaged_;
       for (int a : scripts[m]) r.script.push_back(codes[a]);
-      // Asked beyond its share, a mirror goes on lacking the file: a pass that kept asking
-      // would never end.
-      r.script.insert(r.script.end(), 20, 404);
+      // After its script a mirror lacks the file: a pass that kept asking would never end.
+      r.script.insert(r.script.end(), 40, 404);
       server.set_route(route(m, file_.path), r);
     }
-    const size_t asked_before = server.requests().size();
-    bool delivers = false;
-    for (const auto& sc : scripts)
-      delivers = delivers || std::find(sc.begin(), sc.end(), (int)kFile) != sc.end();
+    std::vector<std::pair<std::string, double>> asked;
     const float start = xtim.run_time;
-    const double most = n * share * (next_class::stall_seconds + next_class::kRetryPause);
-    const int result = run_jumping_pass(most + 60);
+    const int result = run_jumping_pass(n * 6 * (stall + pause) + 60, &asked);
     const double took = xtim.run_time - start;
 
-    std::vector<std::string> asked = server.requests();
-    asked.erase(asked.begin(), asked.begin() + asked_before);
-    std::vector<int> counts(n), order;
-    for (const std::string& a : asked)
-      for (int m = 0; m < n; ++m)
-        if (a == route(m, file_.path)) order.push_back(m);
-    double bound = 1;
-    for (int m = 0; m < n; ++m) {
-      counts[m] = (int)std::count(asked.begin(), asked.end(), route(m, file_.path));
-      EXPECT_LE(counts[m], share) << "mirror " << m << " asked beyond its share";
-      for (int k = 0; k < std::min(counts[m], share); ++k)
-        if (scripts[m][k] != kFile)
-          bound += next_class::kRetryPause +
-                   (scripts[m][k] == kNoAnswer ? next_class::stall_seconds : 0);
+    shares_rule rule(n);
+    std::vector<int> order, count(n, 0);
+    double free = 0, bound = 0;
+    bool delivered = false;
+    std::string trail;
+    for (const auto& q : asked) {
+      int m = -1;
+      for (int k = 0; k < n; ++k)
+        if (q.first == route(k, file_.path)) m = k;
+      if (m < 0) continue;
+      const double at = q.second;
+      const int a = count[m] < (int)scripts[m].size() ? scripts[m][count[m]] : k404;
+      ++count[m];
+      order.push_back(m);
+      trail += " m" + std::to_string(m) + "@" + std::to_string((int)at) + ":" + kAnswerNames[a];
+      EXPECT_FALSE(delivered) << "asked after the file came:" << trail;
+      EXPECT_TRUE(rule.may_ask(m)) << "mirror " << m << " asked beyond its share:" << trail;
+      EXPECT_LE(rule.ready_at[m], at + slack) << "mirror " << m << " asked in its pause:" << trail;
+      for (int o = 0; o < n; ++o)
+        EXPECT_FALSE(rule.goes_before(o, m, at, slack))
+            << "mirror " << m << " went before mirror " << o << ":" << trail;
+      EXPECT_LE(at, rule.earliest(free) + shares_rule::kPauseEnding + slack)
+          << "the file waited:" << trail << "\n" << log_tail();
+      if (a == kFile) {
+        delivered = true;
+        bound = at;
+        continue;
+      }
+      free = at + (a == kNoAnswer ? stall : 0);
+      bound = free;
+      rule.failed_by(m, a, free, pause);
     }
-    EXPECT_EQ(result, 1) << "still running after " << took << " s\n" << log_tail();
+    SCOPED_TRACE("asked:" + trail);
+    EXPECT_EQ(result, 1) << "still running\n" << log_tail();
     if (result != 1) return order;
-    EXPECT_LE(took, bound) << log_tail();
-    if (delivers) {
+    EXPECT_FALSE(order.empty());
+    if (delivered) {
       EXPECT_EQ(stg.extract_failed, 0) << next.error_lines[0] << " " << next.error_lines[1]
                                        << "\n" << log_tail();
       EXPECT_EQ(next.notices, 0);
       EXPECT_EQ(sim_info[0].current().up_to_date, 1);
       EXPECT_EQ(vt_read_file(dest / "f.txt"), file_.content);
     } else {
+      EXPECT_FALSE(rule.any_may_ask()) << "told failed while a mirror may ask\n" << log_tail();
       EXPECT_EQ(stg.extract_failed, 1);
       EXPECT_EQ(next.notices, 1) << "told failed once";
       EXPECT_EQ(sim_info[0].current().up_to_date, 0);
-      for (int m = 0; m < n; ++m)
-        EXPECT_EQ(counts[m], share) << "mirror " << m << " had not spent its share";
     }
+    EXPECT_LE(took, bound + slack) << "the pass went on after its last answer";
     next.reset_all_streams();
     EXPECT_EQ(temp_files(), std::vector<std::string>()) << "left by the pass";
     return order;
@@ -2145,13 +2321,13 @@ class WebGrabShares : public WebGrab, public ::testing::WithParamInterface<share
   std::string archive_, damaged_;
 };
 
-// Every sequence of answers within the mirrors' shares, each drawn from the file, a 404, a reset
-// halfway, no answer and a damaged archive, for one mirror (six requests) and two (three each),
-// and a seeded sample of them for three and four mirrors (two each): the rule of shares holds in
-// every one (play). After each play only the answers the mirrors were asked for matter, so the
-// next play changes the last of those (mirror by mirror, request by request) to its next kind
-// and starts every answer after it afresh; answers never asked for are never varied.
-TEST_P(WebGrabShares, EveryPlayOfAnswersWithinTheShares) {
+// Every sequence of answers, each drawn from the file, a 404, a reset halfway, no answer and a
+// damaged archive: six for one mirror, three each for two (a seeded sample of six each too),
+// and a seeded sample of six each for three to eight mirrors. The rule holds in every play
+// (play). After each play only the answers the mirrors were asked for matter, so the next play
+// changes the last of those (mirror by mirror, request by request) to its next kind and starts
+// every answer after it afresh; answers never asked for are never varied.
+TEST_P(WebGrabShares, EveryPlayOfAnswersKeepsTheRule) {
 #if defined(__SANITIZE_THREAD__)
   // Thousands of passes of one file on one thread add nothing that the other passes do not show
   // ThreadSanitizer, at many times their cost there.
@@ -2159,11 +2335,10 @@ TEST_P(WebGrabShares, EveryPlayOfAnswersWithinTheShares) {
 #endif
   const shares_case c = GetParam();
   add_servers(c.mirrors);
-  const int share = next_class::attempt_share(c.mirrors);
-  std::vector<std::vector<int>> scripts(c.mirrors, std::vector<int>(share, 0));
+  std::vector<std::vector<int>> scripts(c.mirrors, std::vector<int>(c.length, 0));
   int plays = 0;
   if (c.sample > 0) {
-    std::mt19937 random(74u + (unsigned)c.mirrors);
+    std::mt19937 random(78u + (unsigned)c.mirrors);
     while (plays < c.sample && !HasFailure()) {
       for (auto& sc : scripts)
         for (int& a : sc) a = (int)(random() % kKinds);
@@ -2182,12 +2357,12 @@ TEST_P(WebGrabShares, EveryPlayOfAnswersWithinTheShares) {
       std::vector<std::pair<int, int>> read;  // (mirror, request) in the order asked
       std::vector<int> seen(c.mirrors, 0);
       for (int m : order)
-        if (seen[m] < share) read.emplace_back(m, seen[m]++);
+        if (seen[m] < c.length) read.emplace_back(m, seen[m]++);
       for (int i = (int)read.size() - 1; i >= 1 && !more; --i) {
         const int m = read[i].first, k = read[i].second;
         if (scripts[m][k] + 1 >= kKinds) continue;
         // The answers asked before this one stay; this one moves on; every other starts afresh.
-        std::vector<std::vector<int>> next_scripts(c.mirrors, std::vector<int>(share, 0));
+        std::vector<std::vector<int>> next_scripts(c.mirrors, std::vector<int>(c.length, 0));
         for (int j = 0; j < i; ++j)
           next_scripts[read[j].first][read[j].second] = scripts[read[j].first][read[j].second];
         next_scripts[m][k] = scripts[m][k] + 1;
@@ -2202,16 +2377,19 @@ TEST_P(WebGrabShares, EveryPlayOfAnswersWithinTheShares) {
 
 INSTANTIATE_TEST_SUITE_P(
     Mirrors, WebGrabShares,
-    ::testing::Values(shares_case{1, k404, 0}, shares_case{1, kResetHalfway, 0},
-                      shares_case{1, kNoAnswer, 0}, shares_case{1, kDamaged, 0},
-                      shares_case{1, kFile, 0}, shares_case{2, k404, 0},
-                      shares_case{2, kResetHalfway, 0}, shares_case{2, kNoAnswer, 0},
-                      shares_case{2, kDamaged, 0}, shares_case{2, kFile, 0},
-                      shares_case{3, -1, 300}, shares_case{4, -1, 300}),
+    ::testing::Values(shares_case{1, 6, k404, 0}, shares_case{1, 6, kResetHalfway, 0},
+                      shares_case{1, 6, kNoAnswer, 0}, shares_case{1, 6, kDamaged, 0},
+                      shares_case{1, 6, kFile, 0}, shares_case{2, 3, k404, 0},
+                      shares_case{2, 3, kResetHalfway, 0}, shares_case{2, 3, kNoAnswer, 0},
+                      shares_case{2, 3, kDamaged, 0}, shares_case{2, 3, kFile, 0},
+                      shares_case{2, 6, -1, 400}, shares_case{3, 6, -1, 300},
+                      shares_case{4, 6, -1, 300}, shares_case{5, 6, -1, 300},
+                      shares_case{6, 6, -1, 300}, shares_case{7, 6, -1, 300},
+                      shares_case{8, 6, -1, 300}),
     [](const ::testing::TestParamInfo<shares_case>& i) {
       return std::to_string(i.param.mirrors) + "_mirrors_" +
-             (i.param.first >= 0 ? std::string("first_") + kAnswerNames[i.param.first]
-                                 : std::string("sampled"));
+             (i.param.sample > 0 ? std::string("sampled")
+                                 : std::string("first_") + kAnswerNames[i.param.first]);
     });
 
 }  // namespace

@@ -132,6 +132,17 @@ std::vector<std::string> vt_http_server::requests() {
   return requests_;
 }
 
+std::vector<std::string> vt_http_server::requests_since(size_t from) {
+  std::lock_guard<std::mutex> g(mu_);
+  if (from >= requests_.size()) return {};
+  return std::vector<std::string>(requests_.begin() + (long)from, requests_.end());
+}
+
+size_t vt_http_server::request_count() {
+  std::lock_guard<std::mutex> g(mu_);
+  return requests_.size();
+}
+
 void vt_http_server::release_held() {
   released_ = true;
   if (wake_[1] >= 0) {

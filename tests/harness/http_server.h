@@ -130,6 +130,9 @@ class vt_http_server {
   void set_route(const std::string& path, const vt_http_route& route);
   // Every request target received so far, decoded, in order.
   std::vector<std::string> requests();
+  // The requests recorded after the first `from`, and how many were recorded so far.
+  std::vector<std::string> requests_since(size_t from);
+  size_t request_count();
   int connections_accepted();
   // Sends the rest of every answer held back (send_first with trickle_ms 0) at once, and holds
   // back nothing from then on.

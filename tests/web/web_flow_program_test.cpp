@@ -34,6 +34,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Each mirror's share of a file's six attempts where `among` mirrors may have it: six split
+// evenly, rounded up.
+int even_share(int among) { return (6 + among - 1) / among; }
+
 // The current version of every path of a directory file: platform, wanted MD5, and the path
 // below the copy's folder.
 struct dir_entry {
@@ -343,6 +347,17 @@ class WebFlowProgram : public ::testing::Test {
   enum class first_file { lacks_once, resets, silent, damaged, slow_resets_once };
   void lacked_once_then_delivered(const std::string& name, const std::vector<first_file>& mirrors,
                                   double bound);
+  // How a mirror answers the first of the four new files in delivered_after_failures: its
+  // requests of it answered by `script` (vt_http_route's scripted answers) and then whole, or
+  // every time failing with `always` (a 404, no answer) when that is set; every new file sent at
+  // 2,000 bytes a second when `slow`.
+  struct mirror_way {
+    std::vector<int> script;
+    int always = 0;
+    bool slow = false;
+  };
+  void delivered_after_failures(const std::string& name, const std::vector<mirror_way>& mirrors,
+                                int from, int requests, double bound);
   // The four small files of the release that new_files_copy leaves out, as the mirrors serve
   // them below their prefix, in the directory's order.
   static std::vector<std::string> new_files() {
@@ -942,7 +957,7 @@ TEST_F(WebFlowProgram, MirrorFailingEveryArchiveBesideABusySlowOneFailsNone) {
   // slows it).
   vt_http_route busy{200, vt_read_file(root + second)};
   const double busy_seconds =
-      (next_class::attempt_share(2) - 1) * next_class::kRetryPause + 25;
+      (even_share(2) - 1) * next_class::kRetryPause + 25;
   busy.send_first = 0;
   busy.trickle_ms = 100;
   busy.trickle_bytes = (int)(busy.body.size() / (busy_seconds * 10)) + 1;
@@ -1191,7 +1206,7 @@ void WebFlowProgram::no_mirror_delivers(const std::string& name, int mirrors, in
     ASSERT_FALSE(tmp.empty());
   }
   const auto start = std::chrono::steady_clock::now();
-  const int rounds = next_class::attempt_share(mirrors);
+  const int rounds = even_share(mirrors);
   const int attempts = rounds * mirrors;
   // The first archive, the unpacks and the frames of a loaded sanitizer build take a few
   // seconds of their own.
@@ -1219,14 +1234,24 @@ void WebFlowProgram::no_mirror_delivers(const std::string& name, int mirrors, in
   EXPECT_EQ(vt_occurrences(l, told), 1) << l;
   std::vector<std::string> asked = server.requests();
   asked.erase(asked.begin(), asked.begin() + asked_before);
-  int total = 0;
-  for (int m = 0; m < mirrors; ++m) {
-    const std::string target = "/s" + std::to_string(m) + "/" + failed;
-    const int n = (int)std::count(asked.begin(), asked.end(), target);
-    EXPECT_GE(n, rounds) << "mirror " << m << " had not spent its share";
-    total += n;
-  }
-  EXPECT_LE(total, attempts);
+  // Played in their order, the requests of the archive were each within the asking mirror's
+  // share, or beyond it while the archive had failed fewer than six times (every mirror fails it
+  // alike, so each share is the same). Counted as failures here, a request that asks back a
+  // download given no answer fails nothing when that download fails first (once, the last).
+  std::vector<int> counts(mirrors, 0);
+  int failures = 0, beyond = 0;
+  std::string order;
+  for (const std::string& a : asked)
+    for (int m = 0; m < mirrors; ++m)
+      if (a == "/s" + std::to_string(m) + "/" + failed) {
+        order += " m" + std::to_string(m);
+        if (counts[m] >= rounds && failures >= 6) ++beyond;
+        ++counts[m];
+        ++failures;
+      }
+  for (int m = 0; m < mirrors; ++m)
+    EXPECT_GE(counts[m], rounds) << "mirror " << m << " had not spent its share";
+  EXPECT_LE(beyond, silent ? 1 : 0) << "asked:" << order;
   // Once the first archive is in place, nothing arrives (but for archives of other bytes): no
   // page line from then and from the first failure of the second on tells a rate.
   const size_t failure = l.find(silent ? "Download stalled" : "HTTP Error for ");
@@ -1284,7 +1309,7 @@ TEST_F(WebFlowProgram, AFileTheOnlyMirrorResetsAndThenLacksIsToldFailedOnceItsSh
   const size_t asked_before = server.requests().size();
   ASSERT_TRUE(start_update(u, copy));
   const auto start = std::chrono::steady_clock::now();
-  const int share = next_class::attempt_share(1);
+  const int share = even_share(1);
   // The pauses between the requests, and half a minute for the frames of a loaded sanitizer
   // build.
   const double bound = (share - 1) * next_class::kRetryPause + 30;
@@ -1398,7 +1423,7 @@ void WebFlowProgram::lacked_once_then_delivered(const std::string& name,
   EXPECT_EQ(std::count(asked.begin(), asked.end(), prefixes[0] + file), 2);
   for (const std::string& p : prefixes)
     EXPECT_LE(std::count(asked.begin(), asked.end(), p + file),
-              next_class::attempt_share(mirrors.size()))
+              even_share((int)mirrors.size()))
         << p;
 }
 
@@ -1423,6 +1448,114 @@ TEST_F(WebFlowProgram, AMirrorThatLackedAFileOnceDeliversItBesideTwoFailingItOrA
                              {f::lacks_once, f::resets, f::damaged}, next_class::kRetryPause + 40);
   lacked_once_then_delivered("a slow one resets its first request",
                              {f::lacks_once, f::slow_resets_once}, next_class::kRetryPause + 40);
+}
+
+// The copy up to date but for four small files; the first mirror's stream meets the first of
+// them first. One mirror fails that file a few times in another way than a 404, or lacks it a
+// few times, and then has it; the others fail it every time (no answer, a 404) or are slow and
+// lack it. The mirror that will deliver it is sure of its share of the file's six attempts (all
+// six when every other mirror's latest answer was a 404), and asks beyond its share while the
+// file has failed fewer than six times in all: it delivers the file, from its request number
+// `requests`, and the update ends with every file right and no failure told within `bound`.
+void WebFlowProgram::delivered_after_failures(const std::string& name,
+                                              const std::vector<mirror_way>& mirrors, int from,
+                                              int requests, double bound) {
+  SCOPED_TRACE(name);
+  const std::string root = web_root(), file = first_new_file_of_stream_0((int)mirrors.size());
+  ASSERT_FALSE(file.empty());
+  std::vector<std::string> prefixes;
+  std::vector<std::pair<std::string, std::string>> names;
+  for (size_t m = 0; m < mirrors.size(); ++m) {
+    prefixes.push_back("/s" + std::to_string(m) + "/");
+    names.push_back({"m" + std::to_string(m), "M" + std::to_string(m)});
+  }
+  serve_release(prefixes);
+  for (size_t m = 0; m < mirrors.size(); ++m) {
+    const mirror_way& w = mirrors[m];
+    if (w.slow)
+      for (const std::string& f : new_files()) {
+        vt_http_route slow{200, vt_read_file(root + f)};
+        slow.send_first = 0;
+        slow.trickle_ms = 100;
+        slow.trickle_bytes = 200;
+        server.set_route(prefixes[m] + f, slow);
+      }
+    vt_http_route r{200, vt_read_file(root + file)};
+    if (w.slow) {
+      r.send_first = 0;
+      r.trickle_ms = 100;
+      r.trickle_bytes = 200;
+    }
+    r.script = w.script;
+    if (w.always != 0) {
+      r.fail_times = 1000;
+      r.fail_status = w.always;
+    }
+    server.set_route(prefixes[m] + file, r);
+  }
+  serve_mirrors(names);
+
+  vt_temp_dir home("webfailsfirst");
+  const std::string copy = new_files_copy(home);
+  ASSERT_FALSE(copy.empty());
+  std::string shots = "web_shots/fails_first_" + name + "_";
+  std::replace(shots.begin(), shots.end(), ' ', '_');
+  std::replace(shots.begin(), shots.end(), ',', '_');
+  program_user u(home.path, shots);
+  const size_t asked_before = server.requests().size();
+  ASSERT_TRUE(start_update(u, copy));
+  const auto start = std::chrono::steady_clock::now();
+  auto shown = start;
+  update_ends_right(u, copy, "", (int)(bound * 20), "01_finished", &shown);
+  const double took = std::chrono::duration<double>(shown - start).count();
+  EXPECT_LT(took, bound);
+  printf("%s: the finish page after %.1f s\n", name.c_str(), took);  // the figure, to be read
+  const std::string l = u.log();
+  EXPECT_EQ(l.find("I could not download this file after several attempts"), std::string::npos)
+      << l;
+  std::vector<std::string> asked = server.requests();
+  asked.erase(asked.begin(), asked.begin() + asked_before);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), prefixes[from] + file), requests);
+}
+
+// Beside a mirror that never answers the file, the mirror that resets it three times delivers it
+// at its fourth request, beyond its share of three: the file had failed fewer than six times.
+TEST_F(WebFlowProgram, AFileResetThreeTimesBesideASilentMirrorIsDeliveredAtTheFourthRequest) {
+  const int reset = vt_http_route::kReset;
+  delivered_after_failures("resets three times, beside a silent mirror",
+                           {{{reset, reset, reset}}, {{}, vt_http_route::kNoAnswer}}, 0, 4,
+                           120 + next_class::kRetryPause);
+}
+
+// Beside one or two slow mirrors (2,000 bytes a second) that lack the file, the mirror that
+// resets it three or two times delivers it: their 404s leave it all six attempts, and it is
+// never left idle while they are slow.
+TEST_F(WebFlowProgram, AFileResetBesideSlowMirrorsThatLackItIsDelivered) {
+  const int reset = vt_http_route::kReset;
+  delivered_after_failures("resets three times, beside a slow mirror lacking it",
+                           {{{reset, reset, reset}}, {{}, 404, true}}, 0, 4,
+                           131 + next_class::kRetryPause);
+  delivered_after_failures("resets twice, beside two slow mirrors lacking it",
+                           {{{reset, reset}}, {{}, 404, true}, {{}, 404, true}}, 0, 3,
+                           131 + next_class::kRetryPause);
+}
+
+// Beside a mirror that never answers the file, the mirror that lacks it three times and then has
+// it delivers it at its fourth request: its requests stay a pause apart, never held up behind
+// the silent one.
+TEST_F(WebFlowProgram, AFileLackedThreeTimesBesideASilentMirrorIsDeliveredAtTheFourthRequest) {
+  delivered_after_failures("lacks it three times, beside a silent mirror",
+                           {{{404, 404, 404}}, {{}, vt_http_route::kNoAnswer}}, 0, 4,
+                           120 + next_class::kRetryPause);
+}
+
+// Two mirrors always lack the file; the third resets it twice and then delivers it: the only
+// mirror that may have it has all six attempts.
+TEST_F(WebFlowProgram, AFileTwoMirrorsLackIsDeliveredByTheThirdAfterTwoResets) {
+  const int reset = vt_http_route::kReset;
+  delivered_after_failures("two lack it, the third resets twice",
+                           {{{}, 404}, {{}, 404}, {{reset, reset}}}, 2, 3,
+                           60 + next_class::kRetryPause);
 }
 
 // A folder of the copy is swapped for a link to a folder of the user's while the update runs
