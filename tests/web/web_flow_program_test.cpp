@@ -306,6 +306,25 @@ class WebFlowProgram : public ::testing::Test {
     EXPECT_EQ(sanitizer_report(r.output), "");
     expect_copy_state(copy, true);
   }
+  // The update of copy, started from u's home, delivers every file: its finish page within bound
+  // seconds (the figure printed under name) and no failed file told. *asked gets the requests the
+  // mirrors had meanwhile.
+  void update_delivers_within(program_user& u, const std::string& copy, double bound,
+                              const std::string& name, std::vector<std::string>* asked) {
+    const size_t asked_before = server.requests().size();
+    ASSERT_TRUE(start_update(u, copy));
+    const auto start = std::chrono::steady_clock::now();
+    auto shown = start;
+    update_ends_right(u, copy, "", (int)(bound * 20), "01_finished", &shown);
+    const double took = std::chrono::duration<double>(shown - start).count();
+    EXPECT_LT(took, bound);
+    printf("%s: the finish page after %.1f s\n", name.c_str(), took);  // the figure, to be read
+    const std::string l = u.log();
+    EXPECT_EQ(l.find("I could not download this file after several attempts"), std::string::npos)
+        << l;
+    *asked = server.requests();
+    asked->erase(asked->begin(), asked->begin() + asked_before);
+  }
   void TearDown() override {
     for (const std::string& m : temp_mounts_) {
       vt_ns_unmount(m);
@@ -1405,21 +1424,10 @@ void WebFlowProgram::lacked_once_then_delivered(const std::string& name,
   ASSERT_FALSE(copy.empty());
   program_user u(home.path, "web_shots/lacked_once_" + std::to_string(mirrors.size()) + "_" +
                                 std::to_string((int)mirrors.back()) + "_");
-  const size_t asked_before = server.requests().size();
-  ASSERT_TRUE(start_update(u, copy));
-  const auto start = std::chrono::steady_clock::now();
-  auto shown = start;
-  update_ends_right(u, copy, "", (int)(bound * 20), "01_finished", &shown);
-  const double took = std::chrono::duration<double>(shown - start).count();
-  EXPECT_LT(took, bound);
-  printf("%s: the finish page after %.1f s\n", name.c_str(), took);  // the figure, to be read
-  const std::string l = u.log();
-  EXPECT_EQ(l.find("I could not download this file after several attempts"), std::string::npos)
-      << l;
+  std::vector<std::string> asked;
+  ASSERT_NO_FATAL_FAILURE(update_delivers_within(u, copy, bound, name, &asked));
   // The file came from the mirror that lacked it once, at its second request; no mirror was
   // asked for it beyond its share.
-  std::vector<std::string> asked = server.requests();
-  asked.erase(asked.begin(), asked.begin() + asked_before);
   EXPECT_EQ(std::count(asked.begin(), asked.end(), prefixes[0] + file), 2);
   for (const std::string& p : prefixes)
     EXPECT_LE(std::count(asked.begin(), asked.end(), p + file),
@@ -1502,19 +1510,8 @@ void WebFlowProgram::delivered_after_failures(const std::string& name,
   std::replace(shots.begin(), shots.end(), ' ', '_');
   std::replace(shots.begin(), shots.end(), ',', '_');
   program_user u(home.path, shots);
-  const size_t asked_before = server.requests().size();
-  ASSERT_TRUE(start_update(u, copy));
-  const auto start = std::chrono::steady_clock::now();
-  auto shown = start;
-  update_ends_right(u, copy, "", (int)(bound * 20), "01_finished", &shown);
-  const double took = std::chrono::duration<double>(shown - start).count();
-  EXPECT_LT(took, bound);
-  printf("%s: the finish page after %.1f s\n", name.c_str(), took);  // the figure, to be read
-  const std::string l = u.log();
-  EXPECT_EQ(l.find("I could not download this file after several attempts"), std::string::npos)
-      << l;
-  std::vector<std::string> asked = server.requests();
-  asked.erase(asked.begin(), asked.begin() + asked_before);
+  std::vector<std::string> asked;
+  ASSERT_NO_FATAL_FAILURE(update_delivers_within(u, copy, bound, name, &asked));
   EXPECT_EQ(std::count(asked.begin(), asked.end(), prefixes[from] + file), requests);
 }
 
