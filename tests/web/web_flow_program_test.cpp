@@ -306,6 +306,16 @@ class WebFlowProgram : public ::testing::Test {
     EXPECT_EQ(sanitizer_report(r.output), "");
     expect_copy_state(copy, true);
   }
+  // n mirrors, each serving the release: their prefixes ("/s0/", "/s1/", ...) and names (m0,
+  // m1, ...).
+  void serve_release_on(size_t n, std::vector<std::string>* prefixes,
+                        std::vector<std::pair<std::string, std::string>>* names) {
+    for (size_t m = 0; m < n; ++m) {
+      prefixes->push_back("/s" + std::to_string(m) + "/");
+      names->push_back({"m" + std::to_string(m), "M" + std::to_string(m)});
+    }
+    serve_release(*prefixes);
+  }
   // The update of copy, started from u's home, delivers every file: its finish page within bound
   // seconds (the figure printed under name) and no failed file told. *asked gets the requests the
   // mirrors had meanwhile.
@@ -1376,11 +1386,7 @@ void WebFlowProgram::lacked_once_then_delivered(const std::string& name,
   ASSERT_FALSE(file.empty());
   std::vector<std::string> prefixes;
   std::vector<std::pair<std::string, std::string>> names;
-  for (size_t m = 0; m < mirrors.size(); ++m) {
-    prefixes.push_back("/s" + std::to_string(m) + "/");
-    names.push_back({"m" + std::to_string(m), "M" + std::to_string(m)});
-  }
-  serve_release(prefixes);
+  serve_release_on(mirrors.size(), &prefixes, &names);
   for (size_t m = 0; m < mirrors.size(); ++m) {
     vt_http_route r{200, vt_read_file(root + file)};
     switch (mirrors[m]) {
@@ -1473,11 +1479,7 @@ void WebFlowProgram::delivered_after_failures(const std::string& name,
   ASSERT_FALSE(file.empty());
   std::vector<std::string> prefixes;
   std::vector<std::pair<std::string, std::string>> names;
-  for (size_t m = 0; m < mirrors.size(); ++m) {
-    prefixes.push_back("/s" + std::to_string(m) + "/");
-    names.push_back({"m" + std::to_string(m), "M" + std::to_string(m)});
-  }
-  serve_release(prefixes);
+  serve_release_on(mirrors.size(), &prefixes, &names);
   for (size_t m = 0; m < mirrors.size(); ++m) {
     const mirror_way& w = mirrors[m];
     if (w.slow)
